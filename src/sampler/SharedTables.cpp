@@ -9,7 +9,7 @@ float dMidiSinCosSineTable[config::kPanTableSize];
 double dLargeSineTable[config::kLargeSineTableSize];
 float Lfo::sLfoModSine[config::kLfoTableSize];
 float Lfo::sLfoTriangle[config::kLfoTableSize];
-std::atomic<int> Lfo::sSmpRate{config::kDefaultSampleRate};
+std::atomic<int> Lfo::mSmpRate{config::kDefaultSampleRate};
 
 namespace {
 

@@ -65,13 +65,13 @@ struct Lfo {
     // The LFOs' sample rate, by which LFO frequencies become increments and the chorus
     // depth becomes samples. 44100 until the sampler sets its rate.
     // [control] set while not processing; [any] read.
-    static void SetSampleRate(int rate) noexcept { sSmpRate.store(rate, std::memory_order_relaxed); }
-    static int SampleRate() noexcept { return sSmpRate.load(std::memory_order_relaxed); }
+    static void SetSampleRate(int rate) noexcept { mSmpRate.store(rate, std::memory_order_relaxed); }
+    static int SampleRate() noexcept { return mSmpRate.load(std::memory_order_relaxed); }
     // [any] Phase increment per frame for `hertz` at the LFO sample rate.
     static std::uint32_t IncrementFor(double hertz) noexcept;
 
 private:
-    static std::atomic<int> sSmpRate;
+    static std::atomic<int> mSmpRate;
 };
 
 } // namespace Zorvanta

@@ -1,5 +1,6 @@
 #include "sampler/WahWah.h"
 
+#include "base/Assert.h"
 #include "sampler/SharedTables.h"
 
 #include <algorithm>
@@ -121,8 +122,7 @@ WahWah::WahWah() noexcept
 
 void WahWah::Init(int rate, float frequency, float quality) noexcept
 {
-    if (rate < config::kMinSampleRate || rate > config::kMaxSampleRate)
-        return;
+    ZV_SAFE_ASSERT_RETURN(rate >= config::kMinSampleRate && rate <= config::kMaxSampleRate, );
     mControlRate = rate;
     mControl.quality = quality;
     mControl.lfoCentre = mControl.positiveCentre = mControl.negativeCentre = frequency;

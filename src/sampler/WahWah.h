@@ -70,6 +70,7 @@ public:
 
     // [control, not while processing] Rate, maximum frequency (rate / 4), Q; pedal
     // cut-off and the three centres = `frequency`. Keeps the output gain and the ring.
+    // A rate outside 8000..192000 is reported and changes nothing.
     void Init(int rate, float frequency, float quality) noexcept;
 
     // [audio] Processes n interleaved stereo frames in place, applying the queued pedal

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 using namespace Zorvanta;
@@ -326,4 +328,37 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
         }
         ASSERT_EQ(run(shortcut, block), run(full, block)) << "block " << block;
     }
+}
+
+TEST(MixerThreads, EffectSettingsMayChangeWhileBusesPlay)
+{
+    constexpr int kFrames = 128;
+    Mixer mixer(1, kFrames);
+    ASSERT_TRUE(mixer.SetBusCount(config::kMaxBuses));
+    std::atomic<bool> stop{false};
+    std::thread control([&] {
+        for (int i = 0; !stop.load(std::memory_order_relaxed); ++i)
+            mixer.SetEffectSettings(i % 5 == 4 ? Mixer::kAllBuses : i % 4,
+                                    EffectSettings{.outputGain = 0.5f + 0.1f * static_cast<float>(i % 5),
+                                                   .tremoloDepth = (i * 7) % 129,
+                                                   .tremoloIncrement = Lfo::IncrementFor(4.0),
+                                                   .chorusLevel = (i * 3) % 129,
+                                                   .chorusDelay = 100 + i % 900,
+                                                   .chorusDepth1 = i % 64,
+                                                   .chorusIncrement1 = Lfo::IncrementFor(0.3)});
+    });
+    std::vector<float> host(2 * kFrames);
+    void* outs[2 * config::kMaxBuses] = {host.data(), nullptr, host.data(), nullptr, host.data(), nullptr, host.data()};
+    bool finite = true;
+    for (int block = 0; block < 2000; ++block) {
+        mixer.BeginBlock(kFrames);
+        for (int b = 0; b < config::kMaxBuses; ++b) {
+            std::fill_n(mixer.BusBuffer(b), 2 * kFrames, 0.25f);
+            mixer.CpyGlobal2Host(outs, b);
+            finite = finite && std::all_of(host.begin(), host.end(), [](float v) { return std::isfinite(v) && std::fabs(v) < 4.0f; });
+        }
+    }
+    stop.store(true);
+    control.join();
+    EXPECT_TRUE(finite);
 }

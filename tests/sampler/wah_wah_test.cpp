@@ -85,7 +85,7 @@ TEST_F(WahFixture, PedalEventsTakeEffectAtTheirFramesAndLaterOnesWaitForTheNextB
     split.SetOn(true);
 
     // One wah gets the three events up front; the other is cut at the expected frames
-    // and gets each event at the start of a piece.
+    // and gets each event at the start of the part it opens.
     ASSERT_TRUE(wah.QueueController(Pedal(127, 0)));
     ASSERT_TRUE(wah.QueueController(Pedal(0, 400)));
     ASSERT_TRUE(wah.QueueController(Pedal(127, 600)));
