@@ -1,0 +1,61 @@
+#pragma once
+// Sizes and boundaries of the sampler's fixed pools, rings, tables and buffers. Code and
+// tests read them from here so that a limit changes in one place.
+#include <cstdint>
+
+namespace Zorvanta::config {
+
+// Output buses of one sampler (stereo pairs of host outputs).
+inline constexpr int kMaxBuses = 4;
+
+// Block sizes the mixer accepts; the engine starts with the default.
+inline constexpr int kDefaultBlockFrames = 1024;
+inline constexpr int kMaxBlockFrames = 16384;
+
+// Bytes of one mixer buffer for a block: at least one frame (two floats) more than the
+// block, in whole 32-byte units.
+constexpr int MixerBufferBytes(int blockFrames) { return (blockFrames * 8 + 32) & ~31; }
+// 16-byte units a processing call of `frames` frames wipes.
+constexpr int WipeUnitsFor(int frames) { return (frames * 8 + 15) / 16; }
+inline constexpr int kMixerBufferAlignment = 32;
+
+// Chorus delay lines: two per bus, 16-bit indices wrap at the line size.
+inline constexpr int kDelayLineSize = 65536;
+inline constexpr int kDelayLineStartDelay = 128;
+inline constexpr int kChorusMinDelay = 3;
+inline constexpr int kChorusMaxDelay = 65535;
+
+// Pan positions (MIDI pan 0..127) and the pan law's table.
+inline constexpr int kPanTableSize = 128;
+inline constexpr int kPanCentre = 64;
+
+// LFO tables: a 32-bit phase where 2^28 is one cycle, 13-bit index from bits 15 to 27.
+inline constexpr int kLfoTableSize = 8192;
+inline constexpr int kLfoTableMask = kLfoTableSize - 1;
+inline constexpr int kLfoPhaseShift = 15;
+inline constexpr std::uint32_t kLfoCycle = 1u << 28;
+
+// Quarter-cycle sine table of the fast sine and cosine, both ends included.
+inline constexpr int kLargeSineQuarter = 16384;
+inline constexpr int kLargeSineTableSize = kLargeSineQuarter + 1;
+
+// Ramps of the effect units: tremolo depth counter 0..128 (depth = counter / 254),
+// chorus line level counter 0..128 (level = counter / 127).
+inline constexpr int kRampMax = 128;
+
+// Sample rates the filters accept.
+inline constexpr int kMinSampleRate = 8000;
+inline constexpr int kMaxSampleRate = 192000;
+inline constexpr int kDefaultSampleRate = 44100;
+
+// Wah-wah controller ring: 512 slots, full at 511 waiting events.
+inline constexpr int kWahRingSize = 512;
+inline constexpr int kWahRingMask = kWahRingSize - 1;
+inline constexpr int kWahRingCapacity = kWahRingSize - 1;
+// The wah recomputes its coefficients once per group of this many frames.
+inline constexpr int kWahGroupFrames = 4;
+
+// Silent buses processed after the last active one so filter tails ring out.
+inline constexpr int kBusTailBlocks = 16;
+
+} // namespace Zorvanta::config

@@ -1,0 +1,33 @@
+#include "sampler/DelayLine.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace Zorvanta {
+
+static_assert(config::kDelayLineSize == 65536, "the line's 16-bit indices wrap at its size");
+
+DelayLine::DelayLine() noexcept
+{
+    mBuffer.Allocate(sizeof(float) * config::kDelayLineSize, 64, true);
+}
+
+void DelayLine::Feed(const float* x, int stride, int n) noexcept
+{
+    float* buf = mBuffer.Data();
+    if (!buf || n <= 0)
+        return;
+    int done = 0;
+    while (done < n) {
+        const int part = std::min(n - done, config::kDelayLineSize - mWrite);
+        float* dst = buf + mWrite;
+        const float* src = x + static_cast<std::ptrdiff_t>(done) * stride;
+        for (int i = 0; i < part; ++i)
+            dst[i] = src[static_cast<std::ptrdiff_t>(i) * stride];
+        mWrite = static_cast<std::uint16_t>(mWrite + part);
+        done += part;
+    }
+    mRead = static_cast<std::uint16_t>(mRead + n);
+}
+
+} // namespace Zorvanta

@@ -1,0 +1,86 @@
+#pragma once
+// The fractional delay line of the chorus. When the requested delay differs from the
+// current distance between writing and reading, the read position moves faster or slower
+// than one sample per frame until they match, so delay changes glide without clicks.
+#include "sampler/AlignedMemory.h"
+#include "sampler/Config.h"
+
+#include <cstdint>
+
+namespace Zorvanta {
+
+class DelayLine {
+public:
+    // [control] Allocates and zeroes the line's buffer; a line whose allocation failed
+    // passes its input through unscaled.
+    DelayLine() noexcept;
+
+    // [audio] One frame: ramps the level, stores x, returns the delayed sample scaled by
+    // the level.
+    float Run(float x) noexcept
+    {
+        RampLevel();
+        float* buf = mBuffer.Data();
+        if (!buf)
+            return x;
+        buf[mWrite++] = x;
+        float v = buf[mRead];
+        const std::int32_t step = static_cast<std::int32_t>((static_cast<std::int64_t>(mDistance) * 32768) / mDelay);
+        if (mFraction != 0)
+            v += (buf[static_cast<std::uint16_t>(mRead + 1)] - v) * static_cast<float>(mFraction) * (1.0f / 32768.0f);
+        const std::int32_t total = step + mFraction;
+        mRead = static_cast<std::uint16_t>(mRead + (total >> 15));
+        mFraction = total & 32767;
+        mDistance = mDistance - (total >> 15) + 1;
+        return v * mLevel;
+    }
+
+    // [audio] Level glides one step of 1/127 per frame towards its target, and to 0 while
+    // the line is off.
+    void RampLevel() noexcept
+    {
+        if (mOff) {
+            if (mLevelCounter != 0)
+                mLevel = static_cast<float>(--mLevelCounter) / 127.0f;
+        } else if (mLevelCounter < mLevelTarget) {
+            mLevel = static_cast<float>(++mLevelCounter) / 127.0f;
+        } else if (mLevelCounter > mLevelTarget) {
+            mLevel = static_cast<float>(--mLevelCounter) / 127.0f;
+        }
+    }
+
+    // [audio] True when the line is silent and will stay so for the frames of a block:
+    // level 0 with nothing to ramp, and a delay it has already reached (the read
+    // position then moves one sample per frame and keeps its fraction).
+    bool IsQuiet() const noexcept
+    {
+        return mLevelCounter == 0 && (mOff || mLevelTarget == 0) && mDistance == mDelay;
+    }
+    // [audio] What `n` frames of Run do to a quiet line: store the input (every
+    // `stride`-th float from `x`), advance both positions by one per frame.
+    void Feed(const float* x, int stride, int n) noexcept;
+
+    // [audio] Settings, taken by the effect unit at block start.
+    void SetDelay(std::int32_t samples) noexcept { mDelay = samples; }
+    void SetLevelTarget(std::int32_t target) noexcept { mLevelTarget = target; }
+    void SetOff(bool off) noexcept { mOff = off ? 1 : 0; }
+
+    std::int32_t Delay() const noexcept { return mDelay; }
+    std::int32_t Distance() const noexcept { return mDistance; }
+    float Level() const noexcept { return mLevel; }
+    bool HasBuffer() const noexcept { return mBuffer.Data() != nullptr; }
+
+private:
+    std::int32_t mDistance = config::kDelayLineStartDelay;
+    std::int32_t mDelay = config::kDelayLineStartDelay;
+    std::uint16_t mRead = static_cast<std::uint16_t>(-config::kDelayLineStartDelay);
+    std::uint16_t mWrite = 0;
+    AlignedFloats mBuffer;
+    float mLevel = 0.0f;
+    std::int32_t mLevelCounter = 0;
+    std::int32_t mLevelTarget = 0;
+    std::int32_t mOff = 0;
+    std::int32_t mFraction = 0;
+};
+
+} // namespace Zorvanta

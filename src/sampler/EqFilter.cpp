@@ -1,0 +1,309 @@
+#include "sampler/EqFilter.h"
+
+#include "sampler/Config.h"
+#include "sampler/SharedTables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+namespace Zorvanta {
+
+namespace {
+
+// Guards that keep a design finite and stable whatever the settings say.
+constexpr double kMinFrequency = 1.0;
+constexpr double kMinQuality = 1.0e-4;
+constexpr double kMinBandwidth = 1.0e-4;
+constexpr double kMaxBandwidth = 12.0;
+constexpr double kMinGain = 1.0e-10;
+
+double AtLeast(double v, double lo) noexcept { return v >= lo ? v : lo; } // NaN -> lo
+
+// Results this small (below 2^-129) become 0 before they are used again, so a decaying
+// signal ends in silence instead of lingering among denormal numbers.
+inline float Flush(float y) noexcept
+{
+    return (std::bit_cast<std::uint32_t>(y) & 0x7FF00000u) == 0 ? 0.0f : y;
+}
+
+} // namespace
+
+void EQFPARAM::Init() noexcept
+{
+    header[0] = header[1] = 0;
+    SetDouble(kFrequency, 1000.0);
+    SetDouble(kQuality, static_cast<double>(0.707f));
+    SetDouble(kBandwidth, 1.0);
+    SetDouble(kGain, 1.0);
+    SetInt(kVeloMin, 0);
+    SetInt(kVeloMax, 100);
+}
+
+void EQFPARAM::SetDouble(Entry e, double value) noexcept
+{
+    entries[e].kind = kDouble;
+    entries[e].v.d = value;
+}
+
+void EQFPARAM::SetInt(Entry e, std::int32_t value) noexcept
+{
+    entries[e].kind = kInt;
+    entries[e].v.d = 0.0;
+    entries[e].v.i = value;
+}
+
+double EQFPARAM::Read(Entry e) const noexcept
+{
+    switch (entries[e].kind) {
+    case kInt:
+    case kInt2:
+        return entries[e].v.i;
+    case kDouble:
+        return entries[e].v.d;
+    default:
+        return 0.0;
+    }
+}
+
+EqFilter::EqFilter() noexcept
+{
+    EnsureSharedTables();
+}
+
+bool EqFilter::Init(int rate, int channels, int kind) noexcept
+{
+    if (channels > 2 || rate < config::kMinSampleRate || rate > config::kMaxSampleRate)
+        return false;
+    std::fill(std::begin(mHistory), std::end(mHistory), 0.0f);
+    mRate = rate;
+    mChannels = channels == 1 ? 1 : 2;
+    mMaxFrequency = static_cast<float>(rate * 15 / 32);
+    mFrameCount = 0;
+    mPublished = {};
+    mCoefficients.Reset(mPublished);
+    if (kind < kLowPass || kind > kHighShelf) {
+        mKind = kAllPass;
+        return false;
+    }
+    mKind = kind;
+    mQuality = mBandwidth = mA = 1.0;
+    StoreFrequency(kdDefFreq);
+    Tune();
+    mCoefficients.Reset(mPublished);
+    return true;
+}
+
+void EqFilter::StoreFrequency(float hertz) noexcept
+{
+    mFrequency = std::min(AtLeast(hertz, kMinFrequency), static_cast<double>(mMaxFrequency));
+    mW = 2.0 * std::numbers::pi * mFrequency / mRate;
+    mSinW = fastSinCos(&mCosW, &mW);
+}
+
+void EqFilter::StoreQuality(float q) noexcept { mQuality = AtLeast(q, kMinQuality); }
+
+void EqFilter::StoreBandwidth(float octaves) noexcept
+{
+    mBandwidth = std::min(AtLeast(octaves, kMinBandwidth), kMaxBandwidth);
+}
+
+void EqFilter::StoreGain(float linear) noexcept { mA = std::sqrt(AtLeast(linear, kMinGain)); }
+
+void EqFilter::Tune() noexcept
+{
+    const double cw = mCosW;
+    const double sw = mSinW;
+    const double A = mA;
+    double b0 = 0, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    double alpha = 0;
+    switch (mKind) {
+    case kLowPass:
+    case kHighPass:
+    case kResonant:
+        alpha = sw / (2.0 * mQuality);
+        break;
+    case kBandPass:
+    case kBandReject:
+    case kPeaking:
+        // The bandwidth in octaves between the band edges, allowing for the warping of
+        // the frequency axis near the design frequency.
+        alpha = sw * std::sinh(std::numbers::ln2 / 2.0 * mBandwidth * mW / (sw > 0.0 ? sw : 1.0));
+        break;
+    default:
+        break;
+    }
+    switch (mKind) {
+    case kLowPass:
+        b0 = b2 = (1.0 - cw) / 2.0;
+        b1 = 1.0 - cw;
+        a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
+        break;
+    case kHighPass:
+        b0 = b2 = (1.0 + cw) / 2.0;
+        b1 = -(1.0 + cw);
+        a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
+        break;
+    case kBandPass:
+        b0 = alpha, b1 = 0.0, b2 = -alpha;
+        a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
+        break;
+    case kBandReject:
+        b0 = 1.0, b1 = -2.0 * cw, b2 = 1.0;
+        a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
+        break;
+    case kResonant:
+        b0 = sw / 2.0, b1 = 0.0, b2 = -sw / 2.0;
+        a0 = 1.0 + alpha, a1 = -2.0 * cw, a2 = 1.0 - alpha;
+        break;
+    case kPeaking:
+        b0 = 1.0 + alpha * A, b1 = -2.0 * cw, b2 = 1.0 - alpha * A;
+        a0 = 1.0 + alpha / A, a1 = -2.0 * cw, a2 = 1.0 - alpha / A;
+        break;
+    case kLowShelf:
+    case kHighShelf: {
+        const double radicand = (A * A + 1.0) * (1.0 / mQuality - 1.0) + 2.0 * A;
+        const double bs = (radicand > 0.0 ? std::sqrt(radicand) : 0.0) * sw;
+        if (mKind == kLowShelf) {
+            b0 = A * ((A + 1.0) - (A - 1.0) * cw + bs);
+            b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * cw);
+            b2 = A * ((A + 1.0) - (A - 1.0) * cw - bs);
+            a0 = (A + 1.0) + (A - 1.0) * cw + bs;
+            a1 = -2.0 * ((A - 1.0) + (A + 1.0) * cw);
+            a2 = (A + 1.0) + (A - 1.0) * cw - bs;
+        } else {
+            b0 = A * ((A + 1.0) + (A - 1.0) * cw + bs);
+            b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * cw);
+            b2 = A * ((A + 1.0) + (A - 1.0) * cw - bs);
+            a0 = (A + 1.0) - (A - 1.0) * cw + bs;
+            a1 = 2.0 * ((A - 1.0) - (A + 1.0) * cw);
+            a2 = (A + 1.0) - (A - 1.0) * cw - bs;
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    BiquadCoefficients& c = mCoefficients.Back();
+    c.b0 = static_cast<float>(b0 / a0);
+    c.b1 = static_cast<float>(b1 / a0);
+    c.b2 = static_cast<float>(b2 / a0);
+    c.fb1 = static_cast<float>(-a1 / a0);
+    c.fb2 = static_cast<float>(-a2 / a0);
+    mPublished = c;
+    mCoefficients.Publish();
+}
+
+void EqFilter::SetFrequency(float hertz) noexcept
+{
+    if (mKind == kAllPass)
+        return;
+    StoreFrequency(hertz);
+    Tune();
+}
+
+void EqFilter::SetQuality(float q) noexcept
+{
+    if (!Accepts(kParQuality))
+        return;
+    StoreQuality(q);
+    Tune();
+}
+
+void EqFilter::SetBandWidth(float octaves) noexcept
+{
+    if (!Accepts(kParBandwidth))
+        return;
+    StoreBandwidth(octaves);
+    Tune();
+}
+
+void EqFilter::SetGain(float linear) noexcept
+{
+    if (!Accepts(kParGain))
+        return;
+    StoreGain(linear);
+    Tune();
+}
+
+bool EqFilter::SetParams(const EQFPARAM* record, int mask) noexcept
+{
+    if (!record)
+        return false;
+    const int bits = mask & _sastat[mKind];
+    if (bits == 0)
+        return true;
+    // Every value goes through its setter: the frequency is capped and the kinds whose
+    // alpha depends on it get a fresh alpha.
+    if (bits & kParFrequency)
+        StoreFrequency(static_cast<float>(record->Read(EQFPARAM::kFrequency)));
+    if (bits & kParQuality)
+        StoreQuality(static_cast<float>(record->Read(EQFPARAM::kQuality)));
+    if (bits & kParBandwidth)
+        StoreBandwidth(static_cast<float>(record->Read(EQFPARAM::kBandwidth)));
+    if (bits & kParGain)
+        StoreGain(static_cast<float>(record->Read(EQFPARAM::kGain)));
+    Tune();
+    return true;
+}
+
+template <int Channels>
+void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
+{
+    // Both channels of a frame in one pass: their recursions are independent, so the
+    // processor overlaps them.
+    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
+    float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
+    for (int ch = 0; ch < Channels; ++ch)
+        x2[ch] = mHistory[ch], x1[ch] = mHistory[2 + ch], y2[ch] = mHistory[4 + ch], y1[ch] = mHistory[6 + ch];
+    for (int i = 0; i < n; ++i) {
+        float* s = frames + i * Channels;
+        for (int ch = 0; ch < Channels; ++ch) {
+            const float x = s[ch];
+            // Pairing each input tap with its output tap keeps a filter whose poles and
+            // zeros cancel (a shelf at gain 1) an exact identity.
+            const float y = Flush(b0 * x + (b1 * x1[ch] + fb1 * y1[ch]) + (b2 * x2[ch] + fb2 * y2[ch]));
+            x2[ch] = x1[ch];
+            x1[ch] = x;
+            y2[ch] = y1[ch];
+            y1[ch] = y;
+            s[ch] = y;
+        }
+    }
+    for (int ch = 0; ch < Channels; ++ch)
+        mHistory[ch] = x2[ch], mHistory[2 + ch] = x1[ch], mHistory[4 + ch] = y2[ch], mHistory[6 + ch] = y1[ch];
+}
+
+void EqFilter::Flown(float* frames, int n) noexcept
+{
+    mFrameCount = n;
+    mCoefficients.Acquire();
+    if (!frames || n <= 0 || mKind == kAllPass || mBypass.load(std::memory_order_relaxed))
+        return;
+    if (mChannels == 1)
+        Run<1>(frames, n, mCoefficients.Front());
+    else
+        Run<2>(frames, n, mCoefficients.Front());
+}
+
+void EqFilter::SetMonoPhase(const float* p) noexcept
+{
+    mHistory[0] = mHistory[4] = p[0];
+    mHistory[2] = mHistory[6] = p[1];
+}
+
+void EqFilter::SetStereoPhase(const float* p) noexcept
+{
+    mHistory[0] = mHistory[4] = p[0];
+    mHistory[1] = mHistory[5] = p[1];
+    mHistory[2] = mHistory[6] = p[2];
+    mHistory[3] = mHistory[7] = p[3];
+}
+
+float EqFilter::GetOpenFreq() const noexcept
+{
+    return (mKind == kHighPass || mKind == kLowShelf) ? 1.0f : mMaxFrequency;
+}
+
+} // namespace Zorvanta

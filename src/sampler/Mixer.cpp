@@ -1,0 +1,428 @@
+#include "sampler/Mixer.h"
+
+#include "base/Assert.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+namespace Zorvanta {
+
+namespace {
+
+constexpr std::uint32_t kRightPhaseOffset = 0x7FFFFF8; // half a cycle less 8 units
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Chorus modulation in samples for one frame; the phase runs whatever the depth.
+inline std::int32_t ChorusOffset(Lfo& lfo, float rate) noexcept
+{
+    std::int32_t c = 0;
+    if (lfo.depthTarget != 0) {
+        lfo.depth = static_cast<float>(lfo.depthTarget) / 254.0f;
+        c = static_cast<std::int32_t>(lfo.depth * Lfo::sLfoTriangle[lfo.Index()] * rate);
+    }
+    lfo.phase += lfo.increment;
+    return c;
+}
+
+inline void RampTremolo(Lfo& lfo) noexcept
+{
+    if (lfo.off) {
+        if (lfo.depthCounter != 0)
+            lfo.depth = static_cast<float>(--lfo.depthCounter) / 254.0f;
+    } else if (lfo.depthCounter < lfo.depthTarget) {
+        lfo.depth = static_cast<float>(lfo.depthCounter++) / 254.0f;
+    } else if (lfo.depthCounter > lfo.depthTarget) {
+        lfo.depth = static_cast<float>(--lfo.depthCounter) / 254.0f;
+    }
+}
+
+inline float Tremolo(Lfo& lfo, float gain) noexcept
+{
+    RampTremolo(lfo);
+    if (lfo.depthCounter != 0)
+        gain *= 1.0f - lfo.depth * Lfo::sLfoModSine[lfo.Index()] / Lfo::mAmplitude;
+    lfo.phase += lfo.increment;
+    return gain;
+}
+
+inline void SetChorusDelay(DelayLine& line, std::int64_t d) noexcept
+{
+    if (d >= config::kChorusMinDelay && d <= config::kChorusMaxDelay)
+        line.SetDelay(static_cast<std::int32_t>(d));
+}
+
+// Host writers: where the frames of one bus go.
+template <class T, bool Add>
+struct InterleavedOut {
+    T* out;
+    InterleavedOut(void** outs, int b) noexcept : out(static_cast<T*>(outs[2 * b])) {}
+    bool Valid() const noexcept { return out != nullptr; }
+    void Put(int i, float l, float r) noexcept
+    {
+        if constexpr (Add) {
+            out[2 * i] += l;
+            out[2 * i + 1] += r;
+        } else {
+            out[2 * i] = static_cast<T>(l);
+            out[2 * i + 1] = static_cast<T>(r);
+        }
+    }
+    void PutScaled(const float* __restrict in, float g, int n) noexcept
+    {
+        T* __restrict o = out;
+        for (int i = 0; i < 2 * n; ++i) {
+            if constexpr (Add)
+                o[i] += g * in[i];
+            else
+                o[i] = static_cast<T>(g * in[i]);
+        }
+    }
+};
+
+template <class T, bool Add>
+struct SeparateOut {
+    T* left;
+    T* right;
+    SeparateOut(void** outs, int b) noexcept : left(static_cast<T*>(outs[2 * b])), right(static_cast<T*>(outs[2 * b + 1])) {}
+    bool Valid() const noexcept { return left != nullptr && right != nullptr; }
+    void Put(int i, float l, float r) noexcept
+    {
+        if constexpr (Add) {
+            left[i] += l;
+            right[i] += r;
+        } else {
+            left[i] = static_cast<T>(l);
+            right[i] = static_cast<T>(r);
+        }
+    }
+    void PutScaled(const float* __restrict in, float g, int n) noexcept
+    {
+        T* __restrict l = left;
+        T* __restrict r = right;
+        for (int i = 0; i < n; ++i) {
+            if constexpr (Add) {
+                l[i] += g * in[2 * i];
+                r[i] += g * in[2 * i + 1];
+            } else {
+                l[i] = static_cast<T>(g * in[2 * i]);
+                r[i] = static_cast<T>(g * in[2 * i + 1]);
+            }
+        }
+    }
+};
+
+template <class Out>
+void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
+{
+    if (u.IsPlainGain()) {
+        // Only the gain is heard, but the LFOs and delay lines run on as they would.
+        const auto step = static_cast<std::uint32_t>(n);
+        for (Lfo* lfo : {&u.tremoloLeft, &u.tremoloRight, &u.chorusLeft1, &u.chorusRight1, &u.chorus2})
+            lfo->phase += lfo->increment * step;
+        u.leftLine.Feed(in, 2, n);
+        u.rightLine.Feed(in + 1, 2, n);
+        out.PutScaled(in, u.outputGain, n);
+        return;
+    }
+    const float rate = static_cast<float>(Lfo::SampleRate());
+    for (int i = 0; i < n; ++i) {
+        const float l = in[2 * i];
+        const float r = in[2 * i + 1];
+        const std::int64_t c2 = ChorusOffset(u.chorus2, rate);
+        SetChorusDelay(u.leftLine, std::int64_t{u.chorusDelay} + c2 + ChorusOffset(u.chorusLeft1, rate));
+        SetChorusDelay(u.rightLine, std::int64_t{u.chorusDelay} + c2 + ChorusOffset(u.chorusRight1, rate));
+        const float outL = Tremolo(u.tremoloLeft, u.outputGain) * (l + u.rightLine.Run(r));
+        const float outR = Tremolo(u.tremoloRight, u.outputGain) * (r + u.leftLine.Run(l));
+        out.Put(i, outL, outR);
+    }
+}
+
+} // namespace
+
+void mmx_wipe(void* buffer, int units) noexcept
+{
+    if (buffer && units > 0)
+        std::memset(buffer, 0, static_cast<std::size_t>(units) * 16);
+}
+
+void mmx_mix_r1r(tagFlowBuffers& f) noexcept
+{
+    const float* __restrict in = f.source;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] += gl * in[i];
+        out[2 * i + 1] += gr * in[i];
+    }
+}
+
+void mmx_mix_r2r(tagFlowBuffers& f) noexcept
+{
+    const float* __restrict in = f.source;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] += gl * in[2 * i];
+        out[2 * i + 1] += gr * in[2 * i + 1];
+    }
+}
+
+void mmx_cpy_r2r(tagFlowBuffers& f) noexcept
+{
+    const float* __restrict in = f.source;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] = gl * in[2 * i];
+        out[2 * i + 1] = gr * in[2 * i + 1];
+    }
+}
+
+EffectUnit::EffectUnit() noexcept
+{
+    tremoloRight.phaseOffset = kRightPhaseOffset;
+    chorusRight1.phaseOffset = kRightPhaseOffset;
+}
+
+void EffectUnit::Apply(const EffectSettings& s) noexcept
+{
+    const std::int32_t tremolo = std::clamp(s.tremoloDepth, 0, config::kRampMax);
+    for (Lfo* lfo : {&tremoloLeft, &tremoloRight}) {
+        lfo->depthTarget = tremolo;
+        lfo->increment = s.tremoloIncrement;
+        lfo->off = s.tremoloOff ? 1 : 0;
+    }
+    const std::int32_t depth1 = std::clamp(s.chorusDepth1, 0, config::kRampMax);
+    for (Lfo* lfo : {&chorusLeft1, &chorusRight1}) {
+        lfo->depthTarget = depth1;
+        lfo->increment = s.chorusIncrement1;
+    }
+    chorus2.depthTarget = std::clamp(s.chorusDepth2, 0, config::kRampMax);
+    chorus2.increment = s.chorusIncrement2;
+    const std::int32_t level = std::clamp(s.chorusLevel, 0, config::kRampMax);
+    for (DelayLine* line : {&leftLine, &rightLine}) {
+        line->SetLevelTarget(level);
+        line->SetOff(s.chorusOff);
+    }
+    chorusDelay = s.chorusDelay;
+    outputGain = s.outputGain;
+}
+
+bool EffectUnit::IsPlainGain() noexcept
+{
+    for (const Lfo* lfo : {&tremoloLeft, &tremoloRight})
+        if (lfo->depthCounter != 0 || (!lfo->off && lfo->depthTarget != 0))
+            return false;
+    if (chorusLeft1.depthTarget != 0 || chorusRight1.depthTarget != 0 || chorus2.depthTarget != 0)
+        return false;
+    // Without modulation the requested delay is constant over the block.
+    SetChorusDelay(leftLine, chorusDelay);
+    SetChorusDelay(rightLine, chorusDelay);
+    return leftLine.IsQuiet() && rightLine.IsQuiet();
+}
+
+void Mixer::EffectControls::Store(const EffectSettings& s) noexcept
+{
+    outputGain.store(s.outputGain, kRelaxed);
+    tremoloDepth.store(s.tremoloDepth, kRelaxed);
+    tremoloIncrement.store(s.tremoloIncrement, kRelaxed);
+    tremoloOff.store(s.tremoloOff, kRelaxed);
+    chorusLevel.store(s.chorusLevel, kRelaxed);
+    chorusOff.store(s.chorusOff, kRelaxed);
+    chorusDelay.store(s.chorusDelay, kRelaxed);
+    chorusDepth1.store(s.chorusDepth1, kRelaxed);
+    chorusIncrement1.store(s.chorusIncrement1, kRelaxed);
+    chorusDepth2.store(s.chorusDepth2, kRelaxed);
+    chorusIncrement2.store(s.chorusIncrement2, kRelaxed);
+}
+
+EffectSettings Mixer::EffectControls::Load() const noexcept
+{
+    EffectSettings s;
+    s.outputGain = outputGain.load(kRelaxed);
+    s.tremoloDepth = tremoloDepth.load(kRelaxed);
+    s.tremoloIncrement = tremoloIncrement.load(kRelaxed);
+    s.tremoloOff = tremoloOff.load(kRelaxed);
+    s.chorusLevel = chorusLevel.load(kRelaxed);
+    s.chorusOff = chorusOff.load(kRelaxed);
+    s.chorusDelay = chorusDelay.load(kRelaxed);
+    s.chorusDepth1 = chorusDepth1.load(kRelaxed);
+    s.chorusIncrement1 = chorusIncrement1.load(kRelaxed);
+    s.chorusDepth2 = chorusDepth2.load(kRelaxed);
+    s.chorusIncrement2 = chorusIncrement2.load(kRelaxed);
+    return s;
+}
+
+Mixer::Mixer(int outputFormat, int blockFrames) noexcept
+{
+    EnsureSharedTables();
+    mBlockFrames = blockFrames;
+    reallocate_buffers(1, blockFrames);
+    mInterleaved = outputFormat != 0;
+    if (mInterleaved) {
+        mCopyFloat = &BusToHost<InterleavedOut<float, false>>;
+        mCopyDouble = &BusToHost<InterleavedOut<double, false>>;
+        mAddFloat = &BusToHost<InterleavedOut<float, true>>;
+        mZero = &ZeroHost<true>;
+    } else {
+        mCopyFloat = &BusToHost<SeparateOut<float, false>>;
+        mCopyDouble = &BusToHost<SeparateOut<double, false>>;
+        mAddFloat = &BusToHost<SeparateOut<float, true>>;
+        mZero = &ZeroHost<false>;
+    }
+}
+
+bool Mixer::reallocate_buffers(int buses, int blockFrames) noexcept
+{
+    free_buffers();
+    ZV_SAFE_ASSERT_RETURN(buses >= 0 && buses <= config::kMaxBuses, false);
+    ZV_SAFE_ASSERT_RETURN(blockFrames >= 1 && blockFrames <= config::kMaxBlockFrames, false);
+    const auto bytes = static_cast<std::size_t>(config::MixerBufferBytes(blockFrames));
+    bool ok = mChannel.Allocate(bytes, config::kMixerBufferAlignment, false)
+        && mOsc.Allocate(bytes, config::kMixerBufferAlignment, false);
+    for (int b = 0; ok && b < buses; ++b)
+        ok = mBus[b].Allocate(bytes, config::kMixerBufferAlignment, false);
+    if (!ok) {
+        free_buffers();
+        return false;
+    }
+    mAllocatedFrames = blockFrames;
+    mCapacityFrames = static_cast<std::int32_t>(bytes / 8);
+    mWipeUnits = static_cast<std::int32_t>(bytes / 16);
+    return true;
+}
+
+void Mixer::free_buffers() noexcept
+{
+    mOsc.Free();
+    mChannel.Free();
+    for (auto& b : mBus)
+        b.Free();
+    mAllocatedFrames = 0;
+    mCapacityFrames = 0;
+    mWipeUnits = 0;
+}
+
+bool Mixer::SetBlockSize(int blockFrames) noexcept
+{
+    if (!reallocate_buffers(mBusCount, blockFrames))
+        return false;
+    mBlockFrames = blockFrames;
+    return true;
+}
+
+bool Mixer::SetBusCount(int buses) noexcept
+{
+    ZV_SAFE_ASSERT_RETURN(buses >= 1 && buses <= config::kMaxBuses, false);
+    if (!reallocate_buffers(buses, mAllocatedFrames > 0 ? mAllocatedFrames : mBlockFrames))
+        return false;
+    mBusCount = buses;
+    return true;
+}
+
+int Mixer::BeginBlock(int frames) noexcept
+{
+    mBlockFrames = std::clamp(frames, 0, mAllocatedFrames);
+    mWipeUnits = config::WipeUnitsFor(mBlockFrames);
+    mActiveBuses = 0;
+    return mBlockFrames;
+}
+
+int Mixer::BusIndex(int bus) const noexcept
+{
+    const int n = mBusCount > 0 ? mBusCount : 1;
+    return ((bus % n) + n) % n;
+}
+
+void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames) noexcept
+{
+    float* dst = mChannel.Data();
+    if (!dst || !mOsc.Data() || offset < 0 || offset >= mCapacityFrames)
+        return;
+    const PanGains g = PanLaw(pan);
+    mFlow.source = mOsc.Data();
+    mFlow.gainLeft = g.left;
+    mFlow.gainRight = g.right;
+    mFlow.destination = dst + 2 * offset;
+    mFlow.frames = std::clamp(frames, 0, mCapacityFrames - offset);
+    mix_rr[(channels - 1) & 1](mFlow);
+}
+
+void Mixer::InitMixChan2Global(int bus, int pan, double gain) noexcept
+{
+    mFlow.setPanAtt(pan, static_cast<float>(gain));
+    mFlow.source = mChannel.Data();
+    mFlow.destination = mBus[BusIndex(bus)].Data();
+}
+
+void Mixer::MixChan2Global(int bus, int frames) noexcept
+{
+    if (!mFlow.source || !mFlow.destination)
+        return;
+    mFlow.gainLeft = mFlow.volume * mFlow.panLeft;
+    mFlow.gainRight = mFlow.volume * mFlow.panRight;
+    mFlow.frames = std::clamp(frames, 0, mCapacityFrames);
+    const std::uint32_t bit = 1u << BusIndex(bus);
+    if ((mActiveBuses & bit) == 0) {
+        cpy_st[0](mFlow);
+        mActiveBuses |= bit;
+    } else {
+        mix_rr[1](mFlow);
+    }
+}
+
+template <class Out>
+void Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
+{
+    const int b = bus & 3;
+    const float* in = m.mBus[b].Data();
+    if (!outs || !in)
+        return;
+    Out out(outs, b);
+    if (!out.Valid())
+        return;
+    EffectUnit& unit = m.mEffects[b];
+    unit.Apply(m.mControls[b].Load());
+    RunEffect(unit, in, m.mBlockFrames, out);
+}
+
+template <bool Interleaved>
+void Mixer::ZeroHost(Mixer& m, void** outs, int bus) noexcept
+{
+    if (!outs)
+        return;
+    const int b = bus & 3;
+    const std::size_t sample = m.mFlow.doublePrecision ? sizeof(double) : sizeof(float);
+    const auto frames = static_cast<std::size_t>(m.mBlockFrames);
+    if constexpr (Interleaved) {
+        if (outs[2 * b])
+            std::memset(outs[2 * b], 0, 2 * frames * sample);
+    } else {
+        for (int k = 0; k < 2; ++k)
+            if (outs[2 * b + k])
+                std::memset(outs[2 * b + k], 0, frames * sample);
+    }
+}
+
+void Mixer::SetEffectSettings(int bus, const EffectSettings& s) noexcept
+{
+    if (bus == kAllBuses) {
+        for (auto& c : mControls)
+            c.Store(s);
+        return;
+    }
+    if (bus >= 0 && bus < config::kMaxBuses) // any thread may call: no report here
+        mControls[bus].Store(s);
+}
+
+EffectSettings Mixer::GetEffectSettings(int bus) const noexcept
+{
+    return mControls[bus & 3].Load();
+}
+
+} // namespace Zorvanta
