@@ -1,0 +1,26 @@
+#include "base/Object.h"
+
+#include "base/Assert.h"
+
+namespace Zorvanta {
+
+Object::~Object()
+{
+    ZV_ASSERT(numRefs == 0);
+}
+
+int32_t Object::keepRef() noexcept
+{
+    return numRefs.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+int32_t Object::releaseRef() noexcept
+{
+    const int32_t refs = numRefs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    ZV_ASSERT(refs >= 0);
+    if (refs == 0)
+        delete this;
+    return refs;
+}
+
+} // namespace Zorvanta
