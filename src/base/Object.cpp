@@ -4,6 +4,9 @@
 
 namespace Zorvanta {
 
+// Holders cross interfaces by value in place of a plain pointer.
+static_assert(sizeof(Ref<RefCounted>) == sizeof(RefCounted*));
+
 Object::~Object()
 {
     ZV_ASSERT(numRefs == 0);
