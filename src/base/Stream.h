@@ -127,6 +127,7 @@ public:
 
     virtual bool WriteString(String s);
     // Length, then every character (NULs included); true only when all were written.
+    // Texts longer than InputStream::kMaxStringLength are written but refused on reading.
     virtual bool Write(const String& s);
 
     bool Write(long v) { return Write(static_cast<long long>(v)); }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace Zorvanta;
 
@@ -245,4 +247,24 @@ TEST(MemoryStream, EndOfDataIsSeenAndReadsBeyondItRaise)
     stream.Seek(1, 0);
     EXPECT_EQ(stream.EndAtPos(), 1u);
     EXPECT_EQ(stream.Remaining(), 0u);
+}
+
+TEST(StreamBufferThreads, ReferencesTakenAndDroppedOnManyThreadsDeleteTheBufferOnce)
+{
+    StreamBuffer* buffer = new StreamBuffer;
+    buffer->Write("shared", 6);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        buffer->AddRef();
+        threads.emplace_back([buffer] {
+            for (int i = 0; i < 10000; ++i) {
+                buffer->AddRef();
+                buffer->Release();
+            }
+            buffer->Release();
+        });
+    }
+    buffer->Release(); // whichever thread releases last deletes it; the sanitizers watch
+    for (std::thread& t : threads)
+        t.join();
 }
