@@ -126,7 +126,7 @@ TEST(StreamBuffer, SeekingPastTheEndOfAGrowableBufferExtendsItWithZeros)
     EXPECT_EQ(buffer.GetBuffer(), nullptr);
 }
 
-TEST(StreamBuffer, AppendingManySmallPiecesReallocatesRarely)
+TEST(StreamBuffer, ManySmallAppendsReallocateRarely)
 {
     CountingAllocator allocator;
     {
