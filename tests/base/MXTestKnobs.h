@@ -15,7 +15,7 @@ namespace mxtest {
 inline long Text(const char* s) { return reinterpret_cast<long>(s); }
 inline const char* TextOf(long v) { return reinterpret_cast<const char*>(v); }
 
-// Indexes 9, 10 and 12 (11 unused) plus two text knobs; a fresh copy per test, since
+// Indexes 9, 10 and 12 (11 unused) plus a text knob and two preset-name knobs; a fresh copy per test, since
 // descriptions can be changed through the sets.
 inline std::vector<MXKnobType> MakeTable()
 {
@@ -25,6 +25,7 @@ inline std::vector<MXKnobType> MakeTable()
         {MXKNOB_NUMBER, MXFourCC("GLOB"), 12, 0, 1000, 500, 0, MXKNOB_F_MASTER, 0, nullptr, 0},
         {MXKNOB_TEXT, MXFourCC("NAME"), 20, 0, 0, 0, 0, MXKNOB_F_USER, 0, nullptr, 0},
         {MXKNOB_PRESET, MXFourCC("CHRT"), 21, 0, 0, 0, 0, MXKNOB_F_USER, 0, nullptr, 0},
+        {MXKNOB_PRESET, MXFourCC("KBRD"), 22, 0, 0, 0, 0, MXKNOB_F_MASTER, 0, nullptr, 0},
     };
 }
 
