@@ -5,6 +5,8 @@
 #include "base/MXKnobs.h"
 #include "base/StreamBuffer.h"
 
+#include "TestStreams.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -61,24 +63,6 @@ public:
     std::string s;
 };
 
-// An input stream over bytes that reports a short read at the end instead of raising,
-// like a file stream, but knows how much remains.
-class ByteInput : public Zorvanta::InputStream {
-public:
-    using Zorvanta::InputStream::Read;
-    explicit ByteInput(std::string bytes) : mBytes(std::move(bytes)) {}
-    size_t Read(void* data, size_t count) override
-    {
-        const size_t n = std::min(count, mBytes.size() - mPos);
-        std::memcpy(data, mBytes.data() + mPos, n);
-        mPos += n;
-        return n;
-    }
-    size_t Remaining() override { return mBytes.size() - mPos; }
-
-private:
-    std::string mBytes;
-    size_t mPos = 0;
-};
+using kvtest::ByteInput;
 
 } // namespace mxtest
