@@ -37,7 +37,8 @@ PreferenceFile* Preferences::FileFor(User user)
 {
     PreferenceFile& file = m_files[user == kAnyUser ? 1 : 0];
     if (!file.IsOpen()
-        && !file.Open(m_domain.c_str(), user == kAnyUser ? PreferenceScope::kAllUsers : PreferenceScope::kCurrentUser))
+        && !file.Open(
+            m_domain.c_str(), user == kAnyUser ? PreferenceScope::kAllUsers : PreferenceScope::kCurrentUser))
         return nullptr;
     return &file;
 }

@@ -7,12 +7,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
 
 namespace Zorvanta::platform {
@@ -31,7 +31,8 @@ std::string EncodeBase64(const std::string& bytes)
     out.reserve((bytes.size() + 2) / 3 * 4);
     size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8 | uint8_t(bytes[i + 2]);
+        uint32_t n = uint32_t(uint8_t(bytes[i])) << 16 | uint32_t(uint8_t(bytes[i + 1])) << 8
+            | uint8_t(bytes[i + 2]);
         out += kAlphabet[n >> 18];
         out += kAlphabet[(n >> 12) & 63];
         out += kAlphabet[(n >> 6) & 63];
@@ -151,7 +152,8 @@ bool Parse(const std::string& content, Json::Value& root)
     Json::Value parsed;
     std::string errors;
     try {
-        if (!reader->parse(content.data(), content.data() + content.size(), &parsed, &errors) || !parsed.isObject())
+        if (!reader->parse(content.data(), content.data() + content.size(), &parsed, &errors)
+            || !parsed.isObject())
             return false;
     } catch (const std::exception&) {
         return false; // nesting too deep for the parser
@@ -175,8 +177,8 @@ struct FileStamp {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
-    timespec modified{};
-    timespec changed{};
+    timespec modified {};
+    timespec changed {};
 
     static FileStamp Of(const struct stat& st)
     {
@@ -193,21 +195,19 @@ struct FileStamp {
 struct CachedFile {
     bool parsed = false;
     FileStamp stamp;
-    timespec parsedAt{};
-    Json::Value root{Json::objectValue};
+    timespec parsedAt {};
+    Json::Value root {Json::objectValue};
 
     // File times move in clock ticks, so a file changed again within the tick in which it
     // was parsed may keep its stamp (a replaced file may even get its old inode number
-    // back). Such a parse is trusted only after another read.
+    // back). Such a parse is trusted only after another read. The change time covers
+    // every write and cannot be set back.
     bool IsRacy() const
     {
         if (!stamp.exists)
             return false;
-        const timespec& latest = stamp.changed.tv_sec > stamp.modified.tv_sec
-                || (stamp.changed.tv_sec == stamp.modified.tv_sec && stamp.changed.tv_nsec > stamp.modified.tv_nsec)
-            ? stamp.changed
-            : stamp.modified;
-        int64_t age = (int64_t(parsedAt.tv_sec) - latest.tv_sec) * 1000000000 + (parsedAt.tv_nsec - latest.tv_nsec);
+        int64_t age = (int64_t(parsedAt.tv_sec) - stamp.changed.tv_sec) * 1000000000
+            + (parsedAt.tv_nsec - stamp.changed.tv_nsec);
         return age < kRacyNanoseconds;
     }
     static constexpr int64_t kRacyNanoseconds = 50 * 1000000;

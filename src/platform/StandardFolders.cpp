@@ -103,7 +103,8 @@ int MakeFolders(const char* path, mode_t mode)
     if (IsFolder(path))
         return 0;
     std::string folder = WithoutTrailingSlashes(path);
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
         if (folder[slash - 1] == '/')
             continue;
         std::string parent = folder.substr(0, slash);

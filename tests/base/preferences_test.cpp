@@ -33,12 +33,13 @@ protected:
         std::string content = kvtest::ReadFileBytes(DomainFile());
         Json::CharReaderBuilder builder;
         std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        EXPECT_TRUE(reader->parse(content.data(), content.data() + content.size(), &root, &errors)) << content;
+        EXPECT_TRUE(reader->parse(content.data(), content.data() + content.size(), &root, &errors))
+            << content;
         return root;
     }
 
     kvtest::XdgFolders folders;
-    Preferences prefs{kDomain, false};
+    Preferences prefs {kDomain, false};
 };
 
 bool SetInt(Preferences& prefs, const char* entry, int32_t value)
@@ -137,13 +138,14 @@ TEST_F(PreferencesTest, NullValuesAndEmptyBytesRemoveTheEntry)
     EXPECT_TRUE(prefs.SetProfileString("Nowhere/Deep", kUser, nullptr));
 
     Json::Value root = ReadDomainFile();
-    EXPECT_EQ(root.getMemberNames(), std::vector<std::string>{"Outer"});
-    EXPECT_EQ(root["Outer"].getMemberNames(), std::vector<std::string>{"Keep"});
+    EXPECT_EQ(root.getMemberNames(), std::vector<std::string> {"Outer"});
+    EXPECT_EQ(root["Outer"].getMemberNames(), std::vector<std::string> {"Keep"});
 }
 
 TEST_F(PreferencesTest, UnusableEntriesDomainsAndTextsAreRefused)
 {
-    for (const char* entry : {static_cast<const char*>(nullptr), "", "/A", "A/", "A//B", "$bytes", "A/$bytes"}) {
+    for (const char* entry :
+        {static_cast<const char*>(nullptr), "", "/A", "A/", "A//B", "$bytes", "A/$bytes"}) {
         EXPECT_FALSE(SetInt(prefs, entry, 1)) << (entry ? entry : "null");
         EXPECT_EQ(prefs.GetProfileInt(entry, kUser, -5), -5);
     }
@@ -221,7 +223,8 @@ void ExpectKeys(const std::string& prefix, int count)
 {
     Preferences prefs(kDomain, false);
     for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(prefs.GetProfileInt(("Shared/" + prefix + std::to_string(i)).c_str(), kUser, -1), i) << prefix << i;
+        EXPECT_EQ(prefs.GetProfileInt(("Shared/" + prefix + std::to_string(i)).c_str(), kUser, -1), i)
+            << prefix << i;
         EXPECT_STREQ(prefs.GetProfileString((prefix + std::to_string(i)).c_str(), kUser, ""), prefix.c_str());
     }
 }
@@ -245,7 +248,8 @@ TEST(PreferencesThreads, WritersOnTwoThreadsLoseNoKeys)
     ExpectKeys("b", kKeyCount);
 }
 
-TEST(PreferencesProcesses, WritersInTwoProcessesLoseNoKeys)
+// fork is safe under ThreadSanitizer here: the children run no threads of their own.
+TEST(PreferencesThreads, WritersInTwoProcessesLoseNoKeys)
 {
     kvtest::XdgFolders folders;
     int go[2];
@@ -273,10 +277,9 @@ TEST(PreferencesProcesses, WritersInTwoProcessesLoseNoKeys)
     ExpectKeys("second", kKeyCount);
 }
 
-TEST(PreferencesProcesses, AValueWrittenByOneProcessIsReadByAnother)
+TEST_F(PreferencesTest, AValueWrittenByAnotherProcessIsReadAtOnce)
 {
-    kvtest::XdgFolders folders;
-    Preferences reader(kDomain, false);
+    Preferences& reader = prefs;
     EXPECT_STREQ(reader.GetProfileString("Kavelin", kUser, "none"), "none");
     for (const char* path : {"/opt/a/KavelinEngine.bundle", "/opt/b/KavelinEngine.bundle"}) {
         pid_t child = fork();
