@@ -1,6 +1,6 @@
 #pragma once
-// Zorvanta::IData: a reference-counted block of bytes handed across a library boundary,
-// typically a chunk tree (base/ChunkData.h) that the bank storage fills for the sampler.
+// Zorvanta::IData: a reference-counted byte container handed across a library boundary,
+// holding a chunk list (base/ChunkData.h) that the bank storage fills for the sampler.
 // The holder of a reference may read the bytes until it releases it.
 //
 // The virtual operations are in a fixed slot order (AddRef, Release, GetSize, GetBuffer)
@@ -8,18 +8,18 @@
 //
 // Thread roles: counting is [any]; the bytes are read by one thread at a time [any].
 
-#include <cstddef>
+#include <cstdint>
 
-#include "base/StreamBuffer.h"
+#include "base/StreamBuffer.h" // IRefCounter
 
 namespace Zorvanta {
 
 class IData : public IRefCounter {
 public:
-    // Number of bytes in the block.
-    virtual size_t GetSize() const = 0;
-    // The first byte; null only when the block is empty.
-    virtual void* GetBuffer() const = 0;
+    // [any] Number of bytes in the container.
+    virtual uint32_t GetSize() const = 0;
+    // [any] The first byte; null only when the container is empty.
+    virtual const uint8_t* GetBuffer() const = 0;
 
 protected:
     ~IData() = default;

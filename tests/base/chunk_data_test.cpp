@@ -60,8 +60,11 @@ public:
     explicit TestData(std::string bytes) : m_bytes(std::move(bytes)) {}
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
-    size_t GetSize() const override { return m_bytes.size(); }
-    void* GetBuffer() const override { return m_bytes.empty() ? nullptr : const_cast<char*>(m_bytes.data()); }
+    uint32_t GetSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
+    const uint8_t* GetBuffer() const override
+    {
+        return m_bytes.empty() ? nullptr : reinterpret_cast<const uint8_t*>(m_bytes.data());
+    }
     int32_t refs = 1;
 
 private:
