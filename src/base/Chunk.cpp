@@ -19,7 +19,8 @@ void CopyId(char (&to)[4], const char* id)
 
 // ---- InputChunk
 
-InputChunk::InputChunk(InputRandomAccessStream& stream, const char* expectedId) : m_stream(stream)
+InputChunk::InputChunk(InputRandomAccessStream& stream, const char* expectedId)
+    : m_stream(stream)
 {
     CopyId(m_expected, expectedId);
     m_start = m_dataPos = stream.Tell();
@@ -74,7 +75,8 @@ size_t InputChunk::CloseChunk(bool skip)
 
 // ---- OutputChunk
 
-OutputChunk::OutputChunk(OutputRandomAccessStream& stream, const char* defaultId) : m_stream(stream)
+OutputChunk::OutputChunk(OutputRandomAccessStream& stream, const char* defaultId)
+    : m_stream(stream)
 {
     CopyId(m_default, defaultId);
 }

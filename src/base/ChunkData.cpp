@@ -21,7 +21,7 @@ void ChunkData::Pop()
 void ChunkData::ResetLevels()
 {
     m_depth = 0;
-    m_current = Level{};
+    m_current = Level {};
 }
 
 // ---- InputChunkData
@@ -59,7 +59,8 @@ bool InputChunkData::Attach(InputRandomAccessStream* stream)
     const size_t left = stream->Remaining();
     unsigned char id[4];
     uint32_t length = 0;
-    if ((left != InputStream::kRemainingUnknown && left < 8) || stream->Read(id, 4) != 4 || !stream->Read(length)) {
+    if ((left != InputStream::kRemainingUnknown && left < 8) || stream->Read(id, 4) != 4
+        || !stream->Read(length)) {
         stream->Seek(pos, 0);
         return Fail(kPastEnd);
     }
@@ -375,9 +376,18 @@ bool InputChunkData::Detach(void** data, size_t* size)
 
 // ---- OutputChunkData
 
-size_t OutputChunkData::BufferStream::Write(const void* data, size_t count) { return m_buffer.Write(data, count); }
-size_t OutputChunkData::BufferStream::Seek(size_t offset, int origin) { return m_buffer.Seek(offset, origin); }
-size_t OutputChunkData::BufferStream::EndAtPos() { return m_buffer.EndAtPos(); }
+size_t OutputChunkData::BufferStream::Write(const void* data, size_t count)
+{
+    return m_buffer.Write(data, count);
+}
+size_t OutputChunkData::BufferStream::Seek(size_t offset, int origin)
+{
+    return m_buffer.Seek(offset, origin);
+}
+size_t OutputChunkData::BufferStream::EndAtPos()
+{
+    return m_buffer.EndAtPos();
+}
 
 OutputChunkData::OutputChunkData(OutputRandomAccessStream* stream)
 {

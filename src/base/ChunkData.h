@@ -60,8 +60,7 @@ constexpr uint32_t ChunkId(char a, char b, char c, char d) noexcept
 }
 
 // The identifier of a four-character text: ChunkId("ZVDF").
-template <size_t N>
-constexpr uint32_t ChunkId(const char (&text)[N]) noexcept
+template<size_t N> constexpr uint32_t ChunkId(const char (&text)[N]) noexcept
 {
     static_assert(N == 5, "a chunk identifier has four characters");
     return ChunkId(text[0], text[1], text[2], text[3]);
@@ -71,18 +70,18 @@ class ChunkData {
 public:
     enum Status : int {
         kOk = 0,
-        kBadArgument = 1,   // null stream, buffer or memory, zero size, zero identifier or
-                            // list type, empty item or string, SetListIds without ids
-        kAttached = 2,      // Attach on an attached object
+        kBadArgument = 1, // null stream, buffer or memory, zero size, zero identifier or
+                          // list type, empty item or string, SetListIds without ids
+        kAttached = 2, // Attach on an attached object
         kNotAttached = 3,
-        kNotFound = 4,      // identifier does not match, or no such child
-        kPastEnd = 5,       // the chunk runs past the end of the data or of its list
+        kNotFound = 4, // identifier does not match, or no such child
+        kPastEnd = 5, // the chunk runs past the end of the data or of its list
         kNoMemory = 6,
-        kTooDeep = 7,       // kMaxDepth chunks are already open
-        kNotABuffer = 8,    // Detach(IStreamBuffer*&) of a writer on a caller's stream
-        kNothingOpen = 9,   // Close at depth 0
-        kBadNumber = 10,    // numeric item whose length is not 2, 4 or 8
-        kWriteFailed = 11,  // the stream took fewer bytes than were written
+        kTooDeep = 7, // kMaxDepth chunks are already open
+        kNotABuffer = 8, // Detach(IStreamBuffer*&) of a writer on a caller's stream
+        kNothingOpen = 9, // Close at depth 0
+        kBadNumber = 10, // numeric item whose length is not 2, 4 or 8
+        kWriteFailed = 11, // the stream took fewer bytes than were written
     };
 
     static constexpr int kMaxDepth = 16;
@@ -104,8 +103,8 @@ protected:
 
     struct Level {
         uint32_t id = 0;
-        uint32_t length = 0;  // the length field
-        uint64_t start = 0;   // where the identifier is
+        uint32_t length = 0; // the length field
+        uint64_t start = 0; // where the identifier is
         uint64_t dataPos = 0; // where the contents begin: start + 8, or start + 12 for a list
 
         uint64_t PaddedEnd() const { return start + 8 + length + (length & 1u); }
@@ -247,7 +246,10 @@ private:
     class BufferStream final : public OutputRandomAccessStream {
     public:
         using OutputStream::Write;
-        explicit BufferStream(IStreamBuffer& buffer) : m_buffer(buffer) {}
+        explicit BufferStream(IStreamBuffer& buffer)
+            : m_buffer(buffer)
+        {
+        }
         size_t Write(const void* data, size_t count) override;
         size_t Seek(size_t offset, int origin) override;
         size_t EndAtPos() override;

@@ -20,9 +20,13 @@ void IZorvantaSoftSynth::SetBlockSize(int frames)
     mBlockSize = frames;
 }
 
-void IZorvantaSoftSynth::__deprecated__ZeroBuffers() {}
+void IZorvantaSoftSynth::__deprecated__ZeroBuffers()
+{
+}
 
-void IZorvantaSoftSynth::DrawEditor(ERect*) {}
+void IZorvantaSoftSynth::DrawEditor(ERect*)
+{
+}
 
 int IZorvantaSoftSynth::MouseEditor(int, int)
 {
@@ -44,7 +48,9 @@ float IZorvantaSoftSynth::GetParam(int)
     return 0.0f;
 }
 
-void IZorvantaSoftSynth::SetParam(int, float) {}
+void IZorvantaSoftSynth::SetParam(int, float)
+{
+}
 
 void IZorvantaSoftSynth::GetParamLabel(int, char* text, int size)
 {
@@ -66,4 +72,6 @@ void* IZorvantaSoftSynth::QueryExtendedInterface(IZVSSExID)
     return nullptr;
 }
 
-void IZorvantaSoftSynth::SetCurrentProcessLevel(ZVSS_CPL) {}
+void IZorvantaSoftSynth::SetCurrentProcessLevel(ZVSS_CPL)
+{
+}

@@ -36,8 +36,8 @@ class ISampler;
 // The host's current process level. Other values are passed through unchanged.
 enum ZVSS_CPL : int32_t {
     ZVSS_CPL_Unknown = 0,
-    ZVSS_CPL_Offline = 1,  // rendering need not keep up with real time: the sampler may
-                           // wait for sample data
+    ZVSS_CPL_Offline = 1, // rendering need not keep up with real time: the sampler may
+                          // wait for sample data
     ZVSS_CPL_Realtime = 2, // set by the standalone application once its device runs
 };
 
@@ -50,10 +50,10 @@ enum ZVSS_PCSN : int32_t {
 // Identifier of an extension interface, asked for with QueryExtendedInterface. Any other
 // value may be asked for and answers null.
 enum IZVSSExID : int32_t {
-    ZVSSEx_Enum = 1,         // IZVSSExEnum: banks, programs, notes and controllers
+    ZVSSEx_Enum = 1, // IZVSSExEnum: banks, programs, notes and controllers
     ZVSSEx_ParamInfo = 4097, // IZVSSExParamInfo: descriptions of the host parameters
-    ZVSSEx_Zuruvove = 4099,  // IZuruvove: the Joystick mode's front interface
-    ZVSSEx_Durnhelm = 8192,  // IZVSSExDurnhelm: driving the guitar from another application
+    ZVSSEx_Zuruvove = 4099, // IZuruvove: the Joystick mode's front interface
+    ZVSSEx_Durnhelm = 8192, // IZVSSExDurnhelm: driving the guitar from another application
 };
 
 // The rectangle handed to DrawEditor; nothing reads it.

@@ -44,7 +44,10 @@ std::string Contents(const StreamBuffer& b)
 
 // A reader on a caller's memory stream, so that tests can watch the position.
 struct StreamReader {
-    explicit StreamReader(std::string data) : bytes(std::move(data)), buffer(bytes.data(), bytes.size()), stream(buffer)
+    explicit StreamReader(std::string data)
+        : bytes(std::move(data))
+        , buffer(bytes.data(), bytes.size())
+        , stream(buffer)
     {
         reader.Attach(&stream);
     }
@@ -57,7 +60,10 @@ struct StreamReader {
 // Counts references; the test owns it.
 class TestData : public IData {
 public:
-    explicit TestData(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit TestData(std::string bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
     uint32_t GetSize() const override { return static_cast<uint32_t>(m_bytes.size()); }
@@ -161,8 +167,8 @@ TEST(ChunkData, AChunkThatDoesNotFitIsRefusedAndTheReaderStaysWhereItWas)
         {"length beyond the data", "item" + Le32(100) + "abcd", false},
         {"child longer than the data", List("outr", "item" + Le32(1000) + "abcd"), true},
         {"child header cut short", List("outr", std::string("ite")), true},
-        {"child running past its list", "LIST" + Le32(4 + 8) + "outr" + "item" + Le32(4) + "abcd" + Chunk("next", "ok"),
-            true},
+        {"child running past its list",
+            "LIST" + Le32(4 + 8) + "outr" + "item" + Le32(4) + "abcd" + Chunk("next", "ok"), true},
         {"list too short for its type", List("outr", "LIST" + Le32(2) + "ab"), true},
     };
     for (const auto& c : cases) {
@@ -251,7 +257,7 @@ TEST(ChunkData, FindOpenListVisitsTheListsOfOneTypeInTurn)
         ASSERT_TRUE(reader.Close());
         fromStart = false;
     }
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(seen, (std::vector<uint32_t> {0, 1}));
     EXPECT_EQ(reader.GetStatus(), ChunkData::kNotFound);
 
     // From the start again, and any type.
@@ -376,7 +382,7 @@ TEST(ChunkData, ReadersRefuseBadArgumentsAndSecondAttachments)
     EXPECT_FALSE(reader.Attach(data.data(), 0));
     EXPECT_FALSE(reader.Attach(static_cast<InputRandomAccessStream*>(nullptr)));
     EXPECT_FALSE(reader.Attach(static_cast<IData*>(nullptr)));
-    TestData empty{std::string()};
+    TestData empty {std::string()};
     EXPECT_FALSE(reader.Attach(&empty));
     EXPECT_EQ(reader.GetStatus(), ChunkData::kBadArgument);
     EXPECT_EQ(empty.refs, 1);

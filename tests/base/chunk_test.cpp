@@ -34,7 +34,10 @@ std::string Contents(const StreamBuffer& b)
 class FileLikeStream : public InputRandomAccessStream {
 public:
     using InputStream::Read;
-    explicit FileLikeStream(std::string bytes) : m_bytes(std::move(bytes)) {}
+    explicit FileLikeStream(std::string bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         const size_t n = std::min(count, m_bytes.size() - m_pos);

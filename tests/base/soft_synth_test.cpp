@@ -21,14 +21,14 @@ namespace {
 // Only the pure operations; everything else is the interface's default.
 class MinimalSynth final : public IZorvantaSoftSynth {
 public:
-    void Suspend() override {}
-    void Resume() override {}
+    void Suspend() override { }
+    void Resume() override { }
     void Destroy() override { delete this; }
-    void ProcessEvent(const char*, int) override {}
-    void Process(float**, int) override {}
-    void ProcessReplacing(float**, int) override {}
-    void GetState(Zorvanta::OutputRandomAccessStream*) override {}
-    void SetState(Zorvanta::InputRandomAccessStream*) override {}
+    void ProcessEvent(const char*, int) override { }
+    void Process(float**, int) override { }
+    void ProcessReplacing(float**, int) override { }
+    void GetState(Zorvanta::OutputRandomAccessStream*) override { }
+    void SetState(Zorvanta::InputRandomAccessStream*) override { }
     void GetEditorSize(int& width, int& height) override { width = height = 0; }
     bool OpenEditor(void*) override { return false; }
     bool CloseEditor() override { return false; }
@@ -37,7 +37,7 @@ public:
     uint32_t ProductID() override { return 0; }
     const char* OutputName() override { return "MN"; }
     int MaxDataSize() override { return 0; }
-    void Process64BitReplacing(double**, int) override {}
+    void Process64BitReplacing(double**, int) override { }
     bool SetProcessPrecision(ZVSS_PCSN) override { return false; }
     int SetMaxOutputs(int) override { return 0; }
 
@@ -47,8 +47,7 @@ private:
 
 // The vtable slot a pointer to a virtual member function names (Itanium C++ ABI: the
 // pointer holds 1 + the slot's byte offset).
-template <class F>
-long SlotOf(F member)
+template<class F> long SlotOf(F member)
 {
     struct {
         uintptr_t ptr;
@@ -72,17 +71,18 @@ TEST(SoftSynth, OperationsKeepTheirSlots)
 {
     using S = IZorvantaSoftSynth;
     using E = IZorvantaSamplerEngine;
-    const long slots[] = {SlotOf(&S::Suspend), SlotOf(&S::Resume), SlotOf(&S::Destroy), SlotOf(&S::SetSampleRate),
-        SlotOf(&S::SetBlockSize), SlotOf(&S::ProcessEvent), SlotOf(&S::Process), SlotOf(&S::ProcessReplacing),
-        SlotOf(&S::__deprecated__ZeroBuffers), SlotOf(&S::GetState), SlotOf(&S::SetState),
-        SlotOf(&S::GetEditorSize), SlotOf(&S::OpenEditor), SlotOf(&S::CloseEditor), SlotOf(&S::DrawEditor),
-        SlotOf(&S::MouseEditor), SlotOf(&S::CompanyName), SlotOf(&S::ProductName), SlotOf(&S::ProductVersion),
-        SlotOf(&S::ProductID), SlotOf(&S::OutputName), SlotOf(&S::MaxDataSize), SlotOf(&S::GetParamNum),
-        SlotOf(&S::GetParam), SlotOf(&S::SetParam), SlotOf(&S::GetParamLabel), SlotOf(&S::GetParamDisplay),
-        SlotOf(&S::GetParamName), SlotOf(&S::QueryExtendedInterface), SlotOf(&S::SetCurrentProcessLevel),
-        SlotOf(&S::Process64BitReplacing), SlotOf(&S::SetProcessPrecision), SlotOf(&S::SetMaxOutputs),
-        SlotOf(&E::IsEditorOpened), SlotOf(&E::getChunk), SlotOf(&E::setChunk), SlotOf(&E::GetIGuitar),
-        SlotOf(&E::GetISampler), SlotOf(&E::GetSGlobalsData), SlotOf(&E::SetMasterEngine)};
+    const long slots[] = {SlotOf(&S::Suspend), SlotOf(&S::Resume), SlotOf(&S::Destroy),
+        SlotOf(&S::SetSampleRate), SlotOf(&S::SetBlockSize), SlotOf(&S::ProcessEvent), SlotOf(&S::Process),
+        SlotOf(&S::ProcessReplacing), SlotOf(&S::__deprecated__ZeroBuffers), SlotOf(&S::GetState),
+        SlotOf(&S::SetState), SlotOf(&S::GetEditorSize), SlotOf(&S::OpenEditor), SlotOf(&S::CloseEditor),
+        SlotOf(&S::DrawEditor), SlotOf(&S::MouseEditor), SlotOf(&S::CompanyName), SlotOf(&S::ProductName),
+        SlotOf(&S::ProductVersion), SlotOf(&S::ProductID), SlotOf(&S::OutputName), SlotOf(&S::MaxDataSize),
+        SlotOf(&S::GetParamNum), SlotOf(&S::GetParam), SlotOf(&S::SetParam), SlotOf(&S::GetParamLabel),
+        SlotOf(&S::GetParamDisplay), SlotOf(&S::GetParamName), SlotOf(&S::QueryExtendedInterface),
+        SlotOf(&S::SetCurrentProcessLevel), SlotOf(&S::Process64BitReplacing),
+        SlotOf(&S::SetProcessPrecision), SlotOf(&S::SetMaxOutputs), SlotOf(&E::IsEditorOpened),
+        SlotOf(&E::getChunk), SlotOf(&E::setChunk), SlotOf(&E::GetIGuitar), SlotOf(&E::GetISampler),
+        SlotOf(&E::GetSGlobalsData), SlotOf(&E::SetMasterEngine)};
     static_assert(std::size(slots) == 40);
     for (long i = 0; i < 40; ++i)
         EXPECT_EQ(slots[i], i);
@@ -222,7 +222,7 @@ TEST(SoftSynth, AnImplementerInAnotherModuleIsDrivenThroughTheInterfacePointer)
     reached(12);
     EXPECT_TRUE(synth->CloseEditor());
     reached(13);
-    ERect rect{0, 0, 588, 800};
+    ERect rect {0, 0, 588, 800};
     synth->DrawEditor(&rect);
     reached(14, 800);
     EXPECT_EQ(synth->MouseEditor(7, 9), 0);

@@ -13,7 +13,10 @@ namespace {
 
 class TestSampler final : public IZorvantaSamplerEngine {
 public:
-    explicit TestSampler(TestSynthLog* log) : m_log(log) {}
+    explicit TestSampler(TestSynthLog* log)
+        : m_log(log)
+    {
+    }
 
     void Suspend() override { Note(0); }
     void Resume() override { Note(1); }

@@ -4,9 +4,9 @@
 // a call through the interface reached.
 
 struct TestSynthLog {
-    int calls = 0;     // operations run so far
+    int calls = 0; // operations run so far
     int lastSlot = -1; // slot of the latest
-    int lastInt = 0;   // an integer the latest one was given, where it has one
+    int lastInt = 0; // an integer the latest one was given, where it has one
 };
 
 class IZorvantaSamplerEngine;
