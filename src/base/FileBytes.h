@@ -25,7 +25,10 @@ class StringOutputStream : public OutputStream {
 public:
     using OutputStream::Write;
 
-    explicit StringOutputStream(std::string& bytes) : m_bytes(bytes) {}
+    explicit StringOutputStream(std::string& bytes)
+        : m_bytes(bytes)
+    {
+    }
     size_t Write(const void* data, size_t count) override
     {
         m_bytes.append(static_cast<const char*>(data), count);

@@ -9,9 +9,15 @@ void MXEffect::RunEvents(long from, long to, MXContext* /*context*/)
     mLastRunStart = from;
 }
 
-bool MXEffect::Load(Zorvanta::InputStream& /*in*/) { return true; }
+bool MXEffect::Load(Zorvanta::InputStream& /*in*/)
+{
+    return true;
+}
 
-bool MXEffect::Save(Zorvanta::OutputStream& /*out*/, bool /*flag*/) { return true; }
+bool MXEffect::Save(Zorvanta::OutputStream& /*out*/, bool /*flag*/)
+{
+    return true;
+}
 
 void MXEffect::Start(long /*time*/)
 {
@@ -25,11 +31,20 @@ void MXEffect::Stop()
     mLastRunStart = kNoRun;
 }
 
-void MXEffect::Loop(long /*time*/) { mLastRunStart = kNoRun; }
+void MXEffect::Loop(long /*time*/)
+{
+    mLastRunStart = kNoRun;
+}
 
-bool MXEffect::isDirty() { return false; }
+bool MXEffect::isDirty()
+{
+    return false;
+}
 
-bool MXEffect::IsPlaying() const { return mPlaying; }
+bool MXEffect::IsPlaying() const
+{
+    return mPlaying;
+}
 
 // ---- Engine
 
@@ -39,7 +54,9 @@ void MXEngine::Init(MXContext* context, MXEffect* effect)
     mEffect = effect;
 }
 
-void MXEngine::DeInit() {}
+void MXEngine::DeInit()
+{
+}
 
 // ---- Context
 
@@ -51,23 +68,55 @@ void MXContext::Init(MXEffect* effect, MXEngine* engine)
     mCurrTick = 0;
 }
 
-void MXContext::DeInit() {}
-void MXContext::BeginTimer() {}
-void MXContext::EndTimer() {}
-long MXContext::MsecsToTicks(long msecs, void* /*cookie*/) const { return MsecsToTicks(msecs); }
-long MXContext::TicksToMsecs(long ticks, void* /*cookie*/) const { return TicksToMsecs(ticks); }
-void* MXContext::AcquireTimeCookie() const { return nullptr; }
-void MXContext::ReleaseTimeCookie(void* /*cookie*/) const {}
-bool MXContext::IsTrackEmpty() const { return false; }
-void MXContext::SetMain(bool main) { mMain = main ? 1 : 0; }
-void MXContext::SetRealTime(bool realTime) { mRealTime = realTime ? 1 : 0; }
-bool MXContext::IsThereSemiEvent(long /*time*/) const { return false; }
+void MXContext::DeInit()
+{
+}
+void MXContext::BeginTimer()
+{
+}
+void MXContext::EndTimer()
+{
+}
+long MXContext::MsecsToTicks(long msecs, void* /*cookie*/) const
+{
+    return MsecsToTicks(msecs);
+}
+long MXContext::TicksToMsecs(long ticks, void* /*cookie*/) const
+{
+    return TicksToMsecs(ticks);
+}
+void* MXContext::AcquireTimeCookie() const
+{
+    return nullptr;
+}
+void MXContext::ReleaseTimeCookie(void* /*cookie*/) const
+{
+}
+bool MXContext::IsTrackEmpty() const
+{
+    return false;
+}
+void MXContext::SetMain(bool main)
+{
+    mMain = main ? 1 : 0;
+}
+void MXContext::SetRealTime(bool realTime)
+{
+    mRealTime = realTime ? 1 : 0;
+}
+bool MXContext::IsThereSemiEvent(long /*time*/) const
+{
+    return false;
+}
 
 // ---- Application
 
 MXApp* MXApp::theApp = nullptr;
 
-MXApp::MXApp() { theApp = this; }
+MXApp::MXApp()
+{
+    theApp = this;
+}
 
 MXApp::~MXApp()
 {

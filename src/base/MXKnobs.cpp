@@ -19,8 +19,14 @@ namespace {
 constexpr size_t kMaxKnobFileSize = 64u << 20;
 constexpr int32_t kStreamVersion = 1;
 
-char* TextOf(long value) { return reinterpret_cast<char*>(value); }
-long ValueOf(const char* text) { return reinterpret_cast<long>(text); }
+char* TextOf(long value)
+{
+    return reinterpret_cast<char*>(value);
+}
+long ValueOf(const char* text)
+{
+    return reinterpret_cast<long>(text);
+}
 
 long NewText(const char* s, size_t n)
 {
@@ -33,7 +39,11 @@ long NewText(const char* s, size_t n)
 // Clears a flag when the scope ends, however it ends.
 class FlagScope {
 public:
-    explicit FlagScope(uint8_t& flag) : mFlag(flag) { mFlag = 1; }
+    explicit FlagScope(uint8_t& flag)
+        : mFlag(flag)
+    {
+        mFlag = 1;
+    }
     ~FlagScope() { mFlag = 0; }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
@@ -136,13 +146,18 @@ bool MXSkipKnobValue(InputStream& in, int recordedType)
 
 // ---- Table
 
-MXKnobsType::MXKnobsType(MXKnobType* types, long count) : mTypes(types), mCount(count), mReadOnly(false)
+MXKnobsType::MXKnobsType(MXKnobType* types, long count)
+    : mTypes(types)
+    , mCount(count)
+    , mReadOnly(false)
 {
     Build();
 }
 
 MXKnobsType::MXKnobsType(const MXKnobType* types, long count)
-    : mTypes(const_cast<MXKnobType*>(types)), mCount(count), mReadOnly(true)
+    : mTypes(const_cast<MXKnobType*>(types))
+    , mCount(count)
+    , mReadOnly(true)
 {
     Build();
 }
@@ -230,7 +245,9 @@ void MXKnobsType::SetMax(long pos, long value)
 
 // ---- Knob set
 
-MXKnobs::MXKnobs(MXKnobsType* type, MXPresetsMaster* presets) : mType(type), mPresets(presets)
+MXKnobs::MXKnobs(MXKnobsType* type, MXPresetsMaster* presets)
+    : mType(type)
+    , mPresets(presets)
 {
     ZV_ASSERT(type != nullptr);
     const long n = mType->GetCount();
@@ -255,9 +272,15 @@ void MXKnobs::ResetToDefaults()
         SetKnobValue2Def(mType->GetType(i).mIndex);
 }
 
-long MXKnobs::p(long index) const { return mValues[mType->Idx2Pos(index)]; }
+long MXKnobs::p(long index) const
+{
+    return mValues[mType->Idx2Pos(index)];
+}
 
-long MXKnobs::p1(long index) const { return mValues1[mType->Idx2Pos(index)]; }
+long MXKnobs::p1(long index) const
+{
+    return mValues1[mType->Idx2Pos(index)];
+}
 
 void MXKnobs::Count(const MXKnobType& type)
 {
@@ -341,12 +364,30 @@ const MXKnobType* MXKnobs::GetKnobType(long index) const
     return pos < 0 ? nullptr : &mType->GetType(pos);
 }
 
-long MXKnobs::GetDefKnobValue(long index) const { return mType->GetType(mType->Idx2Pos(index)).mDef; }
-long MXKnobs::GetMinKnobValue(long index) const { return mType->GetType(mType->Idx2Pos(index)).mMin; }
-long MXKnobs::GetMaxKnobValue(long index) const { return mType->GetType(mType->Idx2Pos(index)).mMax; }
-void MXKnobs::SetDefKnobValue(long index, long value) { mType->SetDefault(mType->Idx2Pos(index), value); }
-void MXKnobs::SetMinKnobValue(long index, long value) { mType->SetMin(mType->Idx2Pos(index), value); }
-void MXKnobs::SetMaxKnobValue(long index, long value) { mType->SetMax(mType->Idx2Pos(index), value); }
+long MXKnobs::GetDefKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mDef;
+}
+long MXKnobs::GetMinKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mMin;
+}
+long MXKnobs::GetMaxKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mMax;
+}
+void MXKnobs::SetDefKnobValue(long index, long value)
+{
+    mType->SetDefault(mType->Idx2Pos(index), value);
+}
+void MXKnobs::SetMinKnobValue(long index, long value)
+{
+    mType->SetMin(mType->Idx2Pos(index), value);
+}
+void MXKnobs::SetMaxKnobValue(long index, long value)
+{
+    mType->SetMax(mType->Idx2Pos(index), value);
+}
 
 long MXKnobs::CompareKnobValue(long index, long value) const
 {
@@ -440,7 +481,8 @@ bool MXKnobs::Load(const char* path, long mask)
 // ---- Watcher
 
 MXKnobsWatcher::MXKnobsWatcher(const MXPresetsType* type, const MXKnobs* knobs)
-    : mSnapshot(new MXPreset(type)), mKnobs(knobs)
+    : mSnapshot(new MXPreset(type))
+    , mKnobs(knobs)
 {
 }
 

@@ -23,7 +23,8 @@ constexpr int32_t kMaxBlockKnobs = 1 << 16;
 // ---- Preset type
 
 MXPresetsType::MXPresetsType(unsigned long id, MXKnobsType* knobs, const long* members, unsigned long count)
-    : mID(static_cast<uint32_t>(id)), mKnobs(knobs)
+    : mID(static_cast<uint32_t>(id))
+    , mKnobs(knobs)
 {
     ZV_ASSERT(knobs != nullptr);
     ZV_ASSERT(members != nullptr || count == 0);
@@ -55,9 +56,14 @@ long MXPresetsType::MemberPos(long knobIndex) const
 
 // ---- Preset
 
-MXPreset::MXPreset(const MXPresetsType* type) : mType(type) { ZV_ASSERT(type != nullptr); }
+MXPreset::MXPreset(const MXPresetsType* type)
+    : mType(type)
+{
+    ZV_ASSERT(type != nullptr);
+}
 
-MXPreset::MXPreset(const MXPreset& other) : mType(other.mType)
+MXPreset::MXPreset(const MXPreset& other)
+    : mType(other.mType)
 {
     if (other.mValues.empty())
         return;
@@ -75,7 +81,9 @@ MXPreset& MXPreset::operator=(const MXPreset& other)
     return *this;
 }
 
-MXPreset::MXPreset(MXPreset&& other) noexcept : mType(other.mType), mValues(std::move(other.mValues))
+MXPreset::MXPreset(MXPreset&& other) noexcept
+    : mType(other.mType)
+    , mValues(std::move(other.mValues))
 {
     other.mValues.clear();
 }
@@ -91,7 +99,10 @@ MXPreset& MXPreset::operator=(MXPreset&& other) noexcept
     return *this;
 }
 
-MXPreset::~MXPreset() { DeleteMVal(); }
+MXPreset::~MXPreset()
+{
+    DeleteMVal();
+}
 
 void MXPreset::NewMVal() const
 {
@@ -172,7 +183,9 @@ long MXPreset::Compare(const MXKnobs& knobs) const
 
 // ---- Preset list
 
-MXPresets::MXPresets(MXPresetsType* type, MXPresetsMaster* master) : mType(type), mMaster(master)
+MXPresets::MXPresets(MXPresetsType* type, MXPresetsMaster* master)
+    : mType(type)
+    , mMaster(master)
 {
     ZV_ASSERT(type != nullptr);
 }
@@ -182,8 +195,14 @@ MXPresets::~MXPresets() = default;
 namespace {
 
 struct NameLess {
-    bool operator()(const std::pair<std::string, MXPreset>& a, const std::string& b) const { return a.first < b; }
-    bool operator()(const std::string& a, const std::pair<std::string, MXPreset>& b) const { return a < b.first; }
+    bool operator()(const std::pair<std::string, MXPreset>& a, const std::string& b) const
+    {
+        return a.first < b;
+    }
+    bool operator()(const std::string& a, const std::pair<std::string, MXPreset>& b) const
+    {
+        return a < b.first;
+    }
 };
 
 } // namespace
@@ -256,7 +275,10 @@ long MXPresets::CompareKnobsVal(const char* name, const MXKnobs& knobs) const
     return found ? found->Compare(knobs) : 0;
 }
 
-void MXPresets::SetDefKnobsVal(MXKnobs& knobs) const { MXPreset::SetDefKnobsVal(knobs, mType); }
+void MXPresets::SetDefKnobsVal(MXKnobs& knobs) const
+{
+    MXPreset::SetDefKnobsVal(knobs, mType);
+}
 
 void MXPresets::Iterate(Zorvanta::Ref<Zorvanta::Delegate1<const char*>> d) const
 {
@@ -303,7 +325,8 @@ bool MXPresets::Load(InputStream& in, const MXPresetsType* type, MXPresets* list
         type = nullptr, list = nullptr;
     int32_t version = 0;
     int32_t k = 0;
-    if (!in.Read(version) || !in.Read(k) || k < 0 || k > kMaxBlockKnobs || !in.CheckLength(static_cast<size_t>(k) * 5))
+    if (!in.Read(version) || !in.Read(k) || k < 0 || k > kMaxBlockKnobs
+        || !in.CheckLength(static_cast<size_t>(k) * 5))
         return false;
     std::vector<int> recorded(static_cast<size_t>(k));
     std::vector<long> member(static_cast<size_t>(k), -1);
@@ -326,7 +349,8 @@ bool MXPresets::Load(InputStream& in, const MXPresetsType* type, MXPresets* list
         return false;
     for (int32_t n = 0; n < p; ++n) {
         int32_t length = 0;
-        if (!in.Read(length) || length < 0 || length > kMaxNameLength || !in.CheckLength(static_cast<size_t>(length)))
+        if (!in.Read(length) || length < 0 || length > kMaxNameLength
+            || !in.CheckLength(static_cast<size_t>(length)))
             return false;
         std::string name(static_cast<size_t>(length), '\0');
         if (length > 0 && in.Read(name.data(), name.size()) != name.size())
@@ -359,7 +383,10 @@ bool MXPresets::Load(InputStream& in, const MXPresetsType* type, MXPresets* list
 
 // ---- Master
 
-MXPresetsMaster::MXPresetsMaster(MXApp* app) : mApp(app) {}
+MXPresetsMaster::MXPresetsMaster(MXApp* app)
+    : mApp(app)
+{
+}
 
 MXPresetsMaster::~MXPresetsMaster() = default;
 

@@ -66,7 +66,10 @@ struct MXMidiPkt {
 
     MXMidiPkt() = default;
     MXMidiPkt(uint8_t status, uint8_t data1, uint8_t data2, uint8_t data3 = 0)
-        : mStatus(status), mData1(data1), mData2(data2), mData3(data3)
+        : mStatus(status)
+        , mData1(data1)
+        , mData2(data2)
+        , mData3(data3)
     {
     }
 

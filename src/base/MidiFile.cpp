@@ -15,11 +15,14 @@ namespace {
 
 uint32_t BE32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8
-        | p[3];
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16
+        | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 
-uint16_t BE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint16_t BE16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
 
 void PutBE32(uint8_t* p, uint32_t v)
 {
@@ -112,7 +115,8 @@ bool Grow(_track* track, size_t needed)
 {
     if (needed <= track->capacity)
         return true;
-    size_t size = track->capacity == 0 ? kFirstTrackBlock : track->capacity + std::max<size_t>(1000, track->capacity / 2);
+    size_t size = track->capacity == 0 ? kFirstTrackBlock
+                                       : track->capacity + std::max<size_t>(1000, track->capacity / 2);
     size = std::max(size, needed);
     if (mf_add_tblk(track, size) != MF_OK) {
         track->failed = true;
@@ -275,7 +279,8 @@ bool read_delta(const _track& track, size_t& pos, uint32_t& value)
     return false;
 }
 
-MfRead read_event(const _track& track, size_t& pos, Pkt& pkt, int& running, const uint8_t** data, uint32_t* length)
+MfRead read_event(
+    const _track& track, size_t& pos, Pkt& pkt, int& running, const uint8_t** data, uint32_t* length)
 {
     if (pos >= track.used)
         return MfRead::Malformed;
@@ -336,7 +341,7 @@ namespace {
 
 // Walks a track from pos, calling visit(pkt, data, length, ticks) for each event until
 // visit returns true (found), the end of the track, or damage.
-template <class Visit>
+template<class Visit>
 bool WalkTrack(const _track& track, size_t& pos, long& ticks, int& running, Visit&& visit)
 {
     while (pos < track.used) {

@@ -30,7 +30,10 @@ struct Pkt {
     }
     bool IsNote() const { return status >= 0x80 && status <= 0x9F; }
     bool IsNoteOn() const { return (status & 0xF0) == 0x90 && (data2 & 0xFF) != 0; }
-    bool IsNoteOff() const { return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && (data2 & 0xFF) == 0); }
+    bool IsNoteOff() const
+    {
+        return (status & 0xF0) == 0x80 || ((status & 0xF0) == 0x90 && (data2 & 0xFF) == 0);
+    }
 
     // Events of kinds Note..Wheel; false (packet unchanged) for others.
     bool Assign(const MfxEvent& event);

@@ -22,7 +22,10 @@ std::unique_ptr<char[]> CopyText(const char* s, size_t n)
     return t;
 }
 
-std::unique_ptr<char[]> CopyText(const char* s) { return s ? CopyText(s, std::strlen(s)) : nullptr; }
+std::unique_ptr<char[]> CopyText(const char* s)
+{
+    return s ? CopyText(s, std::strlen(s)) : nullptr;
+}
 
 // Controllers a written file leaves to the player: bank select, volume and pan, with
 // their fine parts.
@@ -46,10 +49,18 @@ constexpr int kMaxPower = 6; // up to 64th notes
 } // namespace
 
 CMidiTrack::CMidiTrack(const CMidiTrack& other)
-    : mTPQ(other.mTPQ), mNumerator(other.mNumerator), mDenominator(other.mDenominator), mMeter3(other.mMeter3),
-      mName2(CopyText(other.mName2.get())), mName(CopyText(other.mName.get())), mEvents(other.mEvents),
-      mTempo(other.mTempo), mLowKey(other.mLowKey), mHighKey(other.mHighKey), mLastTick(other.mLastTick),
-      mKeyCount(other.mKeyCount)
+    : mTPQ(other.mTPQ)
+    , mNumerator(other.mNumerator)
+    , mDenominator(other.mDenominator)
+    , mMeter3(other.mMeter3)
+    , mName2(CopyText(other.mName2.get()))
+    , mName(CopyText(other.mName.get()))
+    , mEvents(other.mEvents)
+    , mTempo(other.mTempo)
+    , mLowKey(other.mLowKey)
+    , mHighKey(other.mHighKey)
+    , mLastTick(other.mLastTick)
+    , mKeyCount(other.mKeyCount)
 {
     std::memcpy(mKeyUsed, other.mKeyUsed, sizeof mKeyUsed);
 }
@@ -76,8 +87,14 @@ CMidiTrack& CMidiTrack::operator=(const CMidiTrack& other)
 
 CMidiTrack::~CMidiTrack() = default;
 
-void CMidiTrack::SetName(const char* name) { mName = CopyText(name); }
-void CMidiTrack::SetSecondName(const char* name) { mName2 = CopyText(name); }
+void CMidiTrack::SetName(const char* name)
+{
+    mName = CopyText(name);
+}
+void CMidiTrack::SetSecondName(const char* name)
+{
+    mName2 = CopyText(name);
+}
 
 void CMidiTrack::clearNames()
 {
@@ -278,7 +295,10 @@ int CMidiTrack::LoadMidiFile(const MIDIFILE& mf)
 
 // ---- Writing
 
-int CMidiTrack::Save(OutputStream& out) { return Save(out, nullptr, nullptr, nullptr); }
+int CMidiTrack::Save(OutputStream& out)
+{
+    return Save(out, nullptr, nullptr, nullptr);
+}
 
 int CMidiTrack::Save(OutputStream& out, IMfxMeterMap* meters, IMfxTempoMap* tempos, IMfxKeySigMap* keys)
 {
@@ -370,7 +390,8 @@ bool CMidiTrack::SaveMidiTrack(_track* track) const
         uint64_t order; // later additions first among equal times
         Pkt pkt;
     };
-    auto later = [](const Off& a, const Off& b) { return a.time != b.time ? a.time > b.time : a.order < b.order; };
+    auto later
+        = [](const Off& a, const Off& b) { return a.time != b.time ? a.time > b.time : a.order < b.order; };
     std::priority_queue<Off, std::vector<Off>, decltype(later)> pending(later);
     constexpr int64_t kOpen = std::numeric_limits<int64_t>::max();
     uint64_t order = 0;
@@ -399,7 +420,8 @@ bool CMidiTrack::SaveMidiTrack(_track* track) const
         ok = ok && write_midievent(track, d, pkt);
         if (e.mKind == MfxEvent::Note) {
             Off off;
-            off.time = e.mDuration == MfxEvent::kOpenDuration ? kOpen : std::max(t, int64_t(e.mTime) + e.mDuration);
+            off.time = e.mDuration == MfxEvent::kOpenDuration ? kOpen
+                                                              : std::max(t, int64_t(e.mTime) + e.mDuration);
             off.order = order++;
             off.pkt.status = static_cast<int16_t>(0x80 | (e.mChannel & 0x0F));
             off.pkt.data1 = e.mKey;

@@ -14,8 +14,14 @@
 
 namespace mxtest {
 
-inline long Text(const char* s) { return reinterpret_cast<long>(s); }
-inline const char* TextOf(long v) { return reinterpret_cast<const char*>(v); }
+inline long Text(const char* s)
+{
+    return reinterpret_cast<long>(s);
+}
+inline const char* TextOf(long v)
+{
+    return reinterpret_cast<const char*>(v);
+}
 
 // Indexes 9, 10 and 12 (11 unused) plus a text knob and two preset-name knobs; a fresh copy per test, since
 // descriptions can be changed through the sets.

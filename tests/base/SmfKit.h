@@ -73,7 +73,7 @@ public:
     }
     Track& meter(uint32_t delta, int numerator, int power)
     {
-        return meta(delta, 0x58, std::string{char(numerator), char(power), 24, 8});
+        return meta(delta, 0x58, std::string {char(numerator), char(power), 24, 8});
     }
     Track& sysex(uint32_t delta, const std::string& data)
     {
@@ -199,7 +199,8 @@ inline std::string Parse(const std::string& bytes, File& file)
                 }
                 if (end - p < n2)
                     return "data past the chunk";
-                e.data.assign(bytes.begin() + static_cast<long>(p), bytes.begin() + static_cast<long>(p + n2));
+                e.data.assign(
+                    bytes.begin() + static_cast<long>(p), bytes.begin() + static_cast<long>(p + n2));
                 p += n2;
                 if (e.metaType == 0x2F)
                     ended = true;

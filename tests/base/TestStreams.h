@@ -14,7 +14,10 @@ namespace kvtest {
 class ByteInput : public Zorvanta::InputStream {
 public:
     using Zorvanta::InputStream::Read;
-    explicit ByteInput(std::string bytes) : mBytes(std::move(bytes)) {}
+    explicit ByteInput(std::string bytes)
+        : mBytes(std::move(bytes))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         const size_t n = std::min(count, mBytes.size() - mPos);

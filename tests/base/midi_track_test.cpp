@@ -1,7 +1,7 @@
+#include "base/FileBytes.h"
 #include "base/MidiFile.h"
 #include "base/MidiTrack.h"
 #include "base/StreamBuffer.h"
-#include "base/FileBytes.h"
 
 #include "SmfKit.h"
 #include "TestStreams.h"
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-using Zorvanta::CMidiTrack;
 using smfkit::Track;
+using Zorvanta::CMidiTrack;
 
 namespace {
 
@@ -33,7 +33,10 @@ std::string SaveBytes(CMidiTrack& track)
     return bytes;
 }
 
-std::string Format0(const Track& t, int division = 480) { return smfkit::Header(0, 1, division) + t.chunk(); }
+std::string Format0(const Track& t, int division = 480)
+{
+    return smfkit::Header(0, 1, division) + t.chunk();
+}
 
 MfxEvent Note(int32_t time, int key, int vel, uint32_t duration, int channel = 0)
 {
@@ -106,7 +109,7 @@ TEST(MidiTrack, BarArithmeticRefusesUnusableMeters)
 {
     CMidiTrack t;
     t.insert(Note(0, 60, 90, 4000));
-    for (auto meter : {std::pair<int, int>{0, 4}, {4, 0}, {-3, 4}}) {
+    for (auto meter : {std::pair<int, int> {0, 4}, {4, 0}, {-3, 4}}) {
         t.mNumerator = static_cast<int16_t>(meter.first);
         t.mDenominator = static_cast<int16_t>(meter.second);
         EXPECT_EQ(t.barLength(), 0);
@@ -149,8 +152,8 @@ TEST(MidiTrackRead, MeterAndTempoComeFromTheFirstTrackAndEventsFromTheLastTrackW
     third.meta(0, 3, "Intro/Bass").on(480, 2, 50, 99).off(240, 2, 50).raw(0, {0xB2, 64, 127}).end();
     Track fourth;
     fourth.raw(0, {0xB0, 7, 100}).end(); // no notes
-    const std::string file =
-        smfkit::Header(1, 4, 960) + conductor.chunk() + second.chunk() + third.chunk() + fourth.chunk();
+    const std::string file
+        = smfkit::Header(1, 4, 960) + conductor.chunk() + second.chunk() + third.chunk() + fourth.chunk();
     CMidiTrack track;
     ASSERT_EQ(LoadBytes(track, file), 0);
     EXPECT_EQ(track.mTPQ, 960);
@@ -190,8 +193,8 @@ TEST(MidiTrackRead, UnknownChunksRunningStatusAndSystemExclusiveAreHandled)
         .raw(5, {0x80, 64, 0})
         .meta(0, 1, "a text event")
         .end();
-    const std::string file = smfkit::Header(0, 1, 240) + smfkit::Chunk("XFIH", std::string(37, 'x')) + t.chunk()
-        + smfkit::Chunk("XFKM", "zz");
+    const std::string file = smfkit::Header(0, 1, 240) + smfkit::Chunk("XFIH", std::string(37, 'x'))
+        + t.chunk() + smfkit::Chunk("XFKM", "zz");
     CMidiTrack track;
     ASSERT_EQ(LoadBytes(track, file), 0);
     ASSERT_EQ(track.mEvents.size(), 3u);
@@ -222,7 +225,7 @@ TEST(MidiTrackRead, AbsurdMetersAreClampedSoBarArithmeticStaysDefined)
         int wantNumerator;
         int wantDenominator;
     };
-    for (const Case& c : {Case{4, 255, 4, 64}, Case{4, 16, 4, 64}, Case{0, 2, 1, 4}, Case{5, 0, 5, 1}}) {
+    for (const Case& c : {Case {4, 255, 4, 64}, Case {4, 16, 4, 64}, Case {0, 2, 1, 4}, Case {5, 0, 5, 1}}) {
         SCOPED_TRACE(c.power);
         CMidiTrack track;
         const Track t = Track().meter(0, c.numerator, c.power).on(0, 0, 60, 1).off(1, 0, 60).end();
@@ -302,10 +305,15 @@ TEST(MidiTrackRead, TruncatedAndScrambledFilesNeverCrash)
     Track conductor;
     conductor.meter(0, 6, 3).tempo(0, 600000).meta(0, 3, "Song/Part").end();
     Track notes;
-    notes.on(0, 0, 60, 100).raw(0, {62, 90}).sysex(5, "abc").off(100, 0, 60).raw(0, {0xB0, 1, 2}).off(20, 0, 62);
+    notes.on(0, 0, 60, 100)
+        .raw(0, {62, 90})
+        .sysex(5, "abc")
+        .off(100, 0, 60)
+        .raw(0, {0xB0, 1, 2})
+        .off(20, 0, 62);
     notes.raw(0, {0xE1, 1, 2}).raw(3, {0xD1, 9}).raw(1, {0xA1, 60, 5}).end(7);
-    const std::string good = smfkit::Header(1, 2, 480) + conductor.chunk() + smfkit::Chunk("junk", "12345")
-        + notes.chunk();
+    const std::string good
+        = smfkit::Header(1, 2, 480) + conductor.chunk() + smfkit::Chunk("junk", "12345") + notes.chunk();
     CMidiTrack ref;
     ASSERT_EQ(LoadBytes(ref, good), 0);
     ASSERT_EQ(ref.mEvents.size(), 6u);
@@ -350,11 +358,11 @@ TEST(MidiTrackWrite, WrittenFilesAreValidAndCarryMeterKeyTempoNameAndNotes)
     const auto& ev = file.tracks[0];
     ASSERT_GE(ev.size(), 3u);
     EXPECT_EQ(ev[0].metaType, 0x58);
-    EXPECT_EQ(ev[0].data, (std::vector<uint8_t>{6, 3, 12, 8}));
+    EXPECT_EQ(ev[0].data, (std::vector<uint8_t> {6, 3, 12, 8}));
     EXPECT_EQ(ev[1].metaType, 0x59);
-    EXPECT_EQ(ev[1].data, (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(ev[1].data, (std::vector<uint8_t> {0, 0}));
     EXPECT_EQ(ev[2].metaType, 0x51);
-    EXPECT_EQ(ev[2].data, (std::vector<uint8_t>{0x07, 0xA1, 0x20})); // 500000
+    EXPECT_EQ(ev[2].data, (std::vector<uint8_t> {0x07, 0xA1, 0x20})); // 500000
 
     struct Seen {
         uint64_t tick;
@@ -376,7 +384,7 @@ TEST(MidiTrackWrite, WrittenFilesAreValidAndCarryMeterKeyTempoNameAndNotes)
     EXPECT_EQ(rest[3].tick, 600u);
     EXPECT_EQ(rest[4].status, 0x80); // key 60 ends at 720
     EXPECT_EQ(rest[4].tick, 720u);
-    EXPECT_EQ(rest[4].data, (std::vector<uint8_t>{60, 100}));
+    EXPECT_EQ(rest[4].data, (std::vector<uint8_t> {60, 100}));
     EXPECT_EQ(rest[5].status, 0x83);
     EXPECT_EQ(rest[5].tick, 1440u);
     EXPECT_EQ(ev.back().metaType, 0x2F);
@@ -404,7 +412,7 @@ TEST(MidiTrackWrite, ANameRoundTripsAndPatchesAndMixerControllersAreNotWritten)
         if ((e.status & 0xF0) == 0xB0)
             controllers.push_back(e.data[0]);
     }
-    EXPECT_EQ(controllers, (std::vector<int>{1, 64}));
+    EXPECT_EQ(controllers, (std::vector<int> {1, 64}));
 
     CMidiTrack back;
     ASSERT_EQ(LoadBytes(back, bytes), 0);
@@ -466,7 +474,7 @@ TEST(MidiTrackWrite, AnEmptyTrackIsStillAValidFile)
 
 TEST(MidiTrackWrite, TheVariableLengthWriterLeavesOutLeadingZeroGroups)
 {
-    for (auto [value, want] : std::vector<std::pair<uint32_t, std::string>>{{0, std::string(1, '\0')},
+    for (auto [value, want] : std::vector<std::pair<uint32_t, std::string>> {{0, std::string(1, '\0')},
              {128, std::string("\x81\x00", 2)}, {16384, std::string("\x81\x80\x00", 3)},
              {0x0FFFFFFF, "\xFF\xFF\xFF\x7F"}}) {
         Zorvanta::_track t;

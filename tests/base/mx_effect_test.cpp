@@ -18,7 +18,8 @@ struct WheelCase {
 
 TEST(MidiPacket, PitchWheelMapsBothWaysAtTheEndsAndTheCentre)
 {
-    for (const WheelCase& c : {WheelCase{-8192, 0x00, 0x00}, WheelCase{0, 0x00, 0x40}, WheelCase{8191, 0x7F, 0x7F}}) {
+    for (const WheelCase& c :
+        {WheelCase {-8192, 0x00, 0x00}, WheelCase {0, 0x00, 0x40}, WheelCase {8191, 0x7F, 0x7F}}) {
         SCOPED_TRACE(c.value);
         MfxEvent e;
         e.mKind = MfxEvent::Wheel;
@@ -63,7 +64,8 @@ TEST(MidiPacket, ProgramChangesAndChordPacketsBecomeShortMessagesKeepingAllFourB
     for (const MXMidiPkt& pkt : {MXMidiPkt(0xC5, 12, 0x34, 0x56), MXMidiPkt(0x6A, 0x12, 0x34, 0x56)}) {
         const MfxEvent e = pkt.ToEvent();
         EXPECT_EQ(e.mKind, MfxEvent::ShortMsg);
-        EXPECT_EQ(e.mShortMsg, pkt.mStatus | pkt.mData1 << 8 | pkt.mData2 << 16 | static_cast<uint32_t>(pkt.mData3) << 24);
+        EXPECT_EQ(e.mShortMsg,
+            pkt.mStatus | pkt.mData1 << 8 | pkt.mData2 << 16 | static_cast<uint32_t>(pkt.mData3) << 24);
         MXMidiPkt back;
         ASSERT_TRUE(back.Assign(e));
         EXPECT_EQ(back, pkt);
@@ -81,9 +83,9 @@ TEST(MidiPacket, EventsOfEachChannelKindGiveTheirStatusAndData)
         int kind;
         MXMidiPkt expected;
     };
-    for (const Case& c : {Case{MfxEvent::Note, {0x91, 60, 100}}, Case{MfxEvent::KeyAft, {0xA1, 60, 77}},
-             Case{MfxEvent::Control, {0xB1, 60, 100}}, Case{MfxEvent::Patch, {0xC1, 60, 9}},
-             Case{MfxEvent::ChanAft, {0xD1, 77, 9}}}) {
+    for (const Case& c : {Case {MfxEvent::Note, {0x91, 60, 100}}, Case {MfxEvent::KeyAft, {0xA1, 60, 77}},
+             Case {MfxEvent::Control, {0xB1, 60, 100}}, Case {MfxEvent::Patch, {0xC1, 60, 9}},
+             Case {MfxEvent::ChanAft, {0xD1, 77, 9}}}) {
         e.mKind = c.kind;
         MXMidiPkt pkt(0, 0, 9);
         ASSERT_TRUE(pkt.Assign(e));
@@ -116,25 +118,25 @@ TEST(MyMulDiv, UsesAWideProductAndTruncatesTowardZero)
 
 class TestEffect : public MXEffect {
 public:
-    void OnKnobChanged(long) override {}
-    void OnKnobChanging(long) override {}
-    void OnPresetChanged(long) override {}
+    void OnKnobChanged(long) override { }
+    void OnKnobChanging(long) override { }
+    void OnPresetChanged(long) override { }
     void Loop(long time) override
     {
         loops.push_back(time);
         MXEffect::Loop(time);
     }
-    void DeInit() override {}
-    void SendII(const unsigned long&) const override {}
-    void SendII(const unsigned long&, long) override {}
+    void DeInit() override { }
+    void SendII(const unsigned long&) const override { }
+    void SendII(const unsigned long&, long) override { }
     bool isBuffered() const override { return false; }
-    void midiOutShortMsg(const MXMidiPkt&) override {}
+    void midiOutShortMsg(const MXMidiPkt&) override { }
     long GetRealTime() const override { return 0; }
     long GetTPQ() const override { return 960; }
-    void SetCurrTick(long) override {}
+    void SetCurrTick(long) override { }
     bool StopStart() const override { return false; }
     bool PutToRTBuf(const MXMidiPkt&, int) override { return true; }
-    void OnEngineNotify(int, int) override {}
+    void OnEngineNotify(int, int) override { }
 
     std::vector<long> loops;
 };
@@ -145,9 +147,9 @@ TEST(MXEffect, AfterStartTheFirstRangeLoopsAndTheNextDoesNot)
     fx.Start(0);
     EXPECT_TRUE(fx.IsPlaying());
     fx.RunEvents(0, 255, nullptr);
-    EXPECT_EQ(fx.loops, std::vector<long>{0});
+    EXPECT_EQ(fx.loops, std::vector<long> {0});
     fx.RunEvents(256, 511, nullptr);
-    EXPECT_EQ(fx.loops, std::vector<long>{0});
+    EXPECT_EQ(fx.loops, std::vector<long> {0});
 }
 
 TEST(MXEffect, ARangeEndingAtOrBeforeTheLastStartLoops)
@@ -156,7 +158,7 @@ TEST(MXEffect, ARangeEndingAtOrBeforeTheLastStartLoops)
     fx.Start(0);
     fx.RunEvents(1000, 1255, nullptr);
     fx.RunEvents(0, 255, nullptr); // the transport jumped back
-    EXPECT_EQ(fx.loops, (std::vector<long>{1000, 0}));
+    EXPECT_EQ(fx.loops, (std::vector<long> {1000, 0}));
     fx.Stop();
     EXPECT_FALSE(fx.IsPlaying());
     EXPECT_EQ(fx.GetLastRunStart(), MXEffect::kNoRun);
@@ -164,7 +166,7 @@ TEST(MXEffect, ARangeEndingAtOrBeforeTheLastStartLoops)
 
 class TestApp : public MXApp {
 public:
-    void OnPresetChanged(long) override {}
+    void OnPresetChanged(long) override { }
     int GetInt(const char*, const char*, int def) override { return def; }
     int WriteInt(const char*, const char*, int) override { return 0; }
     Zorvanta::String GetPath() const override { return "/tmp/"; }

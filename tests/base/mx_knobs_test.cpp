@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-using mxtest::Bytes;
 using mxtest::ByteInput;
+using mxtest::Bytes;
 using mxtest::RecordingKnobs;
 using mxtest::Text;
 using mxtest::TextOf;
@@ -23,8 +23,8 @@ namespace {
 class KnobsTest : public ::testing::Test {
 protected:
     std::vector<MXKnobType> table = mxtest::MakeTable();
-    MXKnobsType type{table.data(), static_cast<long>(table.size())};
-    RecordingKnobs knobs{&type, nullptr};
+    MXKnobsType type {table.data(), static_cast<long>(table.size())};
+    RecordingKnobs knobs {&type, nullptr};
 
     void ClearHooks()
     {
@@ -59,8 +59,8 @@ TEST_F(KnobsTest, SettingClampsAndAnUnchangedValueCallsNoHookAndCountsNothing)
 {
     knobs.p(9, 40, true, true);
     EXPECT_EQ(knobs.p(9), 16);
-    EXPECT_EQ(knobs.changing, std::vector<long>{9});
-    EXPECT_EQ(knobs.changed, std::vector<long>{9});
+    EXPECT_EQ(knobs.changing, std::vector<long> {9});
+    EXPECT_EQ(knobs.changed, std::vector<long> {9});
     EXPECT_EQ(knobs.GetChangeCount(), 1);
     EXPECT_EQ(knobs.GetLayoutChangeCount(), 1); // flags hold the layout class
 
@@ -87,7 +87,7 @@ TEST_F(KnobsTest, QuietSetsCountWithoutHooksAndSecondaryValuesNotifyOnlyOnChange
     knobs.p1(12, 7);
     knobs.p1(12, 7);
     EXPECT_EQ(knobs.p1(12), 7);
-    EXPECT_EQ(knobs.changed, std::vector<long>{12});
+    EXPECT_EQ(knobs.changed, std::vector<long> {12});
     EXPECT_EQ(knobs.GetChangeCount(), 2);
 }
 
@@ -134,11 +134,11 @@ TEST_F(KnobsTest, SavingWritesOnlyTheKnobsTheMaskSelects)
         long mask;
         std::vector<uint32_t> ids;
     };
-    for (const Case& c : {Case{MXKNOB_F_LAYOUT, {MXFourCC("VOLU")}},
-             Case{MXKNOB_F_USER, {MXFourCC("VOLU"), MXFourCC("MODE"), MXFourCC("NAME")}},
-             Case{MXKNOB_F_USER | MXKNOB_MASK_PRESETNAMES,
+    for (const Case& c : {Case {MXKNOB_F_LAYOUT, {MXFourCC("VOLU")}},
+             Case {MXKNOB_F_USER, {MXFourCC("VOLU"), MXFourCC("MODE"), MXFourCC("NAME")}},
+             Case {MXKNOB_F_USER | MXKNOB_MASK_PRESETNAMES,
                  {MXFourCC("VOLU"), MXFourCC("MODE"), MXFourCC("NAME"), MXFourCC("CHRT")}},
-             Case{MXKNOB_F_MASTER, {MXFourCC("GLOB")}}}) {
+             Case {MXKNOB_F_MASTER, {MXFourCC("GLOB")}}}) {
         SCOPED_TRACE(c.mask);
         std::string bytes;
         Zorvanta::StringOutputStream out(bytes);
@@ -177,7 +177,7 @@ TEST_F(KnobsTest, LoadingSkipsUnknownIdsExactlyAndKeepsReadingInStep)
     EXPECT_EQ(in.Remaining(), 0u);
     EXPECT_EQ(knobs.p(9), 16);
     EXPECT_STREQ(TextOf(knobs.p(20)), "chorus");
-    EXPECT_EQ(knobs.changed, (std::vector<long>{9, 20}));
+    EXPECT_EQ(knobs.changed, (std::vector<long> {9, 20}));
     EXPECT_EQ(knobs.GetChangeCount(), 2);
 }
 
@@ -195,7 +195,7 @@ TEST_F(KnobsTest, LoadingNotifiesEvenWhenTheValueIsUnchangedAndSkipsWhatTheMaskL
                                   .s;
     ByteInput in(bytes);
     ASSERT_TRUE(knobs.Load(in, MXKNOB_F_USER));
-    EXPECT_EQ(knobs.changed, std::vector<long>{9});
+    EXPECT_EQ(knobs.changed, std::vector<long> {9});
     EXPECT_EQ(knobs.p(12), 500);
 }
 
@@ -221,15 +221,16 @@ TEST_F(KnobsTest, EntriesWhoseRecordedTypeIsOfTheOtherFormAreSkipped)
     EXPECT_EQ(knobs.p(9), 4);
     EXPECT_EQ(knobs.p(20), 0);
     EXPECT_EQ(knobs.p(10), 3);
-    EXPECT_EQ(knobs.changed, std::vector<long>{10});
+    EXPECT_EQ(knobs.changed, std::vector<long> {10});
 }
 
 TEST_F(KnobsTest, DamagedTextLengthsStopTheLoad)
 {
     for (int32_t length : {-1, MXKnobType::kMaxTextLength + 1, 1000}) {
         SCOPED_TRACE(length);
-        const std::string bytes =
-            Bytes().i32(1).i32(1).i32(static_cast<int32_t>(MXFourCC("NAME"))).i8(MXKNOB_TEXT).i32(length).s + "abc";
+        const std::string bytes
+            = Bytes().i32(1).i32(1).i32(static_cast<int32_t>(MXFourCC("NAME"))).i8(MXKNOB_TEXT).i32(length).s
+            + "abc";
         ByteInput in(bytes);
         EXPECT_FALSE(knobs.Load(in, MXKNOB_F_USER));
         EXPECT_EQ(knobs.p(20), 0);

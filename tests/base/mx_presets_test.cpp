@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-using mxtest::Bytes;
 using mxtest::ByteInput;
+using mxtest::Bytes;
 using mxtest::RecordingKnobs;
 using mxtest::Text;
 using mxtest::TextOf;
@@ -39,17 +39,17 @@ const uint32_t kBoard = MXFourCC("KBRD");
 class PresetsTest : public ::testing::Test {
 protected:
     std::vector<MXKnobType> table = mxtest::MakeTable();
-    MXKnobsType type{table.data(), static_cast<long>(table.size())};
+    MXKnobsType type {table.data(), static_cast<long>(table.size())};
     // The chart presets hold VOLU and NAME; the keyboard presets hold MODE.
     const long chartMembers[2] = {9, 20};
     const long boardMembers[1] = {10};
-    MXPresetsType chartType{kChart, &type, chartMembers, 2};
-    MXPresetsType boardType{kBoard, &type, boardMembers, 1};
+    MXPresetsType chartType {kChart, &type, chartMembers, 2};
+    MXPresetsType boardType {kBoard, &type, boardMembers, 1};
     CountingApp app;
-    MXPresetsMaster master{&app};
+    MXPresetsMaster master {&app};
     MXPresets* chart = master.AddPresets(&chartType);
     MXPresets* board = master.AddPresets(&boardType);
-    RecordingKnobs knobs{&type, &master};
+    RecordingKnobs knobs {&type, &master};
 
     void Add(MXPresets* list, const char* name, long volume)
     {
@@ -71,11 +71,11 @@ TEST_F(PresetsTest, PresetsKeepByteWiseNameOrderAndAddingAnExistingNameReplacesI
     Add(chart, "a", 2);
     Add(chart, "c", 3);
     Add(chart, "Z", 4);
-    EXPECT_EQ(Names(chart), (std::vector<std::string>{"Z", "a", "b", "c"}));
+    EXPECT_EQ(Names(chart), (std::vector<std::string> {"Z", "a", "b", "c"}));
     EXPECT_EQ(app.notified.size(), 4u);
 
     Add(chart, "b", 9);
-    EXPECT_EQ(Names(chart), (std::vector<std::string>{"Z", "a", "b", "c"}));
+    EXPECT_EQ(Names(chart), (std::vector<std::string> {"Z", "a", "b", "c"}));
     EXPECT_EQ(chart->GetPresetByName("b")->GetValue(0), 9);
     EXPECT_EQ(app.notified, (std::vector<long>(5, kChart)));
     EXPECT_EQ(chart->GetChangeCount(), 5);
@@ -127,7 +127,8 @@ TEST_F(PresetsTest, LoadingAPresetNameKnobAppliesThePresetOrTheDefaultsForAnEmpt
     Add(chart, "soft", 1);
     knobs.p(9, 8, true, true);
     for (const std::string& name : {std::string("soft"), std::string()}) {
-        const std::string bytes = Bytes().i32(1).i32(1).i32(static_cast<int32_t>(kChart)).i8(MXKNOB_PRESET).text(name).s;
+        const std::string bytes
+            = Bytes().i32(1).i32(1).i32(static_cast<int32_t>(kChart)).i8(MXKNOB_PRESET).text(name).s;
         ByteInput in(bytes);
         ASSERT_TRUE(knobs.Load(in, MXKNOB_F_USER | MXKNOB_MASK_PRESETNAMES));
         EXPECT_EQ(knobs.p(9), name.empty() ? 4 : 1);
@@ -149,7 +150,7 @@ TEST_F(PresetsTest, APresetThatHoldsItsOwnNameKnobAppliesOnce)
     k.changed.clear();
     k.p(21, Text("self"), true, true);
     EXPECT_EQ(k.p(9), 5);
-    EXPECT_EQ(k.changed, std::vector<long>{9});
+    EXPECT_EQ(k.changed, std::vector<long> {9});
 }
 
 TEST_F(PresetsTest, TwoPresetTypesThatHoldEachOthersNameKnobsDoNotRecurse)
@@ -193,10 +194,10 @@ TEST_F(PresetsTest, ThePresetFileRoundTripsAndLoadingAddsToTheLists)
     RecordingKnobs scratch(&type, nullptr);
     ASSERT_TRUE(lc->AddPreset("zzz", scratch));
     ASSERT_TRUE(loaded.Load(path.c_str()));
-    EXPECT_EQ(Names(lc), (std::vector<std::string>{"one", "two", "zzz"}));
+    EXPECT_EQ(Names(lc), (std::vector<std::string> {"one", "two", "zzz"}));
     EXPECT_EQ(lc->GetPresetByName("two")->GetValue(0), 11);
     EXPECT_STREQ(TextOf(lc->GetPresetByName("one")->GetValue(1)), "intro words");
-    EXPECT_EQ(Names(lb), std::vector<std::string>{"keys"});
+    EXPECT_EQ(Names(lb), std::vector<std::string> {"keys"});
     EXPECT_EQ(lb->GetPresetByName("keys")->GetValue(0), 42);
 
     EXPECT_FALSE(loaded.Load(dir.file("missing.qbp").c_str()));
@@ -281,7 +282,7 @@ TEST_F(PresetsTest, AFileWithOnlyTheVersionAndTheEndLoadsNothing)
     Add(chart, "kept", 2);
     ByteInput in(Bytes().i32(1).i32(0).s);
     ASSERT_TRUE(master.Load(in));
-    EXPECT_EQ(Names(chart), std::vector<std::string>{"kept"});
+    EXPECT_EQ(Names(chart), std::vector<std::string> {"kept"});
 }
 
 TEST_F(PresetsTest, TruncatedAndScrambledPresetFilesAreRefusedWithoutHarm)
@@ -324,7 +325,7 @@ TEST_F(PresetsTest, IterateHandsEveryNameInOrder)
     Add(chart, "a", 1);
     NameCollector collector;
     chart->Iterate(Zorvanta::MemberDelegate(&collector, &NameCollector::Take));
-    EXPECT_EQ(collector.names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(collector.names, (std::vector<std::string> {"a", "b"}));
 }
 
 TEST_F(PresetsTest, TheWatcherReportsRealChangesOnly)
