@@ -56,7 +56,7 @@ bool CXFile::Open(const char* path, int write)
     if (!path)
         return false;
     m_file = std::fopen(path, write ? "r+" : "r");
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -66,7 +66,7 @@ bool CXFile::Create(const char* path)
     if (!path)
         return false;
     m_file = std::fopen(path, "w+");
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -80,16 +80,14 @@ void CXFile::Close()
 
 void CXFile::PrepareRead()
 {
-    if (m_direction == Direction::Writing)
+    if (m_direction.exchange(Direction::Reading, std::memory_order_relaxed) == Direction::Writing)
         fseeko(m_file, 0, SEEK_CUR);
-    m_direction = Direction::Reading;
 }
 
 void CXFile::PrepareWrite()
 {
-    if (m_direction == Direction::Reading)
+    if (m_direction.exchange(Direction::Writing, std::memory_order_relaxed) == Direction::Reading)
         fseeko(m_file, 0, SEEK_CUR);
-    m_direction = Direction::Writing;
 }
 
 bool CXFile::Read(void* data, unsigned n)
@@ -128,12 +126,12 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
         return false;
     bool ok = Seek(m_file, pos);
     if (ok) {
-        m_direction = Direction::Reading;
+        m_direction.store(Direction::Reading, std::memory_order_relaxed);
         ok = std::fread(data, 1, n, m_file) == n;
     }
     // A seek also clears the end-of-file indicator a short read may have set.
     bool back = Seek(m_file, old);
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return ok && back;
 }
 
@@ -142,7 +140,7 @@ bool CXFile::SeekToPos(unsigned long long pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return Seek(m_file, pos);
 }
 
@@ -153,7 +151,7 @@ bool CXFile::Skip(unsigned long long n)
     if (n > static_cast<unsigned long long>(INT64_MAX))
         return false;
     StreamLock lock(m_file);
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
 }
 
@@ -162,7 +160,7 @@ bool CXFile::SeekToEnd(unsigned long long& pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
-    m_direction = Direction::None;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, 0, SEEK_END) == 0 && Tell(m_file, pos);
 }
 

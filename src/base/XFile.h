@@ -16,6 +16,7 @@
 // Lock takes and both readers hold for their whole life. The lock is recursive, so its
 // holder may still call ReadAtPos.
 
+#include <atomic>
 #include <cstdio>
 
 namespace Zorvanta {
@@ -101,7 +102,9 @@ private:
     void PrepareWrite();
 
     FILE* m_file = nullptr;
-    Direction m_direction = Direction::None; // guarded by the stream lock
+    // Changed only under the stream lock; atomic because the C library's lock is invisible
+    // to the race checker.
+    std::atomic<Direction> m_direction{Direction::None};
 };
 
 // A reader over one region of a file: the record decoders read payloads through it.
