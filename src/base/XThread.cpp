@@ -48,14 +48,15 @@ bool PolicyRange(int policy, int& lo, int& hi)
     return lo >= 0 && hi > lo;
 }
 
-// A failing thread call: reported, then fatal or not by the build.
-template <xthread::OnFailure F>
-void Failed(const char* call, int err)
-{
-    pthread_error(call, err);
-    if constexpr (F == xthread::OnFailure::Stop)
-        ZV_ASSERT(err == 0);
-}
+// A failing thread call: reported, then fatal in the stopping build, where the assertion
+// names the function that made the call. Used inside the templates below, where F is the
+// build.
+#define ZV_THREAD_CALL_FAILED(call, err)                                           \
+    do {                                                                           \
+        ::Zorvanta::pthread_error(call, err);                                      \
+        if constexpr (F == ::Zorvanta::xthread::OnFailure::Stop)                   \
+            ::Zorvanta::AssertFailed(__func__, __FILE__, __LINE__, call " failed"); \
+    } while (0)
 
 // The absolute monotonic time ms milliseconds from now.
 timespec DeadlineAfter(long ms)
@@ -147,13 +148,13 @@ bool XLock<F>::Create()
     pthread_mutexattr_t attr;
     int err = pthread_mutexattr_init(&attr);
     if (err)
-        Failed<F>("pthread_mutexattr_init", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutexattr_init", err);
     err = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     if (err)
-        Failed<F>("pthread_mutexattr_settype", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutexattr_settype", err);
     err = pthread_mutex_init(&m_mutex, &attr);
     if (err)
-        Failed<F>("pthread_mutex_init", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_init", err);
     else
         m_bInited = true;
     pthread_mutexattr_destroy(&attr);
@@ -164,12 +165,14 @@ template <OnFailure F>
 void XLock<F>::Lock()
 {
     if (!m_bInited) {
-        Failed<F>("pthread_mutex_lock", EINVAL);
+        pthread_error("pthread_mutex_lock", EINVAL);
+        if constexpr (F == OnFailure::Stop)
+            ZV_ASSERT(m_bInited);
         return;
     }
     int err = pthread_mutex_lock(&m_mutex);
     if (err)
-        Failed<F>("pthread_mutex_lock", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_lock", err);
 }
 
 template <OnFailure F>
@@ -182,12 +185,14 @@ template <OnFailure F>
 void XLock<F>::Unlock()
 {
     if (!m_bInited) {
-        Failed<F>("pthread_mutex_unlock", EINVAL);
+        pthread_error("pthread_mutex_unlock", EINVAL);
+        if constexpr (F == OnFailure::Stop)
+            ZV_ASSERT(m_bInited);
         return;
     }
     int err = pthread_mutex_unlock(&m_mutex);
     if (err)
-        Failed<F>("pthread_mutex_unlock", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_unlock", err);
 }
 
 template <OnFailure F>
@@ -198,16 +203,16 @@ void XLock<F>::Destroy()
     // Wait for any holder; a mutex must be unlocked when it is destroyed.
     int err = pthread_mutex_lock(&m_mutex);
     if (err)
-        Failed<F>("pthread_mutex_lock", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_lock", err);
     m_bInited = false;
     if (!err) {
         err = pthread_mutex_unlock(&m_mutex);
         if (err)
-            Failed<F>("pthread_mutex_unlock", err);
+            ZV_THREAD_CALL_FAILED("pthread_mutex_unlock", err);
     }
     err = pthread_mutex_destroy(&m_mutex);
     if (err)
-        Failed<F>("pthread_mutex_destroy", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_destroy", err);
 }
 
 // XEvent
@@ -284,14 +289,14 @@ void XEvent<F>::Wait()
         return;
     int err = pthread_mutex_lock(&m_mutex);
     if (err) {
-        Failed<F>("pthread_mutex_lock", err);
+        ZV_THREAD_CALL_FAILED("pthread_mutex_lock", err);
         return;
     }
     while (!m_bSignaled) {
         err = pthread_cond_wait(&m_cond, &m_mutex);
         if (err) {
             pthread_mutex_unlock(&m_mutex);
-            Failed<F>("pthread_cond_wait", err);
+            ZV_THREAD_CALL_FAILED("pthread_cond_wait", err);
             return;
         }
     }
@@ -438,7 +443,7 @@ void XThread<F>::Destroy()
     m_bRunning = false;
     int err = pthread_join(m_thread, nullptr);
     if (err) {
-        Failed<F>("pthread_join", err);
+        ZV_THREAD_CALL_FAILED("pthread_join", err);
         pthread_detach(m_thread);
     }
 }
