@@ -26,8 +26,7 @@ unsigned SampleBits(unsigned format)
     return bits == 16 || bits == 24 || bits == 32 ? bits : 0;
 }
 
-template <typename Word>
-void EncodeWords(unsigned char* data, size_t n)
+template<typename Word> void EncodeWords(unsigned char* data, size_t n)
 {
     // From the end, so that each unit still sees the unfiltered one before it.
     Word prev, cur;
@@ -39,8 +38,7 @@ void EncodeWords(unsigned char* data, size_t n)
     }
 }
 
-template <typename Word>
-void DecodeWords(unsigned char* data, size_t n)
+template<typename Word> void DecodeWords(unsigned char* data, size_t n)
 {
     Word prev, cur;
     std::memcpy(&prev, data, sizeof(Word));
@@ -127,10 +125,10 @@ CRawCompress::CRawCompress(StreamBuffer* in, StreamBuffer* out, unsigned format)
     Filter(data, size, bits, true);
 
     m_work.reset(new unsigned char[kWorkSize]);
-    bz_stream stream{};
+    bz_stream stream {};
     if (BZ2_bzCompressInit(&stream, kBlockSize100k, 0, kWorkFactor) != BZ_OK)
         return;
-    CompressorEnd end{&stream};
+    CompressorEnd end {&stream};
     stream.next_in = reinterpret_cast<char*>(data);
     stream.avail_in = static_cast<unsigned>(size);
 
@@ -169,9 +167,15 @@ CRawCompress::CRawCompress(StreamBuffer* in, StreamBuffer* out, unsigned format)
         Empty(*out);
 }
 
-CRawCompress::~CRawCompress() { Clear(); }
+CRawCompress::~CRawCompress()
+{
+    Clear();
+}
 
-void CRawCompress::Clear() { m_work.reset(); }
+void CRawCompress::Clear()
+{
+    m_work.reset();
+}
 
 // CRawExpand
 
@@ -186,10 +190,10 @@ CRawExpand::CRawExpand(StreamBuffer* in, StreamBuffer* out, unsigned format, uns
         return;
 
     m_work.reset(new unsigned char[kWorkSize]);
-    bz_stream stream{};
+    bz_stream stream {};
     if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
         return;
-    DecompressorEnd end{&stream};
+    DecompressorEnd end {&stream};
     stream.next_in = const_cast<char*>(kStreamHeader);
     stream.avail_in = kHeaderSize;
     bool headerFed = false;
@@ -240,8 +244,14 @@ CRawExpand::CRawExpand(StreamBuffer* in, StreamBuffer* out, unsigned format, uns
     m_done = true;
 }
 
-CRawExpand::~CRawExpand() { Clear(); }
+CRawExpand::~CRawExpand()
+{
+    Clear();
+}
 
-void CRawExpand::Clear() { m_work.reset(); }
+void CRawExpand::Clear()
+{
+    m_work.reset();
+}
 
 } // namespace Zorvanta

@@ -13,10 +13,12 @@ namespace Zorvanta {
 
 namespace {
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-template <typename Compare>
-int CompareWith(const char* a, const char* b, Compare compare)
+template<typename Compare> int CompareWith(const char* a, const char* b, Compare compare)
 {
     bool emptyA = !a || !*a;
     bool emptyB = !b || !*b;
@@ -27,9 +29,15 @@ int CompareWith(const char* a, const char* b, Compare compare)
 
 } // namespace
 
-int CompareString(const char* a, const char* b) { return CompareWith(a, b, strcasecmp); }
+int CompareString(const char* a, const char* b)
+{
+    return CompareWith(a, b, strcasecmp);
+}
 
-int CompareStringCase(const char* a, const char* b) { return CompareWith(a, b, std::strcmp); }
+int CompareStringCase(const char* a, const char* b)
+{
+    return CompareWith(a, b, std::strcmp);
+}
 
 char* CreateString(const char* s)
 {
@@ -60,9 +68,15 @@ bool CreateMem(const void* src, unsigned size, void** out, unsigned* outSize)
     return true;
 }
 
-bool DeleteThisFile(const char* path) { return path && unlink(path) == 0; }
+bool DeleteThisFile(const char* path)
+{
+    return path && unlink(path) == 0;
+}
 
-int DeleteThisDir(const char* path) { return path && rmdir(path) == 0 ? 0 : -1; }
+int DeleteThisDir(const char* path)
+{
+    return path && rmdir(path) == 0 ? 0 : -1;
+}
 
 void Convert24to32(void* buf, unsigned n)
 {

@@ -11,7 +11,10 @@ StructArrayStorage::StructArrayStorage(int elemSize, int step)
 {
 }
 
-StructArrayStorage::~StructArrayStorage() { std::free(m_block); }
+StructArrayStorage::~StructArrayStorage()
+{
+    std::free(m_block);
+}
 
 bool StructArrayStorage::Realloc(int n)
 {
@@ -51,8 +54,8 @@ bool StructArrayStorage::OpenGap(int index, int n)
     if (!Realloc(old + n))
         return false;
     size_t size = static_cast<size_t>(m_elemSize);
-    std::memmove(m_block + (static_cast<size_t>(index) + n) * size, m_block + static_cast<size_t>(index) * size,
-        static_cast<size_t>(old - index) * size);
+    std::memmove(m_block + (static_cast<size_t>(index) + n) * size,
+        m_block + static_cast<size_t>(index) * size, static_cast<size_t>(old - index) * size);
     return true;
 }
 
@@ -61,8 +64,8 @@ void StructArrayStorage::CloseGap(int index, int n)
     if (index < 0 || n <= 0 || n > m_count - index)
         return;
     size_t size = static_cast<size_t>(m_elemSize);
-    std::memmove(m_block + static_cast<size_t>(index) * size, m_block + (static_cast<size_t>(index) + n) * size,
-        static_cast<size_t>(m_count - index - n) * size);
+    std::memmove(m_block + static_cast<size_t>(index) * size,
+        m_block + (static_cast<size_t>(index) + n) * size, static_cast<size_t>(m_count - index - n) * size);
     Realloc(m_count - n);
 }
 

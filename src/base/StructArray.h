@@ -24,9 +24,9 @@ namespace Zorvanta {
 // Base of every record kept in a CStructArray. Records hide these with their own.
 struct StructElem {
     // Release what the record owns.
-    void Clear() {}
+    void Clear() { }
     // Forget what the record owns without releasing it (its bytes now live elsewhere).
-    void Spoil() {}
+    void Spoil() { }
 };
 
 // The untyped block: element size, growth step, capacity and count. Never touches the
@@ -63,8 +63,7 @@ private:
     unsigned char* m_block = nullptr;
 };
 
-template <typename T>
-class CStructArray {
+template<typename T> class CStructArray {
     static_assert(std::is_base_of_v<StructElem, T>, "records derive from StructElem");
     static_assert(std::is_trivially_copyable_v<T>,
         "records move by their bytes: keep them to plain values and raw pointers");
@@ -72,7 +71,10 @@ class CStructArray {
 
 public:
     // Empty; the block grows in steps of step records (at least 1).
-    explicit CStructArray(int step) : m_store(static_cast<int>(sizeof(T)), step) {}
+    explicit CStructArray(int step)
+        : m_store(static_cast<int>(sizeof(T)), step)
+    {
+    }
     // Clears every record, then frees the block.
     ~CStructArray() { Clear(); }
     CStructArray(const CStructArray&) = delete;
@@ -101,7 +103,8 @@ public:
         if (!m_store.OpenGap(index, n))
             return false;
         for (int i = 0; i < n; ++i) {
-            std::memcpy(static_cast<void*>(GetData() + index + i), static_cast<const void*>(src + i), sizeof(T));
+            std::memcpy(
+                static_cast<void*>(GetData() + index + i), static_cast<const void*>(src + i), sizeof(T));
             src[i].Spoil();
         }
         return true;

@@ -21,7 +21,11 @@ constexpr int kSwapStaging = 128;
 // Holds a stream's lock for a scope.
 class StreamLock {
 public:
-    explicit StreamLock(FILE* f) : m_file(f) { flockfile(m_file); }
+    explicit StreamLock(FILE* f)
+        : m_file(f)
+    {
+        flockfile(m_file);
+    }
     ~StreamLock() { funlockfile(m_file); }
     StreamLock(const StreamLock&) = delete;
     StreamLock& operator=(const StreamLock&) = delete;
@@ -48,7 +52,10 @@ bool Tell(FILE* f, unsigned long long& pos)
 
 } // namespace
 
-CXFile::~CXFile() { Close(); }
+CXFile::~CXFile()
+{
+    Close();
+}
 
 bool CXFile::Open(const char* path, int write)
 {
@@ -213,7 +220,10 @@ bool CXFile::Unlock()
     return true;
 }
 
-int CXFile::GetLastError() { return m_file ? std::ferror(m_file) : 0; }
+int CXFile::GetLastError()
+{
+    return m_file ? std::ferror(m_file) : 0;
+}
 
 bool CXFile::ReadSwap16(void* v)
 {
@@ -390,10 +400,22 @@ bool CXReader::ReadString(char (*out)[256])
     return true;
 }
 
-bool CXReader::ReadLittle8(void* v) { return v && Read(v, 1); }
-bool CXReader::Read16(void* v) { return v && Read(v, 2); }
-bool CXReader::Read32(void* v) { return v && Read(v, 4); }
-bool CXReader::Read64(void* v) { return v && Read(v, 8); }
+bool CXReader::ReadLittle8(void* v)
+{
+    return v && Read(v, 1);
+}
+bool CXReader::Read16(void* v)
+{
+    return v && Read(v, 2);
+}
+bool CXReader::Read32(void* v)
+{
+    return v && Read(v, 4);
+}
+bool CXReader::Read64(void* v)
+{
+    return v && Read(v, 8);
+}
 
 // CXFileReadBuff
 
@@ -417,7 +439,10 @@ CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
     m_size = n;
 }
 
-CXFileReadBuff::~CXFileReadBuff() { Clear(); }
+CXFileReadBuff::~CXFileReadBuff()
+{
+    Clear();
+}
 
 void CXFileReadBuff::Clear()
 {
@@ -458,7 +483,10 @@ bool CXFileReadBuff::GetCurrentPos(unsigned long long& pos)
     return true;
 }
 
-unsigned CXFileReadBuff::Remaining() { return m_pdata ? m_size - m_cursor : 0; }
+unsigned CXFileReadBuff::Remaining()
+{
+    return m_pdata ? m_size - m_cursor : 0;
+}
 
 // CXFileReader
 
@@ -474,7 +502,10 @@ CXFileReader::CXFileReader(CXFile* file, unsigned n)
     m_size = n;
 }
 
-CXFileReader::~CXFileReader() { Clear(); }
+CXFileReader::~CXFileReader()
+{
+    Clear();
+}
 
 void CXFileReader::Clear()
 {
@@ -509,7 +540,10 @@ bool CXFileReader::Skip(unsigned n)
     return m_pfile->Skip(n);
 }
 
-bool CXFileReader::GetCurrentPos(unsigned long long& pos) { return m_pfile && m_pfile->GetCurrentPos(pos); }
+bool CXFileReader::GetCurrentPos(unsigned long long& pos)
+{
+    return m_pfile && m_pfile->GetCurrentPos(pos);
+}
 
 unsigned CXFileReader::Remaining()
 {

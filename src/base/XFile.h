@@ -104,7 +104,7 @@ private:
     FILE* m_file = nullptr;
     // Changed only under the stream lock; atomic because the C library's lock is invisible
     // to the race checker.
-    std::atomic<Direction> m_direction{Direction::None};
+    std::atomic<Direction> m_direction {Direction::None};
 };
 
 // A reader over one region of a file: the record decoders read payloads through it.

@@ -19,7 +19,10 @@ constexpr int kHighestLevel = 15;
 constexpr int kLevelSpan = kHighestLevel - kLowestLevel;
 constexpr size_t kMaxThreadName = 15; // bytes, without the terminator
 
-int ClampLevel(int level) { return level < kLowestLevel ? kLowestLevel : (level > kHighestLevel ? kHighestLevel : level); }
+int ClampLevel(int level)
+{
+    return level < kLowestLevel ? kLowestLevel : (level > kHighestLevel ? kHighestLevel : level);
+}
 
 // Read on first use, so that no initialisation order between files matters.
 int Policy0Min()
@@ -51,11 +54,11 @@ bool PolicyRange(int policy, int& lo, int& hi)
 // A failing thread call: reported, then fatal in the stopping build, where the assertion
 // names the function that made the call. Used inside the templates below, where F is the
 // build.
-#define ZV_THREAD_CALL_FAILED(call, err)                                           \
-    do {                                                                           \
-        ::Zorvanta::pthread_error(call, err);                                      \
-        if constexpr (F == ::Zorvanta::xthread::OnFailure::Stop)                   \
-            ::Zorvanta::AssertFailed(__func__, __FILE__, __LINE__, call " failed"); \
+#define ZV_THREAD_CALL_FAILED(call, err)                                                                     \
+    do {                                                                                                     \
+        ::Zorvanta::pthread_error(call, err);                                                                \
+        if constexpr (F == ::Zorvanta::xthread::OnFailure::Stop)                                             \
+            ::Zorvanta::AssertFailed(__func__, __FILE__, __LINE__, call " failed");                          \
     } while (0)
 
 // The absolute monotonic time ms milliseconds from now.
@@ -126,23 +129,20 @@ void SleepCurrentThread(int ms)
 {
     if (ms < 1)
         ms = 1;
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    timespec t {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
 namespace xthread {
 
 // XLock
 
-template <OnFailure F>
-XLock<F>::~XLock()
+template<OnFailure F> XLock<F>::~XLock()
 {
     Destroy();
 }
 
-template <OnFailure F>
-bool XLock<F>::Create()
+template<OnFailure F> bool XLock<F>::Create()
 {
     Destroy();
     pthread_mutexattr_t attr;
@@ -161,8 +161,7 @@ bool XLock<F>::Create()
     return m_bInited;
 }
 
-template <OnFailure F>
-void XLock<F>::Lock()
+template<OnFailure F> void XLock<F>::Lock()
 {
     if (!m_bInited) {
         pthread_error("pthread_mutex_lock", EINVAL);
@@ -175,14 +174,12 @@ void XLock<F>::Lock()
         ZV_THREAD_CALL_FAILED("pthread_mutex_lock", err);
 }
 
-template <OnFailure F>
-bool XLock<F>::TryLock()
+template<OnFailure F> bool XLock<F>::TryLock()
 {
     return m_bInited && pthread_mutex_trylock(&m_mutex) == 0;
 }
 
-template <OnFailure F>
-void XLock<F>::Unlock()
+template<OnFailure F> void XLock<F>::Unlock()
 {
     if (!m_bInited) {
         pthread_error("pthread_mutex_unlock", EINVAL);
@@ -195,8 +192,7 @@ void XLock<F>::Unlock()
         ZV_THREAD_CALL_FAILED("pthread_mutex_unlock", err);
 }
 
-template <OnFailure F>
-void XLock<F>::Destroy()
+template<OnFailure F> void XLock<F>::Destroy()
 {
     if (!m_bInited)
         return;
@@ -217,14 +213,12 @@ void XLock<F>::Destroy()
 
 // XEvent
 
-template <OnFailure F>
-XEvent<F>::~XEvent()
+template<OnFailure F> XEvent<F>::~XEvent()
 {
     Destroy();
 }
 
-template <OnFailure F>
-bool XEvent<F>::Create()
+template<OnFailure F> bool XEvent<F>::Create()
 {
     Destroy();
     m_bSignaled = false;
@@ -259,8 +253,7 @@ bool XEvent<F>::Create()
     return true;
 }
 
-template <OnFailure F>
-void XEvent<F>::Set()
+template<OnFailure F> void XEvent<F>::Set()
 {
     if (!m_bCreated)
         return;
@@ -271,8 +264,7 @@ void XEvent<F>::Set()
     pthread_mutex_unlock(&m_mutex);
 }
 
-template <OnFailure F>
-bool XEvent<F>::TrySet()
+template<OnFailure F> bool XEvent<F>::TrySet()
 {
     if (!m_bCreated || pthread_mutex_trylock(&m_mutex) != 0)
         return false;
@@ -282,8 +274,7 @@ bool XEvent<F>::TrySet()
     return true;
 }
 
-template <OnFailure F>
-void XEvent<F>::Wait()
+template<OnFailure F> void XEvent<F>::Wait()
 {
     if (!m_bCreated)
         return;
@@ -304,8 +295,7 @@ void XEvent<F>::Wait()
     pthread_mutex_unlock(&m_mutex);
 }
 
-template <OnFailure F>
-bool XEvent<F>::WaitFor(long ms)
+template<OnFailure F> bool XEvent<F>::WaitFor(long ms)
 {
     if (!m_bCreated)
         return false;
@@ -323,8 +313,7 @@ bool XEvent<F>::WaitFor(long ms)
     return signaled;
 }
 
-template <OnFailure F>
-void XEvent<F>::Destroy()
+template<OnFailure F> void XEvent<F>::Destroy()
 {
     if (!m_bCreated)
         return;
@@ -335,13 +324,10 @@ void XEvent<F>::Destroy()
 
 // XThread
 
-template <OnFailure F>
-const int XThread<F>::sPrMin = sched_get_priority_min(0);
-template <OnFailure F>
-const int XThread<F>::sPrMax = sched_get_priority_max(0);
+template<OnFailure F> const int XThread<F>::sPrMin = sched_get_priority_min(0);
+template<OnFailure F> const int XThread<F>::sPrMax = sched_get_priority_max(0);
 
-template <OnFailure F>
-XThread<F>::~XThread()
+template<OnFailure F> XThread<F>::~XThread()
 {
     Destroy();
     m_funcs.Clear();
@@ -349,14 +335,12 @@ XThread<F>::~XThread()
     m_event.Destroy();
 }
 
-template <OnFailure F>
-int XThread<F>::ExitThreadFunc(void*)
+template<OnFailure F> int XThread<F>::ExitThreadFunc(void*)
 {
     return 0;
 }
 
-template <OnFailure F>
-int XThread<F>::AddFunction(ThreadFunction func, int runAtStart)
+template<OnFailure F> int XThread<F>::AddFunction(ThreadFunction func, int runAtStart)
 {
     if (!func || m_bRunning || m_bDestroyed)
         return 0;
@@ -375,8 +359,7 @@ int XThread<F>::AddFunction(ThreadFunction func, int runAtStart)
     return index;
 }
 
-template <OnFailure F>
-bool XThread<F>::Create(void* context, int level)
+template<OnFailure F> bool XThread<F>::Create(void* context, int level)
 {
     if (m_bRunning || m_bDestroyed || m_funcs.IsEmpty())
         return false;
@@ -394,8 +377,7 @@ bool XThread<F>::Create(void* context, int level)
     return true;
 }
 
-template <OnFailure F>
-bool XThread<F>::Signal(int index)
+template<OnFailure F> bool XThread<F>::Signal(int index)
 {
     if (index < 0 || index >= m_funcs.GetCount())
         return false;
@@ -404,8 +386,7 @@ bool XThread<F>::Signal(int index)
     return true;
 }
 
-template <OnFailure F>
-bool XThread<F>::TrySignal(int index)
+template<OnFailure F> bool XThread<F>::TrySignal(int index)
 {
     if (index < 0 || index >= m_funcs.GetCount())
         return false;
@@ -413,26 +394,22 @@ bool XThread<F>::TrySignal(int index)
     return m_event.TrySet();
 }
 
-template <OnFailure F>
-bool XThread<F>::TryWake()
+template<OnFailure F> bool XThread<F>::TryWake()
 {
     return m_event.TrySet();
 }
 
-template <OnFailure F>
-bool XThread<F>::isSignaled()
+template<OnFailure F> bool XThread<F>::isSignaled()
 {
     return m_event.WaitFor(0);
 }
 
-template <OnFailure F>
-void XThread<F>::SetName(const char* name)
+template<OnFailure F> void XThread<F>::SetName(const char* name)
 {
     m_name = name ? name : "";
 }
 
-template <OnFailure F>
-void XThread<F>::Destroy()
+template<OnFailure F> void XThread<F>::Destroy()
 {
     m_bDestroyed = true;
     MarkStopping();
@@ -448,15 +425,13 @@ void XThread<F>::Destroy()
     }
 }
 
-template <OnFailure F>
-void* XThread<F>::ThreadProc(void* self)
+template<OnFailure F> void* XThread<F>::ThreadProc(void* self)
 {
     static_cast<XThread*>(self)->ThreadFunc();
     return nullptr;
 }
 
-template <OnFailure F>
-bool XThread<F>::AnyPending() const
+template<OnFailure F> bool XThread<F>::AnyPending() const
 {
     for (const FuncElem& e : m_funcs) {
         if (std::atomic_ref<int>(const_cast<int&>(e.pending)).load(std::memory_order_acquire) > 0)
@@ -465,8 +440,7 @@ bool XThread<F>::AnyPending() const
     return false;
 }
 
-template <OnFailure F>
-int XThread<F>::ThreadFunc()
+template<OnFailure F> int XThread<F>::ThreadFunc()
 {
     SetCurrentPriority(m_level);
     if (!m_name.IsEmpty()) {

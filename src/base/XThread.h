@@ -45,8 +45,7 @@ enum class OnFailure {
 
 // A recursive mutex. The constructor does not make it: every owner calls Create first,
 // and Destroy (or the destructor) when done.
-template <OnFailure F>
-class XLock {
+template<OnFailure F> class XLock {
 public:
     XLock() = default;
     // Destroy().
@@ -74,10 +73,10 @@ private:
 };
 
 // Holds a lock for a scope; a null lock is ignored. [control]
-template <OnFailure F>
-class XAutoLock {
+template<OnFailure F> class XAutoLock {
 public:
-    explicit XAutoLock(XLock<F>* lock) : m_lock(lock)
+    explicit XAutoLock(XLock<F>* lock)
+        : m_lock(lock)
     {
         if (m_lock)
             m_lock->Lock();
@@ -97,8 +96,7 @@ private:
 // An auto-reset event: one waiter consumes one Set. Timed waits run on the monotonic
 // clock, so changes of the calendar time do not shorten or stretch them. An event that
 // was not created ignores Set, returns at once from Wait and false from WaitFor.
-template <OnFailure F>
-class XEvent {
+template<OnFailure F> class XEvent {
 public:
     XEvent() = default;
     // Destroy().
@@ -141,8 +139,7 @@ private:
 // Roles: AddFunction, SetName, Create and Destroy belong to the owner [control] and are
 // called before (or, for Destroy, after) other threads use the object. Signal may then be
 // called from any non-audio thread; the audio thread uses TrySignal and TryWake.
-template <OnFailure F>
-class XThread {
+template<OnFailure F> class XThread {
 public:
     using ThreadFunction = int (*)(void* context);
 
@@ -207,12 +204,12 @@ private:
 
     bool m_bRunning = false;
     bool m_bDestroyed = false;
-    pthread_t m_thread{};
+    pthread_t m_thread {};
     void* m_context = nullptr;
     XEvent<F> m_event;
-    CStructArray<FuncElem> m_funcs{4};
-    std::atomic<bool> m_bStop{false};
-    std::atomic<bool> m_bStopping{false};
+    CStructArray<FuncElem> m_funcs {4};
+    std::atomic<bool> m_bStop {false};
+    std::atomic<bool> m_bStopping {false};
     int m_level = 0;
     String m_name;
 };

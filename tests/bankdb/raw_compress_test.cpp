@@ -29,7 +29,8 @@ Bytes Wave(size_t size, unsigned seed = 1)
     uint32_t noise = seed;
     for (size_t i = 0; i < size; ++i) {
         noise = noise * 1664525u + 1013904223u;
-        double tone = 90.0 * std::sin(static_cast<double>(i) * 0.05) * std::exp(-static_cast<double>(i) / 200000.0);
+        double tone
+            = 90.0 * std::sin(static_cast<double>(i) * 0.05) * std::exp(-static_cast<double>(i) / 200000.0);
         w[i] = static_cast<unsigned char>(static_cast<int>(tone) + static_cast<int>(noise >> 29));
     }
     return w;
@@ -176,9 +177,9 @@ TEST(RawCompress, BehindTheImpliedHeaderLiesAStandardStreamOfTheFilteredWave)
 
     // The form's corner cases, spelled out.
     Bytes two16 = {0x10, 0x00, 0x05, 0x00};
-    EXPECT_EQ(StandardDecode(Compress(two16, 16), 4), (Bytes{0x10, 0x00, 0xF5, 0xFF}));
+    EXPECT_EQ(StandardDecode(Compress(two16, 16), 4), (Bytes {0x10, 0x00, 0xF5, 0xFF}));
     Bytes frames24 = {0, 0, 0, 1, 2, 3, 9, 9, 9, 7, 7, 7};
-    EXPECT_EQ(StandardDecode(Compress(frames24, 24), 12), (Bytes{0, 0, 0, 1, 2, 3, 8, 7, 6, 7, 7, 7}));
+    EXPECT_EQ(StandardDecode(Compress(frames24, 24), 12), (Bytes {0, 0, 0, 1, 2, 3, 8, 7, 6, 7, 7, 7}));
 }
 
 TEST(RawCompress, A24BitWaveThatDoesNotStartAtZeroIsLeftForRawStorage)
@@ -201,12 +202,12 @@ TEST(RawCompress, UnsupportedWidthsAndEmptyInputGiveNothing)
     Bytes wave = Wave(400);
     for (unsigned format : {0u, 8u, 20u, 64u, 0x80000008u})
         EXPECT_TRUE(Compress(wave, format).empty()) << format;
-    EXPECT_TRUE(Compress(Bytes{}, 16).empty());
+    EXPECT_TRUE(Compress(Bytes {}, 16).empty());
 
     Bytes stored = Compress(wave, 16);
     EXPECT_TRUE(Expand(stored, 8, wave.size()).empty());
     EXPECT_TRUE(Expand(stored, 16, 0).empty());
-    EXPECT_TRUE(Expand(Bytes{}, 16, wave.size()).empty());
+    EXPECT_TRUE(Expand(Bytes {}, 16, wave.size()).empty());
 }
 
 TEST(RawExpand, DamagedStreamsAreRefusedAndLeaveNothing)

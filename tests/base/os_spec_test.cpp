@@ -29,7 +29,8 @@ TEST(OSSpecStrings, NullAndEmptyAreEqualAndLessThanAnyText)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompareString(c.a, c.b), c.nocase) << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");
-        EXPECT_EQ(CompareStringCase(c.a, c.b), c.cased) << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");
+        EXPECT_EQ(CompareStringCase(c.a, c.b), c.cased)
+            << (c.a ? c.a : "null") << " " << (c.b ? c.b : "null");
     }
 }
 

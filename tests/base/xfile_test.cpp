@@ -36,7 +36,7 @@ protected:
 };
 
 // The same fixture for the concurrency cases.
-class XFileThreads : public XFile {};
+class XFileThreads : public XFile { };
 
 } // namespace
 
@@ -55,7 +55,8 @@ TEST_F(XFile, SwappedValuesAreStoredWithTheirBytesReversed)
 
     std::string bytes = kvtest::ReadFileBytes(path);
     ASSERT_EQ(bytes.size(), 14u + 400u);
-    EXPECT_EQ(bytes.substr(0, 14), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E", 14));
+    EXPECT_EQ(
+        bytes.substr(0, 14), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E", 14));
     EXPECT_EQ(bytes.substr(14 + 4 * 99, 4), std::string("\x11\x22\x33\x63", 4));
 
     ASSERT_TRUE(file.Open(path.c_str(), 0));
@@ -270,7 +271,7 @@ TEST_F(XFile, DirectReaderRefusesReadsAndSkipsOutsideItsRegion)
 TEST_F(XFileThreads, DirectReaderKeepsThePositionForItsWholeLifeAgainstOtherThreads)
 {
     MakeFile(1000);
-    std::atomic<bool> started{false}, done{false};
+    std::atomic<bool> started {false}, done {false};
     unsigned char far = 0;
     bool farOk = false;
     std::thread other;

@@ -19,8 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Waits, bounded, until pred holds; a test fails instead of hanging.
-template <typename Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms)
+template<typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms)
 {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -35,7 +34,7 @@ bool Eventually(Pred pred, std::chrono::milliseconds limit = 5000ms)
 struct Log {
     std::mutex m;
     std::vector<std::string> calls;
-    std::atomic<int> f{0}, g{0};
+    std::atomic<int> f {0}, g {0};
 
     void Add(const char* what)
     {
@@ -54,7 +53,7 @@ struct Gate {
     std::mutex m;
     std::condition_variable cv;
     bool open = false;
-    std::atomic<bool> reached{false};
+    std::atomic<bool> reached {false};
 
     void Pass()
     {
@@ -76,7 +75,7 @@ struct Context {
     Log log;
     Gate gate;
     CXThread* thread = nullptr;
-    std::atomic<int> priority{99};
+    std::atomic<int> priority {99};
     std::string name;
 };
 
@@ -133,7 +132,7 @@ int RecordPriorityAndName(void* c)
 // unprivileged process. False when the thread may still hold it.
 bool DropNicePrivilege()
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (syscall(SYS_capget, &header, data) != 0)
         return false;
@@ -142,8 +141,7 @@ bool DropNicePrivilege()
 }
 
 // Runs body on a fresh thread: priority changes stay with that thread.
-template <typename Body>
-void OnFreshThread(Body body)
+template<typename Body> void OnFreshThread(Body body)
 {
     std::thread(body).join();
 }
@@ -178,7 +176,7 @@ TEST(CXThreadThreads, SignalsGivenDuringAPassAreServedInTheNextPass)
     ASSERT_TRUE(t.Signal(1)); // f's turn in this pass is over
     ctx.gate.Open();
     ASSERT_TRUE(Eventually([&] { return ctx.log.f == 1; }));
-    EXPECT_EQ(ctx.log.Calls(), (std::vector<std::string>{"g", "f"}));
+    EXPECT_EQ(ctx.log.Calls(), (std::vector<std::string> {"g", "f"}));
 }
 
 TEST(CXThreadThreads, AWakeUpTakenByIsSignaledDoesNotStrandAnEarlierEntry)
@@ -338,7 +336,7 @@ TEST(CXEventThreads, OneSetReleasesOneWait)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "a set event returns at once";
     EXPECT_FALSE(e.WaitFor(0)) << "the signal was consumed";
 
-    std::atomic<bool> woke{false};
+    std::atomic<bool> woke {false};
     std::thread waiter([&] {
         e.Wait();
         woke = true;
