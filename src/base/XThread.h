@@ -15,7 +15,7 @@
 // real-time policy maps the scale linearly onto that policy's range.
 //
 // Thread roles are given per operation. Anything that may wait is [control]; the audio
-// thread uses only the operations marked [audio] or [any] below, which never block.
+// thread uses only the operations marked [any] below, which never block.
 
 #include <pthread.h>
 
