@@ -120,7 +120,8 @@ using Clock = std::chrono::steady_clock;
 void ReportWorst(benchmark::State& state, Clock::duration worst)
 {
     state.counters["worst_us"] = std::chrono::duration<double, std::micro>(worst).count();
-    state.counters["orders/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["orders/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // A block in memory: order, acquire and release, as an oscillator moves to its next block.

@@ -26,12 +26,16 @@ constexpr uint32_t kStreamBlockBytes = 24576;
 class IDiskService {
 public:
     // [audio] Asks for block `block` ahead of time. Returns a handle, or null when the block
-    // is out of range or no cache cell is free (never waits, never allocates). *ready is
-    // 1 when the data is already in memory, 0 when a read was queued.
+    // is out of range, no cache cell is free, the reader's queue is full or the cache is
+    // busy at this instant (never waits, never allocates): the caller treats all alike, as
+    // a loss. *ready (may be null) is 1 when the data is already in memory, 0 when it is
+    // still being read.
     virtual void* OrderBuffer(unsigned int block, int* ready) = 0;
     // [audio] The block's data and its status word: the data may be used once the word
-    // reads kBlockReady (load it with acquire); kBlockFailed means the read failed, the
-    // block is given up and null returned.
+    // reads kBlockReady (load it with acquire); a number below 4 means it is still being
+    // read. When the read has failed the result is null and the order is over: the handle
+    // is then neither released nor refused. A non-null result is released once, also when
+    // the word turns kBlockFailed later.
     virtual const uint8_t* AcquireBuffer(void* handle, const std::atomic<uint32_t>** status) = 0;
     // [audio] Ends the use of an acquired block.
     virtual void ReleaseBuffer(void* handle) = 0;

@@ -258,7 +258,8 @@ bool CSmplCash::ChangeNumDiskReaders(int n)
         return true;
     int before = GetNumDiskReaders();
     bool ok = SetReaders(n);
-    DoCallback(kCacheReaders, static_cast<unsigned int>(GetNumDiskReaders()), static_cast<unsigned int>(before));
+    DoCallback(
+        kCacheReaders, static_cast<unsigned int>(GetNumDiskReaders()), static_cast<unsigned int>(before));
     return ok;
 }
 
@@ -453,9 +454,9 @@ void CSmplCash::UnlinkCluster(DSSmplCashCluster* cluster)
 bool CSmplCash::ClusterIdle(const DSSmplCashCluster* cluster) const
 {
     for (const DSSmplCashCell& cell : cluster->cells) {
-        if (cell.lockCount.load(std::memory_order_acquire) > 0 ||
-            cell.orderCount.load(std::memory_order_acquire) > 0 ||
-            IsReaderNumber(cell.status.load(std::memory_order_acquire)))
+        if (cell.lockCount.load(std::memory_order_acquire) > 0
+            || cell.orderCount.load(std::memory_order_acquire) > 0
+            || IsReaderNumber(cell.status.load(std::memory_order_acquire)))
             return false;
     }
     return true;
@@ -471,8 +472,8 @@ void CSmplCash::ShrinkClusters(int n, bool keepReserve)
         DSSmplCashCluster* cluster = m_clusterHead;
         while (cluster && m_numClusters > n) {
             DSSmplCashCluster* next = cluster->next;
-            bool reserveLeft = !keepReserve || m_streamedBytes == 0 ||
-                               m_freeCells - kCellsPerCluster >= kReserveCells;
+            bool reserveLeft
+                = !keepReserve || m_streamedBytes == 0 || m_freeCells - kCellsPerCluster >= kReserveCells;
             if (cluster->freeCount == kCellsPerCluster && reserveLeft) {
                 UnlinkCluster(cluster);
                 cluster->next = freed;
@@ -719,8 +720,8 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
     if (cell && cell->state == kCellNormal && cell->status.load(std::memory_order_acquire) == kBlockFailed) {
         // A failed read (or one dropped with its reader): read the block again in a
         // fresh cell. The old one goes now, or once its last order has ended.
-        if (cell->orderCount.load(std::memory_order_acquire) == 0 &&
-            cell->lockCount.load(std::memory_order_acquire) == 0) {
+        if (cell->orderCount.load(std::memory_order_acquire) == 0
+            && cell->lockCount.load(std::memory_order_acquire) == 0) {
             GiveUpCell(cell);
         } else {
             cell->slot = nullptr;
@@ -729,7 +730,8 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
         cell = nullptr;
     }
     if (!cell) {
-        CDSReader* reader = m_numReaders > 0 ? m_readers[sample->m_id % static_cast<uint32_t>(m_numReaders)] : nullptr;
+        CDSReader* reader
+            = m_numReaders > 0 ? m_readers[sample->m_id % static_cast<uint32_t>(m_numReaders)] : nullptr;
         if (!reader || !reader->HasRoom() || m_freeCells <= 0 || !sample->Retain()) {
             m_lock.Unlock();
             return nullptr;
@@ -823,9 +825,9 @@ void CSmplCash::AgingPass()
         if (cluster->normalCount == 0)
             continue;
         for (DSSmplCashCell& cell : cluster->cells) {
-            if (cell.state != kCellNormal || cell.lockCount.load(std::memory_order_acquire) > 0 ||
-                cell.orderCount.load(std::memory_order_acquire) > 0 ||
-                IsReaderNumber(cell.status.load(std::memory_order_acquire)))
+            if (cell.state != kCellNormal || cell.lockCount.load(std::memory_order_acquire) > 0
+                || cell.orderCount.load(std::memory_order_acquire) > 0
+                || IsReaderNumber(cell.status.load(std::memory_order_acquire)))
                 continue;
             if (cell.ttl.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0)
                 GiveUpCell(&cell);
@@ -846,10 +848,9 @@ void CSmplCash::LimitPass()
             if (cluster->normalCount == 0)
                 continue;
             for (DSSmplCashCell& cell : cluster->cells) {
-                if (cell.state == kCellNormal &&
-                    cell.status.load(std::memory_order_acquire) == kBlockFailed &&
-                    cell.orderCount.load(std::memory_order_acquire) == 0 &&
-                    cell.lockCount.load(std::memory_order_acquire) == 0)
+                if (cell.state == kCellNormal && cell.status.load(std::memory_order_acquire) == kBlockFailed
+                    && cell.orderCount.load(std::memory_order_acquire) == 0
+                    && cell.lockCount.load(std::memory_order_acquire) == 0)
                     GiveUpCell(&cell);
             }
         }

@@ -129,8 +129,9 @@ void OpenedSmpl::ReadBlock(DSSmplCashCell* cell, uint32_t block, int reader)
 {
     const uint32_t bytes = GetBlockBytes(block);
     CXFile* file = m_bank->GetFileForReader(reader);
-    if (bytes == 0 || !file ||
-        !file->ReadAtPos(m_wavePos + static_cast<uint64_t>(block) * kStreamBlockBytes, cell->data, bytes)) {
+    if (bytes == 0 || !file
+        || !file->ReadAtPos(
+            m_wavePos + static_cast<uint64_t>(block) * kStreamBlockBytes, cell->data, bytes)) {
         cell->status.store(kBlockFailed, std::memory_order_release);
         return;
     }

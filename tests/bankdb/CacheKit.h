@@ -123,7 +123,8 @@ private:
 };
 
 // Waits, bounded, until pred holds.
-template<typename Pred> bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+template<typename Pred>
+bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
 {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -139,8 +140,8 @@ inline uint32_t SettledStatus(const std::atomic<uint32_t>* status)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     uint32_t s;
-    while ((s = status->load(std::memory_order_acquire)) != Zorvanta::kBlockReady && s != Zorvanta::kBlockFailed &&
-           std::chrono::steady_clock::now() < end)
+    while ((s = status->load(std::memory_order_acquire)) != Zorvanta::kBlockReady
+        && s != Zorvanta::kBlockFailed && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
     return s;
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <thread>
@@ -24,7 +24,7 @@ constexpr uint64_t kMB = 1024 * 1024;
 class SmplCashFile : public ::testing::Test {
 protected:
     void Start(const std::vector<WaveSpec>& specs, uint64_t limit, int ttl = 10, int readers = 4,
-               bool swapped = false, bool idleThread = false)
+        bool swapped = false, bool idleThread = false)
     {
         file = std::make_unique<kvtest::WaveFile>(dir.file("waves.bin"), specs);
         source = std::make_unique<kvtest::FileSource>(file->path, swapped);
@@ -107,7 +107,8 @@ TEST(SmplCash, ClusterTargetCountsWholeClustersBesideWholeSamples)
         {10 * kMB, 4 * kMB, 1024, 4},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CSmplCash::ClusterTarget(c.limit, c.whole, c.extra), c.clusters) << c.limit << " " << c.whole;
+        EXPECT_EQ(CSmplCash::ClusterTarget(c.limit, c.whole, c.extra), c.clusters)
+            << c.limit << " " << c.whole;
 }
 
 TEST(SmplCash, StartAllocatesEveryClusterAndRoundsTheLimitUp)
@@ -433,7 +434,8 @@ TEST_F(SmplCashFile, AFailedReadGivesTheBlockUpAndTheNextOrderReadsItAgain)
     void* again = nullptr;
     const uint8_t* fresh = Fetch(s, 5, &again);
     ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh), kStreamBlockBytes), Expected(0, 5, kStreamBlockBytes));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fresh), kStreamBlockBytes),
+        Expected(0, 5, kStreamBlockBytes));
     s->ReleaseBuffer(again);
     s->Release();
 }
@@ -453,7 +455,6 @@ TEST_F(SmplCashFile, AStoppedCacheHandsOutNothing)
 }
 
 // Threaded behaviour: the readers, the idle thread and the lock discipline.
-
 
 namespace {
 class SmplCashThreads : public SmplCashFile { };
@@ -480,7 +481,8 @@ TEST_F(SmplCashThreads, AStreamedSampleReadBlockByBlockThroughTheReadersEqualsTh
                 const uint8_t* data = Fetch(s, k, &h);
                 ASSERT_NE(data, nullptr) << k;
                 uint32_t bytes = s->GetBlockBytes(k);
-                ASSERT_EQ(std::string(reinterpret_cast<const char*>(data), bytes), Expected(i, k, bytes, c.swapped))
+                ASSERT_EQ(
+                    std::string(reinterpret_cast<const char*>(data), bytes), Expected(i, k, bytes, c.swapped))
                     << "block " << k;
                 EXPECT_TRUE(AllZero(data - kCellZoneBytes, kCellZoneBytes)) << k;
                 EXPECT_TRUE(AllZero(data + bytes, kCellZoneBytes)) << k;
@@ -497,8 +499,8 @@ TEST_F(SmplCashThreads, AStreamedSampleReadBlockByBlockThroughTheReadersEqualsTh
 TEST_F(SmplCashThreads, ShrinkingTheReadersFailsTheirQueuedRequestsWithoutHoldingTheLock)
 {
     Start({{20 * kStreamBlockBytes, 16, 2}, {20 * kStreamBlockBytes, 16, 2}, {20 * kStreamBlockBytes, 16, 2},
-           {20 * kStreamBlockBytes, 16, 2}},
-          8 * kMB);
+              {20 * kStreamBlockBytes, 16, 2}},
+        8 * kMB);
     OpenedSmpl* a = Open(0); // record id 1: reader 1
     OpenedSmpl* b = Open(3); // record id 4: reader 0
     ASSERT_NE(a, nullptr);
@@ -540,7 +542,7 @@ TEST_F(SmplCashThreads, ShrinkingTheReadersFailsTheirQueuedRequestsWithoutHoldin
         const uint8_t* again = Fetch(a, k, &h);
         ASSERT_NE(again, nullptr) << k;
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(again), kStreamBlockBytes),
-                  Expected(0, k, kStreamBlockBytes));
+            Expected(0, k, kStreamBlockBytes));
         a->ReleaseBuffer(h);
     }
     EXPECT_EQ(owner.ReportsOf(kCacheReaders).back(), std::make_tuple(kCacheReaders, 1u, 4u));
@@ -573,7 +575,8 @@ TEST_F(SmplCashThreads, OpeningASampleReadsItsFirstBlocksOutsideTheCacheLock)
     void* h0 = nullptr;
     const uint8_t* first = Fetch(opened, 2, &h0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), kStreamBlockBytes), Expected(1, 2, kStreamBlockBytes));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first), kStreamBlockBytes),
+        Expected(1, 2, kStreamBlockBytes));
     opened.load()->ReleaseBuffer(h0);
     opened.load()->Release();
     playing->Release();
@@ -638,7 +641,9 @@ TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
                     continue;
                 }
                 ++served;
-                EXPECT_EQ(std::memcmp(data, file->waves[i].data() + size_t(k) * kStreamBlockBytes, kStreamBlockBytes), 0);
+                EXPECT_EQ(std::memcmp(
+                              data, file->waves[i].data() + size_t(k) * kStreamBlockBytes, kStreamBlockBytes),
+                    0);
                 samples[i]->ReleaseBuffer(h);
             }
         }
@@ -691,8 +696,10 @@ TEST_F(SmplCashThreads, OpeningStreamingAndReaderChangesRunTogether)
             uint32_t st;
             while ((st = status->load(std::memory_order_acquire)) != kBlockReady && st != kBlockFailed)
                 std::this_thread::yield();
-            if (st == kBlockReady &&
-                std::memcmp(data, file->waves[i].data() + size_t(k) * kStreamBlockBytes, s->GetBlockBytes(k)) != 0)
+            if (st == kBlockReady
+                && std::memcmp(
+                       data, file->waves[i].data() + size_t(k) * kStreamBlockBytes, s->GetBlockBytes(k))
+                    != 0)
                 ++mismatches;
             s->ReleaseBuffer(h);
         }
