@@ -10,9 +10,41 @@
 
 using namespace Zorvanta;
 
+// A name made from chord text, or from numbers when text is null. Built inside the test,
+// not while the program starts, so no recognition runs before main.
+struct Source {
+    const char* text = nullptr;
+    int root = -1;
+    int type = -1;
+    int bass = -1;
+    AChord_t::enChordMod rootMod = AChord_t::kNatural;
+    AChord_t::enChordMod bassMod = AChord_t::kNatural;
+
+    AChord_t Make() const { return text ? AChord_t(String(text)) : AChord_t(root, type, bass, rootMod, bassMod); }
+};
+
+Source Text(const char* text)
+{
+    Source s;
+    s.text = text;
+    return s;
+}
+
+Source Numbers(int root, int type, int bass, AChord_t::enChordMod rootMod = AChord_t::kNatural,
+               AChord_t::enChordMod bassMod = AChord_t::kNatural)
+{
+    Source s;
+    s.root = root;
+    s.type = type;
+    s.bass = bass;
+    s.rootMod = rootMod;
+    s.bassMod = bassMod;
+    return s;
+}
+
 struct PrintCase {
     const char* what;
-    AChord_t chord;
+    Source source;
     const char* full;    // say(false)
     const char* compact; // say(true)
     bool valid;
@@ -31,36 +63,37 @@ class ChordNamePrinting : public ::testing::TestWithParam<PrintCase> {};
 TEST_P(ChordNamePrinting, PrintsTheDisplayText)
 {
     const PrintCase& c = GetParam();
-    EXPECT_STREQ(c.chord.say(false).c_str(), c.full);
-    EXPECT_STREQ(c.chord.say(true).c_str(), c.compact);
-    EXPECT_EQ(c.chord.isValid(), c.valid);
+    const AChord_t chord = c.source.Make();
+    EXPECT_STREQ(chord.say(false).c_str(), c.full);
+    EXPECT_STREQ(chord.say(true).c_str(), c.compact);
+    EXPECT_EQ(chord.isValid(), c.valid);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChordNamePrinting,
     ::testing::Values(
-        PrintCase{"flat root sharp bass", M(1, 39, 8, M::kFlat, M::kSharp), "Dbm7/G#", "Dbm7/G#", true},
-        PrintCase{"plain accidentals print sharps", M(1, 39, 8, M::kNatural), "C#m7/G#", "C#m7/G#", true},
-        PrintCase{"half diminished", M(0, 41, -1, M::kNatural), "Cm7(b5)", "Cm7b5", true},
-        PrintCase{"six nine", M(0, 12, -1, M::kNatural), "C6,9", "C69", true},
-        PrintCase{"major prints no suffix", M(9, 0, -1, M::kNatural), "A", "A", true},
-        PrintCase{"slash bass", M(9, 0, 4, M::kNatural), "A/E", "A/E", true},
-        PrintCase{"diminished from numbers prints dim7", M(0, 65, -1, M::kNatural), "Cdim7", "Cdim7", true},
-        PrintCase{"root 12 prints without a root", M(12, 2, -1, M::kNatural), "7", "7", true},
-        PrintCase{"unknown type is not valid", M(0, 5, -1, M::kNatural), "", "", false},
-        PrintCase{"dotted no chord", M(String("N.C.")), "N.C.", "N.C.", true},
-        PrintCase{"lower case no chord", M(String("n.c.")), "N.C.", "N.C.", true},
-        PrintCase{"no chord without dots", M(String("NC")), "N.C.", "N.C.", true},
-        PrintCase{"text that is no chord prints as written", M(String("xyz")), "xyz", "xyz", false},
-        PrintCase{"brackets of no chord text go", M(String("(xyz)")), "xyz", "xyz", false},
-        PrintCase{"typed dim stays dim", M(String("Cdim")), "Cdim", "Cdim", true},
-        PrintCase{"typed dim7", M(String("Cdim7")), "Cdim7", "Cdim7", true},
-        PrintCase{"typed flat root and bass", M(String("Bbmaj7/D")), "Bbmaj7/D", "Bbmaj7/D", true},
-        PrintCase{"typed sharp root", M(String("F#m7")), "F#m7", "F#m7", true},
-        PrintCase{"typed flat root", M(String("Gbm7")), "Gbm7", "Gbm7", true},
-        PrintCase{"typed six nine", M(String("C6/9")), "C6,9", "C69", true},
-        PrintCase{"typed spelling maps to the known suffix", M(String("Dm7-5")), "Dm7(b5)", "Dm7b5", true},
-        PrintCase{"typed exception root prints as its pitch class", M(String("Cb")), "B", "B", true}),
+        PrintCase{"flat root sharp bass", Numbers(1, 39, 8, M::kFlat, M::kSharp), "Dbm7/G#", "Dbm7/G#", true},
+        PrintCase{"plain accidentals print sharps", Numbers(1, 39, 8, M::kNatural, M::kNatural), "C#m7/G#", "C#m7/G#", true},
+        PrintCase{"half diminished", Numbers(0, 41, -1, M::kNatural, M::kNatural), "Cm7(b5)", "Cm7b5", true},
+        PrintCase{"six nine", Numbers(0, 12, -1, M::kNatural, M::kNatural), "C6,9", "C69", true},
+        PrintCase{"major prints no suffix", Numbers(9, 0, -1, M::kNatural, M::kNatural), "A", "A", true},
+        PrintCase{"slash bass", Numbers(9, 0, 4, M::kNatural, M::kNatural), "A/E", "A/E", true},
+        PrintCase{"diminished from numbers prints dim7", Numbers(0, 65, -1, M::kNatural, M::kNatural), "Cdim7", "Cdim7", true},
+        PrintCase{"root 12 prints without a root", Numbers(12, 2, -1, M::kNatural, M::kNatural), "7", "7", true},
+        PrintCase{"unknown type is not valid", Numbers(0, 5, -1, M::kNatural, M::kNatural), "", "", false},
+        PrintCase{"dotted no chord", Text("N.C."), "N.C.", "N.C.", true},
+        PrintCase{"lower case no chord", Text("n.c."), "N.C.", "N.C.", true},
+        PrintCase{"no chord without dots", Text("NC"), "N.C.", "N.C.", true},
+        PrintCase{"text that is no chord prints as written", Text("xyz"), "xyz", "xyz", false},
+        PrintCase{"brackets of no chord text go", Text("(xyz)"), "xyz", "xyz", false},
+        PrintCase{"typed dim stays dim", Text("Cdim"), "Cdim", "Cdim", true},
+        PrintCase{"typed dim7", Text("Cdim7"), "Cdim7", "Cdim7", true},
+        PrintCase{"typed flat root and bass", Text("Bbmaj7/D"), "Bbmaj7/D", "Bbmaj7/D", true},
+        PrintCase{"typed sharp root", Text("F#m7"), "F#m7", "F#m7", true},
+        PrintCase{"typed flat root", Text("Gbm7"), "Gbm7", "Gbm7", true},
+        PrintCase{"typed six nine", Text("C6/9"), "C6,9", "C69", true},
+        PrintCase{"typed spelling maps to the known suffix", Text("Dm7-5"), "Dm7(b5)", "Dm7b5", true},
+        PrintCase{"typed exception root prints as its pitch class", Text("Cb"), "B", "B", true}),
     chordtest::NameByWhat());
 
 TEST(AChord_t, NamesFromTextTakeTheRecognisersFields)

@@ -177,7 +177,8 @@ TEST(AChordRec, SurvivesArbitraryText)
 TEST(ChordRecThreads, EnginesRecognisingAtOnceSeeTheWholeVariantTree)
 {
     // The tree is built by whichever thread asks first; every thread must get the same
-    // answers as a lone recogniser would.
+    // answers as a lone recogniser would. This only tests anything while nothing in the
+    // program recognises chord text before main: keep the case tables plain data.
     constexpr int kThreads = 8;
     std::atomic<int> ready{0};
     std::atomic<int> mismatches{0};
