@@ -94,26 +94,36 @@ class IUserChordMap {
 public:
     virtual ~IUserChordMap() = default;
 
+    // [any]
     virtual const UserChordMap* GetUserChordMap() const = 0;
+    // [control] Notifies, also when already empty.
     virtual void clear() = 0;
+    // [any]
     virtual int size() const = 0;
+    // [any]
     virtual bool empty() const = 0;
-    // The baritone flag looks up (stores, removes) the key shifted as fixForBaritone(key,
-    // false) does.
+    // [any] Allocates nothing, so the engine may look its own copy up while it plays.
+    // The baritone flag looks up (stores, removes) the key shifted as
+    // fixForBaritone(key, false) does.
     virtual bool find(const StdChord& key, UserChord& frets, bool baritone) const = 0;
+    // [control] Replaces an entry of that key; notifies.
     virtual void insert(const StdChord& key, const UserChord& frets, bool baritone) = 0;
+    // [control] Notifies only when an entry was erased.
     virtual void remove(const StdChord& key, bool baritone) = 0;
-    // Between these two, changes notify nobody; the end notifies once.
+    // [control] Between these two, changes notify nobody; the end notifies once. A flag,
+    // not a counter.
     virtual void beginBulkUpdate() = 0;
     virtual void endBulkUpdate() = 0;
-    // Calls the visitor with every entry in key order; with the flag, keys are handed out
-    // shifted back (fixForBaritone(key, true)).
+    // [control] Calls the visitor with every entry in key order; with the flag, keys are
+    // handed out shifted back (fixForBaritone(key, true)). The visitor may edit the map.
     virtual void Enumerate(ChordVisitor* visitor, bool baritone) = 0;
-    // Same entries and frets; names are not compared.
+    // [any] Same entries and frets; names are not compared.
     virtual bool IsEqual(const IUserChordMap* other) const = 0;
+    // [control]
     virtual Zorvanta::String Name() const = 0;
-    // Does not notify.
+    // [control] Does not notify.
     virtual void setName(const char* name) = 0;
+    // [control] Listeners run on the thread that changes the map.
     virtual void addChangeListener(Zorvanta::Ref<Zorvanta::Delegate> listener) = 0;
     virtual void removeChangeListener(Zorvanta::Ref<Zorvanta::Delegate> listener) = 0;
 };

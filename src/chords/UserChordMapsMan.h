@@ -140,32 +140,52 @@ private:
     Zorvanta::CriticalSection m_eventLock;
 };
 
+// The manager as the editor's chord-bank panel and the effect object's state code see it.
+// Every operation is [control]: the editor's thread, or the host's state saving and
+// loading; events are raised on the calling thread.
 class IUserChordMapsMan {
 public:
     virtual ~IUserChordMapsMan() = default;
 
-    // The four file operations report whether they did their work.
+    // [control] Writes the current map as a "chbank" file; false when it could not be.
     virtual bool ExportPreset(const char* path) const = 0;
+    // [control] Adds a "chbank" file's map under a unique name and makes it current;
+    // false when nothing was added.
     virtual bool ImportPreset(const char* path) = 0;
+    // [control] Writes the whole library as a "chlib" file.
     virtual bool ExportBank(const char* path) const = 0;
+    // [control] Adds the differing maps of a "chlib" file; false when it was unreadable.
     virtual bool ImportBank(const char* path) = 0;
+    // [control]
     virtual void SetDefaultIdx(int index) = 0;
     virtual int GetDefaultIdx() const = 0;
     virtual int size() const = 0;
     virtual Zorvanta::String name(int index) const = 0;
     virtual int find(const char* name) const = 0;
+    // [control] The working copy differs from the stored map of its name.
     virtual bool isModified() const = 0;
+    // [control] Index of the stored map the working copy is named after, or -1.
     virtual int getCurrentMapIdx() const = 0;
+    // [control] Copies that map into the working copy (map 0 when there is none).
     virtual void setCurrentMapIdx(int index) = 0;
+    // [control] Stores the working copy under its name.
     virtual void saveCurrentMap() = 0;
+    // [control] Empties the working copy, removes its stored map, selects map 0.
     virtual void removeCurrentMap() = 0;
+    // [control] Stores the working copy under a new unique name; its index or -1.
     virtual int saveWithUniqueName() = 0;
+    // [control] The working copy; editing it does not change the library.
     virtual IUserChordMap* getCurrentMap() = 0;
+    // [control] The stored map of the current index, or null. Valid until the library
+    // next changes.
     virtual const IUserChordMap* getOriginalMap() const = 0;
     virtual const IUserChordMap* getMap(int index) const = 0;
+    // [control] The engine's own fingering of the chord, through the converter.
     virtual int convert(const StdChord& chord, UserChord& frets) const = 0;
+    // [control]
     virtual void addChangeListener(Zorvanta::Ref<Zorvanta::Delegate1<EUserChordMapEvent>> listener) = 0;
     virtual void removeChangeListener(Zorvanta::Ref<Zorvanta::Delegate1<EUserChordMapEvent>> listener) = 0;
+    // [control] The current map in the single-map form, for the plug-in state.
     virtual bool SaveCurrentMap(Zorvanta::OutputStream& out) const = 0;
     virtual bool LoadCurrentMap(Zorvanta::InputStream& in) = 0;
 };
