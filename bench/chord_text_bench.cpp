@@ -13,11 +13,11 @@ namespace {
 
 std::vector<std::string> ChordTexts()
 {
-    const char* roots[] = {"C", "C#", "Db", "D", "Eb", "E", "F", "F#", "Gb", "G", "Ab", "A", "Bb", "B", "H", "Cb", "E#"};
-    const char* types[] = {"",     "m",     "7",     "m7",     "maj7", "M7",    "6",    "m6",   "9",    "m9",
-                           "11",   "13",    "sus4",  "sus2",   "7sus4", "dim",  "dim7", "aug",  "+",    "-",
-                           "m7b5", "m7-5",  "6/9",   "add9",   "m(maj7)", "7(b9)", "7#9", "9b5", "5",  "maj9",
-                           "xyz",  "7alt"};
+    const char* roots[]
+        = {"C", "C#", "Db", "D", "Eb", "E", "F", "F#", "Gb", "G", "Ab", "A", "Bb", "B", "H", "Cb", "E#"};
+    const char* types[] = {"", "m", "7", "m7", "maj7", "M7", "6", "m6", "9", "m9", "11", "13", "sus4", "sus2",
+        "7sus4", "dim", "dim7", "aug", "+", "-", "m7b5", "m7-5", "6/9", "add9", "m(maj7)", "7(b9)", "7#9",
+        "9b5", "5", "maj9", "xyz", "7alt"};
     const char* tails[] = {"", "/E", "/G#", " @2", "/Bb @3"};
     std::vector<std::string> texts;
     size_t n = 0;

@@ -80,7 +80,8 @@ bool ReadName(Zorvanta::InputStream& in, Zorvanta::String& name)
 bool WriteName(Zorvanta::OutputStream& out, const Zorvanta::String& name)
 {
     const int32_t length = name.GetLength() < kMaxNameLength ? name.GetLength() : kMaxNameLength;
-    return out.WriteInt32(length) && out.Write(name.c_str(), static_cast<size_t>(length)) == static_cast<size_t>(length);
+    return out.WriteInt32(length)
+        && out.Write(name.c_str(), static_cast<size_t>(length)) == static_cast<size_t>(length);
 }
 
 bool MakeFolders(const char* folder)

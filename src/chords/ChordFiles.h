@@ -24,7 +24,7 @@ inline constexpr size_t kMaxFileSize = 64u << 20;
 enum class ReadResult {
     Ok,
     NotOpened, // missing or unreadable
-    TooLarge,  // above the cap, or the read failed part way
+    TooLarge, // above the cap, or the read failed part way
 };
 
 ReadResult ReadWholeFile(const char* path, std::string& bytes, size_t maxSize = kMaxFileSize);
@@ -51,20 +51,17 @@ bool MakeFolders(const char* folder);
 Zorvanta::String NameFromPath(const char* path);
 
 // Runs write against a memory stream and gives back what it wrote.
-template <class F>
-std::string Serialize(F&& write);
+template<class F> std::string Serialize(F&& write);
 
 // Runs read against a memory stream over bytes. False when read returned false or the
 // data ran out (the memory stream raised).
-template <class F>
-bool Parse(const std::string& bytes, F&& read);
+template<class F> bool Parse(const std::string& bytes, F&& read);
 
 } // namespace chordfiles
 
 #include "base/StreamBuffer.h"
 
-template <class F>
-std::string chordfiles::Serialize(F&& write)
+template<class F> std::string chordfiles::Serialize(F&& write)
 {
     Zorvanta::StreamBuffer buffer;
     Zorvanta::MemoryStream stream(buffer);
@@ -72,8 +69,7 @@ std::string chordfiles::Serialize(F&& write)
     return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
 }
 
-template <class F>
-bool chordfiles::Parse(const std::string& bytes, F&& read)
+template<class F> bool chordfiles::Parse(const std::string& bytes, F&& read)
 {
     Zorvanta::StreamBuffer buffer(bytes.data(), bytes.size());
     Zorvanta::MemoryStream stream(buffer);

@@ -7,32 +7,58 @@
 #include <strings.h>
 
 extern "C" constexpr AKnownChord _KnownChords[kKnownChordCount] = {
-    {0, " ", 1},         {1, "6", 1},         {2, "7", 1},         {3, "7(b5)", 5},
-    {4, "7(#5)", 5},     {6, "7(add13)", 8},  {7, "maj7", 4},      {8, "maj7(b5)", 8},
-    {9, "maj7(#5)", 8},  {11, "add9", 4},     {13, "9", 1},        {14, "7(b9)", 5},
-    {15, "7(#9)", 5},    {16, "9(b5)", 5},    {36, "m", 1},        {37, "m6", 2},
-    {39, "m7", 2},       {41, "m7(b5)", 6},   {42, "m(maj7)", 7},  {44, "m(add9)", 7},
-    {46, "m9", 2},       {58, "sus4", 4},     {59, "7sus4", 5},    {60, "9sus4", 5},
+    {0, " ", 1},
+    {1, "6", 1},
+    {2, "7", 1},
+    {3, "7(b5)", 5},
+    {4, "7(#5)", 5},
+    {6, "7(add13)", 8},
+    {7, "maj7", 4},
+    {8, "maj7(b5)", 8},
+    {9, "maj7(#5)", 8},
+    {11, "add9", 4},
+    {13, "9", 1},
+    {14, "7(b9)", 5},
+    {15, "7(#9)", 5},
+    {16, "9(b5)", 5},
+    {36, "m", 1},
+    {37, "m6", 2},
+    {39, "m7", 2},
+    {41, "m7(b5)", 6},
+    {42, "m(maj7)", 7},
+    {44, "m(add9)", 7},
+    {46, "m9", 2},
+    {58, "sus4", 4},
+    {59, "7sus4", 5},
+    {60, "9sus4", 5},
     // Diminished twice: "dim7" is what gets printed, "dim" only where the text said so.
-    {65, "dim7", 4},     {65, "dim", 4},      {66, "aug", 3},      {68, "5", 1},
-    {69, "sus2", 4},     {22, "maj9", 4},     {53, "m7(11)", 6},   {12, "6,9", 4},
+    {65, "dim7", 4},
+    {65, "dim", 4},
+    {66, "aug", 3},
+    {68, "5", 1},
+    {69, "sus2", 4},
+    {22, "maj9", 4},
+    {53, "m7(11)", 6},
+    {12, "6,9", 4},
 };
 
 namespace {
 
+// clang-format off
 constexpr char kViewChordTable[kChordTypeCount][16] = {
-    " ",          "6",          "7",           "7(b5)",      "7(#5)",      "7(b5/b13)",   "7(add13)",
-    "maj7",       "maj7(b5)",   "maj7(#5)",    "maj7(add13)", "add9",      "6,9",         "9",
-    "7(b9)",      "7(#9)",      "9(b5)",       "7(b5/b9)",   "7(b5/#9)",   "9(#5)",       "7(#5/b9)",
-    "7(#5/#9)",   "maj9",       "maj7(#9)",    "maj(add13)", "11",         "9(#11)",      "11(b9)",
-    "7(b9/#11)",  "7(#9/#11)",  "13",          "13(b9)",     "13,sus",     "13(#11)",     "13,sus-(b9)",
-    "13(b9/#11)", "m",          "m6",          "m-(b6)",     "m7",         "m7(13)",      "m7(b5)",
-    "m(maj7)",    "m(maj7)13",  "m(add9)",     "m6,9",       "m9",         "m13",         "m9(maj7)",
-    "m13(maj7)",  "m9(b5)",     "m7(b9/b5)",   "m(add11)",   "m7(11)",     "m11",         "m7(b5/b13)",
-    "m7(b5/11)",  "m11(b5)",    "sus4",        "7sus4",      "9sus4",      "7sus4-(b9)",  "13sus4",
-    "13sus4-(b9)", "maj7sus4",  "dim7",        "aug",        " ",          "5",           "sus2",
-    "",
+    /*  0 */ " ", "6", "7", "7(b5)", "7(#5)", "7(b5/b13)", "7(add13)",
+    /*  7 */ "maj7", "maj7(b5)", "maj7(#5)", "maj7(add13)", "add9", "6,9", "9",
+    /* 14 */ "7(b9)", "7(#9)", "9(b5)", "7(b5/b9)", "7(b5/#9)", "9(#5)", "7(#5/b9)",
+    /* 21 */ "7(#5/#9)", "maj9", "maj7(#9)", "maj(add13)", "11", "9(#11)", "11(b9)",
+    /* 28 */ "7(b9/#11)", "7(#9/#11)", "13", "13(b9)", "13,sus", "13(#11)", "13,sus-(b9)",
+    /* 35 */ "13(b9/#11)", "m", "m6", "m-(b6)", "m7", "m7(13)", "m7(b5)",
+    /* 42 */ "m(maj7)", "m(maj7)13", "m(add9)", "m6,9", "m9", "m13", "m9(maj7)",
+    /* 49 */ "m13(maj7)", "m9(b5)", "m7(b9/b5)", "m(add11)", "m7(11)", "m11", "m7(b5/b13)",
+    /* 56 */ "m7(b5/11)", "m11(b5)", "sus4", "7sus4", "9sus4", "7sus4-(b9)", "13sus4",
+    /* 63 */ "13sus4-(b9)", "maj7sus4", "dim7", "aug", " ", "5", "sus2",
+    /* 70 */ "",
 };
+// clang-format on
 
 constexpr const char* kSharpNames[13] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", ""};
 constexpr const char* kFlatNames[13] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B", ""};
@@ -50,7 +76,7 @@ struct PlainSuffix {
 
 constexpr std::array<PlainSuffix, kKnownChordCount> MakePlainSuffixes()
 {
-    std::array<PlainSuffix, kKnownChordCount> out{};
+    std::array<PlainSuffix, kKnownChordCount> out {};
     for (int i = 0; i < kKnownChordCount; ++i) {
         int n = 0;
         for (const char* p = _KnownChords[i].suffix; *p; ++p) {
@@ -141,14 +167,23 @@ AChord_t::AChord_t() = default;
 AChord_t::AChord_t(const AChord_t& other) = default;
 
 AChord_t::AChord_t(int root, int type, int bass, enChordMod rootMod, enChordMod bassMod)
-    : m_root(root), m_type(type), m_bass(bass), m_rootLen(_getRootLen(root)), m_rootMod(rootMod), m_bassMod(bassMod)
+    : m_root(root)
+    , m_type(type)
+    , m_bass(bass)
+    , m_rootLen(_getRootLen(root))
+    , m_rootMod(rootMod)
+    , m_bassMod(bassMod)
 {
     m_text = say(true);
 }
 
-AChord_t::AChord_t(int root, int type, int bass, enChordMod mod) : AChord_t(root, type, bass, mod, mod) {}
+AChord_t::AChord_t(int root, int type, int bass, enChordMod mod)
+    : AChord_t(root, type, bass, mod, mod)
+{
+}
 
-AChord_t::AChord_t(const Zorvanta::String& text) : m_text(text)
+AChord_t::AChord_t(const Zorvanta::String& text)
+    : m_text(text)
 {
     if (text.IsEmpty())
         return;
@@ -421,7 +456,8 @@ int AChord_t::_findType(const char* s)
     static constexpr auto kPlain = MakePlainSuffixes();
     int best = -1;
     for (int i = 0; i < kKnownChordCount; ++i) {
-        if (strcasecmp(rest.c_str(), kPlain[i].text) == 0 && (best < 0 || kPlain[i].length > kPlain[best].length))
+        if (strcasecmp(rest.c_str(), kPlain[i].text) == 0
+            && (best < 0 || kPlain[i].length > kPlain[best].length))
             best = i;
     }
     if (best < 0) {

@@ -72,9 +72,13 @@ std::string trim(const std::string& s)
 
 // ---- the variant tree
 
-AChordRec::ADescent::ADescent(int type) : m_type(type) {}
+AChordRec::ADescent::ADescent(int type)
+    : m_type(type)
+{
+}
 
-AChordRec::ADescent::ADescent(int type, std::initializer_list<const char*> variants) : m_type(type)
+AChordRec::ADescent::ADescent(int type, std::initializer_list<const char*> variants)
+    : m_type(type)
 {
     addAlt(variants);
 }
@@ -216,17 +220,41 @@ constexpr struct {
     RootText name;
     int value;
 } kRootExceptions[] = {
-    {{"Cb", 2}, 11}, {{"B#", 2}, 0}, {{"Fb", 2}, 4}, {{"E#", 2}, 5}, {{"H", 1}, 11},
+    {{"Cb", 2}, 11},
+    {{"B#", 2}, 0},
+    {{"Fb", 2}, 4},
+    {{"E#", 2}, 5},
+    {{"H", 1}, 11},
 };
 
 constexpr RootText kSharpRoots[12] = {
-    {"C", 1}, {"C#", 2}, {"D", 1}, {"D#", 2}, {"E", 1}, {"F", 1},
-    {"F#", 2}, {"G", 1}, {"G#", 2}, {"A", 1}, {"A#", 2}, {"B", 1},
+    {"C", 1},
+    {"C#", 2},
+    {"D", 1},
+    {"D#", 2},
+    {"E", 1},
+    {"F", 1},
+    {"F#", 2},
+    {"G", 1},
+    {"G#", 2},
+    {"A", 1},
+    {"A#", 2},
+    {"B", 1},
 };
 
 constexpr RootText kFlatRoots[12] = {
-    {"C", 1}, {"Db", 2}, {"D", 1}, {"Eb", 2}, {"E", 1}, {"F", 1},
-    {"Gb", 2}, {"G", 1}, {"Ab", 2}, {"A", 1}, {"Bb", 2}, {"B", 1},
+    {"C", 1},
+    {"Db", 2},
+    {"D", 1},
+    {"Eb", 2},
+    {"E", 1},
+    {"F", 1},
+    {"Gb", 2},
+    {"G", 1},
+    {"Ab", 2},
+    {"A", 1},
+    {"Bb", 2},
+    {"B", 1},
 };
 
 bool StartsWithNoCase(const std::string& s, const RootText& t)
@@ -276,12 +304,14 @@ void AChordRec::_createDescs()
 
 AChordRec::AChordRec() = default;
 
-AChordRec::AChordRec(const std::string& text) : m_text(Zuruvove::trim(text))
+AChordRec::AChordRec(const std::string& text)
+    : m_text(Zuruvove::trim(text))
 {
     _recognize();
 }
 
-AChordRec::AChordRec(const char* text) : AChordRec(std::string(text ? text : ""))
+AChordRec::AChordRec(const char* text)
+    : AChordRec(std::string(text ? text : ""))
 {
 }
 
@@ -337,7 +367,8 @@ int AChordRec::_findType(const char* s, unsigned long length)
 
     // "/9", "/11" and "/6" belong to the type; "/E" starts a bass.
     size_t slash = t.find('/');
-    if (slash != std::string::npos && (slash + 1 >= t.size() || !std::isdigit(static_cast<unsigned char>(t[slash + 1]))))
+    if (slash != std::string::npos
+        && (slash + 1 >= t.size() || !std::isdigit(static_cast<unsigned char>(t[slash + 1]))))
         t.erase(slash);
     size_t at = t.find('@');
     if (at != std::string::npos)
@@ -358,7 +389,8 @@ int AChordRec::_findType(const char* s, unsigned long length)
     if (bestType < 0)
         return -1;
     // Everything up to a blank must have been understood.
-    if (static_cast<size_t>(bestLen) < t.size() && !Zuruvove::my::isspace(static_cast<unsigned char>(t[bestLen])))
+    if (static_cast<size_t>(bestLen) < t.size()
+        && !Zuruvove::my::isspace(static_cast<unsigned char>(t[bestLen])))
         return -1;
     return bestType;
 }

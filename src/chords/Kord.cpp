@@ -11,17 +11,22 @@ constexpr int kRegularBytes = 4;
 
 } // namespace
 
-Kord::Kord() noexcept : m_kind(kEmpty), m_sign(0), m_bassSign(0)
+Kord::Kord() noexcept
+    : m_kind(kEmpty)
+    , m_sign(0)
+    , m_bassSign(0)
 {
     std::memset(m_data, 0, sizeof m_data);
 }
 
-Kord::Kord(int root, int type, int bass, int position, int sign, int bassSign) noexcept : Kord()
+Kord::Kord(int root, int type, int bass, int position, int sign, int bassSign) noexcept
+    : Kord()
 {
     setRegularKord(root, type, bass, position, sign, bassSign);
 }
 
-Kord::Kord(const Kord& other) noexcept : Kord()
+Kord::Kord(const Kord& other) noexcept
+    : Kord()
 {
     CopyFrom(other);
 }
@@ -160,7 +165,7 @@ bool Kord::operator==(const Kord& other) const noexcept
         if (std::memcmp(m_data, other.m_data, kStrings) != 0)
             return false;
         return strncmp(reinterpret_cast<const char*>(m_data + kStrings),
-                       reinterpret_cast<const char*>(other.m_data + kStrings), kNameSize)
+                   reinterpret_cast<const char*>(other.m_data + kStrings), kNameSize)
             == 0;
     }
     if (m_kind == kRegular) {

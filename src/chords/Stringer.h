@@ -19,7 +19,10 @@ public:
     AStringer() = default;
     // Over the bytes from begin up to (not including) end; nothing is copied.
     AStringer(const char* begin, const char* end) { Reset(begin, end); }
-    AStringer(const char* text, size_t length) : AStringer(text, text + length) {}
+    AStringer(const char* text, size_t length)
+        : AStringer(text, text + length)
+    {
+    }
 
     void Reset(const char* begin, const char* end)
     {
@@ -40,7 +43,10 @@ private:
 class AStreamStringer {
 public:
     // The stream is not owned and must outlive the reader.
-    explicit AStreamStringer(Zorvanta::InputStream* in) : m_in(in) {}
+    explicit AStreamStringer(Zorvanta::InputStream* in)
+        : m_in(in)
+    {
+    }
 
     // The next line into line; false at the end of the stream. The end is where the
     // stream says so or where a read delivers no byte, whichever comes first, so a stream

@@ -26,9 +26,17 @@ StdChord fixForBaritone(const StdChord& key, bool back)
 
 UserChordMap::UserChordMap() = default;
 
-UserChordMap::UserChordMap(const char* name) : m_name(name ? name : "") {}
+UserChordMap::UserChordMap(const char* name)
+    : m_name(name ? name : "")
+{
+}
 
-UserChordMap::UserChordMap(const UserChordMap& other) : IUserChordMap(), m_map(other.m_map), m_name(other.m_name) {}
+UserChordMap::UserChordMap(const UserChordMap& other)
+    : IUserChordMap()
+    , m_map(other.m_map)
+    , m_name(other.m_name)
+{
+}
 
 UserChordMap::~UserChordMap() = default;
 
@@ -108,13 +116,13 @@ bool UserChordMap::IsEqual(const IUserChordMap* other) const
 
 bool UserChordMap::Save(Zorvanta::OutputStream& out) const
 {
-    bool ok = out.WriteInt32(kVersion) && chordfiles::WriteName(out, m_name) && out.WriteInt32(static_cast<int32_t>(m_map.size()));
+    bool ok = out.WriteInt32(kVersion) && chordfiles::WriteName(out, m_name)
+        && out.WriteInt32(static_cast<int32_t>(m_map.size()));
     for (const auto& [key, value] : m_map) {
         if (!ok)
             break;
-        const int8_t record[kEntryBytes] = {key.root,       key.type,       key.bass,       key.position,
-                                            value.frets[0], value.frets[1], value.frets[2], value.frets[3],
-                                            value.frets[4], value.frets[5]};
+        const int8_t record[kEntryBytes] = {key.root, key.type, key.bass, key.position, value.frets[0],
+            value.frets[1], value.frets[2], value.frets[3], value.frets[4], value.frets[5]};
         ok = out.Write(record, sizeof record) == sizeof record;
     }
     return ok;

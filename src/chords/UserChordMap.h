@@ -27,15 +27,17 @@ class OutputStream;
 
 // The key: four signed bytes, ordered by root, then type, bass, position.
 struct StdChord {
-    int8_t root = 0;     // pitch class 0 to 11
-    int8_t type = 0;     // chord-type index
-    int8_t bass = -1;    // pitch class 0 to 11, -1 no separate bass
+    int8_t root = 0; // pitch class 0 to 11
+    int8_t type = 0; // chord-type index
+    int8_t bass = -1; // pitch class 0 to 11, -1 no separate bass
     int8_t position = 1; // neck position 1 to 4
 
     StdChord() = default;
     StdChord(int r, int t, int b, int p)
-        : root(static_cast<int8_t>(r)), type(static_cast<int8_t>(t)), bass(static_cast<int8_t>(b)),
-          position(static_cast<int8_t>(p))
+        : root(static_cast<int8_t>(r))
+        , type(static_cast<int8_t>(t))
+        , bass(static_cast<int8_t>(b))
+        , position(static_cast<int8_t>(p))
     {
     }
 
@@ -49,7 +51,7 @@ struct StdChord {
     static StdChord FromUInt32(uint32_t v)
     {
         return StdChord(static_cast<int8_t>(v & 0xFF), static_cast<int8_t>((v >> 8) & 0xFF),
-                        static_cast<int8_t>((v >> 16) & 0xFF), static_cast<int8_t>((v >> 24) & 0xFF));
+            static_cast<int8_t>((v >> 16) & 0xFF), static_cast<int8_t>((v >> 24) & 0xFF));
     }
 
     friend bool operator==(const StdChord& a, const StdChord& b) = default;
@@ -72,8 +74,8 @@ struct UserChord {
 
     UserChord() = default;
     UserChord(int f0, int f1, int f2, int f3, int f4, int f5)
-        : frets{static_cast<int8_t>(f0), static_cast<int8_t>(f1), static_cast<int8_t>(f2),
-                static_cast<int8_t>(f3), static_cast<int8_t>(f4), static_cast<int8_t>(f5)}
+        : frets {static_cast<int8_t>(f0), static_cast<int8_t>(f1), static_cast<int8_t>(f2),
+            static_cast<int8_t>(f3), static_cast<int8_t>(f4), static_cast<int8_t>(f5)}
     {
     }
     int operator[](int n) const { return frets[n]; }
@@ -159,7 +161,10 @@ public:
     Zorvanta::String Name() const override { return m_name; }
     void setName(const char* name) override { m_name = name ? name : ""; }
     void addChangeListener(Zorvanta::Ref<Zorvanta::Delegate> listener) override { m_changed.Add(listener); }
-    void removeChangeListener(Zorvanta::Ref<Zorvanta::Delegate> listener) override { m_changed.Remove(listener); }
+    void removeChangeListener(Zorvanta::Ref<Zorvanta::Delegate> listener) override
+    {
+        m_changed.Remove(listener);
+    }
 
     // The single-map stream form. False when a write failed.
     bool Save(Zorvanta::OutputStream& out) const;

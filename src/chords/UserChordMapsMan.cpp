@@ -13,7 +13,10 @@ using Zorvanta::String;
 
 // ---- library
 
-UserChordMapsLib::UserChordMapsLib() : m_defaultName(kEmptyName) {}
+UserChordMapsLib::UserChordMapsLib()
+    : m_defaultName(kEmptyName)
+{
+}
 
 UserChordMapsLib::~UserChordMapsLib() = default;
 
@@ -284,7 +287,7 @@ constexpr const char* kLibraryFileName = "UserChords.qbl";
 
 struct Lifecycle {
     std::mutex mutex;
-    std::atomic<int> managers{0};
+    std::atomic<int> managers {0};
     String userFolder;
     String resourcesFolder;
     uint64_t changesAtLoad = 0;
@@ -308,7 +311,8 @@ void LoadSharedLibrary(Lifecycle& life)
     if (result == UserChordMapsLib::LoadResult::Damaged) {
         // Keep what the user had, in case a later save must replace the file.
         const String aside = userPath + ".damaged";
-        Zorvanta::zv_trace("user chord library %s cannot be read; kept as %s\n", userPath.c_str(), aside.c_str());
+        Zorvanta::zv_trace(
+            "user chord library %s cannot be read; kept as %s\n", userPath.c_str(), aside.c_str());
         chordfiles::WriteFileAtomically(aside, raw);
     } else if (result != UserChordMapsLib::LoadResult::Loaded) {
         const String installed = UserChordMapsMan::LibraryPathIn(life.resourcesFolder);
@@ -359,7 +363,8 @@ int UserChordMapsMan::ManagerCount()
 
 // ---- manager
 
-UserChordMapsMan::UserChordMapsMan(IChordConverter* converter) : m_converter(converter)
+UserChordMapsMan::UserChordMapsMan(IChordConverter* converter)
+    : m_converter(converter)
 {
     Lifecycle& life = Life();
     {
@@ -377,7 +382,8 @@ UserChordMapsMan::UserChordMapsMan(IChordConverter* converter) : m_converter(con
 
 UserChordMapsMan::~UserChordMapsMan()
 {
-    UserChordMapsLib::Shared().removeChangeListener(Zorvanta::MemberDelegate(this, &UserChordMapsMan::OnLibraryChanged));
+    UserChordMapsLib::Shared().removeChangeListener(
+        Zorvanta::MemberDelegate(this, &UserChordMapsMan::OnLibraryChanged));
     m_current.removeChangeListener(Zorvanta::MemberDelegate(this, &UserChordMapsMan::OnCurrentChanged));
     Lifecycle& life = Life();
     std::lock_guard<std::mutex> hold(life.mutex);

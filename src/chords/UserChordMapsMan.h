@@ -44,8 +44,8 @@ protected:
 };
 
 enum EUserChordMapEvent {
-    kUserChordMapListChanged = 0,    // the library's list of maps changed
-    kUserChordMapReplaced = 1,       // the current map was replaced by another or reloaded
+    kUserChordMapListChanged = 0, // the library's list of maps changed
+    kUserChordMapReplaced = 1, // the current map was replaced by another or reloaded
     kUserChordMapContentChanged = 2, // the content of the current map changed
 };
 
@@ -60,8 +60,8 @@ public:
     enum class LoadResult {
         Loaded,
         NotOpened, // no file, or one that cannot be read
-        Empty,     // a file of no bytes, as a crash while creating it may leave
-        Damaged,   // not a whole library: nothing was taken from it
+        Empty, // a file of no bytes, as a crash while creating it may leave
+        Damaged, // not a whole library: nothing was taken from it
     };
 
     UserChordMapsLib();

@@ -31,11 +31,21 @@ inline std::string ChordTextName(const char* text, size_t index)
     for (const char* p = text; *p; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         switch (c) {
-        case '#': out += "Sharp"; break;
-        case '+': out += "Plus"; break;
-        case '-': out += "Minus"; break;
-        case '/': out += "Over"; break;
-        case '@': out += "At"; break;
+        case '#':
+            out += "Sharp";
+            break;
+        case '+':
+            out += "Plus";
+            break;
+        case '-':
+            out += "Minus";
+            break;
+        case '/':
+            out += "Over";
+            break;
+        case '@':
+            out += "At";
+            break;
         default:
             if (std::isalnum(c))
                 out += static_cast<char>(c);
@@ -45,8 +55,7 @@ inline std::string ChordTextName(const char* text, size_t index)
 }
 
 struct NameByChordText {
-    template <class Info>
-    std::string operator()(const Info& info) const
+    template<class Info> std::string operator()(const Info& info) const
     {
         return ChordTextName(info.param.what, info.index);
     }
@@ -54,15 +63,14 @@ struct NameByChordText {
 
 // For INSTANTIATE_TEST_SUITE_P over structs with a `what` member.
 struct NameByWhat {
-    template <class Info>
-    std::string operator()(const Info& info) const
-    {
-        return CaseName(info.param.what);
-    }
+    template<class Info> std::string operator()(const Info& info) const { return CaseName(info.param.what); }
 };
 
 } // namespace chordtest
 
 // Prints a case as its description rather than as raw bytes.
-#define CHORDTEST_PRINT_AS_WHAT(Type) \
-    inline void PrintTo(const Type& c, std::ostream* os) { *os << c.what; }
+#define CHORDTEST_PRINT_AS_WHAT(Type)                                                                        \
+    inline void PrintTo(const Type& c, std::ostream* os)                                                     \
+    {                                                                                                        \
+        *os << c.what;                                                                                       \
+    }

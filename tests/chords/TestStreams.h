@@ -15,7 +15,10 @@ namespace chordtest {
 class PipeInput : public Zorvanta::InputStream {
 public:
     using InputStream::Read;
-    explicit PipeInput(std::string data) : m_data(std::move(data)) {}
+    explicit PipeInput(std::string data)
+        : m_data(std::move(data))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         ++reads;
@@ -35,7 +38,12 @@ private:
 // A memory stream over a copy of some bytes; damaged reads raise StreamBufferException.
 class MemoryInput {
 public:
-    explicit MemoryInput(std::string data) : m_data(std::move(data)), m_buffer(m_data.data(), m_data.size()), m_stream(m_buffer) {}
+    explicit MemoryInput(std::string data)
+        : m_data(std::move(data))
+        , m_buffer(m_data.data(), m_data.size())
+        , m_stream(m_buffer)
+    {
+    }
     Zorvanta::MemoryStream& stream() { return m_stream; }
 
 private:

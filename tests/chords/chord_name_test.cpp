@@ -20,7 +20,10 @@ struct Source {
     AChord_t::enChordMod rootMod = AChord_t::kNatural;
     AChord_t::enChordMod bassMod = AChord_t::kNatural;
 
-    AChord_t Make() const { return text ? AChord_t(String(text)) : AChord_t(root, type, bass, rootMod, bassMod); }
+    AChord_t Make() const
+    {
+        return text ? AChord_t(String(text)) : AChord_t(root, type, bass, rootMod, bassMod);
+    }
 };
 
 Source Text(const char* text)
@@ -31,7 +34,7 @@ Source Text(const char* text)
 }
 
 Source Numbers(int root, int type, int bass, AChord_t::enChordMod rootMod = AChord_t::kNatural,
-               AChord_t::enChordMod bassMod = AChord_t::kNatural)
+    AChord_t::enChordMod bassMod = AChord_t::kNatural)
 {
     Source s;
     s.root = root;
@@ -45,7 +48,7 @@ Source Numbers(int root, int type, int bass, AChord_t::enChordMod rootMod = ACho
 struct PrintCase {
     const char* what;
     Source source;
-    const char* full;    // say(false)
+    const char* full; // say(false)
     const char* compact; // say(true)
     bool valid;
 };
@@ -58,7 +61,7 @@ using M = AChord_t;
 
 } // namespace
 
-class ChordNamePrinting : public ::testing::TestWithParam<PrintCase> {};
+class ChordNamePrinting : public ::testing::TestWithParam<PrintCase> { };
 
 TEST_P(ChordNamePrinting, PrintsTheDisplayText)
 {
@@ -69,31 +72,33 @@ TEST_P(ChordNamePrinting, PrintsTheDisplayText)
     EXPECT_EQ(chord.isValid(), c.valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChordNamePrinting,
-    ::testing::Values(
-        PrintCase{"flat root sharp bass", Numbers(1, 39, 8, M::kFlat, M::kSharp), "Dbm7/G#", "Dbm7/G#", true},
-        PrintCase{"plain accidentals print sharps", Numbers(1, 39, 8, M::kNatural, M::kNatural), "C#m7/G#", "C#m7/G#", true},
-        PrintCase{"half diminished", Numbers(0, 41, -1, M::kNatural, M::kNatural), "Cm7(b5)", "Cm7b5", true},
-        PrintCase{"six nine", Numbers(0, 12, -1, M::kNatural, M::kNatural), "C6,9", "C69", true},
-        PrintCase{"major prints no suffix", Numbers(9, 0, -1, M::kNatural, M::kNatural), "A", "A", true},
-        PrintCase{"slash bass", Numbers(9, 0, 4, M::kNatural, M::kNatural), "A/E", "A/E", true},
-        PrintCase{"diminished from numbers prints dim7", Numbers(0, 65, -1, M::kNatural, M::kNatural), "Cdim7", "Cdim7", true},
-        PrintCase{"root 12 prints without a root", Numbers(12, 2, -1, M::kNatural, M::kNatural), "7", "7", true},
-        PrintCase{"unknown type is not valid", Numbers(0, 5, -1, M::kNatural, M::kNatural), "", "", false},
-        PrintCase{"dotted no chord", Text("N.C."), "N.C.", "N.C.", true},
-        PrintCase{"lower case no chord", Text("n.c."), "N.C.", "N.C.", true},
-        PrintCase{"no chord without dots", Text("NC"), "N.C.", "N.C.", true},
-        PrintCase{"text that is no chord prints as written", Text("xyz"), "xyz", "xyz", false},
-        PrintCase{"brackets of no chord text go", Text("(xyz)"), "xyz", "xyz", false},
-        PrintCase{"typed dim stays dim", Text("Cdim"), "Cdim", "Cdim", true},
-        PrintCase{"typed dim7", Text("Cdim7"), "Cdim7", "Cdim7", true},
-        PrintCase{"typed flat root and bass", Text("Bbmaj7/D"), "Bbmaj7/D", "Bbmaj7/D", true},
-        PrintCase{"typed sharp root", Text("F#m7"), "F#m7", "F#m7", true},
-        PrintCase{"typed flat root", Text("Gbm7"), "Gbm7", "Gbm7", true},
-        PrintCase{"typed six nine", Text("C6/9"), "C6,9", "C69", true},
-        PrintCase{"typed spelling maps to the known suffix", Text("Dm7-5"), "Dm7(b5)", "Dm7b5", true},
-        PrintCase{"typed exception root prints as its pitch class", Text("Cb"), "B", "B", true}),
+INSTANTIATE_TEST_SUITE_P(Cases, ChordNamePrinting,
+    ::testing::Values(PrintCase {"flat root sharp bass", Numbers(1, 39, 8, M::kFlat, M::kSharp), "Dbm7/G#",
+                          "Dbm7/G#", true},
+        PrintCase {"plain accidentals print sharps", Numbers(1, 39, 8, M::kNatural, M::kNatural), "C#m7/G#",
+            "C#m7/G#", true},
+        PrintCase {"half diminished", Numbers(0, 41, -1, M::kNatural, M::kNatural), "Cm7(b5)", "Cm7b5", true},
+        PrintCase {"six nine", Numbers(0, 12, -1, M::kNatural, M::kNatural), "C6,9", "C69", true},
+        PrintCase {"major prints no suffix", Numbers(9, 0, -1, M::kNatural, M::kNatural), "A", "A", true},
+        PrintCase {"slash bass", Numbers(9, 0, 4, M::kNatural, M::kNatural), "A/E", "A/E", true},
+        PrintCase {"diminished from numbers prints dim7", Numbers(0, 65, -1, M::kNatural, M::kNatural),
+            "Cdim7", "Cdim7", true},
+        PrintCase {
+            "root 12 prints without a root", Numbers(12, 2, -1, M::kNatural, M::kNatural), "7", "7", true},
+        PrintCase {"unknown type is not valid", Numbers(0, 5, -1, M::kNatural, M::kNatural), "", "", false},
+        PrintCase {"dotted no chord", Text("N.C."), "N.C.", "N.C.", true},
+        PrintCase {"lower case no chord", Text("n.c."), "N.C.", "N.C.", true},
+        PrintCase {"no chord without dots", Text("NC"), "N.C.", "N.C.", true},
+        PrintCase {"text that is no chord prints as written", Text("xyz"), "xyz", "xyz", false},
+        PrintCase {"brackets of no chord text go", Text("(xyz)"), "xyz", "xyz", false},
+        PrintCase {"typed dim stays dim", Text("Cdim"), "Cdim", "Cdim", true},
+        PrintCase {"typed dim7", Text("Cdim7"), "Cdim7", "Cdim7", true},
+        PrintCase {"typed flat root and bass", Text("Bbmaj7/D"), "Bbmaj7/D", "Bbmaj7/D", true},
+        PrintCase {"typed sharp root", Text("F#m7"), "F#m7", "F#m7", true},
+        PrintCase {"typed flat root", Text("Gbm7"), "Gbm7", "Gbm7", true},
+        PrintCase {"typed six nine", Text("C6/9"), "C6,9", "C69", true},
+        PrintCase {"typed spelling maps to the known suffix", Text("Dm7-5"), "Dm7(b5)", "Dm7b5", true},
+        PrintCase {"typed exception root prints as its pitch class", Text("Cb"), "B", "B", true}),
     chordtest::NameByWhat());
 
 TEST(AChord_t, NamesFromTextTakeTheRecognisersFields)
@@ -114,7 +119,7 @@ TEST(AChord_t, NamesFromTextTakeTheRecognisersFields)
     EXPECT_EQ(none.root(), AChord_t::kNoChord);
     EXPECT_EQ(none.type(), -1);
 
-    AChord_t empty{String("")};
+    AChord_t empty {String("")};
     EXPECT_EQ(empty.root(), -1);
     EXPECT_FALSE(empty.isValid());
 }
@@ -195,7 +200,8 @@ TEST(AChord_t, PartialTexts)
     EXPECT_STREQ(AChord_t(String("Cdim/E")).sayNB().c_str(), "Cdim");
     EXPECT_STREQ(AChord_t(String("Cdim/E")).say(true).c_str(), "Cdim/E");
     for (int p : {0, 5, -2})
-        EXPECT_STREQ(AChord_t(String(("C@" + std::to_string(p)).c_str())).sayPos().c_str(), p == -2 ? "" : " I");
+        EXPECT_STREQ(
+            AChord_t(String(("C@" + std::to_string(p)).c_str())).sayPos().c_str(), p == -2 ? "" : " I");
     AChord_t fourth(String("C@4"));
     EXPECT_STREQ(fourth.sayPos().c_str(), " IV");
 }
@@ -296,7 +302,7 @@ TEST(AChord_t, ArbitraryTextNeverBreaksTheName)
         std::string text(rng() % 14, ' ');
         for (char& ch : text)
             ch = alphabet[rng() % alphabet.size()];
-        AChord_t c{String(text.c_str())};
+        AChord_t c {String(text.c_str())};
         (void)c.say(true);
         (void)c.sayNB();
         AChord_t copy;

@@ -79,7 +79,7 @@ const RecCase kRecCases[] = {
 
 } // namespace
 
-class ChordTextTable : public ::testing::TestWithParam<RecCase> {};
+class ChordTextTable : public ::testing::TestWithParam<RecCase> { };
 
 TEST_P(ChordTextTable, FindsRootTypeBassAndPosition)
 {
@@ -101,8 +101,15 @@ TEST(AChordRec, RecordsHowRootAndBassAreWritten)
         int bassAcc;
     };
     const Case cases[] = {
-        {"F#m7", 1, 0}, {"Gbm7", 2, 0},  {"Bbmaj7/D", 2, 1}, {"C", 1, 0},   {"Cb", 1, 0},
-        {"B#", 1, 0},   {"Ab/Eb", 2, 2}, {"A/C#", 1, 1},     {"xyz", 0, 0},
+        {"F#m7", 1, 0},
+        {"Gbm7", 2, 0},
+        {"Bbmaj7/D", 2, 1},
+        {"C", 1, 0},
+        {"Cb", 1, 0},
+        {"B#", 1, 0},
+        {"Ab/Eb", 2, 2},
+        {"A/C#", 1, 1},
+        {"xyz", 0, 0},
         // The bass part is looked at once a type is found, even when it names no note.
         {"C6/9", 1, 1},
     };
@@ -180,14 +187,13 @@ TEST(ChordRecThreads, EnginesRecognisingAtOnceSeeTheWholeVariantTree)
     // answers as a lone recogniser would. This only tests anything while nothing in the
     // program recognises chord text before main: keep the case tables plain data.
     constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::atomic<int> mismatches{0};
+    std::atomic<int> ready {0};
+    std::atomic<int> mismatches {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             ready.fetch_add(1);
-            while (ready.load() < kThreads) {
-            }
+            while (ready.load() < kThreads) { }
             for (const RecCase& c : kRecCases) {
                 AChordRec rec(c.what);
                 if (rec.root() != c.root || rec.type() != c.type || rec.bass() != c.bass)
@@ -208,7 +214,10 @@ namespace {
 class EndlessEOFInput : public InputStream {
 public:
     using InputStream::Read;
-    explicit EndlessEOFInput(std::string data) : m_data(std::move(data)) {}
+    explicit EndlessEOFInput(std::string data)
+        : m_data(std::move(data))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         ++reads;
@@ -224,8 +233,7 @@ private:
     size_t m_pos = 0;
 };
 
-template <class Reader>
-std::vector<std::string> AllLines(Reader& reader, int limit = 100)
+template<class Reader> std::vector<std::string> AllLines(Reader& reader, int limit = 100)
 {
     std::vector<std::string> lines;
     String line;
@@ -254,7 +262,7 @@ const LinesCase kLinesCases[] = {
 
 } // namespace
 
-class LineReaderTable : public ::testing::TestWithParam<LinesCase> {};
+class LineReaderTable : public ::testing::TestWithParam<LinesCase> { };
 
 TEST_P(LineReaderTable, BufferAndStreamReadersAgree)
 {

@@ -48,7 +48,10 @@ Kord Loaded(const std::string& bytes, size_t* consumed = nullptr)
 class PipeInput : public InputStream {
 public:
     using InputStream::Read;
-    explicit PipeInput(std::string data) : m_data(std::move(data)) {}
+    explicit PipeInput(std::string data)
+        : m_data(std::move(data))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         size_t n = std::min(count, m_data.size() - m_pos);
@@ -82,8 +85,7 @@ struct SaveCase {
 };
 CHORDTEST_PRINT_AS_WHAT(SaveCase)
 
-
-class KordSaveTable : public ::testing::TestWithParam<SaveCase> {};
+class KordSaveTable : public ::testing::TestWithParam<SaveCase> { };
 
 TEST_P(KordSaveTable, WritesTheCompactFormAndReadsItBack)
 {
@@ -106,16 +108,16 @@ Kord Fret(std::initializer_list<int> frets, const char* name)
     return k;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KordSaveTable,
-    ::testing::Values(
-        SaveCase{"empty chord is one zero byte", Kord(), Bytes({0x00})},
-        SaveCase{"plain D/A", Kord(2, 2, 9, 1, 0, 0), Bytes({0x02, 0x02, 0x02, 0x09, 0x01})},
-        SaveCase{"flat root, sharp bass: code 10", Kord(2, 2, 9, 1, -1, 1), Bytes({0xA2, 0x02, 0x02, 0x09, 0x01})},
-        SaveCase{"sharp root only: code 8", Kord(1, 36, -1, 0, 1, 0), Bytes({0x82, 0x01, 0x24, 0xFF, 0x00})},
-        SaveCase{"both flat: code 2", Kord(3, 0, 10, 2, -1, -1), Bytes({0x22, 0x03, 0x00, 0x0A, 0x02})},
-        SaveCase{"fret chord with name", Fret({-1, 0, 2, 2, 1, 0}, "Am"),
-                 Bytes({0x01, 0xFF, 0x00, 0x02, 0x02, 0x01, 0x00, 'A', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}),
+INSTANTIATE_TEST_SUITE_P(Cases, KordSaveTable,
+    ::testing::Values(SaveCase {"empty chord is one zero byte", Kord(), Bytes({0x00})},
+        SaveCase {"plain D/A", Kord(2, 2, 9, 1, 0, 0), Bytes({0x02, 0x02, 0x02, 0x09, 0x01})},
+        SaveCase {
+            "flat root, sharp bass: code 10", Kord(2, 2, 9, 1, -1, 1), Bytes({0xA2, 0x02, 0x02, 0x09, 0x01})},
+        SaveCase {"sharp root only: code 8", Kord(1, 36, -1, 0, 1, 0), Bytes({0x82, 0x01, 0x24, 0xFF, 0x00})},
+        SaveCase {"both flat: code 2", Kord(3, 0, 10, 2, -1, -1), Bytes({0x22, 0x03, 0x00, 0x0A, 0x02})},
+        SaveCase {"fret chord with name", Fret({-1, 0, 2, 2, 1, 0}, "Am"),
+            Bytes({0x01, 0xFF, 0x00, 0x02, 0x02, 0x01, 0x00, 'A', 'm', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0})}),
     chordtest::NameByWhat());
 
 struct LoadCase {
@@ -128,8 +130,7 @@ struct LoadCase {
 };
 CHORDTEST_PRINT_AS_WHAT(LoadCase)
 
-
-class KordLoadTable : public ::testing::TestWithParam<LoadCase> {};
+class KordLoadTable : public ::testing::TestWithParam<LoadCase> { };
 
 TEST_P(KordLoadTable, DecodesHeaders)
 {
@@ -142,16 +143,16 @@ TEST_P(KordLoadTable, DecodesHeaders)
     EXPECT_EQ(consumed, c.consumed) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KordLoadTable,
+INSTANTIATE_TEST_SUITE_P(Cases, KordLoadTable,
     ::testing::Values(
-        LoadCase{"older code 1 means both sharp", Bytes({0x12, 1, 2, 3, 1}), Kord::kRegular, 1, 1, 5},
-        LoadCase{"older code 15 means both flat", Bytes({0xF2, 1, 2, 3, 1}), Kord::kRegular, -1, -1, 5},
-        LoadCase{"code 7 reads as both plain", Bytes({0x72, 1, 2, 3, 1}), Kord::kRegular, 0, 0, 5},
-        LoadCase{"code 12 both sharp", Bytes({0xC2, 1, 2, 3, 1}), Kord::kRegular, 1, 1, 5},
-        LoadCase{"kind 3 is empty after one byte", Bytes({0x03, 1, 2, 3, 1}), Kord::kEmpty, 0, 0, 1},
-        LoadCase{"kind 15 is empty after one byte, accidentals kept", Bytes({0x8F, 1, 2, 3, 1}), Kord::kEmpty, 1, 0, 1},
-        LoadCase{"kind 7 is empty after one byte", Bytes({0x07, 9}), Kord::kEmpty, 0, 0, 1}),
+        LoadCase {"older code 1 means both sharp", Bytes({0x12, 1, 2, 3, 1}), Kord::kRegular, 1, 1, 5},
+        LoadCase {"older code 15 means both flat", Bytes({0xF2, 1, 2, 3, 1}), Kord::kRegular, -1, -1, 5},
+        LoadCase {"code 7 reads as both plain", Bytes({0x72, 1, 2, 3, 1}), Kord::kRegular, 0, 0, 5},
+        LoadCase {"code 12 both sharp", Bytes({0xC2, 1, 2, 3, 1}), Kord::kRegular, 1, 1, 5},
+        LoadCase {"kind 3 is empty after one byte", Bytes({0x03, 1, 2, 3, 1}), Kord::kEmpty, 0, 0, 1},
+        LoadCase {"kind 15 is empty after one byte, accidentals kept", Bytes({0x8F, 1, 2, 3, 1}),
+            Kord::kEmpty, 1, 0, 1},
+        LoadCase {"kind 7 is empty after one byte", Bytes({0x07, 9}), Kord::kEmpty, 0, 0, 1}),
     chordtest::NameByWhat());
 
 TEST(Kord, UnknownKindReadsAsEmptyChordWithNoRootTypeOrBass)
@@ -186,8 +187,7 @@ struct EqualCase {
 };
 CHORDTEST_PRINT_AS_WHAT(EqualCase)
 
-
-class KordEqualTable : public ::testing::TestWithParam<EqualCase> {};
+class KordEqualTable : public ::testing::TestWithParam<EqualCase> { };
 
 TEST_P(KordEqualTable, ComparesAccidentalsOnlyWhereTheyShow)
 {
@@ -196,20 +196,25 @@ TEST_P(KordEqualTable, ComparesAccidentalsOnlyWhereTheyShow)
     EXPECT_EQ(c.b == c.a, c.equal) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KordEqualTable,
-    ::testing::Values(
-        EqualCase{"C written sharp equals C written flat", Kord(0, 0, 4, 1, 1, 0), Kord(0, 0, 4, 1, -1, 0), true},
-        EqualCase{"C sharp vs C flat with a white bass", Kord(0, 0, 4, 1, 1, 0), Kord(0, 0, 4, 1, -1, 1), true},
-        EqualCase{"C# written sharp differs from written flat", Kord(1, 0, 4, 1, 1, 0), Kord(1, 0, 4, 1, -1, 0), false},
-        EqualCase{"no bass compares bass accidentals", Kord(0, 0, -1, 1, 0, 1), Kord(0, 0, -1, 1, 0, -1), false},
-        EqualCase{"different position", Kord(0, 0, 4, 1, 0, 0), Kord(0, 0, 4, 2, 0, 0), false},
-        EqualCase{"different kinds", Kord(), Kord(0, 0, 4, 1, 0, 0), false},
-        EqualCase{"fret chords by frets and name", Fret({0, 1, 2, 3, 4, 5}, "x"), Fret({0, 1, 2, 3, 4, 5}, "x"), true},
-        EqualCase{"fret chords with other names", Fret({0, 1, 2, 3, 4, 5}, "x"), Fret({0, 1, 2, 3, 4, 5}, "y"), false},
-        EqualCase{"fret chords with other frets", Fret({0, 1, 2, 3, 4, 5}, ""), Fret({0, 1, 2, 3, 4, 6}, ""), false},
-        EqualCase{"names compared to 16 bytes only", Fret({0, 0, 0, 0, 0, 0}, "0123456789abcdefXX"),
-                  Fret({0, 0, 0, 0, 0, 0}, "0123456789abcdefYY"), true}),
+INSTANTIATE_TEST_SUITE_P(Cases, KordEqualTable,
+    ::testing::Values(EqualCase {"C written sharp equals C written flat", Kord(0, 0, 4, 1, 1, 0),
+                          Kord(0, 0, 4, 1, -1, 0), true},
+        EqualCase {
+            "C sharp vs C flat with a white bass", Kord(0, 0, 4, 1, 1, 0), Kord(0, 0, 4, 1, -1, 1), true},
+        EqualCase {"C# written sharp differs from written flat", Kord(1, 0, 4, 1, 1, 0),
+            Kord(1, 0, 4, 1, -1, 0), false},
+        EqualCase {
+            "no bass compares bass accidentals", Kord(0, 0, -1, 1, 0, 1), Kord(0, 0, -1, 1, 0, -1), false},
+        EqualCase {"different position", Kord(0, 0, 4, 1, 0, 0), Kord(0, 0, 4, 2, 0, 0), false},
+        EqualCase {"different kinds", Kord(), Kord(0, 0, 4, 1, 0, 0), false},
+        EqualCase {"fret chords by frets and name", Fret({0, 1, 2, 3, 4, 5}, "x"),
+            Fret({0, 1, 2, 3, 4, 5}, "x"), true},
+        EqualCase {"fret chords with other names", Fret({0, 1, 2, 3, 4, 5}, "x"),
+            Fret({0, 1, 2, 3, 4, 5}, "y"), false},
+        EqualCase {"fret chords with other frets", Fret({0, 1, 2, 3, 4, 5}, ""), Fret({0, 1, 2, 3, 4, 6}, ""),
+            false},
+        EqualCase {"names compared to 16 bytes only", Fret({0, 0, 0, 0, 0, 0}, "0123456789abcdefXX"),
+            Fret({0, 0, 0, 0, 0, 0}, "0123456789abcdefYY"), true}),
     chordtest::NameByWhat());
 
 TEST(Kord, EmptyChordsAreEqualWhateverTheirFields)
@@ -228,7 +233,7 @@ TEST(Kord, WhiteKeysArePitchClassesOfTheNaturalNotes)
         if (Kord::IsWhiteKey(v))
             white.push_back(v);
     }
-    EXPECT_EQ(white, (std::vector<int>{0, 2, 4, 5, 7, 9, 11}));
+    EXPECT_EQ(white, (std::vector<int> {0, 2, 4, 5, 7, 9, 11}));
     EXPECT_TRUE(Kord::IsWhiteKey(12 + 5));
     EXPECT_FALSE(Kord::IsWhiteKey(12 + 6));
 }
@@ -278,7 +283,7 @@ TEST(Kord, AccessorsTruncateToTheirWidths)
 {
     Kord k(300, 2, -1, 1, 3, 2);
     EXPECT_EQ(k.root(), 300 - 256);
-    EXPECT_EQ(k.sign(), -1);     // 3 in two bits
+    EXPECT_EQ(k.sign(), -1); // 3 in two bits
     EXPECT_EQ(k.bassSign(), -2); // 2 in two bits
 }
 

@@ -295,7 +295,8 @@ TEST(UserChordMap, HostileCountsAndLengthsAreBoundedByTheData)
         int entries;
         const char* name;
     };
-    const std::string two = Blob().entry(1, 0, -1, 1, {0, 0, 0, 0, 0, 0}).entry(2, 0, -1, 1, {0, 0, 0, 0, 0, 0}).bytes;
+    const std::string two
+        = Blob().entry(1, 0, -1, 1, {0, 0, 0, 0, 0, 0}).entry(2, 0, -1, 1, {0, 0, 0, 0, 0, 0}).bytes;
     const Case cases[] = {
         {"huge count", Blob().i32(1).text("x").i32(0x7FFFFFFF).raw(two).bytes, 2, "x"},
         {"negative count", Blob().i32(1).text("x").i32(-5).raw(two).bytes, 0, "x"},

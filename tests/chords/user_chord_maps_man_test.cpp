@@ -219,17 +219,17 @@ TEST_F(ChordLibraryTest, ManagersReportWhatChanged)
     other.addChangeListener(MemberDelegate(&otherLog, &EventLog::On));
 
     man.setCurrentMapIdx(1);
-    EXPECT_EQ(log.events, (std::vector<int>{2, 1}));
+    EXPECT_EQ(log.events, (std::vector<int> {2, 1}));
     log.events.clear();
 
     man.getCurrentMap()->insert(StdChord(1, 0, -1, 1), UserChord(), false);
-    EXPECT_EQ(log.events, (std::vector<int>{2}));
+    EXPECT_EQ(log.events, (std::vector<int> {2}));
     log.events.clear();
 
     // A change of the library reaches every manager.
     man.saveWithUniqueName();
-    EXPECT_EQ(log.events, (std::vector<int>{0, 1}));
-    EXPECT_EQ(otherLog.events, (std::vector<int>{0, 1}));
+    EXPECT_EQ(log.events, (std::vector<int> {0, 1}));
+    EXPECT_EQ(otherLog.events, (std::vector<int> {0, 1}));
     log.events.clear();
 
     StreamBuffer buffer;
@@ -239,7 +239,7 @@ TEST_F(ChordLibraryTest, ManagersReportWhatChanged)
     ASSERT_TRUE(other.LoadCurrentMap(stream));
     EXPECT_STREQ(other.getCurrentMap()->Name().c_str(), "A 1");
     EXPECT_EQ(other.getCurrentMapIdx(), 2);
-    EXPECT_EQ(otherLog.events, (std::vector<int>{0, 1, 2, 1}));
+    EXPECT_EQ(otherLog.events, (std::vector<int> {0, 1, 2, 1}));
 
     man.removeChangeListener(MemberDelegate(&log, &EventLog::On));
     man.setCurrentMapIdx(0);
@@ -348,12 +348,17 @@ TEST_F(ChordLibraryTest, LibraryVersionOneKeepsTheDefaultName)
     UserChordMap keep = Map("Keep", 1);
     lib().add(&keep);
     lib().setDefaultMapIdx(1);
-    const std::string bytes = Blob().i32(1).i32(1).raw([] {
-        StreamBuffer buffer;
-        MemoryStream out(buffer);
-        Map("Keep", 2).Save(out);
-        return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-    }()).bytes;
+    const std::string bytes
+        = Blob()
+              .i32(1)
+              .i32(1)
+              .raw([] {
+                  StreamBuffer buffer;
+                  MemoryStream out(buffer);
+                  Map("Keep", 2).Save(out);
+                  return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+              }())
+              .bytes;
     MemoryInput in(bytes);
     ASSERT_TRUE(lib().Load(in.stream()));
     EXPECT_STREQ(lib().name(lib().getDefaultMapIdx()).c_str(), "Keep");
@@ -530,13 +535,19 @@ TEST_F(ChordLibraryTest, TruncatedOrMutatedLibrariesLeaveTheLibraryAsItWas)
 
 TEST_F(ChordLibraryTest, AMapNamedEmptyInsideAFileIsSkipped)
 {
-    const std::string bytes = Blob().i32(2).i32(2).raw([] {
-        StreamBuffer buffer;
-        MemoryStream out(buffer);
-        Map("-Empty-", 2).Save(out);
-        Map("Real", 1).Save(out);
-        return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-    }()).text("-Empty-").bytes;
+    const std::string bytes
+        = Blob()
+              .i32(2)
+              .i32(2)
+              .raw([] {
+                  StreamBuffer buffer;
+                  MemoryStream out(buffer);
+                  Map("-Empty-", 2).Save(out);
+                  Map("Real", 1).Save(out);
+                  return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+              }())
+              .text("-Empty-")
+              .bytes;
     MemoryInput in(bytes);
     UserChordMapsLib scratch;
     ASSERT_TRUE(scratch.Load(in.stream()));
@@ -565,7 +576,7 @@ TEST(UserChordMapsThreads, ManagersComingAndGoingOnManyThreadsLoadAndSaveOnce)
     UserChordMapsMan::SetLibraryFolders(folder.c_str(), "");
 
     constexpr int kThreads = 8;
-    std::atomic<int> wrongStart{0};
+    std::atomic<int> wrongStart {0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {

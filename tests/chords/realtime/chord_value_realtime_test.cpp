@@ -23,7 +23,8 @@ TEST(ChordAudioPath, ChordValuesAndMapLookupsAllocateNothing)
             Kord copy = chord;
             if (copy == chord && copy.isRegularKord()) {
                 UserChord frets;
-                if (map.find(StdChord(copy.root(), copy.type(), copy.bass(), copy.position()), frets, i % 2 == 0))
+                if (map.find(
+                        StdChord(copy.root(), copy.type(), copy.bass(), copy.position()), frets, i % 2 == 0))
                     ++found;
             }
             copy.setFretKord(0, 2, 2, 1, 0, 0);
