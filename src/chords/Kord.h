@@ -128,8 +128,9 @@ public:
     // regular chord: 1, 23 or 5 bytes. [control]
     bool Save(Zorvanta::OutputStream& out) const;
     // Reads that form, older accidental codes included. An unknown kind reads as an
-    // empty chord (root, type and bass -1) after one byte. False when the stream ran out;
-    // what was read by then is kept. [control]
+    // empty chord (root, type and bass -1) after one byte. False when a stream that
+    // reports short reads ran out (what was read by then is kept); a memory stream raises
+    // StreamBufferException instead, as for every read past its end. [control]
     bool Load(Zorvanta::InputStream& in);
 
     // Same kind, and: fret chords by frets and name text; regular chords by their four
