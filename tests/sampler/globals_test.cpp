@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -335,4 +337,82 @@ TEST_F(EngineSettings, ABuiltSamplerReadsTheStoredSettingsClampedAndHandsThemOn)
     float frames[8] = {};
     g.buses[0].wah.mmx_flow(frames, 4);
     EXPECT_NEAR(g.buses[0].wah.Filter().outputGain, std::pow(10.0, -0.3), 1e-6);
+}
+
+TEST(EngineGlobalsThreads, AudioAndControlThreadsApplyParametersSideBySide)
+{
+    GlobalsAt a(1);
+    _Globals& g = a.g;
+    g.SetSmplPar(kRowWahQual, 100);
+    g.SetSmplPar(kRowEqHigh, 60);
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+
+    std::thread audio([&] {
+        AudioThreadScope scope;
+        std::vector<float> bus(2 * 256);
+        for (int block = 0; block < 2000; ++block) {
+            for (int i = 0; i < 256; ++i)
+                bus[2 * i] = bus[2 * i + 1] = (i % 32 < 16) ? 0.25f : -0.25f;
+            g.SetSmplState(kRowAtckTime, block & 1);
+            g.SetSmplPar(kRowAtckTime, 300 + block % 1700);
+            g.SetSmplPar(kRowDampDcy, 16 + block % 24);
+            g.SetSmplState(kRowWahMode, 1);
+            g.SetSmplPar(kRowWahMode, block % 4);
+            g.buses[0].lowBand.Flown(bus.data(), 256);
+            g.buses[0].highBand.Flown(bus.data(), 256);
+            g.buses[0].wah.mmx_flow(bus.data(), 256);
+            for (float s : bus)
+                bad += !std::isfinite(s);
+            bad += g.Work().attackGain.load() <= 0.0;
+        }
+        done = true;
+    });
+    // The control thread meanwhile re-applies coefficient sets and effect settings and
+    // delivers what the audio thread posted.
+    Ref<Recorder> rec(new Recorder);
+    int round = 0;
+    while (!done) {
+        g.SetSmplPar(kRowEqHigh, (round % 200) - 100);
+        g.SetSmplPar(kRowEqLow, 100 - (round % 200));
+        g.SetSmplPar(kRowWahQual, 10 + round % 110);
+        g.SetSmplPar(kRowWahCCOf, 70 + round % 50);
+        g.SetSmplPar(kRowVolume, -(round % 300));
+        g.SetSmplPar(kRowTremFreq, 2 + round % 100);
+        if (round % 16 == 0)
+            g.parChanged.Add(rec);
+        g.parChanged.DeliverPending();
+        if (round % 16 == 8)
+            g.parChanged.Remove(rec);
+        ++round;
+    }
+    audio.join();
+    g.parChanged.DeliverPending();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST(EngineGlobalsThreads, AValueAndAStateSetOnTwoThreadsAreBothKept)
+{
+    // A controller switches the state on the audio thread while the editor keeps setting
+    // the value: the value writes must not undo the state writes, nor the other way.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SamplerPars pars;
+        std::atomic<bool> go{false}, audioDone{false};
+        std::thread audio([&] {
+            AudioThreadScope scope;
+            while (!go)
+                std::this_thread::yield();
+            for (int i = 0; i < 20000; ++i)
+                pars.SetOn(kRowAtckTime, (i & 1) != 0);
+            pars.SetOn(kRowAtckTime, false);
+            audioDone = true;
+        });
+        go = true;
+        int last = 0;
+        for (int i = 0; !audioDone || i < 100; ++i)
+            pars.SetPar(kRowAtckTime, last = 300 + i % 1000);
+        audio.join();
+        EXPECT_FALSE(pars.GetState(kRowAtckTime)) << attempt;
+        EXPECT_EQ(pars.GetPar(kRowAtckTime), last) << attempt;
+    }
 }

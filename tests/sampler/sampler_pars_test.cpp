@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zorvanta;
@@ -327,5 +330,53 @@ TEST(LockedEvent, AudioThreadNumbersWaitForDeliveryOnceEachInPostingOrder)
     }
     EXPECT_EQ(event.DeliverPending(), 1);
     EXPECT_EQ(rec->ids.back(), 14);
+    event.Remove(rec);
+}
+
+TEST(LockedEventThreads, TheAudioThreadNeverWaitsForAListenerInProgress)
+{
+    // A listener runs on the control thread, holding the event's lock, until the audio
+    // thread has raised the event many times. Waiting for the lock there would never end.
+    LockedEvent event;
+    std::atomic<bool> inListener{false}, audioDone{false};
+    class Blocking : public Delegate1<int>, public Object {
+    public:
+        Blocking(std::atomic<bool>& in, std::atomic<bool>& done) : mIn(in), mDone(done) {}
+        int32_t keepRef() override { return Object::keepRef(); }
+        int32_t releaseRef() override { return Object::releaseRef(); }
+        void operator()(int id) override
+        {
+            if (id != 1)
+                return;
+            mIn = true;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!mDone && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+        }
+
+    private:
+        std::atomic<bool>& mIn;
+        std::atomic<bool>& mDone;
+    };
+    Ref<Blocking> blocking(new Blocking(inListener, audioDone));
+    Ref<Recorder> rec(new Recorder);
+    event.Add(blocking);
+    event.Add(rec);
+
+    std::thread control([&] { event(1); });
+    while (!inListener)
+        std::this_thread::yield();
+    std::thread audio([&] {
+        AudioThreadScope scope;
+        for (int i = 0; i < 10000; ++i)
+            event(14 + (i % 3));
+        audioDone = true;
+    });
+    audio.join();
+    control.join();
+    EXPECT_TRUE(audioDone);
+    EXPECT_EQ(event.DeliverPending(), 3);
+    EXPECT_EQ(rec->ids, (std::vector<int>{1, 14, 15, 16}));
+    event.Remove(blocking);
     event.Remove(rec);
 }
