@@ -1,10 +1,11 @@
 #include "sampler/Parameters.h"
 
+#include "base/Chunk.h"
+#include "base/ChunkData.h"
 #include "base/Stream.h"
 #include "base/String.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace Zorvanta {
 
@@ -16,49 +17,6 @@ std::int32_t WithValue(std::int32_t pair, int value)
 {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(pair) & ~kValueMask)
         | (static_cast<std::uint32_t>(value) & kValueMask));
-}
-
-bool HasBytes(InputRandomAccessStream& in, size_t n)
-{
-    const size_t left = in.Remaining();
-    return left == InputStream::kRemainingUnknown || left >= n;
-}
-
-// A flat chunk header read at the stream position.
-struct FlatHeader {
-    std::uint32_t id = 0;
-    std::int32_t length = 0;
-    size_t start = 0;
-};
-
-bool ReadHeader(InputRandomAccessStream& in, FlatHeader& h)
-{
-    h.start = in.Tell();
-    // A clean end of the data is no damage: stop before a memory stream would throw.
-    if (!HasBytes(in, 8))
-        return false;
-    unsigned char id[4];
-    if (in.Read(id, 4) != 4)
-        return false;
-    h.id = FourCC(reinterpret_cast<const char*>(id));
-    int length = 0;
-    if (!in.Read(length))
-        return false;
-    h.length = length;
-    return true;
-}
-
-// Moves past the chunk; false (position unchanged past the header) when its length
-// cannot be right for the data that is left.
-bool SkipBody(InputRandomAccessStream& in, const FlatHeader& h)
-{
-    if (h.length < 0)
-        return false;
-    const size_t end = h.start + 8 + static_cast<size_t>(h.length);
-    const size_t left = in.Remaining();
-    if (left != InputStream::kRemainingUnknown && end > in.Tell() + left)
-        return false;
-    return in.Seek(end, 0) == end;
 }
 
 } // namespace
@@ -171,30 +129,74 @@ void Parameters::SetPair(int row, std::int32_t pair) noexcept
     mValues[row].store(WithValue(pair, Clamp(row, ValueOf(pair))), std::memory_order_relaxed);
 }
 
+bool Parameters::load(InputChunkData& in, int kind)
+{
+    SetKind(kind);
+    init(0);
+    for (int row = 0; row < mCount; ++row) {
+        const std::uint32_t id = mRows[row].ItemId();
+        std::int32_t pair = 0;
+        if (id && in.FindGetItem(id, pair))
+            SetPair(row, pair);
+    }
+    return true;
+}
+
+void Parameters::save(OutputChunkData& out) const
+{
+    for (int row = 0; row < mCount; ++row) {
+        if (const std::uint32_t id = mRows[row].ItemId())
+            out.PutItem(id, static_cast<std::uint32_t>(mValues[row].load(std::memory_order_relaxed)));
+    }
+}
+
+bool Parameters::saveList(OutputChunkData& out, const char* listType) const
+{
+    if (!out.CreateList(FourCC(listType)))
+        return false;
+    save(out);
+    out.Close();
+    return true;
+}
+
+bool Parameters::loadList(InputChunkData& in, const char* listType, int kind)
+{
+    if (!in.FindOpenList(FourCC(listType), true))
+        return false;
+    load(in, kind);
+    in.Close();
+    return true;
+}
+
 bool Parameters::load(InputRandomAccessStream& in, unsigned long size, int kind)
 {
     SetKind(kind);
     init(0);
     const unsigned long n = size / kStreamItemBytes;
     for (unsigned long i = 0; i < n; ++i) {
-        FlatHeader h;
-        if (!ReadHeader(in, h))
-            break;
+        // Each stored parameter is a chunk named by its row's short name.
+        InputChunk chunk(in);
+        size_t length = 0;
         int row = 0;
-        while (row < mCount && mRows[row].ShortId() != h.id)
-            ++row;
-        if (row < mCount && h.length == 4) {
-            int w = 0;
-            if (!HasBytes(in, 4) || !in.Read(w))
+        for (; row < mCount; ++row) {
+            if (chunk.OpenChunk(length, mRows[row].shortName))
                 break;
+            if (chunk.IsDamaged())
+                return true;
+            chunk.CloseChunk(false);
+        }
+        if (row == mCount) {
+            chunk.OpenChunk(length);
+        } else if (length == 4) {
+            int w = 0;
+            in.Read(w);
             const std::uint32_t word = static_cast<std::uint32_t>(w);
             // Only the off flag (high half 8000 hex) is taken over; a high half of all
             // ones is how a negative value looks when it was written sign-extended.
             const bool off = (word >> 30) == 2u;
             SetPair(row, static_cast<std::int32_t>((word & kValueMask) | (off ? kStateOff : 0u)));
         }
-        if (!SkipBody(in, h))
-            break;
+        chunk.CloseChunk(true);
     }
     return true;
 }
@@ -202,62 +204,60 @@ bool Parameters::load(InputRandomAccessStream& in, unsigned long size, int kind)
 void Parameters::save(OutputRandomAccessStream& out) const
 {
     for (int row = 0; row < mCount; ++row) {
-        out.Write(mRows[row].shortName, 4);
-        out.WriteInt32(4);
+        OutputChunk chunk(out);
+        chunk.OpenChunk(mRows[row].shortName);
         out.WriteInt32(mValues[row].load(std::memory_order_relaxed));
+        chunk.CloseChunk();
     }
 }
 
 void Parameters::saveChunk(OutputRandomAccessStream& out, const char* id) const
 {
-    out.Write(id, 4);
-    out.WriteInt32(static_cast<std::int32_t>(mCount * kStreamItemBytes));
+    OutputChunk chunk(out);
+    chunk.OpenChunk(id);
     save(out);
+    chunk.CloseChunk();
 }
 
 bool Parameters::loadChunk(InputRandomAccessStream& in, const char* id, int kind)
 {
-    FlatHeader h;
-    if (!ReadHeader(in, h))
-        return true;
-    if (h.id == FourCC(id) && h.length >= 0) {
-        // A damaged length must not let the block read on into the chunks that follow.
-        unsigned long size = static_cast<unsigned long>(h.length);
-        const size_t left = in.Remaining();
-        if (left != InputStream::kRemainingUnknown && size > left)
-            size = static_cast<unsigned long>(left);
-        load(in, size, kind);
-    }
-    SkipBody(in, h);
+    InputChunk chunk(in);
+    size_t length = 0;
+    if (chunk.OpenChunk(length, id))
+        load(in, static_cast<unsigned long>(length), kind);
+    chunk.CloseChunk(true);
     return true;
 }
 
 bool Parameters::skipChunk(InputRandomAccessStream& in)
 {
-    FlatHeader h;
-    if (!ReadHeader(in, h))
-        return false;
-    return SkipBody(in, h);
+    InputChunk chunk(in);
+    size_t length = 0;
+    chunk.OpenChunk(length);
+    chunk.CloseChunk(true);
+    return !chunk.IsDamaged();
 }
 
 String Parameters::loadString(InputRandomAccessStream& in, String& text, const char* id)
 {
     text.Empty();
-    FlatHeader h;
-    if (!id || !ReadHeader(in, h))
+    // Nothing left is no damage: there is simply no chunk to read.
+    if (!id || in.Remaining() == 0)
         return text;
-    if (h.id == FourCC(id) && h.length >= 4) {
+    InputChunk chunk(in);
+    size_t length = 0;
+    if (chunk.OpenChunk(length, id) && length >= 4) {
         // The text must lie inside its chunk; a damaged length prefix leaves it empty.
         int n = -1;
         const size_t at = in.Tell();
-        if (HasBytes(in, 4) && in.Read(n) && n >= 0 && n <= h.length - 4) {
+        if (in.Read(n) && n >= 0 && static_cast<size_t>(n) <= length - 4) {
             in.Seek(at, 0);
             String read;
             if (in.Read(read))
                 text = read;
         }
     }
-    SkipBody(in, h);
+    chunk.CloseChunk(true);
     return text;
 }
 
@@ -265,9 +265,10 @@ void Parameters::saveString(OutputRandomAccessStream& out, String& text, const c
 {
     if (!id)
         return;
-    out.Write(id, 4);
-    out.WriteInt32(4 + text.GetLength());
+    OutputChunk chunk(out);
+    chunk.OpenChunk(id);
     out.Write(text);
+    chunk.CloseChunk();
 }
 
 } // namespace Zorvanta

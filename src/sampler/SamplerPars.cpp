@@ -193,6 +193,9 @@ void SamplerPars::SetState(int row, int on)
 }
 
 
+bool SamplerPars::Save(OutputChunkData& out) { return saveList(out, sListId); }
+bool SamplerPars::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
+
 bool SamplerPars::Save(OutputRandomAccessStream& out)
 {
     saveChunk(out, sFCC);
@@ -244,6 +247,9 @@ GlobalParameters::GlobalParameters() noexcept
 }
 
 
+bool GlobalParameters::Save(OutputChunkData& out) { return saveList(out, sListId); }
+bool GlobalParameters::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
+
 bool GlobalParameters::Save(OutputRandomAccessStream& out)
 {
     saveChunk(out, sFCC);
@@ -266,6 +272,9 @@ GlobalModes::GlobalModes() noexcept
     init(1);
 }
 
+
+bool GlobalModes::Save(OutputChunkData& out) { return saveList(out, sListId); }
+bool GlobalModes::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
 
 bool GlobalModes::Save(OutputRandomAccessStream& out)
 {

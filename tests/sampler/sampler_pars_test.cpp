@@ -1,5 +1,6 @@
 #include "sampler/SamplerPars.h"
 
+#include "base/ChunkData.h"
 #include "base/RealTime.h"
 #include "base/StreamBuffer.h"
 #include "base/String.h"
@@ -273,7 +274,7 @@ TEST(SamplerParsStream, LoadAndSkipConsumeExactlyOneChunkWhateverItsId)
     EXPECT_EQ(in.Tell(), w.Size());
 }
 
-TEST(SamplerParsStream, ADamagedLengthDoesNotLetTheBlockReadPastItsData)
+TEST(SamplerParsStream, ADamagedLengthIsReportedTheWayTheStreamReportsIt)
 {
     ChunkWriter w;
     std::uint32_t body[3];
@@ -286,8 +287,121 @@ TEST(SamplerParsStream, ADamagedLengthDoesNotLetTheBlockReadPastItsData)
     MemoryStream in(w.buffer);
     in.Seek(0, 0);
     SamplerPars pars;
-    EXPECT_TRUE(pars.Load(in, 1));
-    EXPECT_EQ(pars.GetPar(kRowVolume), -30);
+    pars.SetPar(kRowVolume, -5);
+    EXPECT_THROW(pars.Load(in, 1), StreamBufferException);
+    EXPECT_EQ(pars.GetPar(kRowVolume), -5);
+    EXPECT_EQ(in.Tell(), 0u);
+}
+
+namespace {
+
+// A sampler state as the chunk-list writer lays it out: a "ZVDF" list holding the
+// block's list, read back with the state list open.
+struct StateList {
+    static constexpr std::uint32_t kZvdf = ChunkId("ZVDF");
+    StreamBuffer buffer;
+
+    template <class Fill>
+    void Write(Fill&& fill)
+    {
+        OutputChunkData out(&buffer);
+        ASSERT_EQ(out.GetStatus(), 0);
+        ASSERT_TRUE(out.CreateList(ChunkId("lupt"), kZvdf));
+        fill(out);
+        out.Close();
+        out.Detach();
+    }
+    template <class Read>
+    void ReadBack(Read&& read)
+    {
+        InputChunkData in(buffer.GetBuffer(), buffer.GetSize());
+        ASSERT_TRUE(in.SetListIds(1, &kZvdf));
+        ASSERT_TRUE(in.Open(ChunkId("lupt")));
+        read(in);
+        in.Detach();
+    }
+};
+
+} // namespace
+
+TEST(SamplerParsChunkList, ALoadKeepsTheKindDefaultsForMissingItemsAndTheEngineSettings)
+{
+    StateList state;
+    state.Write([](OutputChunkData& out) {
+        ASSERT_TRUE(out.CreateList(ChunkId("uptd")));
+        out.PutItem(ChunkId("mstv"), Pair(-120, 0x8000));
+        out.PutItem(ChunkId("ioff"), Pair(33, 0));
+        out.PutItem(ChunkId("ptqu"), Pair(5, 0)); // out of range: clamped
+        out.PutItem(ChunkId("zzzz"), 7u);
+        out.Close();
+    });
+    SamplerPars pars;
+    pars.SetKind(1);
+    pars.init(1);
+    pars.SetPar(kRowAtckTime, 1500);
+    pars.SetPar(kRowDsMemLim, 100);
+    pars.SetPar(kRowTstNoise, 0);
+    state.ReadBack([&](InputChunkData& in) { EXPECT_TRUE(pars.Load(in, 0)); });
+    EXPECT_EQ(pars.Kind(), 0);
+    EXPECT_EQ(pars.GetPar(kRowVolume), -120);
+    EXPECT_FALSE(pars.GetState(kRowVolume));
+    EXPECT_EQ(pars.GetPar(kRowSmplOff), 33);
+    EXPECT_TRUE(pars.GetState(kRowSmplOff));
+    EXPECT_EQ(pars.GetPar(kRowPchQual), 1);
+    // Missing items: the acoustic defaults.
+    EXPECT_EQ(pars.GetPar(kRowAtckTime), 300);
+    EXPECT_FALSE(pars.GetState(kRowAtckTime));
+    EXPECT_EQ(pars.GetPar(kRowVelTrsh2), 125);
+    // Engine settings are not part of the state.
+    EXPECT_EQ(pars.GetPar(kRowDsMemLim), 100);
+    EXPECT_EQ(pars.GetPar(kRowTstNoise), 0);
+}
+
+TEST(SamplerParsChunkList, BlocksSavedIntoAStateListComeBackAndAMissingListChangesNothing)
+{
+    SamplerPars saved;
+    saved.SetKind(0);
+    saved.init(1);
+    for (int r = 0; r < SamplerPars::kCount; ++r)
+        saved.SetPar(r, SamplerPars::sInfo[r].maximum - r % 4);
+    saved.SetState(kRowWahMode, 1);
+    GlobalParameters globals;
+    globals.SetPar(kGlobShifting, -7);
+    GlobalModes modes;
+    modes.SetPar(GlobalModes::kRowSmallMem, 1);
+    StateList state;
+    state.Write([&](OutputChunkData& out) {
+        EXPECT_TRUE(saved.Save(out));
+        EXPECT_TRUE(globals.Save(out));
+        EXPECT_TRUE(modes.Save(out));
+    });
+
+    SamplerPars loaded;
+    GlobalParameters globalsBack;
+    GlobalModes modesBack;
+    state.ReadBack([&](InputChunkData& in) {
+        // Each block finds its list from the start of the state list, in any order.
+        EXPECT_TRUE(modesBack.Load(in, 1));
+        EXPECT_TRUE(loaded.Load(in, 1));
+        EXPECT_TRUE(globalsBack.Load(in, 1));
+    });
+    for (int r = 0; r < SamplerPars::kCount; ++r) {
+        if (!SamplerPars::IsEngineRow(r)) {
+            EXPECT_EQ(loaded.GetPair(r), saved.GetPair(r)) << r;
+        }
+    }
+    EXPECT_EQ(globalsBack.GetPar(kGlobShifting), -7);
+    EXPECT_EQ(modesBack.GetPar(GlobalModes::kRowSmallMem), 1);
+
+    StateList empty;
+    empty.Write([](OutputChunkData& out) { out.PutItem(ChunkId("bnum"), 1u); });
+    SamplerPars untouched;
+    untouched.SetPar(kRowVolume, -77);
+    empty.ReadBack([&](InputChunkData& in) { EXPECT_FALSE(untouched.Load(in, 0)); });
+    EXPECT_EQ(untouched.GetPar(kRowVolume), -77);
+
+    OutputChunkData detached; // nothing to write into: the list cannot be opened
+    EXPECT_FALSE(saved.Save(detached));
 }
 
 TEST(LockedEvent, RaisesOnTheCallingThreadAndDoesNothingWithoutListeners)
