@@ -14,11 +14,15 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // Class gain set by each of the mixing rows 15 ("MxMuted") to 26 ("MxPckBdy").
-constexpr int kMixRowClass[12] = {kClassMuted, kClassSlideStrum, kClassKeyFx, kClassFxBridge, kClassFxHarmonic,
-    kClassFxSmack, kClassFxSlap, kClassFxPunch, kClassFxFeedback, kClassFretNoise, kClassRelNoise, kClassPickBody};
+constexpr int kMixRowClass[12]
+    = {kClassMuted, kClassSlideStrum, kClassKeyFx, kClassFxBridge, kClassFxHarmonic, kClassFxSmack,
+        kClassFxSlap, kClassFxPunch, kClassFxFeedback, kClassFretNoise, kClassRelNoise, kClassPickBody};
 
 // Percent to the 0..128 scale of the ramps.
-constexpr int ToRamp(int percent) { return percent * 128 / 100; }
+constexpr int ToRamp(int percent)
+{
+    return percent * 128 / 100;
+}
 
 } // namespace
 
@@ -40,7 +44,10 @@ _Globals::_Globals(int outputFormat, int kind)
 
 // --- Conversions --------------------------------------------------------------------
 
-double _Globals::Gain(int tenthsOfDecibel) noexcept { return std::pow(10.0, tenthsOfDecibel / 200.0); }
+double _Globals::Gain(int tenthsOfDecibel) noexcept
+{
+    return std::pow(10.0, tenthsOfDecibel / 200.0);
+}
 
 int _Globals::Samples(int milliseconds) const noexcept
 {
@@ -154,8 +161,8 @@ void _Globals::ApplyTremoloRate() noexcept
 
 void _Globals::ApplyWahLfoRate() noexcept
 {
-    const double hertz = IsSynced(kRowWahMDur) ? Synced(smplPars.GetPar(kRowWahMDur))
-                                               : smplPars.GetPar(kRowWahMFrq) / 10.0;
+    const double hertz
+        = IsSynced(kRowWahMDur) ? Synced(smplPars.GetPar(kRowWahMDur)) : smplPars.GetPar(kRowWahMFrq) / 10.0;
     buses[0].wah.SetLfoRate(hertz);
 }
 
@@ -472,7 +479,8 @@ void _Globals::Par2Glob(int row, int v)
     case kGlobAttcVol: {
         const int atck = smplPars.GetPar(kRowAtckTime);
         const bool on = smplPars.GetState(kRowAtckTime) && v != 0 && atck != 0;
-        mWork.attackGain.store(on ? std::pow(10.0, static_cast<double>(v) * atck / 1000.0 / 200.0) : 1.0, kRelaxed);
+        mWork.attackGain.store(
+            on ? std::pow(10.0, static_cast<double>(v) * atck / 1000.0 / 200.0) : 1.0, kRelaxed);
         break;
     }
     case kGlobVolumeD:
@@ -552,9 +560,10 @@ int _Globals::ChannelClasses(int channel, int classes[4]) noexcept
     struct Range {
         int first, last, cls;
     };
-    static constexpr Range kRanges[] = {{8, 15, kClassMuted}, {16, 19, kClassSlideStrum}, {28, 51, kClassKeyFx},
-        {28, 35, kClassFxBridge}, {36, 39, kClassFxHarmonic}, {40, 43, kClassFxSmack}, {44, 47, kClassFxSlap},
-        {48, 51, kClassFxPunch}, {52, 55, kClassFxFeedback}, {56, 59, kClassRelNoise}, {60, 63, kClassFretNoise}};
+    static constexpr Range kRanges[] = {{8, 15, kClassMuted}, {16, 19, kClassSlideStrum},
+        {28, 51, kClassKeyFx}, {28, 35, kClassFxBridge}, {36, 39, kClassFxHarmonic}, {40, 43, kClassFxSmack},
+        {44, 47, kClassFxSlap}, {48, 51, kClassFxPunch}, {52, 55, kClassFxFeedback}, {56, 59, kClassRelNoise},
+        {60, 63, kClassFretNoise}};
     for (const Range& r : kRanges) {
         if (channel >= r.first && channel <= r.last && n < 4)
             classes[n++] = r.cls;

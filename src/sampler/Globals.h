@@ -36,7 +36,7 @@ class ISamplerStorageFactory;
 
 // One output bus, run in this order: low band, high band, wah.
 struct OutputBus {
-    EqFilter lowBand;  // stereo low shelf at 800 Hz
+    EqFilter lowBand; // stereo low shelf at 800 Hz
     EqFilter highBand; // stereo high shelf at 1600 Hz
     WahWah wah;
 };
@@ -44,59 +44,59 @@ struct OutputBus {
 // Bits the parameter application sets in a channel's flags word. A channel whose flags
 // word is not 0 takes no new notes; notes already sounding play on.
 enum ChannelFlag : std::uint32_t {
-    kChannelNoiseOff = 2,    // channels 56 to 63, by "MxRelNse" and "MxFrtNse"
+    kChannelNoiseOff = 2, // channels 56 to 63, by "MxRelNse" and "MxFrtNse"
     kChannelPickBodyOff = 8, // odd channels 1 to 37, by "MxPckBdy"
-    kChannelGroupOff = 16,   // the channels of a group, by "Grp1Gain" and "Grp2Gain"
+    kChannelGroupOff = 16, // the channels of a group, by "Grp1Gain" and "Grp2Gain"
 };
 
 // The gains of the channel classes; each channel multiplies its output by those on its
 // list.
 enum ClassGain : int {
     kClassGroup1 = 0, // "Grp1Gain": channels 4i and 4i+1
-    kClassGroup2,     // "Grp2Gain": channels 4i+2 and 4i+3
-    kClassPickBody,   // "MxPckBdy": odd channels 1 to 37
-    kClassMuted,      // "MxMuted": 8 to 15
+    kClassGroup2, // "Grp2Gain": channels 4i+2 and 4i+3
+    kClassPickBody, // "MxPckBdy": odd channels 1 to 37
+    kClassMuted, // "MxMuted": 8 to 15
     kClassSlideStrum, // "MxSlStrm": 16 to 19
-    kClassKeyFx,      // "MxKeyFx": 28 to 51
-    kClassFxBridge,   // "MxFxBrdg": 28 to 35
+    kClassKeyFx, // "MxKeyFx": 28 to 51
+    kClassFxBridge, // "MxFxBrdg": 28 to 35
     kClassFxHarmonic, // "MxFxHmnx": 36 to 39
-    kClassFxSmack,    // "MxFxSmck": 40 to 43
-    kClassFxSlap,     // "MxFxSlap": 44 to 47
-    kClassFxPunch,    // "MxFxPnch": 48 to 51
+    kClassFxSmack, // "MxFxSmck": 40 to 43
+    kClassFxSlap, // "MxFxSlap": 44 to 47
+    kClassFxPunch, // "MxFxPnch": 48 to 51
     kClassFxFeedback, // "MxFxFdbk": 52 to 55
-    kClassRelNoise,   // "MxRelNse": 56 to 59
-    kClassFretNoise,  // "MxFrtNse": 60 to 63
+    kClassRelNoise, // "MxRelNse": 56 to 59
+    kClassFretNoise, // "MxFrtNse": 60 to 63
     kClassGains
 };
 
 // The values the audio code reads, derived from the parameters.
 struct GlobalWorkingValues {
     // Sampler parameters.
-    std::atomic<int> fineTune{0};           // cents
-    std::atomic<int> stringTune[6]{};       // cents, strings 1 to 6
-    std::atomic<float> modulationRate{5.0f}; // hertz, the oscillators' pitch modulation
-    std::atomic<int> sampleOffsetPercent{0}; // "SmplOff"; see EffectiveOffset
-    std::atomic<int> attackLength{0};        // samples
-    std::atomic<double> attackGain{1.0};
-    std::atomic<int> releasePercent{0};
-    std::atomic<int> quadDelayPercent{0};
-    std::atomic<int> dampingLength{0};       // samples
-    std::atomic<int> pitchBendRange{0};      // 128ths of a semitone
-    std::atomic<int> stringBendRange{0};     // 128ths of a semitone
-    std::atomic<float> bendScale{0.0f};
+    std::atomic<int> fineTune {0}; // cents
+    std::atomic<int> stringTune[6] {}; // cents, strings 1 to 6
+    std::atomic<float> modulationRate {5.0f}; // hertz, the oscillators' pitch modulation
+    std::atomic<int> sampleOffsetPercent {0}; // "SmplOff"; see EffectiveOffset
+    std::atomic<int> attackLength {0}; // samples
+    std::atomic<double> attackGain {1.0};
+    std::atomic<int> releasePercent {0};
+    std::atomic<int> quadDelayPercent {0};
+    std::atomic<int> dampingLength {0}; // samples
+    std::atomic<int> pitchBendRange {0}; // 128ths of a semitone
+    std::atomic<int> stringBendRange {0}; // 128ths of a semitone
+    std::atomic<float> bendScale {0.0f};
     // Global parameters.
-    std::atomic<int> globalDetune{0};        // cents
-    std::atomic<int> globalDelay{0};         // samples
-    std::atomic<int> glissandoDelay{0};      // samples
-    std::atomic<int> glissandoAttack{0};     // samples
-    std::atomic<int> glissandoOffset{0};     // ms
-    std::atomic<double> glissandoLowGain{1.0};
-    std::atomic<int> humaniseBreak{0};       // s
-    std::atomic<int> hammerAttack{0};        // samples
-    std::atomic<int> hammerOffset{0};        // ms
-    std::atomic<double> hammerLowGain{1.0};
-    std::atomic<double> volumeOffset{0.0};   // added to every channel's volume (0..1 scale)
-    std::atomic<int> globalShift{0};         // semitones
+    std::atomic<int> globalDetune {0}; // cents
+    std::atomic<int> globalDelay {0}; // samples
+    std::atomic<int> glissandoDelay {0}; // samples
+    std::atomic<int> glissandoAttack {0}; // samples
+    std::atomic<int> glissandoOffset {0}; // ms
+    std::atomic<double> glissandoLowGain {1.0};
+    std::atomic<int> humaniseBreak {0}; // s
+    std::atomic<int> hammerAttack {0}; // samples
+    std::atomic<int> hammerOffset {0}; // ms
+    std::atomic<double> hammerLowGain {1.0};
+    std::atomic<double> volumeOffset {0.0}; // added to every channel's volume (0..1 scale)
+    std::atomic<int> globalShift {0}; // semitones
 };
 
 class _Globals {
@@ -105,7 +105,7 @@ public:
     static constexpr int kMixerBlockFrames = config::kDefaultBlockFrames;
     // Engine flag bits.
     static constexpr std::uint32_t kFlagProcessLevel1 = 1; // the host's process level is 1
-    static constexpr std::uint32_t kFlagForceBounce = 2;   // "FrcBnce" is on
+    static constexpr std::uint32_t kFlagForceBounce = 2; // "FrcBnce" is on
 
     // [control] Buses, mixer (block 1024), event and blocks in that order; class gains
     // 1.0, rate 44100, modulation rate 5 Hz; the blocks take `kind` (0 acoustic, 1
@@ -132,7 +132,7 @@ public:
     void Par2Glob(int row, int value);
     void Stat2Glob(int row, int on);
     // [any] The global modes need no working values.
-    void Mod2Glob() {}
+    void Mod2Glob() { }
 
     // [any] The velocity of the sample layer a played velocity selects.
     int GetLayeredVelocity(int velocity) const noexcept;
@@ -214,15 +214,15 @@ private:
 
     ISamplerStorageFactory* mFactory = nullptr;
     std::atomic<double> mClassGains[kClassGains];
-    std::atomic<std::uint32_t> mChannelFlags[kChannels]{};
-    std::atomic<std::uint64_t> mSampleClock{0};
-    std::atomic<std::uint32_t> mEngineSeconds{0};
+    std::atomic<std::uint32_t> mChannelFlags[kChannels] {};
+    std::atomic<std::uint64_t> mSampleClock {0};
+    std::atomic<std::uint32_t> mEngineSeconds {0};
     GlobalWorkingValues mWork;
     // The effect-unit settings as the control thread last computed them (every bus).
     EffectSettings mEffects;
-    std::atomic<float> mSampleRate{static_cast<float>(config::kDefaultSampleRate)};
-    std::atomic<std::uint32_t> mEngineFlags{0};
-    std::atomic<int> mProcessLevel{0};
+    std::atomic<float> mSampleRate {static_cast<float>(config::kDefaultSampleRate)};
+    std::atomic<std::uint32_t> mEngineFlags {0};
+    std::atomic<int> mProcessLevel {0};
     int mKind;
 };
 

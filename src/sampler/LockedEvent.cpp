@@ -36,7 +36,7 @@ bool LockedEvent::Post(int id) noexcept
 {
     if (id < 0 || id >= kMaxPosted)
         return false;
-    const std::uint64_t bit = std::uint64_t{1} << (id & 63);
+    const std::uint64_t bit = std::uint64_t {1} << (id & 63);
     // Already waiting: the coming delivery reads the value set now. The value was stored
     // before this read-modify-write, which the delivering thread's clearing of the bit
     // reads from, so it sees the value.
@@ -63,7 +63,7 @@ int LockedEvent::DeliverPending()
         const int id = mQueue[head % kMaxPosted];
         mHead.store(++head, std::memory_order_release);
         // Cleared before the call: a change made while the listeners run is posted again.
-        mPendingBits[id >> 6].fetch_and(~(std::uint64_t{1} << (id & 63)), std::memory_order_acq_rel);
+        mPendingBits[id >> 6].fetch_and(~(std::uint64_t {1} << (id & 63)), std::memory_order_acq_rel);
         Raise(id);
         ++delivered;
     }

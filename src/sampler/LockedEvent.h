@@ -54,8 +54,8 @@ private:
     // writes the tail, the delivering thread (under the lock) the head.
     std::atomic<std::uint64_t> mPendingBits[kMaxPosted / 64] = {};
     std::int16_t mQueue[kMaxPosted] = {};
-    std::atomic<std::uint32_t> mHead{0};
-    std::atomic<std::uint32_t> mTail{0};
+    std::atomic<std::uint32_t> mHead {0};
+    std::atomic<std::uint32_t> mTail {0};
 };
 
 } // namespace Zorvanta

@@ -15,8 +15,8 @@ constexpr std::uint32_t kValueMask = 0x0000FFFFu;
 
 std::int32_t WithValue(std::int32_t pair, int value)
 {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(pair) & ~kValueMask)
-        | (static_cast<std::uint32_t>(value) & kValueMask));
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(pair) & ~kValueMask) | (static_cast<std::uint32_t>(value) & kValueMask));
 }
 
 } // namespace
@@ -59,7 +59,7 @@ bool Parameters::GetDefState(int row) const noexcept
 tagSamplerParamInfo Parameters::InfoForKind(int row) const noexcept
 {
     if (!IsRow(row))
-        return tagSamplerParamInfo{};
+        return tagSamplerParamInfo {};
     tagSamplerParamInfo r = mRows[row];
     r.defValue = static_cast<std::int16_t>(GetDefPar(row));
     r.defState = GetDefState(row) ? 1 : 0;
@@ -79,7 +79,8 @@ void Parameters::init(int all) noexcept
         if (!all && mRows[row].ItemId() == 0)
             continue;
         std::uint32_t pair = static_cast<std::uint32_t>(mValues[row].load(std::memory_order_relaxed));
-        pair = static_cast<std::uint32_t>(WithValue(static_cast<std::int32_t>(pair), Clamp(row, GetDefPar(row))));
+        pair = static_cast<std::uint32_t>(
+            WithValue(static_cast<std::int32_t>(pair), Clamp(row, GetDefPar(row))));
         pair = GetDefState(row) ? (pair & ~kStateOff) : (pair | kStateOff);
         mValues[row].store(static_cast<std::int32_t>(pair), std::memory_order_relaxed);
     }

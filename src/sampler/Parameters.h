@@ -44,10 +44,10 @@ inline constexpr char pUnit_Mbyt[] = "MB";
 
 // How a row's integer maps to its unit.
 enum ParamScale : std::uint8_t {
-    kScaleUnit = 1,    // the integer is the value
+    kScaleUnit = 1, // the integer is the value
     kScaleTenths = 10, // the integer is ten times the value
-    kScaleLogMs = 2,   // 10^(integer / 10) milliseconds, shown in seconds
-    kScaleLogHz = 3,   // 2^(integer / 10) hertz, shown in kilohertz
+    kScaleLogMs = 2, // 10^(integer / 10) milliseconds, shown in seconds
+    kScaleLogHz = 3, // 2^(integer / 10) hertz, shown in kilohertz
 };
 
 // A four-character identifier as a 32-bit value whose least significant byte is the
@@ -68,12 +68,12 @@ struct tagSamplerParamInfo {
     std::int16_t defValue;
     std::uint8_t scale;
     std::uint8_t reserved;
-    std::uint8_t switchable;   // 1: the on/off state is applied by the engine
-    std::uint8_t defState;     // 1: on by default
-    char name[9];              // display name
-    char shortName[5];         // stream-form chunk id
+    std::uint8_t switchable; // 1: the on/off state is applied by the engine
+    std::uint8_t defState; // 1: on by default
+    char name[9]; // display name
+    char shortName[5]; // stream-form chunk id
     const char* unit;
-    char itemId[4];            // chunk-list item id in file order; all zero: not stored there
+    char itemId[4]; // chunk-list item id in file order; all zero: not stored there
 
     constexpr std::uint32_t ItemId() const { return FourCC(itemId); }
     constexpr std::uint32_t ShortId() const { return FourCC(shortName); }
@@ -84,7 +84,7 @@ static_assert(sizeof(tagSamplerParamInfo) == 40, "rows are copied whole into the
 constexpr tagSamplerParamInfo ParamRow(const char* name, const char* shortName, const char* item,
     const char* unit, int minimum, int maximum, int defValue, int scale, int switchable, int defState)
 {
-    tagSamplerParamInfo r{};
+    tagSamplerParamInfo r {};
     r.minimum = static_cast<std::int16_t>(minimum);
     r.maximum = static_cast<std::int16_t>(maximum);
     r.defValue = static_cast<std::int16_t>(defValue);
@@ -115,8 +115,14 @@ public:
     // Bytes of one stored parameter in the stream form: id, length 4, pair.
     static constexpr unsigned kStreamItemBytes = 12;
 
-    static constexpr std::int32_t ValueOf(std::int32_t pair) { return static_cast<std::int16_t>(pair & 0xFFFF); }
-    static constexpr bool IsOnPair(std::int32_t pair) { return (static_cast<std::uint32_t>(pair) & kStateOff) == 0; }
+    static constexpr std::int32_t ValueOf(std::int32_t pair)
+    {
+        return static_cast<std::int16_t>(pair & 0xFFFF);
+    }
+    static constexpr bool IsOnPair(std::int32_t pair)
+    {
+        return (static_cast<std::uint32_t>(pair) & kStateOff) == 0;
+    }
 
     // `values` holds `count` pairs and lives in the object that embeds the block;
     // `defaultSets` holds `defaultSetCount` arrays of `count` pairs (or is null). The

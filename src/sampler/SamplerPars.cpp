@@ -8,6 +8,7 @@ namespace Zorvanta {
 // maximum, default, display scale, switchable, default state. Several short names belong
 // to a neighbouring row's name ("RlseTime" is "EQHi"); they are the stored ids as they
 // stand.
+// clang-format off
 const tagSamplerParamInfo SamplerPars::sInfo[kCount] = {
     ParamRow("Volume", "MVol", "mstv", pUnit_decB, -300, 100, 0, 10, 0, 1), // 0
     ParamRow("PtchCrse", "PCrs", "ptcs", pUnit_SemT, -12, 12, 0, 1, 0, 1), // 1
@@ -147,6 +148,8 @@ const std::uint8_t SamplerPars::sSPar2IPar[kCount] = {
     35, 36, 37, 38, 39, 40, 41, 42, 53, 72,
 };
 
+// clang-format on
+
 const std::uint8_t SamplerPars::sTMod2NDur[12] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96};
 
 const char* const SamplerPars::sFCC = "GSpr";
@@ -192,9 +195,14 @@ void SamplerPars::SetState(int row, int on)
     Notify(row);
 }
 
-
-bool SamplerPars::Save(OutputChunkData& out) { return saveList(out, sListId); }
-bool SamplerPars::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
+bool SamplerPars::Save(OutputChunkData& out)
+{
+    return saveList(out, sListId);
+}
+bool SamplerPars::Load(InputChunkData& in, int kind)
+{
+    return loadList(in, sListId, kind);
+}
 
 bool SamplerPars::Save(OutputRandomAccessStream& out)
 {
@@ -202,8 +210,12 @@ bool SamplerPars::Save(OutputRandomAccessStream& out)
     return true;
 }
 
-bool SamplerPars::Load(InputRandomAccessStream& in, int kind) { return loadChunk(in, sFCC, kind); }
+bool SamplerPars::Load(InputRandomAccessStream& in, int kind)
+{
+    return loadChunk(in, sFCC, kind);
+}
 
+// clang-format off
 const tagSamplerParamInfo GlobalParameters::sInfo[kCount] = {
     ParamRow("Grp1Gain", "GpG1", "gpg1", pUnit_decB, -100, 100, 0, 10, 1, 1), // 0
     ParamRow("Grp2Gain", "GpG2", "gpg2", pUnit_decB, -100, 100, 0, 10, 1, 1), // 1
@@ -236,6 +248,8 @@ const std::int32_t GlobalParameters::sEleValStt[kCount] = {
     DefaultPair(100, true), DefaultPair(0, true), DefaultPair(0, true),
 };
 
+// clang-format on
+
 const std::int32_t* const GlobalParameters::sDefs[2] = {sAccValStt, sEleValStt};
 const char* const GlobalParameters::sFCC = "GPAR";
 const char* const GlobalParameters::sListId = "lsgp";
@@ -246,9 +260,14 @@ GlobalParameters::GlobalParameters() noexcept
     init(1);
 }
 
-
-bool GlobalParameters::Save(OutputChunkData& out) { return saveList(out, sListId); }
-bool GlobalParameters::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
+bool GlobalParameters::Save(OutputChunkData& out)
+{
+    return saveList(out, sListId);
+}
+bool GlobalParameters::Load(InputChunkData& in, int kind)
+{
+    return loadList(in, sListId, kind);
+}
 
 bool GlobalParameters::Save(OutputRandomAccessStream& out)
 {
@@ -256,8 +275,14 @@ bool GlobalParameters::Save(OutputRandomAccessStream& out)
     return true;
 }
 
-bool GlobalParameters::Load(InputRandomAccessStream& in, int kind) { return loadChunk(in, sFCC, kind); }
-bool GlobalParameters::Skip(InputRandomAccessStream& in) { return skipChunk(in); }
+bool GlobalParameters::Load(InputRandomAccessStream& in, int kind)
+{
+    return loadChunk(in, sFCC, kind);
+}
+bool GlobalParameters::Skip(InputRandomAccessStream& in)
+{
+    return skipChunk(in);
+}
 
 const tagSamplerParamInfo GlobalModes::sInfo[kCount] = {
     ParamRow("SmallMem", "GmSM", "gmsm", pUnitBlank, 0, 1, 0, 1, 0, 1), // 0
@@ -272,9 +297,14 @@ GlobalModes::GlobalModes() noexcept
     init(1);
 }
 
-
-bool GlobalModes::Save(OutputChunkData& out) { return saveList(out, sListId); }
-bool GlobalModes::Load(InputChunkData& in, int kind) { return loadList(in, sListId, kind); }
+bool GlobalModes::Save(OutputChunkData& out)
+{
+    return saveList(out, sListId);
+}
+bool GlobalModes::Load(InputChunkData& in, int kind)
+{
+    return loadList(in, sListId, kind);
+}
 
 bool GlobalModes::Save(OutputRandomAccessStream& out)
 {
@@ -282,7 +312,13 @@ bool GlobalModes::Save(OutputRandomAccessStream& out)
     return true;
 }
 
-bool GlobalModes::Load(InputRandomAccessStream& in, int kind) { return loadChunk(in, sFCC, kind); }
-bool GlobalModes::Skip(InputRandomAccessStream& in) { return skipChunk(in); }
+bool GlobalModes::Load(InputRandomAccessStream& in, int kind)
+{
+    return loadChunk(in, sFCC, kind);
+}
+bool GlobalModes::Skip(InputRandomAccessStream& in)
+{
+    return skipChunk(in);
+}
 
 } // namespace Zorvanta

@@ -134,7 +134,10 @@ public:
     static const char* const sRegSection; // passed along, not used by the store
     static const char* const sRegNames[kEngineRows];
     static const int sStgParams[kEngineRows];
-    static constexpr bool IsEngineRow(int row) { return row >= kFirstEngineRow && row < kFirstEngineRow + kEngineRows; }
+    static constexpr bool IsEngineRow(int row)
+    {
+        return row >= kFirstEngineRow && row < kFirstEngineRow + kEngineRows;
+    }
 
     // [any] Number <-> row; -1 outside 0..73.
     static int RowOf(int number) noexcept;

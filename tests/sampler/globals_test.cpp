@@ -35,7 +35,7 @@ public:
         return id != 5 && id != 6 && id != 12;
     }
     ISamplerStorage* QuerySamplerStorage(void*) override { return nullptr; }
-    void SetCallback(SamplerStorageCallback) override {}
+    void SetCallback(SamplerStorageCallback) override { }
 
     std::vector<std::pair<int, unsigned>> calls;
     std::map<int, unsigned> last;
@@ -113,9 +113,9 @@ TEST(EngineGlobals, ValuesMapToWorkingUnits)
     EXPECT_EQ(g.EffectiveOffset(150), 120);
 
     // Class gain of each mixing row.
-    const std::pair<int, int> classes[] = {{kRowMxMuted, kClassMuted}, {kRowMxKeyFx, kClassKeyFx},
-        {kRowMxFxFdbk, kClassFxFeedback}, {kRowMxFrtNse, kClassFretNoise}, {kRowMxRelNse, kClassRelNoise},
-        {kRowMxPckBdy, kClassPickBody}};
+    const std::pair<int, int> classes[]
+        = {{kRowMxMuted, kClassMuted}, {kRowMxKeyFx, kClassKeyFx}, {kRowMxFxFdbk, kClassFxFeedback},
+            {kRowMxFrtNse, kClassFretNoise}, {kRowMxRelNse, kClassRelNoise}, {kRowMxPckBdy, kClassPickBody}};
     for (auto [row, cls] : classes) {
         g.SetSmplPar(row, -60);
         EXPECT_NEAR(g.GetClassGain(cls), std::pow(10.0, -0.3), 1e-12) << row;
@@ -200,8 +200,8 @@ TEST(EngineGlobals, LayeredVelocityByKind)
     struct Case {
         int kind, velocity, layer;
     };
-    const Case cases[] = {{1, 109, 1}, {1, 110, 110}, {1, 119, 110}, {1, 120, 127}, {0, 110, 1}, {0, 111, 127},
-        {0, 127, 127}, {0, 1, 1}};
+    const Case cases[] = {{1, 109, 1}, {1, 110, 110}, {1, 119, 110}, {1, 120, 127}, {0, 110, 1},
+        {0, 111, 127}, {0, 127, 127}, {0, 1, 1}};
     GlobalsAt acoustic(0), electric(1);
     for (const Case& c : cases) {
         const _Globals& g = c.kind ? electric.g : acoustic.g;
@@ -239,10 +239,11 @@ TEST(EngineGlobals, ChannelClassListsFollowTheChannelRanges)
         std::vector<int> classes;
     };
     const Case cases[] = {{0, {kClassGroup1}}, {3, {kClassGroup2, kClassPickBody}},
-        {9, {kClassGroup1, kClassPickBody, kClassMuted}}, {29, {kClassGroup1, kClassPickBody, kClassKeyFx, kClassFxBridge}},
-        {38, {kClassGroup2, kClassKeyFx, kClassFxHarmonic}}, {39, {kClassGroup2, kClassKeyFx, kClassFxHarmonic}},
-        {50, {kClassGroup2, kClassKeyFx, kClassFxPunch}}, {63, {kClassGroup2, kClassFretNoise}},
-        {21, {kClassGroup1, kClassPickBody}}};
+        {9, {kClassGroup1, kClassPickBody, kClassMuted}},
+        {29, {kClassGroup1, kClassPickBody, kClassKeyFx, kClassFxBridge}},
+        {38, {kClassGroup2, kClassKeyFx, kClassFxHarmonic}},
+        {39, {kClassGroup2, kClassKeyFx, kClassFxHarmonic}}, {50, {kClassGroup2, kClassKeyFx, kClassFxPunch}},
+        {63, {kClassGroup2, kClassFretNoise}}, {21, {kClassGroup1, kClassPickBody}}};
     for (const Case& c : cases) {
         int out[4] = {};
         const int n = _Globals::ChannelClasses(c.channel, out);
@@ -295,7 +296,7 @@ TEST(EngineGlobals, ControllerRowsSetOnTheAudioThreadNotifyLater)
     EXPECT_EQ(g.buses[0].wah.GetMode(), 2);
     EXPECT_TRUE(g.buses[0].wah.IsOn());
     EXPECT_EQ(g.parChanged.DeliverPending(), 3);
-    EXPECT_EQ(rec->ids, (std::vector<int>{14, 45, 59}));
+    EXPECT_EQ(rec->ids, (std::vector<int> {14, 45, 59}));
     g.parChanged.Remove(rec);
 }
 
@@ -305,7 +306,7 @@ TEST_F(EngineSettings, SettingARowWritesItsKeyUnderTheDomainAndReachesTheFactory
     _Globals g(0, 1);
     g.SetStorageFactory(&factory);
     g.SetSmplPar(kRowDsMemLim, 60);
-    EXPECT_EQ(factory.calls, (std::vector<std::pair<int, unsigned>>{{0, 60}}));
+    EXPECT_EQ(factory.calls, (std::vector<std::pair<int, unsigned>> {{0, 60}}));
     Preferences prefs(Module::GetProfileRoot());
     EXPECT_EQ(prefs.GetProfileInt("MemoryLimit", Preferences::kCurrentUser, -1), 60);
     EXPECT_EQ(prefs.GetProfileInt("SamplerEngine/MemoryLimit", Preferences::kCurrentUser, -1), -1);
@@ -331,8 +332,8 @@ TEST_F(EngineSettings, ABuiltSamplerReadsTheStoredSettingsClampedAndHandsThemOn)
     EXPECT_EQ(g.smplPars.GetPar(kRowDsMemLim), 120);
     EXPECT_EQ(g.smplPars.GetPar(kRowDsBlkLT), 30);
     EXPECT_EQ(g.smplPars.GetPar(kRowTstNoise), 0); // acoustic default
-    const std::vector<std::pair<int, unsigned>> expected = {
-        {7, 0}, {10, 4}, {9, 30}, {0, 120}, {12, 0}, {6, 0}, {5, 3}};
+    const std::vector<std::pair<int, unsigned>> expected
+        = {{7, 0}, {10, 4}, {9, 30}, {0, 120}, {12, 0}, {6, 0}, {5, 3}};
     EXPECT_EQ(factory.calls, expected);
     float frames[8] = {};
     g.buses[0].wah.mmx_flow(frames, 4);
@@ -345,8 +346,8 @@ TEST(EngineGlobalsThreads, AudioAndControlThreadsApplyParametersSideBySide)
     _Globals& g = a.g;
     g.SetSmplPar(kRowWahQual, 100);
     g.SetSmplPar(kRowEqHigh, 60);
-    std::atomic<bool> done{false};
-    std::atomic<int> bad{0};
+    std::atomic<bool> done {false};
+    std::atomic<int> bad {0};
 
     std::thread audio([&] {
         AudioThreadScope scope;
@@ -397,7 +398,7 @@ TEST(EngineGlobalsThreads, AValueAndAStateSetOnTwoThreadsAreBothKept)
     // the value: the value writes must not undo the state writes, nor the other way.
     for (int attempt = 0; attempt < 20; ++attempt) {
         SamplerPars pars;
-        std::atomic<bool> go{false}, audioDone{false};
+        std::atomic<bool> go {false}, audioDone {false};
         std::thread audio([&] {
             AudioThreadScope scope;
             while (!go)

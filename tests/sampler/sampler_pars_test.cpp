@@ -32,7 +32,7 @@ public:
 // Writes flat chunks by hand, the way other writers (and older versions) laid them out.
 struct ChunkWriter {
     StreamBuffer buffer;
-    MemoryStream stream{buffer};
+    MemoryStream stream {buffer};
 
     void Chunk(const char* id, const void* body, int length)
     {
@@ -44,7 +44,10 @@ struct ChunkWriter {
     size_t Size() { return buffer.GetSize(); }
 };
 
-std::uint32_t Pair(int value, std::uint32_t high) { return (high << 16) | static_cast<std::uint16_t>(value); }
+std::uint32_t Pair(int value, std::uint32_t high)
+{
+    return (high << 16) | static_cast<std::uint16_t>(value);
+}
 
 } // namespace
 
@@ -171,7 +174,7 @@ TEST(SamplerParsBlock, SettingAValueOrStateNotifiesTheParameterNumber)
     pars.SetPar(3, 5);
     pars.SetState(kRowTempo, 0);
     pars.SetPar(kRowWahAttn, 10);
-    EXPECT_EQ(rec->ids, (std::vector<int>{0, 47, 43, 72}));
+    EXPECT_EQ(rec->ids, (std::vector<int> {0, 47, 43, 72}));
     EXPECT_FALSE(pars.GetState(kRowTempo));
     EXPECT_EQ(pars.GetPar(3), 5);
     event.Remove(rec);
@@ -180,14 +183,14 @@ TEST(SamplerParsBlock, SettingAValueOrStateNotifiesTheParameterNumber)
 TEST(SamplerParsStream, StoredWordsKeepOnlyTheOffFlagAndChunksMayComeInAnyOrder)
 {
     ChunkWriter w;
-    w.Word("MWtf", 7);                              // matches no row: skipped
-    w.Word("PTmp", Pair(200, 0x4000));              // high half 4000: on
-    w.Word("XWqu", Pair(-20, 0x8000));              // 8000: off, but clamped into range
-    w.Word("MVol", Pair(-300, 0xFFFF));             // all ones: a sign-extended negative, on
-    w.Word("EDDc", Pair(25, 0x8000));               // off
+    w.Word("MWtf", 7); // matches no row: skipped
+    w.Word("PTmp", Pair(200, 0x4000)); // high half 4000: on
+    w.Word("XWqu", Pair(-20, 0x8000)); // 8000: off, but clamped into range
+    w.Word("MVol", Pair(-300, 0xFFFF)); // all ones: a sign-extended negative, on
+    w.Word("EDDc", Pair(25, 0x8000)); // off
     const std::uint32_t longBody[2] = {30, 30};
-    w.Chunk("QdDl", longBody, 8);                   // not 4 bytes: row keeps its default
-    w.Word("PCrs", Pair(40, 0));                    // above the range: clamped
+    w.Chunk("QdDl", longBody, 8); // not 4 bytes: row keeps its default
+    w.Word("PCrs", Pair(40, 0)); // above the range: clamped
     const size_t size = w.Size();
 
     MemoryStream in(w.buffer);
@@ -301,8 +304,7 @@ struct StateList {
     static constexpr std::uint32_t kZvdf = ChunkId("ZVDF");
     StreamBuffer buffer;
 
-    template <class Fill>
-    void Write(Fill&& fill)
+    template<class Fill> void Write(Fill&& fill)
     {
         OutputChunkData out(&buffer);
         ASSERT_EQ(out.GetStatus(), 0);
@@ -311,8 +313,7 @@ struct StateList {
         out.Close();
         out.Detach();
     }
-    template <class Read>
-    void ReadBack(Read&& read)
+    template<class Read> void ReadBack(Read&& read)
     {
         InputChunkData in(buffer.GetBuffer(), buffer.GetSize());
         ASSERT_TRUE(in.SetListIds(1, &kZvdf));
@@ -412,7 +413,7 @@ TEST(LockedEvent, RaisesOnTheCallingThreadAndDoesNothingWithoutListeners)
     event.Add(rec);
     event(259);
     event(3);
-    EXPECT_EQ(rec->ids, (std::vector<int>{259, 3}));
+    EXPECT_EQ(rec->ids, (std::vector<int> {259, 3}));
     event.Remove(rec);
     event(4);
     EXPECT_EQ(rec->ids.size(), 2u);
@@ -436,7 +437,7 @@ TEST(LockedEvent, AudioThreadNumbersWaitForDeliveryOnceEachInPostingOrder)
     EXPECT_TRUE(rec->ids.empty());
     EXPECT_TRUE(event.HasPending());
     EXPECT_EQ(event.DeliverPending(), 3);
-    EXPECT_EQ(rec->ids, (std::vector<int>{14, 45, 59}));
+    EXPECT_EQ(rec->ids, (std::vector<int> {14, 45, 59}));
     EXPECT_FALSE(event.HasPending());
     {
         AudioThreadScope audio;
@@ -452,10 +453,14 @@ TEST(LockedEventThreads, TheAudioThreadNeverWaitsForAListenerInProgress)
     // A listener runs on the control thread, holding the event's lock, until the audio
     // thread has raised the event many times. Waiting for the lock there would never end.
     LockedEvent event;
-    std::atomic<bool> inListener{false}, audioDone{false};
+    std::atomic<bool> inListener {false}, audioDone {false};
     class Blocking : public Delegate1<int>, public Object {
     public:
-        Blocking(std::atomic<bool>& in, std::atomic<bool>& done) : mIn(in), mDone(done) {}
+        Blocking(std::atomic<bool>& in, std::atomic<bool>& done)
+            : mIn(in)
+            , mDone(done)
+        {
+        }
         int32_t keepRef() override { return Object::keepRef(); }
         int32_t releaseRef() override { return Object::releaseRef(); }
         void operator()(int id) override
@@ -490,7 +495,7 @@ TEST(LockedEventThreads, TheAudioThreadNeverWaitsForAListenerInProgress)
     control.join();
     EXPECT_TRUE(audioDone);
     EXPECT_EQ(event.DeliverPending(), 3);
-    EXPECT_EQ(rec->ids, (std::vector<int>{1, 14, 15, 16}));
+    EXPECT_EQ(rec->ids, (std::vector<int> {1, 14, 15, 16}));
     event.Remove(blocking);
     event.Remove(rec);
 }
