@@ -51,3 +51,13 @@ function(kavelin_add_bench name source)
   add_test(NAME bench.${name} COMMAND bench_${name} --benchmark_min_time=0.001)
   set_tests_properties(bench.${name} PROPERTIES LABELS bench TIMEOUT 300)
 endfunction()
+
+# kavelin_bundle_layout(<target> <bundle folder> <name>)
+# After each build, copies the module <target> to <bundle folder>/Contents/Linux/<name>.so
+# and creates Contents/Resources: the bundle shape that module-location code expects.
+function(kavelin_bundle_layout target bundle name)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/Linux ${bundle}/Contents/Resources
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${bundle}/Contents/Linux/${name}.so
+    VERBATIM)
+endfunction()

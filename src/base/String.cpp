@@ -261,7 +261,8 @@ void String::AssignCopy(size_t n, const char* p)
     AllocBeforeWrite(n);
     if (!GetData()->IsNotNil())
         return;
-    std::memcpy(m_pchData, p, n);
+    if (n)
+        std::memcpy(m_pchData, p, n);
     GetData()->nDataLength = n;
     m_pchData[n] = '\0';
 }

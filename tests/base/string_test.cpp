@@ -212,6 +212,8 @@ TEST(String, ConcatenationAndComparison)
     String self("ab");
     self += self;
     EXPECT_STREQ(self, "abab");
+    self = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(self.IsEmpty());
 }
 
 TEST(StringThreads, CopiesAndDestructionAcrossThreadsKeepTheCount)

@@ -1,0 +1,350 @@
+#include "base/Module.h"
+
+#include "base/Assert.h"
+#include "base/LogFile.h"
+#include "base/Path.h"
+#include "base/Preferences.h"
+#include "platform/Bundle.h"
+#include "platform/ModuleLocation.h"
+#include "platform/StandardFolders.h"
+
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+
+namespace Zorvanta {
+
+namespace {
+
+struct ModuleStrings {
+    String name;
+    String version;
+    String modulePath;
+    String profileRoot;
+    bool inited = false;
+    bool located = false;
+};
+
+// The strings live in static storage that is built on first use and torn down when the
+// module unloads; a use after that (from another module's teardown) builds them again.
+constinit std::mutex gLock;
+alignas(ModuleStrings) unsigned char stringsPlaceholder[sizeof(ModuleStrings)];
+ModuleStrings* gStrings = nullptr;
+
+// The caller holds gLock.
+ModuleStrings& Strings()
+{
+    if (!gStrings)
+        gStrings = new (stringsPlaceholder) ModuleStrings;
+    return *gStrings;
+}
+
+struct StringReleaser {
+    ~StringReleaser()
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        if (gStrings) {
+            gStrings->~ModuleStrings();
+            gStrings = nullptr;
+        }
+    }
+} stringsReleaser;
+
+// Any address inside this module will do for finding the file it came from.
+const char gAnchor = 0;
+
+// Removes count trailing folders from a path ending in "/"; empty when it has fewer.
+String DropFolders(String path, int count)
+{
+    if (path.IsEmpty())
+        return path;
+    if (path[path.GetLength() - 1] == '/')
+        path = path.Left(path.GetLength() - 1);
+    for (int i = 0; i < count; ++i) {
+        int n = path.ReverseFind('/');
+        ZV_SAFE_ASSERT_RETURN(n >= 0, String());
+        path = path.Left(n);
+    }
+    return path + "/";
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+mode_t FolderMode(int kind)
+{
+    return kind == Module::kUserAppData || kind == Module::kUserCommonData ? 0700 : 0755;
+}
+
+String AppendComponents(String path, const char* relative)
+{
+    if (!relative)
+        return path;
+    for (const char* p = relative; *p;) {
+        const char* end = p;
+        while (*end && *end != '/')
+            ++end;
+        if (end > p) {
+            path += String(p, static_cast<int>(end - p));
+            path += '/';
+        }
+        p = *end ? end + 1 : end;
+    }
+    return path;
+}
+
+// Makes each folder of relative below base; empty (after one line on standard error)
+// when one cannot be made.
+String CreateComponents(const String& base, const char* relative, mode_t mode)
+{
+    String path = base;
+    if (!relative)
+        return path;
+    for (const char* p = relative; *p;) {
+        const char* end = p;
+        while (*end && *end != '/')
+            ++end;
+        if (end > p) {
+            path += String(p, static_cast<int>(end - p));
+            if (int error = platform::MakeFolder(path, mode)) {
+                zv_trace("mkdir error %d: path = \"%s\"\n", error, path.c_str());
+                return String();
+            }
+            path += '/';
+        }
+        p = *end ? end + 1 : end;
+    }
+    return path;
+}
+
+String CheckedRoot()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    ModuleStrings& s = Strings();
+    bool sInited = s.inited;
+    ZV_ASSERT(sInited);
+    return s.profileRoot;
+}
+
+// Found when the module loads.
+[[maybe_unused]] const bool gLocatedAtLoad = Module::InitSelfLocation();
+
+} // namespace
+
+String Bundle_ref::GetResourcesPath() const
+{
+    if (m_bundlePath.IsEmpty())
+        return String();
+    return String(platform::BundleResourcesPath(m_bundlePath).c_str());
+}
+
+String Bundle_ref::GetResourcePath(const char* name) const
+{
+    String path = GetResourcesPath();
+    if (!path.IsEmpty() && name)
+        path += name;
+    return path;
+}
+
+void Module::Init(const char* name, const char* version)
+{
+    InitSelfLocation();
+    std::lock_guard<std::mutex> lock(gLock);
+    ModuleStrings& s = Strings();
+    s.name = name ? String(name) : String();
+    s.version = version ? String(version) : String();
+    s.profileRoot = String("com.zorvanta.") + s.name;
+    if (version)
+        s.profileRoot += String(".") + s.version;
+    s.inited = true;
+}
+
+bool Module::InitSelfLocation()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    ModuleStrings& s = Strings();
+    if (s.located)
+        return true;
+    std::string file = platform::ModuleFilePath(&gAnchor);
+    if (file.empty())
+        return false;
+    s.modulePath = UnifiedPathFolderPart(file.c_str());
+    s.located = true;
+    return true;
+}
+
+void Module::SetLocation(const char* filePath)
+{
+    ZV_SAFE_ASSERT_RETURN(filePath, );
+    std::lock_guard<std::mutex> lock(gLock);
+    ModuleStrings& s = Strings();
+    s.modulePath = UnifiedPathFolderPart(filePath);
+    s.located = true;
+}
+
+String Module::GetModulePath()
+{
+    InitSelfLocation();
+    std::lock_guard<std::mutex> lock(gLock);
+    return Strings().modulePath;
+}
+
+String Module::GetName()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return Strings().name;
+}
+
+String Module::GetVersion()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return Strings().version;
+}
+
+String Module::GetProfileRoot()
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return Strings().profileRoot;
+}
+
+String Module::GetContentsPath()
+{
+    return DropFolders(GetModulePath(), 1);
+}
+
+String Module::GetFolderPath()
+{
+    return DropFolders(GetModulePath(), 3);
+}
+
+Bundle_ref Module::getBundleMacho()
+{
+    Bundle_ref bundle;
+    String path = DropFolders(GetModulePath(), 2);
+    if (!path.IsEmpty() && IsFolder(path))
+        bundle.m_bundlePath = path;
+    return bundle;
+}
+
+String Module::GetAppSubfolderAnyVersion()
+{
+    String name = GetName();
+    String folder = "Zorvanta/";
+    if (!name.IsEmpty())
+        folder += name + "/";
+    return folder;
+}
+
+String Module::GetAppSubfolder()
+{
+    String folder = GetAppSubfolderAnyVersion();
+    String version = GetVersion();
+    if (!version.IsEmpty())
+        folder += version + "/";
+    return folder;
+}
+
+String Module::GetPath(int kind)
+{
+    String path;
+    switch (kind) {
+    case kModuleFolder:
+        path = GetFolderPath();
+        break;
+    case kUserAppData:
+    case kUserCommonData:
+    case kAllUsersData: {
+        std::string folder
+            = kind == kAllUsersData ? platform::SystemDataFolder() : platform::UserDataFolder();
+        // The user's folder is made when missing; the system's is only ever found.
+        bool present = kind == kAllUsersData
+            ? IsFolder(folder.c_str())
+            : !folder.empty() && platform::MakeFolders(folder.c_str(), 0700) == 0;
+        if (present)
+            path = folder.c_str();
+        break;
+    }
+    default:
+        return String();
+    }
+    if (!path.IsEmpty()) {
+        MakeUnifiedPath(path);
+        if (path[path.GetLength() - 1] != '/')
+            path += '/';
+    }
+    return path;
+}
+
+String Module::GetPathSubfolder(int kind, const char* relative)
+{
+    String path = GetPath(kind);
+    if (path.IsEmpty())
+        return path;
+    return AppendComponents(path, relative);
+}
+
+String Module::GetPathCreateSubfolder(int kind, const char* relative)
+{
+    if (kind < kModuleFolder || kind > kAllUsersData)
+        return String();
+    String tried;
+    for (int k = kind;; --k) {
+        String base = GetPath(k);
+        // Kinds 1 and 2 share one folder: a failure there is not worth a second try.
+        if (!base.IsEmpty() && base != tried) {
+            String path = CreateComponents(base, relative, FolderMode(k));
+            if (!path.IsEmpty())
+                return path;
+        }
+        tried = base;
+        // The module folder is for what is installed with it, never for data of ours.
+        if (k <= kUserAppData)
+            return String();
+    }
+}
+
+int Module::GetProfileInt(const char*, const char* entry, int defaultValue, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    if (!store.IsInitialized())
+        return defaultValue;
+    return store.GetProfileInt(entry, store.GetUser(), defaultValue);
+}
+
+int Module::WriteProfileInt(const char*, const char* entry, int value, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    int32_t number = value;
+    return store.IsInitialized() && store.SetProfileInt(entry, store.GetUser(), &number) ? 0 : -1;
+}
+
+String Module::GetProfileString(const char*, const char* entry, const char* defaultValue, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    if (!store.IsInitialized())
+        return String(defaultValue);
+    return store.GetProfileString(entry, store.GetUser(), defaultValue);
+}
+
+int Module::WriteProfileString(const char*, const char* entry, const char* value, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    return store.IsInitialized() && store.SetProfileString(entry, store.GetUser(), value) ? 0 : -1;
+}
+
+bool Module::GetProfileBinary(const char*, const char* entry, void* buffer, size_t* size, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    return store.IsInitialized() && store.GetProfileBinary(entry, store.GetUser(), buffer, size);
+}
+
+int Module::WriteProfileBinary(const char*, const char* entry, const void* bytes, size_t count, bool allUsers)
+{
+    Preferences store(CheckedRoot(), allUsers);
+    return store.IsInitialized() && store.SetProfileBinary(entry, store.GetUser(), bytes, count) ? 0 : -1;
+}
+
+} // namespace Zorvanta
