@@ -4,10 +4,8 @@
 #include "base/Stream.h"
 #include "platform/FileSystem.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace chordfiles {
 
@@ -82,22 +80,6 @@ bool WriteName(Zorvanta::OutputStream& out, const Zorvanta::String& name)
     const int32_t length = name.GetLength() < kMaxNameLength ? name.GetLength() : kMaxNameLength;
     return out.WriteInt32(length)
         && out.Write(name.c_str(), static_cast<size_t>(length)) == static_cast<size_t>(length);
-}
-
-bool MakeFolders(const char* folder)
-{
-    if (!folder || !*folder)
-        return false;
-    std::string path(folder);
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i != path.size() && path[i] != '/')
-            continue;
-        const std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return false;
-    }
-    Zorvanta::platform::EntryStatus status;
-    return Zorvanta::platform::GetEntryStatus(folder, &status) == 0 && status.folder;
 }
 
 Zorvanta::String NameFromPath(const char* path)

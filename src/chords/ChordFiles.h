@@ -44,9 +44,6 @@ inline constexpr int32_t kMaxNameLength = 64 << 10;
 bool ReadName(Zorvanta::InputStream& in, Zorvanta::String& name);
 bool WriteName(Zorvanta::OutputStream& out, const Zorvanta::String& name);
 
-// Creates folder and any missing parents; true when it exists afterwards.
-bool MakeFolders(const char* folder);
-
 // The name part of a path (after its last '/' or '\'), up to the last '.' in it.
 Zorvanta::String NameFromPath(const char* path);
 

@@ -1,8 +1,10 @@
 #include "chords/UserChordMapsMan.h"
 
 #include "base/LogFile.h"
+#include "base/Module.h"
 #include "base/Stream.h"
 #include "chords/ChordFiles.h"
+#include "platform/StandardFolders.h"
 
 #include <atomic>
 #include <iterator>
@@ -288,6 +290,8 @@ constexpr const char* kLibraryFileName = "UserChords.qbl";
 struct Lifecycle {
     std::mutex mutex;
     std::atomic<int> managers {0};
+    // Until set, the folders come from the module's location.
+    bool foldersSet = false;
     String userFolder;
     String resourcesFolder;
     uint64_t changesAtLoad = 0;
@@ -299,11 +303,40 @@ Lifecycle& Life()
     return *life;
 }
 
+// The engine's data folder in the user's data folder.
+String UserFolder(const Lifecycle& life)
+{
+    if (life.foldersSet)
+        return life.userFolder;
+    return Zorvanta::Module::GetPathSubfolder(
+        Zorvanta::Module::kUserAppData, Zorvanta::Module::GetAppSubfolder());
+}
+
+// The installed copy sits among the resources of the engine's bundle.
+String ResourcesFolder(const Lifecycle& life)
+{
+    if (life.foldersSet)
+        return life.resourcesFolder;
+    const Zorvanta::Bundle_ref bundle = Zorvanta::Module::getBundleMacho();
+    return bundle.IsValid() ? bundle.GetResourcesPath() : String();
+}
+
+// The user's folder, made when missing; empty when it cannot be.
+String MadeUserFolder(const Lifecycle& life)
+{
+    if (!life.foldersSet)
+        return Zorvanta::Module::GetPathCreateSubfolder(
+            Zorvanta::Module::kUserAppData, Zorvanta::Module::GetAppSubfolder());
+    if (life.userFolder.IsEmpty() || Zorvanta::platform::MakeFolders(life.userFolder, 0700) != 0)
+        return String();
+    return life.userFolder;
+}
+
 // Called with the lifecycle mutex held.
 void LoadSharedLibrary(Lifecycle& life)
 {
     UserChordMapsLib& lib = UserChordMapsLib::Shared();
-    const String userPath = UserChordMapsMan::LibraryPathIn(life.userFolder);
+    const String userPath = UserChordMapsMan::LibraryPathIn(UserFolder(life));
     std::string raw;
     auto result = UserChordMapsLib::LoadResult::NotOpened;
     if (!userPath.IsEmpty())
@@ -315,7 +348,7 @@ void LoadSharedLibrary(Lifecycle& life)
             "user chord library %s cannot be read; kept as %s\n", userPath.c_str(), aside.c_str());
         chordfiles::WriteFileAtomically(aside, raw);
     } else if (result != UserChordMapsLib::LoadResult::Loaded) {
-        const String installed = UserChordMapsMan::LibraryPathIn(life.resourcesFolder);
+        const String installed = UserChordMapsMan::LibraryPathIn(ResourcesFolder(life));
         if (!installed.IsEmpty())
             lib.LoadFile(installed);
     }
@@ -328,11 +361,12 @@ void SaveSharedLibrary(Lifecycle& life)
     UserChordMapsLib& lib = UserChordMapsLib::Shared();
     if (lib.changeCount() == life.changesAtLoad)
         return;
-    const String userPath = UserChordMapsMan::LibraryPathIn(life.userFolder);
-    if (userPath.IsEmpty())
+    // Checked before anything is made: never a file relative to the working folder.
+    if (UserChordMapsMan::LibraryPathIn(UserFolder(life)).IsEmpty())
         return;
-    if (!chordfiles::MakeFolders(life.userFolder) || !lib.Save(userPath))
-        Zorvanta::zv_trace("user chord library %s could not be written\n", userPath.c_str());
+    const String userPath = UserChordMapsMan::LibraryPathIn(MadeUserFolder(life));
+    if (userPath.IsEmpty() || !lib.Save(userPath))
+        Zorvanta::zv_trace("user chord library could not be written to %s\n", userPath.c_str());
 }
 
 } // namespace
@@ -341,6 +375,7 @@ void UserChordMapsMan::SetLibraryFolders(const char* userFolder, const char* res
 {
     Lifecycle& life = Life();
     std::lock_guard<std::mutex> hold(life.mutex);
+    life.foldersSet = userFolder || resourcesFolder;
     life.userFolder = userFolder ? userFolder : "";
     life.resourcesFolder = resourcesFolder ? resourcesFolder : "";
 }

@@ -203,9 +203,11 @@ public:
     UserChordMapsMan& operator=(const UserChordMapsMan&) = delete;
 
     // Where the shared library file is read and written ("UserChords.qbl" in userFolder)
-    // and where the installed copy is read from when the user has none. A folder that is
-    // empty or relative is not used. Takes effect at the next load (the first manager
-    // after none). [control]
+    // and where the installed copy is read from when the user has none. Until this is
+    // called, and after it is called with two nulls, these are the engine's data folder in
+    // the user's data folder and the resources of the engine's bundle (Module). A folder
+    // that is empty or relative is not used. Takes effect at the next load (the first
+    // manager after none) and save. [control]
     static void SetLibraryFolders(const char* userFolder, const char* resourcesFolder);
     // The library file in folder, or an empty text for an empty or relative folder.
     static Zorvanta::String LibraryPathIn(const char* folder);

@@ -1,5 +1,6 @@
 #include "chords/UserChordMapsMan.h"
 
+#include "base/Module.h"
 #include "base/Stream.h"
 #include "base/StreamBuffer.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -492,6 +494,28 @@ TEST_F(ChordLibraryTest, SavingCreatesTheDataFolderAndLeavesNoTemporaryFiles)
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(ChordLibraryTest, UnlessToldOtherwiseTheLibraryLivesInTheEnginesUserDataFolder)
+{
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    const std::string data = file("xdg-data");
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    Module::Init("Kavelin", "4");
+    UserChordMapsMan::SetLibraryFolders(nullptr, nullptr);
+    {
+        UserChordMapsMan man(&m_converter);
+        man.getCurrentMap()->setName("Default place");
+        man.saveCurrentMap();
+    }
+    UserChordMapsLib written;
+    EXPECT_TRUE(written.Load((data + "/Zorvanta/Kavelin/4/UserChords.qbl").c_str()));
+    EXPECT_EQ(written.find("Default place"), 1);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(ChordLibraryTest, TruncatedOrMutatedLibrariesLeaveTheLibraryAsItWas)
