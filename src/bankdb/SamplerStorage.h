@@ -7,6 +7,7 @@
 // Slot orders are part of the contract: implementations live in the engine library and
 // are driven through these pointers.
 
+#include "base/IData.h" // byte containers holding chunk lists
 #include "base/StreamBuffer.h" // IRefCounter
 
 #include <atomic>
@@ -85,17 +86,6 @@ struct PlayMe {
     uint32_t numLayers; // 1..4
     ISamplerStorage* holder;
     _Layer layers[4];
-};
-
-// A reference-counted byte container holding a chunk list.
-class IData : public IRefCounter {
-public:
-    // [any]
-    virtual uint32_t GetSize() const = 0;
-    virtual const uint8_t* GetBuffer() const = 0;
-
-protected:
-    ~IData() = default;
 };
 
 // Kinds of EnumItems.
