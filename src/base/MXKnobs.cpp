@@ -1,0 +1,502 @@
+#include "base/MXKnobs.h"
+
+#include "base/Assert.h"
+#include "base/FileBytes.h"
+#include "base/MXPresets.h"
+#include "base/StreamBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+using Zorvanta::InputStream;
+using Zorvanta::OutputStream;
+
+namespace {
+
+// Knob-value files are small; anything far larger is not one.
+constexpr size_t kMaxKnobFileSize = 64u << 20;
+constexpr int32_t kStreamVersion = 1;
+
+char* TextOf(long value)
+{
+    return reinterpret_cast<char*>(value);
+}
+long ValueOf(const char* text)
+{
+    return reinterpret_cast<long>(text);
+}
+
+long NewText(const char* s, size_t n)
+{
+    char* t = new char[n + 1];
+    std::memcpy(t, s, n);
+    t[n] = '\0';
+    return ValueOf(t);
+}
+
+// Clears a flag when the scope ends, however it ends.
+class FlagScope {
+public:
+    explicit FlagScope(uint8_t& flag)
+        : mFlag(flag)
+    {
+        mFlag = 1;
+    }
+    ~FlagScope() { mFlag = 0; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    uint8_t& mFlag;
+};
+
+} // namespace
+
+// ---- Description
+
+void MXKnobType::Delete(long value) const
+{
+    if (IsText())
+        delete[] TextOf(value);
+}
+
+long MXKnobType::Copy(long value) const
+{
+    if (!IsText() || value == 0)
+        return value;
+    const char* s = TextOf(value);
+    return NewText(s, std::strlen(s));
+}
+
+long MXKnobType::Validate(long value) const
+{
+    if (IsText())
+        return value;
+    return std::clamp<long>(value, mMin, std::max<long>(mMin, mMax));
+}
+
+void MXKnobType::Assign(long& slot, long value) const
+{
+    if (IsText()) {
+        if (slot == value)
+            return;
+        long copy = Copy(value);
+        Delete(slot);
+        slot = copy;
+    } else {
+        slot = Validate(value);
+    }
+}
+
+long MXKnobType::Compare(long a, long b) const
+{
+    if (IsText() && a != 0 && b != 0)
+        return std::strcmp(TextOf(a), TextOf(b));
+    // The sign of the difference, without overflowing on extreme values.
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+bool MXKnobType::Write(OutputStream& out, long value) const
+{
+    if (IsText()) {
+        const char* s = TextOf(value);
+        size_t n = s ? std::strlen(s) : 0;
+        n = std::min<size_t>(n, kMaxTextLength);
+        if (!out.WriteInt32(static_cast<int32_t>(n)))
+            return false;
+        return n == 0 || out.Write(s, n) == n;
+    }
+    return out.WriteInt32(static_cast<int32_t>(value));
+}
+
+bool MXReadKnobValue(InputStream& in, int recordedType, long& value)
+{
+    int32_t v = 0;
+    if (!in.Read(v))
+        return false;
+    if (!MXKnobType::IsTextType(recordedType)) {
+        value = v;
+        return true;
+    }
+    if (v < 0 || v > MXKnobType::kMaxTextLength || !in.CheckLength(static_cast<size_t>(v)))
+        return false;
+    if (v == 0) {
+        value = 0;
+        return true;
+    }
+    std::unique_ptr<char[]> text(new char[static_cast<size_t>(v) + 1]);
+    if (in.Read(text.get(), static_cast<size_t>(v)) != static_cast<size_t>(v))
+        return false;
+    text[static_cast<size_t>(v)] = '\0';
+    value = ValueOf(text.release());
+    return true;
+}
+
+bool MXSkipKnobValue(InputStream& in, int recordedType)
+{
+    long value = 0;
+    if (!MXReadKnobValue(in, recordedType, value))
+        return false;
+    if (MXKnobType::IsTextType(recordedType))
+        delete[] TextOf(value);
+    return true;
+}
+
+// ---- Table
+
+MXKnobsType::MXKnobsType(MXKnobType* types, long count)
+    : mTypes(types)
+    , mCount(count)
+    , mReadOnly(false)
+{
+    Build();
+}
+
+MXKnobsType::MXKnobsType(const MXKnobType* types, long count)
+    : mTypes(const_cast<MXKnobType*>(types))
+    , mCount(count)
+    , mReadOnly(true)
+{
+    Build();
+}
+
+MXKnobsType::~MXKnobsType() = default;
+
+void MXKnobsType::Build()
+{
+    if (!mTypes || mCount < 0)
+        mCount = 0;
+    long lo = std::numeric_limits<int32_t>::max();
+    long hi = std::numeric_limits<int32_t>::min();
+    for (long i = 0; i < mCount; ++i) {
+        lo = std::min<long>(lo, mTypes[i].mIndex);
+        hi = std::max<long>(hi, mTypes[i].mIndex);
+    }
+    if (mCount == 0) {
+        lo = 0;
+        hi = -1;
+    }
+    mMinIdx = lo;
+    mMaxIdx = hi;
+    mPos.assign(static_cast<size_t>(hi - lo + 1), -1);
+    for (long i = 0; i < mCount; ++i) {
+        mIdMap.emplace(mTypes[i].ID(), mTypes[i].mIndex); // the first of an id wins
+        mPos[static_cast<size_t>(mTypes[i].mIndex - lo)] = i;
+    }
+    mOwnedDefaults.resize(static_cast<size_t>(mCount));
+}
+
+long MXKnobsType::ID2Idx(unsigned long id) const
+{
+    auto it = mIdMap.find(static_cast<uint32_t>(id));
+    return it == mIdMap.end() ? -1 : it->second;
+}
+
+long MXKnobsType::Idx2Pos(long idx) const
+{
+    ZV_ASSERT(mMinIdx <= idx && idx <= mMaxIdx);
+    long ret = mPos[static_cast<size_t>(idx - mMinIdx)];
+    ZV_ASSERT(ret > -1);
+    return ret;
+}
+
+long MXKnobsType::FindPos(long index) const
+{
+    if (index < mMinIdx || index > mMaxIdx)
+        return -1;
+    return mPos[static_cast<size_t>(index - mMinIdx)];
+}
+
+void MXKnobsType::SetDefault(long pos, long value)
+{
+    ZV_SAFE_ASSERT_RETURN(!mReadOnly && pos >= 0 && pos < mCount, );
+    MXKnobType& t = mTypes[pos];
+    if (!t.IsText()) {
+        t.mDef = t.Validate(value);
+        return;
+    }
+    auto& owned = mOwnedDefaults[static_cast<size_t>(pos)];
+    if (value == t.mDef)
+        return;
+    std::unique_ptr<char[]> copy;
+    if (value != 0) {
+        const char* s = TextOf(value);
+        const size_t n = std::strlen(s);
+        copy.reset(new char[n + 1]);
+        std::memcpy(copy.get(), s, n + 1);
+    }
+    t.mDef = ValueOf(copy.get());
+    owned = std::move(copy);
+}
+
+void MXKnobsType::SetMin(long pos, long value)
+{
+    ZV_SAFE_ASSERT_RETURN(!mReadOnly && pos >= 0 && pos < mCount, );
+    mTypes[pos].mMin = value;
+}
+
+void MXKnobsType::SetMax(long pos, long value)
+{
+    ZV_SAFE_ASSERT_RETURN(!mReadOnly && pos >= 0 && pos < mCount, );
+    mTypes[pos].mMax = value;
+}
+
+// ---- Knob set
+
+MXKnobs::MXKnobs(MXKnobsType* type, MXPresetsMaster* presets)
+    : mType(type)
+    , mPresets(presets)
+{
+    ZV_ASSERT(type != nullptr);
+    const long n = mType->GetCount();
+    mValues.resize(static_cast<size_t>(n));
+    mValues1.assign(static_cast<size_t>(n), 0);
+    mApplying.assign(static_cast<size_t>(n), 0);
+    for (long i = 0; i < n; ++i) {
+        const MXKnobType& t = mType->GetType(i);
+        mValues[static_cast<size_t>(i)] = t.Copy(t.mDef);
+    }
+}
+
+MXKnobs::~MXKnobs()
+{
+    for (long i = 0; i < mType->GetCount(); ++i)
+        mType->GetType(i).Delete(mValues[static_cast<size_t>(i)]);
+}
+
+void MXKnobs::ResetToDefaults()
+{
+    for (long i = 0; i < mType->GetCount(); ++i)
+        SetKnobValue2Def(mType->GetType(i).mIndex);
+}
+
+long MXKnobs::p(long index) const
+{
+    return mValues[mType->Idx2Pos(index)];
+}
+
+long MXKnobs::p1(long index) const
+{
+    return mValues1[mType->Idx2Pos(index)];
+}
+
+void MXKnobs::Count(const MXKnobType& type)
+{
+    ++mChanges;
+    if (type.mFlags & (MXKNOB_F_LAYOUT | MXKNOB_F_LAYOUT2))
+        ++mLayoutChanges;
+}
+
+void MXKnobs::p(long index, long value, bool applyPreset, bool onlyIfChanged)
+{
+    const long pos = mType->Idx2Pos(index);
+    const MXKnobType& t = mType->GetType(pos);
+    if (!onlyIfChanged || t.Compare(value, mValues[pos]) != 0) {
+        OnKnobChanging(index);
+        t.Assign(mValues[pos], value);
+        Count(t);
+        OnKnobChanged(index);
+    }
+    if (t.mType == MXKNOB_PRESET && applyPreset)
+        ApplyPreset(index);
+}
+
+void MXKnobs::p_dontnotify(long index, long value, bool applyPreset)
+{
+    const long pos = mType->Idx2Pos(index);
+    const MXKnobType& t = mType->GetType(pos);
+    if (t.Compare(value, mValues[pos]) != 0) {
+        t.Assign(mValues[pos], value);
+        Count(t);
+    }
+    if (t.mType == MXKNOB_PRESET && applyPreset)
+        ApplyPreset(index);
+}
+
+void MXKnobs::p1(long index, long value)
+{
+    const long pos = mType->Idx2Pos(index);
+    if (mValues1[pos] == value)
+        return;
+    OnKnobChanging(index);
+    mValues1[pos] = value;
+    Count(mType->GetType(pos));
+    OnKnobChanged(index);
+}
+
+void MXKnobs::ApplyPreset(long index)
+{
+    const long pos = mType->Idx2Pos(index);
+    if (!mPresets || mApplying[pos])
+        return;
+    const MXKnobType& t = mType->GetType(pos);
+    MXPresets* list = mPresets->GetPresetByID(t.ID());
+    if (!list)
+        return;
+    FlagScope applying(mApplying[pos]);
+    // A copy: hooks run while the preset applies and may change the knob itself.
+    const long name = mValues[pos];
+    if (name != 0) {
+        std::string copy(TextOf(name));
+        list->SetKnobsVal(copy.c_str(), *this);
+    } else {
+        list->SetDefKnobsVal(*this);
+    }
+}
+
+void MXKnobs::SetKnobValue2Def(long index)
+{
+    const MXKnobType& t = mType->GetType(mType->Idx2Pos(index));
+    p(index, t.mDef, true, true);
+}
+
+void MXKnobs::SetAsDefaults() const
+{
+    for (long i = 0; i < mType->GetCount(); ++i)
+        mType->SetDefault(i, mValues[static_cast<size_t>(i)]);
+}
+
+const MXKnobType* MXKnobs::GetKnobType(long index) const
+{
+    const long pos = mType->FindPos(index);
+    return pos < 0 ? nullptr : &mType->GetType(pos);
+}
+
+long MXKnobs::GetDefKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mDef;
+}
+long MXKnobs::GetMinKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mMin;
+}
+long MXKnobs::GetMaxKnobValue(long index) const
+{
+    return mType->GetType(mType->Idx2Pos(index)).mMax;
+}
+void MXKnobs::SetDefKnobValue(long index, long value)
+{
+    mType->SetDefault(mType->Idx2Pos(index), value);
+}
+void MXKnobs::SetMinKnobValue(long index, long value)
+{
+    mType->SetMin(mType->Idx2Pos(index), value);
+}
+void MXKnobs::SetMaxKnobValue(long index, long value)
+{
+    mType->SetMax(mType->Idx2Pos(index), value);
+}
+
+long MXKnobs::CompareKnobValue(long index, long value) const
+{
+    const long pos = mType->Idx2Pos(index);
+    return mType->GetType(pos).Compare(value, mValues[pos]);
+}
+
+bool MXKnobs::IsSelected(const MXKnobType& type, long mask)
+{
+    if ((static_cast<long>(type.mFlags) & mask) == 0)
+        return false;
+    return type.mType != MXKNOB_PRESET || (mask & MXKNOB_MASK_PRESETNAMES) != 0;
+}
+
+bool MXKnobs::Save(OutputStream& out, long mask) const
+{
+    int32_t count = 0;
+    for (long i = 0; i < mType->GetCount(); ++i)
+        count += IsSelected(mType->GetType(i), mask) ? 1 : 0;
+    bool ok = out.WriteInt32(kStreamVersion) && out.WriteInt32(count);
+    for (long i = 0; ok && i < mType->GetCount(); ++i) {
+        const MXKnobType& t = mType->GetType(i);
+        if (!IsSelected(t, mask))
+            continue;
+        ok = out.WriteInt32(static_cast<int32_t>(t.ID())) && out.WriteInt8(static_cast<int8_t>(t.mType))
+            && t.Write(out, mValues[static_cast<size_t>(i)]);
+    }
+    return ok;
+}
+
+bool MXKnobs::Load(InputStream& in, long mask)
+{
+    int32_t version = 0;
+    int32_t count = 0;
+    if (!in.Read(version) || !in.Read(count) || count < 0)
+        return false;
+    for (int32_t e = 0; e < count; ++e) {
+        unsigned int id = 0;
+        signed char recorded = 0;
+        if (!in.Read(id) || !in.Read(recorded))
+            return false;
+        const long index = mType->ID2Idx(id);
+        const long pos = index < 0 ? -1 : mType->Idx2Pos(index);
+        const MXKnobType* t = pos < 0 ? nullptr : &mType->GetType(pos);
+        // A text where the knob holds a number (or the reverse) cannot go into its slot.
+        if (!t || !IsSelected(*t, mask) || t->IsText() != MXKnobType::IsTextType(recorded)) {
+            if (!MXSkipKnobValue(in, recorded))
+                return false;
+            continue;
+        }
+        long value = 0;
+        if (!MXReadKnobValue(in, recorded, value))
+            return false;
+        OnKnobChanging(index);
+        long& slot = mValues[pos];
+        if (t->IsText()) {
+            t->Delete(slot);
+            slot = value;
+        } else {
+            slot = t->Validate(value);
+        }
+        if (t->mType == MXKNOB_PRESET)
+            ApplyPreset(index);
+        Count(*t);
+        OnKnobChanged(index);
+    }
+    return true;
+}
+
+bool MXKnobs::Save(const char* path, long mask) const
+{
+    std::string bytes;
+    Zorvanta::StringOutputStream out(bytes);
+    return Save(out, mask) && Zorvanta::ReplaceFileBytes(path, bytes);
+}
+
+bool MXKnobs::Load(const char* path, long mask)
+{
+    std::string bytes;
+    if (!Zorvanta::ReadFileBytes(path, bytes, kMaxKnobFileSize))
+        return false;
+    Zorvanta::StreamBuffer buffer(bytes.data(), bytes.size());
+    Zorvanta::MemoryStream in(buffer);
+    try {
+        return Load(in, mask);
+    } catch (const Zorvanta::StreamBufferException&) {
+        return false;
+    }
+}
+
+// ---- Watcher
+
+MXKnobsWatcher::MXKnobsWatcher(const MXPresetsType* type, const MXKnobs* knobs)
+    : mSnapshot(new MXPreset(type))
+    , mKnobs(knobs)
+{
+}
+
+MXKnobsWatcher::~MXKnobsWatcher() = default;
+
+bool MXKnobsWatcher::CheckState()
+{
+    const int64_t now = mKnobs->GetChangeCount();
+    if (now == mSeen)
+        return false;
+    mSeen = now;
+    if (mTaken && mSnapshot->Compare(*mKnobs) == 0)
+        return false;
+    mSnapshot->GetKnobsVal(*mKnobs);
+    mTaken = true;
+    return true;
+}

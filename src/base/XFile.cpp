@@ -1,0 +1,554 @@
+#include "base/XFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdio_ext.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/Assert.h"
+#include "base/Stream.h"
+
+namespace Zorvanta {
+
+namespace {
+
+constexpr unsigned kMaxShortString = 255;
+constexpr int kSwapStaging = 128;
+
+// Holds a stream's lock for a scope.
+class StreamLock {
+public:
+    explicit StreamLock(FILE* f)
+        : m_file(f)
+    {
+        flockfile(m_file);
+    }
+    ~StreamLock() { funlockfile(m_file); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    FILE* m_file;
+};
+
+bool Seek(FILE* f, unsigned long long pos)
+{
+    if (pos > static_cast<unsigned long long>(INT64_MAX))
+        return false;
+    return fseeko(f, static_cast<off_t>(pos), SEEK_SET) == 0;
+}
+
+bool Tell(FILE* f, unsigned long long& pos)
+{
+    off_t p = ftello(f);
+    if (p < 0)
+        return false;
+    pos = static_cast<unsigned long long>(p);
+    return true;
+}
+
+} // namespace
+
+CXFile::~CXFile()
+{
+    Close();
+}
+
+bool CXFile::Open(const char* path, int write)
+{
+    Close();
+    if (!path)
+        return false;
+    m_file = std::fopen(path, write ? "r+" : "r");
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return m_file != nullptr;
+}
+
+bool CXFile::Create(const char* path)
+{
+    Close();
+    if (!path)
+        return false;
+    m_file = std::fopen(path, "w+");
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return m_file != nullptr;
+}
+
+void CXFile::Close()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+}
+
+void CXFile::PrepareRead()
+{
+    if (m_direction.exchange(Direction::Reading, std::memory_order_relaxed) == Direction::Writing)
+        fseeko(m_file, 0, SEEK_CUR);
+}
+
+void CXFile::PrepareWrite()
+{
+    if (m_direction.exchange(Direction::Writing, std::memory_order_relaxed) == Direction::Reading)
+        fseeko(m_file, 0, SEEK_CUR);
+}
+
+bool CXFile::Read(void* data, unsigned n)
+{
+    if (!m_file)
+        return false;
+    if (!n)
+        return true;
+    if (!data)
+        return false;
+    StreamLock lock(m_file);
+    PrepareRead();
+    return std::fread(data, 1, n, m_file) == n;
+}
+
+bool CXFile::Write(const void* data, unsigned n)
+{
+    if (!m_file)
+        return false;
+    if (!n)
+        return true;
+    if (!data)
+        return false;
+    StreamLock lock(m_file);
+    PrepareWrite();
+    return std::fwrite(data, 1, n, m_file) == n;
+}
+
+bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
+{
+    if (!m_file || (!data && n))
+        return false;
+    StreamLock lock(m_file);
+    unsigned long long old;
+    if (!Tell(m_file, old))
+        return false;
+    bool ok = Seek(m_file, pos);
+    if (ok) {
+        m_direction.store(Direction::Reading, std::memory_order_relaxed);
+        ok = std::fread(data, 1, n, m_file) == n;
+    }
+    // A seek also clears the end-of-file indicator a short read may have set.
+    bool back = Seek(m_file, old);
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return ok && back;
+}
+
+bool CXFile::SeekToPos(unsigned long long pos)
+{
+    if (!m_file)
+        return false;
+    StreamLock lock(m_file);
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return Seek(m_file, pos);
+}
+
+bool CXFile::Skip(unsigned long long n)
+{
+    if (!m_file)
+        return false;
+    if (n > static_cast<unsigned long long>(INT64_MAX))
+        return false;
+    StreamLock lock(m_file);
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
+}
+
+bool CXFile::SeekToEnd(unsigned long long& pos)
+{
+    if (!m_file)
+        return false;
+    StreamLock lock(m_file);
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    return fseeko(m_file, 0, SEEK_END) == 0 && Tell(m_file, pos);
+}
+
+bool CXFile::GetCurrentPos(unsigned long long& pos)
+{
+    if (!m_file)
+        return false;
+    return Tell(m_file, pos);
+}
+
+bool CXFile::GetFileSize(unsigned long long& size)
+{
+    if (!m_file)
+        return false;
+    StreamLock lock(m_file);
+    // Written data still in the stream's buffer counts; flushing leaves the position.
+    if (__fpending(m_file) > 0 && std::fflush(m_file) != 0)
+        return false;
+    struct stat st;
+    if (fstat(fileno(m_file), &st) != 0)
+        return false;
+    size = static_cast<unsigned long long>(st.st_size);
+    return true;
+}
+
+bool CXFile::SetEOF()
+{
+    if (!m_file)
+        return false;
+    StreamLock lock(m_file);
+    unsigned long long pos;
+    if (std::fflush(m_file) != 0 || !Tell(m_file, pos))
+        return false;
+    return ftruncate(fileno(m_file), static_cast<off_t>(pos)) == 0;
+}
+
+bool CXFile::Lock()
+{
+    if (!m_file)
+        return false;
+    flockfile(m_file);
+    return true;
+}
+
+bool CXFile::Unlock()
+{
+    if (!m_file)
+        return false;
+    funlockfile(m_file);
+    return true;
+}
+
+int CXFile::GetLastError()
+{
+    return m_file ? std::ferror(m_file) : 0;
+}
+
+bool CXFile::ReadSwap16(void* v)
+{
+    if (!v || !Read(v, 2))
+        return false;
+    OSSwapArray(v, 1, 2);
+    return true;
+}
+
+bool CXFile::ReadSwap32(void* v)
+{
+    if (!v || !Read(v, 4))
+        return false;
+    OSSwapArray(v, 1, 4);
+    return true;
+}
+
+bool CXFile::ReadSwap64(void* v)
+{
+    if (!v || !Read(v, 8))
+        return false;
+    OSSwapArray(v, 1, 8);
+    return true;
+}
+
+bool CXFile::WriteSwap16(unsigned short v)
+{
+    OSSwapArray(&v, 1, sizeof v);
+    return Write(&v, sizeof v);
+}
+
+bool CXFile::WriteSwap32(unsigned int v)
+{
+    OSSwapArray(&v, 1, sizeof v);
+    return Write(&v, sizeof v);
+}
+
+bool CXFile::WriteSwap64(unsigned long long v)
+{
+    OSSwapArray(&v, 1, sizeof v);
+    return Write(&v, sizeof v);
+}
+
+bool CXFile::ReadSwapArray(void* data, int count, int size)
+{
+    if (!m_file || count < 0 || size <= 0)
+        return false;
+    if (count == 0)
+        return true;
+    if (!data)
+        return false;
+    size_t total = static_cast<size_t>(count) * static_cast<size_t>(size);
+    StreamLock lock(m_file);
+    PrepareRead();
+    if (std::fread(data, 1, total, m_file) != total)
+        return false;
+    OSSwapArray(data, static_cast<size_t>(count), static_cast<size_t>(size));
+    return true;
+}
+
+bool CXFile::WriteSwapArray(const void* data, int count, int size)
+{
+    if (!m_file || count < 0 || size <= 0 || size > kSwapStaging)
+        return false;
+    if (count == 0)
+        return true;
+    if (!data)
+        return false;
+    unsigned char staging[kSwapStaging];
+    const int perWrite = kSwapStaging / size;
+    const auto* src = static_cast<const unsigned char*>(data);
+    StreamLock lock(m_file);
+    while (count > 0) {
+        int n = count < perWrite ? count : perWrite;
+        size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(size);
+        std::memcpy(staging, src, bytes);
+        OSSwapArray(staging, static_cast<size_t>(n), static_cast<size_t>(size));
+        if (!Write(staging, static_cast<unsigned>(bytes)))
+            return false;
+        src += bytes;
+        count -= n;
+    }
+    return true;
+}
+
+bool CXFile::WriteString(const char* s)
+{
+    if (!m_file)
+        return false;
+    size_t len = s ? std::strlen(s) : 0;
+    unsigned char n = static_cast<unsigned char>(len > kMaxShortString ? kMaxShortString : len);
+    StreamLock lock(m_file);
+    return Write(&n, 1) && Write(s, n);
+}
+
+bool CXFile::ReadString(char** out)
+{
+    ZV_SAFE_ASSERT_RETURN(out != nullptr, false);
+    *out = nullptr;
+    unsigned char n;
+    if (!Read(&n, 1))
+        return false;
+    if (!n)
+        return true;
+    char* s = static_cast<char*>(std::malloc(n + 1u));
+    if (!s) {
+        Skip(n);
+        return false;
+    }
+    if (!Read(s, n)) {
+        std::free(s);
+        return false;
+    }
+    s[n] = 0;
+    *out = s;
+    return true;
+}
+
+bool CXFile::ReadString255(char (*out)[256])
+{
+    ZV_SAFE_ASSERT_RETURN(out != nullptr, false);
+    (*out)[0] = 0;
+    unsigned char n;
+    if (!Read(&n, 1))
+        return false;
+    if (!Read(*out, n)) {
+        (*out)[0] = 0;
+        return false;
+    }
+    (*out)[n] = 0;
+    return true;
+}
+
+bool CXFile::CheckCreateDir(const char* path, int create)
+{
+    if (!path || !*path)
+        return false;
+    struct stat st;
+    if (stat(path, &st) == 0)
+        return true;
+    if (!create)
+        return false;
+    std::string folder(path);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string parent = folder.substr(0, slash);
+        while (parent.size() > 1 && parent.back() == '/')
+            parent.pop_back();
+        if (!CheckCreateDir(parent.c_str(), 1))
+            return false;
+    }
+    if (mkdir(folder.c_str(), 0777) == 0)
+        return true;
+    // Another creator may have been quicker.
+    return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// CXReader
+
+bool CXReader::ReadString(char (*out)[256])
+{
+    ZV_SAFE_ASSERT_RETURN(out != nullptr, false);
+    (*out)[0] = 0;
+    unsigned char n;
+    if (!Read(&n, 1))
+        return false;
+    if (n > Remaining() || !Read(*out, n)) {
+        (*out)[0] = 0;
+        return false;
+    }
+    (*out)[n] = 0;
+    return true;
+}
+
+bool CXReader::ReadLittle8(void* v)
+{
+    return v && Read(v, 1);
+}
+bool CXReader::Read16(void* v)
+{
+    return v && Read(v, 2);
+}
+bool CXReader::Read32(void* v)
+{
+    return v && Read(v, 4);
+}
+bool CXReader::Read64(void* v)
+{
+    return v && Read(v, 8);
+}
+
+// CXFileReadBuff
+
+CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
+{
+    ZV_SAFE_ASSERT_RETURN(file != nullptr && file->IsOpen(), );
+    file->Lock();
+    m_pfile = file;
+    unsigned long long size;
+    if (!file->GetCurrentPos(m_start) || !file->GetFileSize(size) || m_start > size || n > size - m_start)
+        return;
+    unsigned char* data = n <= kInlineSize ? m_inline : static_cast<unsigned char*>(std::malloc(n));
+    if (!data)
+        return;
+    if (!file->Read(data, n)) {
+        if (data != m_inline)
+            std::free(data);
+        return;
+    }
+    m_pdata = data;
+    m_size = n;
+}
+
+CXFileReadBuff::~CXFileReadBuff()
+{
+    Clear();
+}
+
+void CXFileReadBuff::Clear()
+{
+    if (m_pdata && m_pdata != m_inline)
+        std::free(m_pdata);
+    m_pdata = nullptr;
+    m_size = 0;
+    m_cursor = 0;
+    if (m_pfile) {
+        m_pfile->Unlock();
+        m_pfile = nullptr;
+    }
+}
+
+bool CXFileReadBuff::Read(void* data, unsigned n)
+{
+    if (!m_pdata || n > m_size - m_cursor || (!data && n))
+        return false;
+    if (n)
+        std::memcpy(data, m_pdata + m_cursor, n);
+    m_cursor += n;
+    return true;
+}
+
+bool CXFileReadBuff::Skip(unsigned n)
+{
+    if (!m_pdata || n > m_size - m_cursor)
+        return false;
+    m_cursor += n;
+    return true;
+}
+
+bool CXFileReadBuff::GetCurrentPos(unsigned long long& pos)
+{
+    if (!m_pdata)
+        return false;
+    pos = m_start + m_cursor;
+    return true;
+}
+
+unsigned CXFileReadBuff::Remaining()
+{
+    return m_pdata ? m_size - m_cursor : 0;
+}
+
+// CXFileReader
+
+CXFileReader::CXFileReader(CXFile* file, unsigned n)
+{
+    ZV_SAFE_ASSERT_RETURN(file != nullptr && file->IsOpen(), );
+    file->Lock();
+    m_pfile = file;
+    if (!file->GetCurrentPos(m_posBegin)) {
+        Clear();
+        return;
+    }
+    m_size = n;
+}
+
+CXFileReader::~CXFileReader()
+{
+    Clear();
+}
+
+void CXFileReader::Clear()
+{
+    if (m_pfile) {
+        m_pfile->Unlock();
+        m_pfile = nullptr;
+    }
+    m_size = 0;
+}
+
+long long CXFileReader::Left()
+{
+    unsigned long long pos;
+    if (!m_pfile || !m_pfile->GetCurrentPos(pos) || pos < m_posBegin || pos - m_posBegin > m_size)
+        return -1;
+    return static_cast<long long>(m_size - (pos - m_posBegin));
+}
+
+bool CXFileReader::Read(void* data, unsigned n)
+{
+    long long left = Left();
+    if (left < 0 || n > left)
+        return false;
+    return m_pfile->Read(data, n);
+}
+
+bool CXFileReader::Skip(unsigned n)
+{
+    long long left = Left();
+    if (left < 0 || n > left)
+        return false;
+    return m_pfile->Skip(n);
+}
+
+bool CXFileReader::GetCurrentPos(unsigned long long& pos)
+{
+    return m_pfile && m_pfile->GetCurrentPos(pos);
+}
+
+unsigned CXFileReader::Remaining()
+{
+    long long left = Left();
+    return left > 0 ? static_cast<unsigned>(left) : 0;
+}
+
+} // namespace Zorvanta

@@ -1,0 +1,302 @@
+#include "base/XFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+
+using Zorvanta::CXFile;
+using Zorvanta::CXFileReadBuff;
+using Zorvanta::CXFileReader;
+
+namespace {
+
+class XFile : public ::testing::Test {
+protected:
+    // A file of n bytes whose byte i is i mod 251, opened for reading and writing.
+    void MakeFile(unsigned n)
+    {
+        std::string bytes(n, '\0');
+        for (unsigned i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(i % 251);
+        kvtest::WriteFileBytes(path, bytes);
+        ASSERT_TRUE(file.Open(path.c_str(), 1));
+    }
+
+    kvtest::TempDir dir;
+    std::string path = dir.file("bank.bin");
+    CXFile file;
+};
+
+// The same fixture for the concurrency cases.
+class XFileThreads : public XFile { };
+
+} // namespace
+
+TEST_F(XFile, SwappedValuesAreStoredWithTheirBytesReversed)
+{
+    ASSERT_TRUE(file.Create(path.c_str()));
+    ASSERT_TRUE(file.WriteSwap16(0x0102));
+    ASSERT_TRUE(file.WriteSwap32(0x03040506u));
+    ASSERT_TRUE(file.WriteSwap64(0x0708090A0B0C0D0Eull));
+    uint32_t words[100];
+    for (uint32_t i = 0; i < 100; ++i)
+        words[i] = 0x11223300u + i;
+    ASSERT_TRUE(file.WriteSwapArray(words, 100, 4)) << "more elements than the staging area holds";
+    ASSERT_TRUE(file.WriteSwapArray(words, 0, 4));
+    file.Close();
+
+    std::string bytes = kvtest::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 14u + 400u);
+    EXPECT_EQ(
+        bytes.substr(0, 14), std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E", 14));
+    EXPECT_EQ(bytes.substr(14 + 4 * 99, 4), std::string("\x11\x22\x33\x63", 4));
+
+    ASSERT_TRUE(file.Open(path.c_str(), 0));
+    uint16_t v16;
+    uint32_t v32;
+    uint64_t v64;
+    ASSERT_TRUE(file.ReadSwap16(&v16));
+    ASSERT_TRUE(file.ReadSwap32(&v32));
+    ASSERT_TRUE(file.ReadSwap64(&v64));
+    EXPECT_EQ(v16, 0x0102);
+    EXPECT_EQ(v32, 0x03040506u);
+    EXPECT_EQ(v64, 0x0708090A0B0C0D0Eull);
+    uint32_t back[100];
+    ASSERT_TRUE(file.ReadSwapArray(back, 100, 4));
+    EXPECT_EQ(std::memcmp(back, words, sizeof words), 0);
+    EXPECT_FALSE(file.ReadSwap16(&v16)) << "at the end of the file";
+}
+
+TEST_F(XFile, LongShortStringsAreCutTo255SoTheNextFieldStillReads)
+{
+    std::string longText(300, 'n');
+    ASSERT_TRUE(file.Create(path.c_str()));
+    ASSERT_TRUE(file.WriteString(longText.c_str()));
+    uint32_t marker = 0xC0FFEEu;
+    ASSERT_TRUE(file.Write(&marker, 4));
+    ASSERT_TRUE(file.WriteString(nullptr));
+    ASSERT_TRUE(file.WriteString("abc"));
+    ASSERT_TRUE(file.SeekToPos(0));
+
+    char text[256];
+    ASSERT_TRUE(file.ReadString255(&text));
+    EXPECT_EQ(std::string(text), longText.substr(0, 255));
+    uint32_t got = 0;
+    ASSERT_TRUE(file.Read(&got, 4));
+    EXPECT_EQ(got, marker);
+    char* heap = reinterpret_cast<char*>(1);
+    ASSERT_TRUE(file.ReadString(&heap));
+    EXPECT_EQ(heap, nullptr) << "a zero length gives no block";
+    ASSERT_TRUE(file.ReadString(&heap));
+    ASSERT_NE(heap, nullptr);
+    EXPECT_STREQ(heap, "abc");
+    std::free(heap);
+    EXPECT_FALSE(file.ReadString(&heap));
+}
+
+TEST_F(XFile, PositionsTruncationAndSizeIncludeUnflushedWrites)
+{
+    ASSERT_TRUE(file.Create(path.c_str()));
+    ASSERT_TRUE(file.Write("0123456789", 10));
+    unsigned long long size = 0, pos = 0;
+    ASSERT_TRUE(file.GetFileSize(size));
+    EXPECT_EQ(size, 10u);
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 10u);
+
+    char c = 0;
+    ASSERT_TRUE(file.ReadAtPos(3, &c, 1));
+    EXPECT_EQ(c, '3');
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 10u) << "ReadAtPos puts the position back";
+    char tail[4];
+    EXPECT_FALSE(file.ReadAtPos(8, tail, 4)) << "only two bytes there";
+
+    ASSERT_TRUE(file.SeekToPos(2));
+    ASSERT_TRUE(file.Skip(4));
+    ASSERT_TRUE(file.Read(&c, 1));
+    EXPECT_EQ(c, '6');
+    ASSERT_TRUE(file.Write("X", 1)) << "a write straight after a read";
+    ASSERT_TRUE(file.Read(&c, 1)) << "and a read straight after a write";
+    EXPECT_EQ(c, '8');
+    ASSERT_TRUE(file.SeekToPos(5));
+    ASSERT_TRUE(file.SetEOF());
+    ASSERT_TRUE(file.SeekToEnd(pos));
+    EXPECT_EQ(pos, 5u);
+    EXPECT_EQ(file.GetLastError(), 0);
+    file.Close();
+    EXPECT_EQ(kvtest::ReadFileBytes(path), "01234");
+}
+
+TEST_F(XFile, EveryOperationFailsOnAClosedFile)
+{
+    EXPECT_FALSE(file.Open(dir.file("missing").c_str(), 0));
+    unsigned long long pos;
+    char c;
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Read(&c, 1));
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_FALSE(file.ReadAtPos(0, &c, 1));
+    EXPECT_FALSE(file.SeekToPos(0));
+    EXPECT_FALSE(file.GetCurrentPos(pos));
+    EXPECT_FALSE(file.SetEOF());
+    EXPECT_FALSE(file.Lock());
+    EXPECT_FALSE(file.WriteString("x"));
+    EXPECT_EQ(file.GetLastError(), 0);
+}
+
+TEST_F(XFile, CheckCreateDirMakesEveryMissingFolderOfALongPath)
+{
+    std::string base = dir.file(std::string(120, 'a'));
+    std::string deep = base + "/" + std::string(120, 'b') + "/" + std::string(120, 'c') + "/";
+    ASSERT_GT(deep.size(), 256u);
+    EXPECT_FALSE(CXFile::CheckCreateDir(deep.c_str(), 0));
+    ASSERT_TRUE(CXFile::CheckCreateDir(deep.c_str(), 1));
+    struct stat st;
+    ASSERT_EQ(stat(deep.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(CXFile::CheckCreateDir(deep.c_str(), 0));
+    EXPECT_TRUE(CXFile::CheckCreateDir(base.c_str(), 0));
+}
+
+TEST_F(XFile, BufferedReaderServesItsRegionWhateverItsSize)
+{
+    for (unsigned size : {1024u, 1025u, 5000u}) {
+        MakeFile(size + 20);
+        ASSERT_TRUE(file.SeekToPos(10));
+        CXFileReadBuff reader(&file, size);
+        ASSERT_TRUE(reader.IsValid()) << size;
+        unsigned long long pos;
+        ASSERT_TRUE(file.GetCurrentPos(pos));
+        EXPECT_EQ(pos, 10u + size) << "the region is consumed";
+
+        unsigned char first = 0;
+        uint32_t word = 0;
+        ASSERT_TRUE(reader.ReadLittle8(&first));
+        EXPECT_EQ(first, 10);
+        ASSERT_TRUE(reader.Skip(size - 5));
+        ASSERT_TRUE(reader.GetCurrentPos(pos));
+        EXPECT_EQ(pos, 10u + size - 4);
+        EXPECT_EQ(reader.Remaining(), 4u);
+        ASSERT_TRUE(reader.Read32(&word));
+        EXPECT_EQ(word & 0xFF, (10u + size - 4) % 251);
+        EXPECT_FALSE(reader.ReadLittle8(&first)) << "nothing past the region";
+        EXPECT_FALSE(reader.Skip(1));
+        reader.Clear();
+        file.Close();
+    }
+}
+
+TEST_F(XFile, BufferedReaderRefusesARegionPastTheEndWithoutTakingMemoryForIt)
+{
+    MakeFile(100);
+    for (unsigned size : {101u, 0xFFFFFFFFu}) {
+        ASSERT_TRUE(file.SeekToPos(0));
+        CXFileReadBuff reader(&file, size);
+        EXPECT_FALSE(reader.IsValid());
+        unsigned char b;
+        unsigned long long pos;
+        EXPECT_FALSE(reader.ReadLittle8(&b));
+        EXPECT_FALSE(reader.Skip(0));
+        EXPECT_FALSE(reader.GetCurrentPos(pos));
+        EXPECT_EQ(reader.Remaining(), 0u);
+    }
+}
+
+TEST_F(XFile, ReadersReadShortStringsOnlyWhenTheyFitTheRegion)
+{
+    ASSERT_TRUE(file.Create(path.c_str()));
+    ASSERT_TRUE(file.WriteString("hello"));
+    ASSERT_TRUE(file.WriteString("world"));
+    for (int direct = 0; direct < 2; ++direct) {
+        char text[256] = "x";
+        ASSERT_TRUE(file.SeekToPos(0));
+        if (direct) {
+            CXFileReader reader(&file, 10);
+            ASSERT_TRUE(reader.ReadString(&text));
+            EXPECT_STREQ(text, "hello");
+            EXPECT_FALSE(reader.ReadString(&text)) << "the second string runs past the region";
+            EXPECT_STREQ(text, "");
+        } else {
+            CXFileReadBuff reader(&file, 10);
+            ASSERT_TRUE(reader.ReadString(&text));
+            EXPECT_STREQ(text, "hello");
+            EXPECT_FALSE(reader.ReadString(&text));
+            EXPECT_STREQ(text, "");
+        }
+    }
+}
+
+TEST_F(XFile, DirectReaderRefusesReadsAndSkipsOutsideItsRegion)
+{
+    MakeFile(100);
+    ASSERT_TRUE(file.SeekToPos(10));
+    CXFileReader reader(&file, 20);
+    unsigned char buf[32];
+    EXPECT_FALSE(reader.Read(buf, 21));
+    EXPECT_FALSE(reader.Skip(21));
+    ASSERT_TRUE(reader.Read(buf, 5));
+    EXPECT_EQ(buf[0], 10);
+    EXPECT_EQ(reader.Remaining(), 15u);
+    EXPECT_FALSE(reader.Read(buf, 16));
+    ASSERT_TRUE(reader.Skip(15));
+    EXPECT_FALSE(reader.ReadLittle8(buf));
+    EXPECT_EQ(reader.Remaining(), 0u);
+
+    // The reader's thread still owns the stream lock, so it may move the file itself.
+    ASSERT_TRUE(file.SeekToPos(5));
+    EXPECT_FALSE(reader.ReadLittle8(buf)) << "before the region";
+    ASSERT_TRUE(file.SeekToPos(31));
+    EXPECT_FALSE(reader.Read(buf, 0)) << "past the region";
+    ASSERT_TRUE(file.SeekToPos(29));
+    ASSERT_TRUE(reader.ReadLittle8(buf));
+    EXPECT_EQ(buf[0], 29);
+
+    ASSERT_TRUE(file.SeekToPos(12));
+    unsigned char far = 0;
+    ASSERT_TRUE(file.ReadAtPos(90, &far, 1)) << "the holder may still read elsewhere";
+    EXPECT_EQ(far, 90);
+    ASSERT_TRUE(reader.ReadLittle8(buf));
+    EXPECT_EQ(buf[0], 12);
+}
+
+TEST_F(XFileThreads, DirectReaderKeepsThePositionForItsWholeLifeAgainstOtherThreads)
+{
+    MakeFile(1000);
+    std::atomic<bool> started {false}, done {false};
+    unsigned char far = 0;
+    bool farOk = false;
+    std::thread other;
+    {
+        ASSERT_TRUE(file.SeekToPos(100));
+        CXFileReader reader(&file, 50);
+        other = std::thread([&] {
+            started = true;
+            farOk = file.ReadAtPos(900, &far, 1);
+            done = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        unsigned char b = 0;
+        for (unsigned i = 0; i < 50; ++i) {
+            ASSERT_TRUE(reader.ReadLittle8(&b));
+            EXPECT_EQ(b, (100 + i) % 251);
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(done.load()) << "the other thread waits for the stream lock";
+    }
+    other.join();
+    EXPECT_TRUE(farOk);
+    EXPECT_EQ(far, 900 % 251);
+    unsigned long long pos;
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 150u);
+}
