@@ -4,7 +4,10 @@
 
 static_assert(ChangeObserver::kContentsChanged == Zorvanta::platform::FolderWatch::kContentsChanged);
 
-ChangeObserver::ChangeObserver() : m_callback(&ChangeObserver::FNSubscriptionProc) {}
+ChangeObserver::ChangeObserver()
+    : m_callback(&ChangeObserver::FNSubscriptionProc)
+{
+}
 
 ChangeObserver::~ChangeObserver()
 {

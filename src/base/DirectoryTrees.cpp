@@ -19,11 +19,17 @@ constexpr size_t kCopyPiece = 1024;
 // ---------------------------------------------------------------------------------------
 // Node
 
-Node::Node(String name, Tree* parent) : m_parent(parent), m_name(std::move(name)) {}
+Node::Node(String name, Tree* parent)
+    : m_parent(parent)
+    , m_name(std::move(name))
+{
+}
 
 Node::~Node() = default;
 
-void Node::WriteTo(OutputStream&) {}
+void Node::WriteTo(OutputStream&)
+{
+}
 
 void Node::Rename(String newName)
 {
@@ -64,7 +70,9 @@ String Node::GetDescriptionNoPath()
     return String();
 }
 
-void Node::SetDescription(String) {}
+void Node::SetDescription(String)
+{
+}
 
 String Node::FullName() const
 {
@@ -138,7 +146,8 @@ FileInStream::FileInStream(const char* path)
 {
     platform::EntryStatus status;
     // A folder opens as a stream on this system but reads nothing; take it as missing.
-    if (path && platform::GetEntryStatus(path, &status) == 0 && !status.folder && m_file.open(path, File::kAccessRead))
+    if (path && platform::GetEntryStatus(path, &status) == 0 && !status.folder
+        && m_file.open(path, File::kAccessRead))
         m_length = m_file.length();
 }
 
@@ -157,7 +166,10 @@ size_t FileInStream::Remaining()
 // ---------------------------------------------------------------------------------------
 // Leaf
 
-Leaf::Leaf(String name, Tree* parent) : Node(std::move(name), parent) {}
+Leaf::Leaf(String name, Tree* parent)
+    : Node(std::move(name), parent)
+{
+}
 
 void Leaf::WriteTo(OutputStream& out)
 {
@@ -190,7 +202,8 @@ Ref<InStream> Leaf::GetInput()
 // ---------------------------------------------------------------------------------------
 // Tree
 
-Tree::Tree(String name, Tree* parent) : Node(std::move(name), parent)
+Tree::Tree(String name, Tree* parent)
+    : Node(std::move(name), parent)
 {
     m_flags |= kBranch;
 }
@@ -279,8 +292,7 @@ void Tree::MakeNode()
         tree->MakeNode();
 }
 
-template <class T>
-bool Tree::InsertAt(T*& first, T*& last, T*& position, T* node)
+template<class T> bool Tree::InsertAt(T*& first, T*& last, T*& position, T* node)
 {
     if (!node || !IsValidName(node->m_name))
         return false;
@@ -300,8 +312,7 @@ bool Tree::InsertAt(T*& first, T*& last, T*& position, T* node)
     return true;
 }
 
-template <class T>
-bool Tree::AddSorted(T*& first, T*& last, T* node)
+template<class T> bool Tree::AddSorted(T*& first, T*& last, T* node)
 {
     if (!node)
         return false;
@@ -316,8 +327,7 @@ bool Tree::AddSorted(T*& first, T*& last, T* node)
     return InsertAt(first, last, position, node);
 }
 
-template <class T>
-T* Tree::Unlink(T*& first, T*& last, T*& position)
+template<class T> T* Tree::Unlink(T*& first, T*& last, T*& position)
 {
     T* node = position;
     if (!node)
@@ -381,7 +391,8 @@ Tree* Tree::FindTree(const String& key, int start)
     Tree* tree = this;
     while (from < k.size()) {
         const size_t sep = k.find('\\', from);
-        const std::string_view name = k.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from);
+        const std::string_view name
+            = k.substr(from, sep == std::string_view::npos ? std::string_view::npos : sep - from);
         Tree* found = tree->m_firstTree;
         while (found && found->m_name.View() != name)
             found = NextTree(found);
@@ -414,7 +425,11 @@ Leaf* Tree::FindLeaf(const String& key, int start)
 // ---------------------------------------------------------------------------------------
 // LeafIterator
 
-LeafIterator::LeafIterator(Tree* root) : m_root(root), m_current(root ? FirstLeafIn(root) : nullptr) {}
+LeafIterator::LeafIterator(Tree* root)
+    : m_root(root)
+    , m_current(root ? FirstLeafIn(root) : nullptr)
+{
+}
 
 Leaf* LeafIterator::FirstLeafIn(Tree* tree)
 {

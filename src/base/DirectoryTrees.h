@@ -104,7 +104,7 @@ protected:
 
 private:
     friend class Tree;
-    std::atomic<int32_t> m_refs{1};
+    std::atomic<int32_t> m_refs {1};
 };
 
 // A shared input stream.
@@ -201,12 +201,9 @@ public:
     static Tree* NextTree(const Tree* tree) { return static_cast<Tree*>(tree->NextNode()); }
 
 private:
-    template <class T>
-    bool AddSorted(T*& first, T*& last, T* node);
-    template <class T>
-    bool InsertAt(T*& first, T*& last, T*& position, T* node);
-    template <class T>
-    T* Unlink(T*& first, T*& last, T*& position);
+    template<class T> bool AddSorted(T*& first, T*& last, T* node);
+    template<class T> bool InsertAt(T*& first, T*& last, T*& position, T* node);
+    template<class T> T* Unlink(T*& first, T*& last, T*& position);
     static void ReleaseAll(Node* first);
 
     Leaf* m_firstLeaf = nullptr;

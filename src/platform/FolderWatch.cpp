@@ -16,8 +16,8 @@ namespace Zorvanta::platform {
 
 namespace {
 
-constexpr uint32_t kWatchMask =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kWatchMask
+    = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_ONLYDIR;
 
 using Clock = std::chrono::steady_clock;
 
@@ -30,7 +30,7 @@ struct FolderWatch::State {
     int wakeFd = -1;
     Callback callback = nullptr;
     void* context = nullptr;
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping {false};
     std::thread thread;
 
     ~State()
@@ -98,7 +98,8 @@ struct FolderWatch::State {
             if (!pending)
                 continue;
             const auto now = Clock::now();
-            if (now >= last + std::chrono::milliseconds(kQuietMs) || now >= first + std::chrono::milliseconds(kLongestDelayMs)) {
+            if (now >= last + std::chrono::milliseconds(kQuietMs)
+                || now >= first + std::chrono::milliseconds(kLongestDelayMs)) {
                 pending = false;
                 if (!stopping.load(std::memory_order_acquire))
                     callback(kContentsChanged, context);
@@ -144,8 +145,7 @@ void FolderWatch::Stop()
         return;
     state->stopping.store(true, std::memory_order_release);
     const uint64_t one = 1;
-    while (::write(state->wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(state->wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
     if (state->thread.get_id() == std::this_thread::get_id())
         state->thread.detach(); // stopped from its own callback: it ends when that returns
     else

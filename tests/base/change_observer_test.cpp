@@ -43,7 +43,11 @@ struct Tally {
 
 class TestObserver : public ChangeObserver {
 public:
-    TestObserver(std::shared_ptr<Tally> t, std::string f) : tally(std::move(t)), folder(std::move(f)) {}
+    TestObserver(std::shared_ptr<Tally> t, std::string f)
+        : tally(std::move(t))
+        , folder(std::move(f))
+    {
+    }
     ~TestObserver() override { StopWatch(); }
 
     Zorvanta::String GetObservedFolder() const override { return folder.c_str(); }
@@ -80,7 +84,7 @@ protected:
 };
 
 // The same folders, for the tests that race the watcher thread.
-class ChangeObserverThreads : public ChangeObserverTest {};
+class ChangeObserverThreads : public ChangeObserverTest { };
 
 } // namespace
 
@@ -225,7 +229,7 @@ TEST_F(ChangeObserverThreads, StopWaitsForACallUnderWayAndNothingFollows)
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy);
         auto o = std::make_unique<TestObserver>(tally, dir.file("one"));
-        std::atomic<bool> finished{false};
+        std::atomic<bool> finished {false};
         o->during = [&](TestObserver&) {
             std::this_thread::sleep_for(200ms);
             finished = true;
@@ -252,7 +256,7 @@ TEST_F(ChangeObserverThreads, StopWaitsForACallUnderWayAndNothingFollows)
 TEST_F(ChangeObserverThreads, StoppingFromInsideTheCallReturnsAtOnceAndEndsTheWatch)
 {
     TestObserver o(tally, dir.file("one"));
-    std::atomic<bool> stopped{false};
+    std::atomic<bool> stopped {false};
     o.during = [&](TestObserver& self) {
         self.StopWatch();
         stopped = !self.IsWatching();
@@ -267,7 +271,7 @@ TEST_F(ChangeObserverThreads, StoppingFromInsideTheCallReturnsAtOnceAndEndsTheWa
     EXPECT_EQ(tally->Calls(), 1);
 
     // Restarting from inside the call moves to a watch of its own.
-    std::atomic<int> restarts{0};
+    std::atomic<int> restarts {0};
     o.during = [&](TestObserver& self) {
         if (restarts++ == 0)
             self.StartWatch();

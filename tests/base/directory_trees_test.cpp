@@ -29,7 +29,10 @@ public:
 class StringIn : public InputStream {
 public:
     using InputStream::Read;
-    explicit StringIn(std::string b) : bytes(std::move(b)) {}
+    explicit StringIn(std::string b)
+        : bytes(std::move(b))
+    {
+    }
     size_t Read(void* data, size_t count) override
     {
         count = std::min(count, bytes.size() - pos);
@@ -55,7 +58,9 @@ std::string Named(const std::string& name)
 // A leaf that lives in memory, as a volume reader builds them.
 class DataLeaf : public Leaf {
 public:
-    DataLeaf(String name, Tree* parent, std::string data) : Leaf(std::move(name), parent), data(std::move(data))
+    DataLeaf(String name, Tree* parent, std::string data)
+        : Leaf(std::move(name), parent)
+        , data(std::move(data))
     {
         SetFlags(kReadOnly);
     }
@@ -144,7 +149,8 @@ protected:
 
     static void Add(Tree* tree, Node* node)
     {
-        bool ok = node->IsTree() ? tree->AddTree(static_cast<Tree*>(node)) : tree->AddLeaf(static_cast<Leaf*>(node));
+        bool ok = node->IsTree() ? tree->AddTree(static_cast<Tree*>(node))
+                                 : tree->AddLeaf(static_cast<Leaf*>(node));
         ASSERT_TRUE(ok);
     }
 
@@ -164,14 +170,14 @@ TEST(DirectoryTreesLists, LeavesStaySortedByteWiseAndASecondNodeOfANameIsNotAdde
     auto* again = new Leaf("b", root.get());
     EXPECT_FALSE(root->AddLeaf(again));
     again->release();
-    EXPECT_EQ(LeafNames(*root), (std::vector<std::string>{"B", "a", "b", "c"}));
+    EXPECT_EQ(LeafNames(*root), (std::vector<std::string> {"B", "a", "b", "c"}));
     EXPECT_EQ(root->LastLeaf()->Name(), String("c"));
 
     // Positional insertion and removal move the position as documented.
     Leaf* pos = root->FindLeaf("b");
     EXPECT_TRUE(root->InsertLeaf(pos, new Leaf("x", root.get())));
     EXPECT_EQ(pos->Name(), String("x"));
-    EXPECT_EQ(LeafNames(*root), (std::vector<std::string>{"B", "a", "x", "b", "c"}));
+    EXPECT_EQ(LeafNames(*root), (std::vector<std::string> {"B", "a", "x", "b", "c"}));
     Leaf* gone = root->RemoveLeaf(pos);
     EXPECT_EQ(gone->Name(), String("x"));
     EXPECT_EQ(gone->NextNode(), nullptr);
@@ -269,16 +275,12 @@ TEST_F(DirectoryTreesTest, FindingGivesTheDeepestMatchOrNull)
         const char* leaf; // FindLeaf: the leaf's full key, or null
     };
     const Case cases[] = {
-        {"", 0, root.get(), nullptr},
-        {"Rock", 0, rock, nullptr},
-        {"Rock\\Slow", 0, slow, nullptr},
+        {"", 0, root.get(), nullptr}, {"Rock", 0, rock, nullptr}, {"Rock\\Slow", 0, slow, nullptr},
         {"Rock\\", 0, rock, nullptr},
         {"Nope\\Slow", 0, root.get(), nullptr}, // first name missing: the starting tree
         {"Rock\\Nope", 0, rock, nullptr}, // last name missing: its parent branch
-        {"Rock\\Slow\\s.mid", 0, slow, "Rock\\Slow\\s.mid"},
-        {"Rock\\r1.mid", 0, rock, "Rock\\r1.mid"},
-        {"a.txt", 0, root.get(), "a.txt"},
-        {"A.txt", 0, root.get(), nullptr}, // case counts
+        {"Rock\\Slow\\s.mid", 0, slow, "Rock\\Slow\\s.mid"}, {"Rock\\r1.mid", 0, rock, "Rock\\r1.mid"},
+        {"a.txt", 0, root.get(), "a.txt"}, {"A.txt", 0, root.get(), nullptr}, // case counts
         {"Nope\\a.txt", 0, root.get(), "a.txt"}, // missing folder: the leaf is looked up here
         {"XXRock\\r1.mid", 2, rock, "Rock\\r1.mid"},
         {"Rock", 10, root.get(), nullptr}, // a start beyond the end
@@ -342,7 +344,7 @@ TEST_F(DirectoryTreesTest, LeavesAreWalkedDepthFirstOwnLeavesBeforeBranches)
     std::vector<std::string> walked;
     for (; it.Current(); it.Next())
         walked.emplace_back(it.Current()->PathName(nullptr).c_str());
-    EXPECT_EQ(walked, (std::vector<std::string>{"a.txt", "b.mid", "Rock\\r1.mid", "Rock\\Slow\\s.mid"}));
+    EXPECT_EQ(walked, (std::vector<std::string> {"a.txt", "b.mid", "Rock\\r1.mid", "Rock\\Slow\\s.mid"}));
     EXPECT_FALSE(it.Next());
 
     EXPECT_TRUE(it.find("Rock\\r1.mid"));
@@ -394,7 +396,7 @@ TEST_F(DirectoryTreesTest, RenameMovesTheFileTrimsTheNameAndKeepsThePlace)
     EXPECT_EQ(b->Name(), String("0.mid"));
     EXPECT_EQ(kvtest::ReadFileBytes(dir.file("lib/0.mid")), "BBBB");
     EXPECT_FALSE(std::filesystem::exists(dir.file("lib/b.mid")));
-    EXPECT_EQ(LeafNames(*root), (std::vector<std::string>{"a.txt", "0.mid"}));
+    EXPECT_EQ(LeafNames(*root), (std::vector<std::string> {"a.txt", "0.mid"}));
 
     rock->Rename("Metal");
     EXPECT_EQ(rock->Name(), String("Metal"));
