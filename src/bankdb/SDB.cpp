@@ -125,7 +125,8 @@ uint32_t TickCount()
 {
     timespec t {};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint32_t>(static_cast<uint64_t>(t.tv_sec) * 60 + static_cast<uint64_t>(t.tv_nsec) / 16666667);
+    return static_cast<uint32_t>(
+        static_cast<uint64_t>(t.tv_sec) * 60 + static_cast<uint64_t>(t.tv_nsec) / 16666667);
 }
 
 bool WriteZeros(CXFile& file, uint64_t n)
@@ -701,8 +702,8 @@ bool CSDB::Open(const char* path, uint32_t tag, bool writable)
     Lock();
     m_armed = false;
     uint8_t b[4];
-    bool ok = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, 4)
-        && GetU32(b) == tag;
+    bool ok
+        = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, 4) && GetU32(b) == tag;
     if (ok) {
         m_tag = tag;
         if (writable)
@@ -780,7 +781,8 @@ bool CSDB::ReadNote(CSDBInterpreter* interpreter)
     m_file.Lock();
     bool ok = m_file.SeekToPos(e->position + kSDBHeaderSize);
     if (!ok) {
-        ReportFileError("%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
+        ReportFileError(
+            "%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
     } else {
         interpreter->m_parentId = e->parentId;
         interpreter->m_pBankPath = m_path;
@@ -809,7 +811,8 @@ bool CSDB::ReadNote(uint32_t id, SDBNOTE* header, void** payload)
         return false;
     *payload = data;
     if (!m_file.ReadAtPos(e->position + kSDBHeaderSize, data, e->length)) {
-        ReportFileError("%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
+        ReportFileError(
+            "%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
         return false;
     }
     return true;
@@ -1331,24 +1334,6 @@ bool WalkHeaders(CXFile& file, std::vector<SDBNOTE>& out, uint64_t& end)
     return true;
 }
 
-// True when the index record first in records lists exactly these records.
-bool IndexDescribes(CXFile& file, const std::vector<SDBNOTE>& records)
-{
-    const SDBNOTE& index = records.front();
-    if (index.length != records.size() * 16)
-        return false;
-    std::vector<uint8_t> b(index.length);
-    if (!file.ReadAtPos(index.position + kSDBHeaderSize, b.data(), index.length))
-        return false;
-    for (size_t i = 0; i < records.size(); ++i) {
-        const uint8_t* e = b.data() + 16 * i;
-        const SDBNOTE& r = records[i];
-        if (GetU32(e) != r.type || GetU32(e + 4) != r.id || GetU32(e + 8) != r.parentId || GetU32(e + 12) != r.length)
-            return false;
-    }
-    return true;
-}
-
 // Writes records (headers from src, at their positions) to dst from offset 20 on, all
 // committed. A leading index is written afresh for the records written; installed-sample
 // waves are moved to stay aligned where their records land.
@@ -1461,25 +1446,11 @@ bool CSDB::ProcessFile(uint8_t mask)
                 if (!(h.flags & mask))
                     kept.push_back(h);
             }
-            bool dropped = kept.size() != all.size() || end != size;
-            bool staleIndex = !kept.empty() && kept[0].type == kSDBQuickLoad && !IndexDescribes(m_file, kept);
-            if (!flagged && !dropped) {
+            if (!flagged && end == size) {
                 ok = true;
-            } else if (!dropped && !staleIndex) {
-                // Only flags change: each flag byte cleared in place leaves a whole bank
-                // behind, whatever happens on the way.
-                ok = true;
-                m_file.Lock();
-                for (const SDBNOTE& h : all) {
-                    uint8_t zero = 0;
-                    if (h.flags && !(m_file.SeekToPos(h.position) && m_file.Write(&zero, 1))) {
-                        ok = false;
-                        break;
-                    }
-                }
-                ok = ok && m_file.Sync();
-                m_file.Unlock();
             } else {
+                // The committed bank is written beside the old one and renamed over it,
+                // so that at every moment one whole bank is there.
                 struct stat st;
                 mode_t mode = stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0644;
                 ok = WriteBankBeside(m_file, m_path, m_tag, m_identity, kept, mode, true);

@@ -20,9 +20,9 @@
 // walked. Commit and save-as write a fresh index into a file that had one.
 //
 // Changes: records are appended (flag kSDBAdded) and old versions marked deleted in
-// place; Close(true)/Save commit, Close(false) rolls back. Commit and roll-back that drop
-// records write the new file beside the old one and rename it over it, so a failure
-// leaves the bank as it was, uncommitted changes included. Installed-sample waves stay
+// place; Close(true)/Save commit, Close(false) rolls back. Commit and roll-back write the
+// resulting bank beside the old one and rename it over it, so a crash or a failure leaves
+// the bank as it was, uncommitted changes included. Installed-sample waves stay
 // 512-aligned in the file whenever a record moves (commit, save-as, copies between banks).
 //
 // Thread roles: every operation is [control] (file I/O). One CSDB may be shared by

@@ -614,8 +614,9 @@ bool CSDBIRegion::Read(CXFile* file, unsigned length)
     if (!file)
         return false;
     CXFileReadBuff r(file, length);
-    return r.IsValid() && r.ReadString(&m_info.name) && ReadI32(r, m_info.lowKey) && ReadI32(r, m_info.highKey)
-        && ReadI32(r, m_info.lowVelocity) && ReadI32(r, m_info.highVelocity) && ReadUnknownParams(r, m_info.pars);
+    return r.IsValid() && r.ReadString(&m_info.name) && ReadI32(r, m_info.lowKey)
+        && ReadI32(r, m_info.highKey) && ReadI32(r, m_info.lowVelocity) && ReadI32(r, m_info.highVelocity)
+        && ReadUnknownParams(r, m_info.pars);
 }
 
 bool CSDBIRegion::Write(CXFile* file)
@@ -755,8 +756,8 @@ bool CSDBISampleEU::SmplMemAlloc()
 {
     if (m_pBlock || !m_info.lWave)
         return false;
-    return AllocateWave(m_info.lWave, m_loadType == kWave, BytesPerFrame(m_info.format, m_info.channels), &m_pBlock,
-        &m_info.pWave);
+    return AllocateWave(m_info.lWave, m_loadType == kWave, BytesPerFrame(m_info.format, m_info.channels),
+        &m_pBlock, &m_info.pWave);
 }
 
 void CSDBISampleEU::SmplMemFree()
@@ -792,7 +793,8 @@ bool CSDBISampleEU::Read(CXFile* file, unsigned length)
     m_info.wavePos = p + before;
     if (m_loadType == kWave) {
         m_info.lWave = waveSize;
-        if (!SmplMemAlloc() || !r.Skip(before) || !r.Read(m_info.pWave, waveSize) || !r.Skip(kWaveAlignment - before))
+        if (!SmplMemAlloc() || !r.Skip(before) || !r.Read(m_info.pWave, waveSize)
+            || !r.Skip(kWaveAlignment - before))
             return false;
     } else {
         if (!r.Skip(waveSize + kWaveAlignment))
@@ -923,8 +925,8 @@ bool CSDBISample::SmplMemAlloc()
 {
     if (m_pBlock || !m_info.lWave)
         return false;
-    return AllocateWave(m_info.lWave, m_loadType == kWaveGuarded, BytesPerFrame(m_info.format, m_info.channels),
-        &m_pBlock, &m_info.pWave);
+    return AllocateWave(m_info.lWave, m_loadType == kWaveGuarded,
+        BytesPerFrame(m_info.format, m_info.channels), &m_pBlock, &m_info.pWave);
 }
 
 void CSDBISample::SmplMemFree()

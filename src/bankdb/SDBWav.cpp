@@ -165,8 +165,8 @@ private:
     bool m_ok = true;
 };
 
-bool WriteWav(const char* path, uint32_t format, uint32_t channels, uint32_t rate, const uint8_t* wave, uint32_t size,
-    uint32_t rootKey, int32_t fineTune, uint32_t loopCount, const LayerLoop* loops)
+bool WriteWav(const char* path, uint32_t format, uint32_t channels, uint32_t rate, const uint8_t* wave,
+    uint32_t size, uint32_t rootKey, int32_t fineTune, uint32_t loopCount, const LayerLoop* loops)
 {
     uint32_t bpf = BytesPerFrame(format, channels);
     if (!path || !wave || !size || !bpf || channels > 0xFFFF || bpf > 0xFFFF || loopCount >= kLoopCountLimit)
@@ -243,7 +243,8 @@ int OpenInFolder(const char* folder, const char* name)
         return -1;
     // A link inside the folder must not lead out of it.
     size_t n = std::strlen(realFolder);
-    bool inside = n == 1 ? realName[0] == '/' : std::strncmp(realName, realFolder, n) == 0 && realName[n] == '/';
+    bool inside
+        = n == 1 ? realName[0] == '/' : std::strncmp(realName, realFolder, n) == 0 && realName[n] == '/';
     if (!inside)
         return -2;
     // Non-blocking, so a FIFO cannot stall the open; it is refused below.
@@ -358,8 +359,9 @@ bool CSDBISample::ExportToFile24(const char* path)
         wave16[2 * size_t(i)] = m_info.pWave[3 * size_t(i) + 1];
         wave16[2 * size_t(i) + 1] = m_info.pWave[3 * size_t(i) + 2];
     }
-    return WriteWav(path, 16, m_info.channels, m_info.sampleRate, wave16.data(), static_cast<uint32_t>(wave16.size()),
-        m_info.rootKey, m_info.fineTune, m_info.cLayerLoops, m_info.pLayerLoops);
+    return WriteWav(path, 16, m_info.channels, m_info.sampleRate, wave16.data(),
+        static_cast<uint32_t>(wave16.size()), m_info.rootKey, m_info.fineTune, m_info.cLayerLoops,
+        m_info.pLayerLoops);
 }
 
 } // namespace Zorvanta

@@ -11,8 +11,8 @@
 
 namespace kvtest {
 
-inline std::string WriteFixture(
-    const TempDir& dir, const std::string& name, const FixBankFile& bank, std::vector<FixRecord>* records = nullptr)
+inline std::string WriteFixture(const TempDir& dir, const std::string& name, const FixBankFile& bank,
+    std::vector<FixRecord>* records = nullptr)
 {
     std::string path = dir.file(name);
     WriteFileBytes(path, WriteBank(bank, records));

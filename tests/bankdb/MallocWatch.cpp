@@ -9,7 +9,9 @@ bool MallocWatchAvailable()
 {
     return false;
 }
-void MallocWatchReset() { }
+void MallocWatchReset()
+{
+}
 size_t MallocWatchLargest()
 {
     return 0;

@@ -143,13 +143,14 @@ std::string Chunk(const char* id, const std::string& body)
 std::string Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
 {
     uint16_t align = static_cast<uint16_t>(channels * (bits / 8));
-    return Chunk("fmt ", Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits));
+    return Chunk(
+        "fmt ", Le16(tag) + Le16(channels) + Le32(rate) + Le32(rate * align) + Le16(align) + Le16(bits));
 }
 
 std::string Smpl(uint32_t rootKey, uint32_t fraction, const std::vector<LayerLoop>& loops, uint32_t count)
 {
-    std::string b = Le32(0) + Le32(0) + Le32(0) + Le32(rootKey) + Le32(fraction) + Le32(0) + Le32(0) + Le32(count)
-        + Le32(0);
+    std::string b = Le32(0) + Le32(0) + Le32(0) + Le32(rootKey) + Le32(fraction) + Le32(0) + Le32(0)
+        + Le32(count) + Le32(0);
     for (const LayerLoop& l : loops)
         b += Le32(l.identifier) + Le32(0) + Le32(l.start) + Le32(l.end) + Le32(0) + Le32(l.playCount);
     return Chunk("smpl", b);
@@ -376,7 +377,11 @@ TEST(BankRecords, DamagedRecordsAreRefusedWithoutHugeAllocations)
         {"envelope shorter than its length word", [](std::string& p) { PokeU32(p, 30, 2); }},
         {"parameters beyond the payload", [](std::string& p) { PokeU32(p, 562, 0x7FFFFFFFu); }},
         {"payload cut inside the wave", [](std::string& p) { p.resize(515); }},
-        {"name beyond the payload", [](std::string& p) { p.resize(1); p[0] = char(200); }},
+        {"name beyond the payload",
+            [](std::string& p) {
+                p.resize(1);
+                p[0] = char(200);
+            }},
     };
     for (const Case& c : sampleCases) {
         SCOPED_TRACE(c.what);
@@ -578,7 +583,8 @@ TEST(BankRecords, WavImportReadsFmtDataAndSmplInAnyOrderAndRefusesMalformedFiles
         bool ok;
     };
     const Case cases[] = {
-        {"smpl before fmt", Riff(Smpl(62, 0, loops, 1) + Chunk("LIST", "odd") + Fmt(1, 1, 22050, 16) + data), true},
+        {"smpl before fmt", Riff(Smpl(62, 0, loops, 1) + Chunk("LIST", "odd") + Fmt(1, 1, 22050, 16) + data),
+            true},
         {"fmt, data, smpl", Riff(Fmt(1, 1, 22050, 16) + data + Smpl(62, 0, loops, 1)), true},
         {"two fmt chunks", Riff(Fmt(1, 1, 22050, 16) + Fmt(1, 1, 22050, 16) + data), false},
         {"data before fmt", Riff(data + Fmt(1, 1, 22050, 16)), false},
@@ -589,9 +595,11 @@ TEST(BankRecords, WavImportReadsFmtDataAndSmplInAnyOrderAndRefusesMalformedFiles
         {"16-bit float", Riff(Fmt(3, 1, 22050, 16) + data), false},
         {"a compressed format", Riff(Fmt(2, 1, 22050, 16) + data), false},
         {"no data", Riff(Fmt(1, 1, 22050, 16)), false},
-        {"more loops than the chunk holds", Riff(Fmt(1, 1, 22050, 16) + data + Smpl(62, 0, loops, 4000000)), false},
+        {"more loops than the chunk holds", Riff(Fmt(1, 1, 22050, 16) + data + Smpl(62, 0, loops, 4000000)),
+            false},
         {"data past the end of the file", Cut(Riff(Fmt(1, 1, 22050, 16) + data), 120), false},
-        {"RIFF size past the end of the file", "RIFF" + Le32(5000) + "WAVE" + Fmt(1, 1, 22050, 16) + data, false},
+        {"RIFF size past the end of the file", "RIFF" + Le32(5000) + "WAVE" + Fmt(1, 1, 22050, 16) + data,
+            false},
         {"not RIFF", "RIFX" + Riff(Fmt(1, 1, 22050, 16) + data).substr(4), false},
     };
     for (const Case& c : cases) {
@@ -679,8 +687,8 @@ TEST(BankRecords, ExternalWavNamesAreConfinedToTheSourceBanksFolder)
         uint32_t frames;
     };
     const Case cases[] = {
-        {"a file beside the bank", "take.wav", [&](SourceBank& b) { WriteFileBytes(b.File("take.wav"), wav); }, true,
-            10},
+        {"a file beside the bank", "take.wav",
+            [&](SourceBank& b) { WriteFileBytes(b.File("take.wav"), wav); }, true, 10},
         {"a file in a subfolder", "sub/take.wav",
             [&](SourceBank& b) {
                 mkdir(b.File("sub").c_str(), 0755);
@@ -695,7 +703,8 @@ TEST(BankRecords, ExternalWavNamesAreConfinedToTheSourceBanksFolder)
             true, 10},
         {"a missing file", "missing.wav", [](SourceBank&) {}, true, 0},
         {"an absolute name", outside.file("secret.wav"), [](SourceBank&) {}, false, 0},
-        {"a name climbing out", "../" + std::filesystem::path(outside.path()).filename().string() + "/secret.wav",
+        {"a name climbing out",
+            "../" + std::filesystem::path(outside.path()).filename().string() + "/secret.wav",
             [](SourceBank&) {}, false, 0},
         {"a name climbing out and back", "sub/../take.wav",
             [&](SourceBank& b) {
@@ -704,9 +713,10 @@ TEST(BankRecords, ExternalWavNamesAreConfinedToTheSourceBanksFolder)
             },
             false, 0},
         {"a link leading out", "escape.wav",
-            [&](SourceBank& b) { symlink(outside.file("secret.wav").c_str(), b.File("escape.wav").c_str()); }, false,
+            [&](SourceBank& b) { symlink(outside.file("secret.wav").c_str(), b.File("escape.wav").c_str()); },
+            false, 0},
+        {"a folder", "folder.wav", [](SourceBank& b) { mkdir(b.File("folder.wav").c_str(), 0755); }, false,
             0},
-        {"a folder", "folder.wav", [](SourceBank& b) { mkdir(b.File("folder.wav").c_str(), 0755); }, false, 0},
         {"a FIFO", "pipe.wav", [](SourceBank& b) { mkfifo(b.File("pipe.wav").c_str(), 0644); }, false, 0},
     };
     for (const Case& c : cases) {

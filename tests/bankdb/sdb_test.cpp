@@ -17,7 +17,8 @@ using namespace kvtest;
 
 namespace {
 
-const uint8_t kTypesInOrder[] = {kSDBInfo, kSDBBank, kSDBProgram, kSDBRegion, kSDBLayer, kSDBSample, kSDBPreset};
+const uint8_t kTypesInOrder[]
+    = {kSDBInfo, kSDBBank, kSDBProgram, kSDBRegion, kSDBLayer, kSDBSample, kSDBPreset};
 
 std::string Params(const StgPars& p)
 {
@@ -638,7 +639,8 @@ TEST(BankFile, BranchCopiedToAnotherBankKeepsItsShapeAndItsWaveAligned)
     const SDBNOTE* program = in.GetNoteByID(3);
     ASSERT_NE(program, nullptr);
     size_t bytes = in.GetNotesBranch(program, nullptr);
-    EXPECT_EQ(bytes, 3 * kSDBImageSize + in.GetNoteByID(3)->length + in.GetNoteByID(4)->length
+    EXPECT_EQ(bytes,
+        3 * kSDBImageSize + in.GetNoteByID(3)->length + in.GetNoteByID(4)->length
             + in.GetNoteByID(5)->length);
     std::vector<uint8_t> image(bytes);
     uint8_t* cursor = image.data();

@@ -45,14 +45,16 @@ TEST(BankFileThreads, ReadersSharingABankSeeTheRightRecordsWhileAStaleIndexIsRep
             for (int pass = 0; pass < 40; ++pass) {
                 db.Lock();
                 int layers = 0;
-                for (const SDBNOTE* n = db.GetNoteByType(nullptr, kSDBLayer); n; n = db.GetNoteByType(n, kSDBLayer)) {
+                for (const SDBNOTE* n = db.GetNoteByType(nullptr, kSDBLayer); n;
+                     n = db.GetNoteByType(n, kSDBLayer)) {
                     CSDBILayer l(n->id);
                     if (!db.ReadNote(&l) || l.m_info.sampleId != 6 || l.m_info.time != 250)
                         ++failures;
                     ++layers;
                 }
                 CSDBISampleEU s(6, kSDBNone, CSDBISampleEU::kWave);
-                if (layers != 1 || !db.ReadNote(&s) || std::memcmp(s.m_info.pWave, wave.data(), wave.size()) != 0)
+                if (layers != 1 || !db.ReadNote(&s)
+                    || std::memcmp(s.m_info.pWave, wave.data(), wave.size()) != 0)
                     ++failures;
                 db.Unlock();
             }
@@ -61,7 +63,8 @@ TEST(BankFileThreads, ReadersSharingABankSeeTheRightRecordsWhileAStaleIndexIsRep
     std::thread reader([&] {
         std::string block(wave.size(), '\0');
         while (loading.load()) {
-            if (!db.GetFile()->ReadAtPos(wavePos, block.data(), static_cast<unsigned>(block.size())) || block != wave)
+            if (!db.GetFile()->ReadAtPos(wavePos, block.data(), static_cast<unsigned>(block.size()))
+                || block != wave)
                 ++failures;
         }
     });
