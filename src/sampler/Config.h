@@ -58,4 +58,7 @@ inline constexpr int kWahGroupFrames = 4;
 // Silent buses processed after the last active one so filter tails ring out.
 inline constexpr int kBusTailBlocks = 16;
 
+// Disk readers the sample cache runs at most; the "DsRdrs" row allows more.
+inline constexpr int kStorageMaxDiskReaders = 4;
+
 } // namespace Zorvanta::config
