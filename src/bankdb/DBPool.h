@@ -1,0 +1,169 @@
+#pragma once
+// The pool of opened banks. Several samplers, and several channels of each, may select the
+// same installed bank: CDBPool opens each bank file once, keyed by its 16-byte identity
+// (whatever path reaches it), and counts its users. An opened bank (COpenedSDB) is the
+// bank file plus what playing from it needs: its table of banks and programs, a loading
+// thread that steps the storages that asked for a program, its opened samples with four
+// file handles for the disk readers, and cached enumeration results.
+//
+// Locks, outermost first: the pool lock (open, close); a bank's loading lock (held by the
+// loading thread for a whole pass of steps, and by the removal of a storage); its queue
+// lock (new requests); its bank-file lock; its sample-pool lock; the sample cache's lock.
+//
+// Thread roles: [control] throughout (user-interface and host threads of the samplers, the
+// loading threads, the disk readers for their own handles).
+
+#include <cstdint>
+
+#include "bankdb/SDB.h"
+#include "bankdb/SmplCash.h"
+#include "bankdb/SmplPool.h"
+#include "base/IData.h"
+#include "base/StructArray.h"
+#include "base/XFile.h"
+#include "base/XThread.h"
+
+namespace Zorvanta {
+
+struct StgLayerInfo;
+struct StgSampleEUInfo;
+
+// A storage that builds its program on the bank's loading thread.
+class ILoadingStg {
+public:
+    // [control] On the loading thread, holding the loading lock: one region. 1 while more
+    // steps are needed, 0 once the load has ended.
+    virtual int LoadingStep() = 0;
+
+protected:
+    ~ILoadingStg() = default;
+};
+
+// Lists of RegisterLoadingStg.
+enum : int {
+    kLoadingRemove = 0,
+    kLoadingRequest = 1,
+    kLoadingFinished = 2,
+};
+
+// A paused loading thread looks again after this long.
+constexpr int kLoadingPausePollMs = 250;
+// The loading thread runs this many levels below the thread that opens the bank.
+constexpr int kLoadingPriorityDrop = 8;
+
+struct LoadingStg : StructElem {
+    ILoadingStg* storage = nullptr;
+};
+
+struct BankProgElem : StructElem {
+    uint32_t bankNumber = 0;
+    uint32_t programNumber = 0;
+    uint32_t regionCount = 0;
+    uint32_t bankId = kSDBNone;
+    uint32_t programId = kSDBNone;
+    uint32_t programThird = 0;
+};
+
+class COpenedSDB : public CSDB, public ISampleSource {
+public:
+    explicit COpenedSDB(CSmplCash* cache);
+    // Stops the loading thread, waits for disk reads of its samples, destroys them, then
+    // closes the reader handles and the bank.
+    ~COpenedSDB() override;
+
+    // After Open: the locks and the loading thread, the information record ("MAC Version"
+    // byte order), the program table and the four reader handles. False when any of them
+    // cannot be had.
+    bool Init();
+
+    // Request (appends the storage and wakes the loading thread), Finished (records it as
+    // finished) or Remove (from all three lists; waits for a step under way, so a removed
+    // storage is never stepped again). True unless an append fails.
+    bool RegisterLoadingStg(ILoadingStg* storage, int mode);
+
+    // The program record id of (bank number, program number), or kSDBNone.
+    uint32_t GetProgramID(uint32_t bankNumber, uint32_t programNumber);
+    // The program table's record of that program, or null. Valid while the bank is open.
+    const BankProgElem* FindBankProgElem(uint32_t programId);
+    int GetNumPrograms() const { return m_programs.GetCount(); }
+
+    // Cached enumerations of kinds 1 (presets), 2 (banks) and 3 (programs). Get returns the
+    // container without adding a reference (null when none) and its item count (0 when
+    // none); Set keeps one reference on the new container (null stores count 0) and
+    // releases the one cached before. Other kinds: nothing.
+    IData* GetCachedItems(int kind, int* count);
+    void SetCachedItems(int kind, IData* container, int count);
+
+    // The bank's opened samples.
+    CSmplPool* GetSamplePool() { return m_samples; }
+    // Opens a sample of this bank from its record (description only).
+    OpenedSmpl* OpenSample(
+        uint32_t sampleId, const StgLayerInfo* layer, bool whole, const StgSampleEUInfo& info);
+    // The storage factory, through the cache (null once it has detached).
+    ICacheOwner* GetFactory();
+
+    // ISampleSource
+    CXFile* GetBankFile() override { return GetFile(); }
+    CXFile* GetFileForReader(int reader) override;
+    bool IsByteSwapped() override { return m_bMacVersion; }
+    bool IsMacVersion() const { return m_bMacVersion; }
+
+    // The pool's bookkeeping, under the pool lock.
+    int m_refCount = 0;
+    COpenedSDB* m_pNext = nullptr;
+
+private:
+    static int LoadProgramThread(void* self);
+    bool IsLoadingPaused();
+    // One pass of steps over the active list (loading lock held).
+    void StepAll();
+    static int Find(CStructArray<LoadingStg>& list, ILoadingStg* storage);
+    static bool Append(CStructArray<LoadingStg>& list, ILoadingStg* storage);
+    static void Remove(CStructArray<LoadingStg>& list, ILoadingStg* storage);
+    bool BuildProgramTable();
+
+    CSmplCash* m_cache;
+    CSmplPool* m_samples;
+    CXLock m_loadingLock;
+    CXLock m_queueLock;
+    CXThread m_loader;
+    CStructArray<LoadingStg> m_active {16};
+    CStructArray<LoadingStg> m_finished {32};
+    CStructArray<LoadingStg> m_requests {8};
+    CStructArray<BankProgElem> m_programs {32};
+    CXFile m_readerFiles[kReadersMax];
+    IData* m_cached[3] = {};
+    int m_cachedCount[3] = {};
+    bool m_bMacVersion = false;
+};
+
+class CDBPool {
+public:
+    explicit CDBPool(CSmplCash* cache);
+    // Destroys every opened bank, whatever its count.
+    ~CDBPool();
+    CDBPool(const CDBPool&) = delete;
+    CDBPool& operator=(const CDBPool&) = delete;
+
+    // The opened bank with the file's identity (one more reference), or the file opened
+    // read-only with that tag, initialised and added with one reference; null when the
+    // identity cannot be read or the bank cannot be opened.
+    COpenedSDB* OpenDataBase(const char* path, uint32_t tag);
+    // One reference less; at 0 the bank is destroyed. Null, or a bank whose count is
+    // already 0, is ignored.
+    void CloseDataBase(COpenedSDB* bank);
+
+    int GetNumBanks();
+    // Opened samples, and their wave bytes, over all opened banks.
+    int GetNumSamples();
+    uint64_t GetMemEmulated();
+    CSmplCash* GetCache() const { return m_cache; }
+
+private:
+    CSmplCash* m_cache;
+    CXLock m_lock;
+    COpenedSDB* m_head = nullptr; // newest first
+    int m_count = 0;
+};
+
+} // namespace Zorvanta
