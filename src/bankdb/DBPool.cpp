@@ -291,14 +291,7 @@ void COpenedSDB::SetCachedItems(int kind, IData* container, int count)
 OpenedSmpl* COpenedSDB::OpenSample(
     uint32_t sampleId, const StgLayerInfo* layer, bool whole, const StgSampleEUInfo& info)
 {
-    (void)layer; // the layer does not change how its sample is held
-    SampleWave wave;
-    wave.sampleRate = info.sampleRate;
-    wave.format = info.format;
-    wave.channels = info.channels;
-    wave.wavePos = info.wavePos;
-    wave.waveSize = info.lWave;
-    return m_samples->OpenSample(this, sampleId, whole, wave);
+    return m_samples->OpenSample(this, sampleId, layer, whole, info);
 }
 
 ICacheOwner* COpenedSDB::GetFactory()

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "bankdb/SDBRecords.h"
 #include "bankdb/SmplCash.h"
 #include "base/Assert.h"
 #include "base/XFile.h"
@@ -18,6 +19,17 @@ void normalize_block(uint8_t* data, uint32_t length, uint32_t bits, bool swap)
         return;
     for (uint32_t at = 0; at + width <= length; at += width)
         std::reverse(data + at, data + at + width);
+}
+
+SampleWave SampleWave::From(const StgSampleEUInfo& info)
+{
+    SampleWave wave;
+    wave.sampleRate = info.sampleRate;
+    wave.format = info.format;
+    wave.channels = info.channels;
+    wave.wavePos = info.wavePos;
+    wave.waveSize = info.lWave;
+    return wave;
 }
 
 // OpenedSmpl
@@ -238,6 +250,13 @@ OpenedSmpl* CSmplPool::OpenSample(ISampleSource* bank, uint32_t sampleId, bool w
     ++m_count;
     m_waveBytes += sample->m_waveSize;
     return sample;
+}
+
+OpenedSmpl* CSmplPool::OpenSample(ISampleSource* bank, uint32_t sampleId, const StgLayerInfo* layer,
+    bool whole, const StgSampleEUInfo& description)
+{
+    (void)layer;
+    return OpenSample(bank, sampleId, whole, SampleWave::From(description));
 }
 
 void CSmplPool::CloseLocked(OpenedSmpl* sample)

@@ -17,6 +17,8 @@ namespace Zorvanta {
 
 class CXFile;
 class CSmplCash;
+struct StgLayerInfo;
+struct StgSampleEUInfo;
 class CSmplPool;
 struct DSSmplCashCell;
 struct WholeSmplCashCell;
@@ -43,6 +45,9 @@ struct SampleWave {
     uint32_t channels = 0;
     uint64_t wavePos = 0;
     uint32_t waveSize = 0;
+
+    // The wave of an installed sample's record (read description only).
+    static SampleWave From(const StgSampleEUInfo& info);
 };
 
 // Reverses the bytes of each bits/8-byte word when swap is set; 8-bit data is unchanged.
@@ -133,6 +138,10 @@ public:
     // shared (one more reference), or a new one with one reference; null when it cannot
     // be opened (no memory, no cache, a read of its first blocks failed).
     OpenedSmpl* OpenSample(ISampleSource* bank, uint32_t sampleId, bool whole, const SampleWave& wave);
+    // The same from the sample's record; the layer that asks does not change how its
+    // sample is held.
+    OpenedSmpl* OpenSample(ISampleSource* bank, uint32_t sampleId, const StgLayerInfo* layer, bool whole,
+        const StgSampleEUInfo& description);
     // [control] Drops one reference; at 0 the sample is unlinked and destroyed. Null, or a
     // sample whose count is already 0, is ignored.
     void CloseSample(OpenedSmpl* sample);
