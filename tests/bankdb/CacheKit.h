@@ -28,7 +28,7 @@ inline std::string PatternBytes(size_t n, uint32_t seed)
     return s;
 }
 
-struct WaveSpec {
+struct WaveShape {
     uint32_t size;
     uint32_t bits = 16;
     uint32_t channels = 2;
@@ -42,21 +42,21 @@ struct WaveFile {
     std::vector<std::string> waves;
     std::vector<Zorvanta::SampleWave> descs;
 
-    WaveFile(const std::string& filePath, const std::vector<WaveSpec>& specs)
+    WaveFile(const std::string& filePath, const std::vector<WaveShape>& shapes)
         : path(filePath)
     {
         std::string bytes(512, '\x5A');
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < shapes.size(); ++i) {
             while (bytes.size() % 512)
                 bytes.push_back('\x5A');
             bytes.append(512, '\x5A');
             Zorvanta::SampleWave d;
-            d.sampleRate = specs[i].rate;
-            d.format = specs[i].bits;
-            d.channels = specs[i].channels;
+            d.sampleRate = shapes[i].rate;
+            d.format = shapes[i].bits;
+            d.channels = shapes[i].channels;
             d.wavePos = bytes.size();
-            d.waveSize = specs[i].size;
-            waves.push_back(PatternBytes(specs[i].size, static_cast<uint32_t>(i + 1)));
+            d.waveSize = shapes[i].size;
+            waves.push_back(PatternBytes(shapes[i].size, static_cast<uint32_t>(i + 1)));
             bytes += waves.back();
             descs.push_back(d);
         }

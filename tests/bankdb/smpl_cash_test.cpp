@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace Zorvanta;
-using kvtest::WaveSpec;
+using kvtest::WaveShape;
 
 namespace {
 
@@ -23,10 +23,10 @@ constexpr uint64_t kMB = 1024 * 1024;
 
 class SmplCashFile : public ::testing::Test {
 protected:
-    void Start(const std::vector<WaveSpec>& specs, uint64_t limit, int ttl = 10, int readers = 4,
+    void Start(const std::vector<WaveShape>& shapes, uint64_t limit, int ttl = 10, int readers = 4,
         bool swapped = false, bool idleThread = false)
     {
-        file = std::make_unique<kvtest::WaveFile>(dir.file("waves.bin"), specs);
+        file = std::make_unique<kvtest::WaveFile>(dir.file("waves.bin"), shapes);
         source = std::make_unique<kvtest::FileSource>(file->path, swapped);
         cache = std::make_unique<CSmplCash>(idleThread);
         ASSERT_TRUE(cache->Init(&owner, limit, ttl, readers));
@@ -156,7 +156,7 @@ TEST(SmplCash, ALimitWithoutRoomForOneClusterDoesNotStart)
 TEST_F(SmplCashFile, ProtectedBlocksHoldTheFirstQuarterSecond)
 {
     struct Case {
-        WaveSpec spec;
+        WaveShape shape;
         uint32_t protectedBlocks;
     } cases[] = {
         {{40 * kStreamBlockBytes, 16, 2, 44100}, 2}, // 176,400 bytes a second
@@ -166,10 +166,10 @@ TEST_F(SmplCashFile, ProtectedBlocksHoldTheFirstQuarterSecond)
         {{kStreamBlockBytes, 24, 2, 44100}, 1}, // no more than the sample has
         {{2 * kStreamBlockBytes + 1, 32, 2, 96000}, 3},
     };
-    std::vector<WaveSpec> specs;
+    std::vector<WaveShape> shapes;
     for (const Case& c : cases)
-        specs.push_back(c.spec);
-    Start(specs, 8 * kMB);
+        shapes.push_back(c.shape);
+    Start(shapes, 8 * kMB);
     for (size_t i = 0; i < std::size(cases); ++i) {
         uint64_t before = cache->GetStreamedBytes();
         OpenedSmpl* s = Open(i);
@@ -208,10 +208,10 @@ TEST_F(SmplCashFile, BlockCountsEndWithThePartialLastBlock)
         {kStreamBlockBytes + 1, 2, 1},
         {3 * kStreamBlockBytes - 2, 3, kStreamBlockBytes - 2},
     };
-    std::vector<WaveSpec> specs;
+    std::vector<WaveShape> shapes;
     for (const Case& c : cases)
-        specs.push_back({c.size, 8, 1, 8000});
-    Start(specs, 4 * kMB);
+        shapes.push_back({c.size, 8, 1, 8000});
+    Start(shapes, 4 * kMB);
     for (size_t i = 0; i < std::size(cases); ++i) {
         OpenedSmpl* s = Open(i);
         ASSERT_NE(s, nullptr);
@@ -463,7 +463,7 @@ class SmplCashThreads : public SmplCashFile { };
 TEST_F(SmplCashThreads, AStreamedSampleReadBlockByBlockThroughTheReadersEqualsTheFileBytes)
 {
     struct Case {
-        WaveSpec spec;
+        WaveShape shape;
         bool swapped;
     } cases[] = {
         {{12 * kStreamBlockBytes + 1000, 16, 2}, false},
@@ -471,8 +471,8 @@ TEST_F(SmplCashThreads, AStreamedSampleReadBlockByBlockThroughTheReadersEqualsTh
         {{5 * kStreamBlockBytes, 16, 1}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.size);
-        Start({c.spec, c.spec}, 8 * kMB, 10, 4, c.swapped);
+        SCOPED_TRACE(c.shape.size);
+        Start({c.shape, c.shape}, 8 * kMB, 10, 4, c.swapped);
         for (size_t i = 0; i < 2; ++i) {
             OpenedSmpl* s = Open(i);
             ASSERT_NE(s, nullptr);
@@ -610,12 +610,12 @@ TEST_F(SmplCashThreads, TheIdleThreadReportsMemoryInUseAndOrderedBlocks)
 // limit plus that cluster; aging gives cells back for later orders.
 TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
 {
-    std::vector<WaveSpec> specs(40, WaveSpec {10 * kStreamBlockBytes, 16, 1, 22050});
-    Start(specs, 4 * kMB, 1);
+    std::vector<WaveShape> shapes(40, WaveShape {10 * kStreamBlockBytes, 16, 1, 22050});
+    Start(shapes, 4 * kMB, 1);
     const int target = cache->GetNumClusters();
     ASSERT_EQ(target, 3);
     std::vector<OpenedSmpl*> samples;
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < shapes.size(); ++i) {
         samples.push_back(Open(i));
         ASSERT_NE(samples.back(), nullptr);
     }
@@ -666,10 +666,10 @@ TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
 // disk requests makes readers close them; the race checker watches the lock order.
 TEST_F(SmplCashThreads, OpeningStreamingAndReaderChangesRunTogether)
 {
-    std::vector<WaveSpec> specs;
+    std::vector<WaveShape> shapes;
     for (int i = 0; i < 12; ++i)
-        specs.push_back({static_cast<uint32_t>((6 + i) * kStreamBlockBytes + 100 * i), 16, 2});
-    Start(specs, 6 * kMB, 1);
+        shapes.push_back({static_cast<uint32_t>((6 + i) * kStreamBlockBytes + 100 * i), 16, 2});
+    Start(shapes, 6 * kMB, 1);
     std::vector<OpenedSmpl*> playing;
     for (size_t i = 0; i < 4; ++i)
         playing.push_back(Open(i));
@@ -707,7 +707,7 @@ TEST_F(SmplCashThreads, OpeningStreamingAndReaderChangesRunTogether)
     auto loaderBody = [&](int seed) {
         std::mt19937 rng(seed);
         while (!done) {
-            size_t i = 4 + rng() % (specs.size() - 4);
+            size_t i = 4 + rng() % (shapes.size() - 4);
             bool whole = rng() % 3 == 0;
             OpenedSmpl* s = Open(i, whole);
             if (!s)
