@@ -115,7 +115,8 @@ void BankManagerRunner::Run(std::string manager, std::vector<std::string> args, 
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             if (m_cancel) {
-                // Left to run on; it is reaped when this process ends.
+                // The manager runs on; nobody waits for it any more, so this process keeps its
+                // exit record until it ends.
                 m_running.store(false, std::memory_order_release);
                 return;
             }
