@@ -147,7 +147,10 @@ String InputStream::ReadString()
 
 bool InputStream::Read(String& s)
 {
-    const int32_t length = ReadInt32();
+    // A length word cut short is damage, not an empty string.
+    int32_t length = 0;
+    if (!Read(length))
+        return false;
     if (length == 0) {
         s.Empty();
         return true;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -68,6 +69,21 @@ int GetEntryStatus(const char* path, EntryStatus* status)
         status->folder = S_ISDIR(st.st_mode);
     }
     return 0;
+}
+
+int RenameNoReplace(const char* from, const char* to)
+{
+    if (!from || !to)
+        return EINVAL;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive form: check first, accepting the small window.
+    struct stat st;
+    if (::lstat(to, &st) == 0)
+        return EEXIST;
+    return ::rename(from, to) == 0 ? 0 : errno;
 }
 
 FolderIterator::~FolderIterator()

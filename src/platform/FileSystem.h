@@ -20,6 +20,10 @@ struct EntryStatus {
 // 0 when path names an existing entry (links followed), else the errno value.
 int GetEntryStatus(const char* path, EntryStatus* status);
 
+// Renames an entry, refusing (EEXIST) to replace one that exists at the new path. 0 on
+// success, else the errno value.
+int RenameNoReplace(const char* from, const char* to);
+
 // One entry of a folder. A symbolic link stands for its target: the target's full path
 // and its kind. A link that cannot be followed keeps its own path and counts as a file.
 struct FolderEntry {

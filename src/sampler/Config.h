@@ -105,4 +105,7 @@ inline constexpr int kLastTimeKeys = 232;
 inline constexpr int kSilentKey = 255;
 inline constexpr int kAlternateTries = 9;
 
+// Disk readers the sample cache runs at most; the "DsRdrs" row allows more.
+inline constexpr int kStorageMaxDiskReaders = 4;
+
 } // namespace Zorvanta::config

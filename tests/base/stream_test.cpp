@@ -185,6 +185,16 @@ TEST(Stream, AStringThatEndsEarlyFailsOnAFileAndRaisesOnAMemoryStream)
     EXPECT_EQ(s, "kept");
 }
 
+// A stream that ends inside the length word used to read as an empty string and success.
+TEST(Stream, AStringWhoseLengthWordIsCutShortFails)
+{
+    TempFile file(std::string("\x03\x00", 2));
+    SimpleStream<FILE*> fileStream(file.handle);
+    String s("kept");
+    EXPECT_FALSE(fileStream.Read(s));
+    EXPECT_EQ(s, "kept");
+}
+
 // A damaged length prefix used to reach the string's length assertion (negative) or to
 // allocate up to 2 GB before the short read was seen.
 TEST(Stream, DamagedStringLengthsAreRefusedWithoutAllocatingForThem)

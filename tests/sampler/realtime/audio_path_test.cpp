@@ -2,6 +2,7 @@
 
 #include "base/RealTime.h"
 #include "sampler/EqFilter.h"
+#include "sampler/Globals.h"
 #include "sampler/Mixer.h"
 #include "sampler/WahWah.h"
 
@@ -76,4 +77,28 @@ TEST(SamplerAudioPath, BusProcessingAllocatesNothing)
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_TRUE(std::isfinite(hostL[100]) && std::isfinite(hostR[100]));
+}
+
+// The controllers that the sampler maps to parameters (attack time and state, damping
+// decay and state, wah mode and state) store, apply and notify on the audio thread.
+TEST(SamplerAudioPath, ControllerParameterChangesAllocateNothing)
+{
+    _Globals globals(0, 1);
+    globals.SetUpOutputBuses();
+    globals.Par2Smpl();
+    globals.Stat2Smpl();
+    kvtest::ResetAudioThreadAllocations();
+    {
+        AudioThreadScope audio;
+        for (int v = 0; v < 128; ++v) {
+            globals.SetSmplState(kRowAtckTime, v != 0);
+            globals.SetSmplPar(kRowAtckTime, 300 + v * 1700 / 127);
+            globals.SetSmplState(kRowDampDcy, v & 1);
+            globals.SetSmplPar(kRowDampDcy, 16 + 24 * v / 127);
+            globals.SetSmplPar(kRowWahMode, v / 32);
+            globals.SetSmplState(kRowWahMode, v & 2);
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(globals.parChanged.DeliverPending(), 3);
 }
