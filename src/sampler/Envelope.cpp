@@ -1,5 +1,9 @@
 #include "sampler/Envelope.h"
 
+#include "bankdb/SamplerStorage.h"
+#include "sampler/Articulation.h"
+#include "sampler/Globals.h"
+
 #include <algorithm>
 
 namespace Zorvanta {
@@ -98,6 +102,46 @@ void _curves(tagEnvParam* p) noexcept
     p->level = l;
     p->curve = c;
     p->out += 2 * p->count;
+}
+
+void StreamEnvelope::Init(const _Layer* layer, const _Articulation* art, int velocity) noexcept
+{
+    if (!layer || !art) {
+        mStage = kEnded;
+        return;
+    }
+    constexpr auto r = std::memory_order_relaxed;
+    const _Globals& g = art->Globals();
+    const GlobalWorkingValues& w = g.Work();
+    EnvelopeSettings s;
+    s.peak = art->Level();
+    s.sustain = art->Sustain();
+    // The channel's delay reaches the voice as its start delay, not here.
+    s.delay = 0;
+    s.attack = art->AttackTime();
+    s.hold = art->HoldTime();
+    s.decay = art->DecayTime();
+    s.stereo = layer->channels == 2;
+    float gain = static_cast<float>(art->VelocityLevel(velocity) * layer->gain);
+    if (art->Option(kOptAttack)) {
+        const int t = w.attackLength.load(r);
+        if (t > 0) {
+            gain = static_cast<float>(gain * w.attackGain.load(r));
+            s.curvedAttack = true;
+            s.attack += ((std::clamp(velocity, 0, 127) + 10) * t / 110) & ~3;
+        } else {
+            s.attack += t;
+        }
+    }
+    s.gain = gain;
+    const int release = art->ReleaseTime();
+    s.release = (release + release * w.releasePercent.load(r) / 100) & ~3;
+    const int damping = w.dampingLength.load(r);
+    if (art->Option(kOptDmpr) && damping != 0) {
+        s.hold = g.Samples(50);
+        s.decay = damping;
+    }
+    Start(s);
 }
 
 void StreamEnvelope::Start(const EnvelopeSettings& s) noexcept
