@@ -27,7 +27,8 @@ public:
     {
         for (std::size_t at = 0; at < wave.size(); at += blockBytes) {
             const std::size_t n = std::min<std::size_t>(blockBytes, wave.size() - at);
-            mBlocks.emplace_back(wave.begin() + static_cast<std::ptrdiff_t>(at), wave.begin() + static_cast<std::ptrdiff_t>(at + n));
+            mBlocks.emplace_back(wave.begin() + static_cast<std::ptrdiff_t>(at),
+                wave.begin() + static_cast<std::ptrdiff_t>(at + n));
         }
     }
     void* OrderBuffer(unsigned int block, int* ready) override
@@ -41,12 +42,12 @@ public:
         *status = &mReady;
         return static_cast<std::vector<std::uint8_t>*>(handle)->data();
     }
-    void ReleaseBuffer(void*) override {}
-    void RefuseBuffer(void*) override {}
+    void ReleaseBuffer(void*) override { }
+    void RefuseBuffer(void*) override { }
 
 private:
     std::vector<std::vector<std::uint8_t>> mBlocks;
-    std::atomic<std::uint32_t> mReady{kBlockReady};
+    std::atomic<std::uint32_t> mReady {kBlockReady};
 };
 
 // A few seconds of a two-partial tone in the format.
@@ -72,7 +73,7 @@ std::vector<std::uint8_t> Tone(int bits, bool isFloat, int channels, int frames)
 
 _Layer LayerOf(int bits, bool isFloat, int channels, int frames, IDiskService* disk)
 {
-    _Layer l{};
+    _Layer l {};
     l.sampleRate = 44100;
     l.format = static_cast<std::uint32_t>(bits) | (isFloat ? PitchShifter::kFormatFloat : 0u);
     l.channels = static_cast<std::uint32_t>(channels);
@@ -89,7 +90,8 @@ constexpr int kBlockFrames = 512;
 
 void CountVoiceSamples(benchmark::State& state, std::int64_t frames)
 {
-    state.counters["voice-samples/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["voice-samples/s"]
+        = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 // Args: stereo, float, cubic, pitch (0 unity, 1 transposed, 2 vibrato).
@@ -143,7 +145,7 @@ void BM_Voices(benchmark::State& state)
     art.Opt2Art();
     const auto wave = Tone(16, false, channels, kSampleFrames);
     ReadyBlocks disk(wave, kStreamBlockBytes);
-    PlayMe note{};
+    PlayMe note {};
     note.numLayers = 1;
     note.layers[0] = LayerOf(16, false, channels, kSampleFrames, &disk);
     note.layers[0].rootKey = 60;

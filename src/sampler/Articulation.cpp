@@ -216,7 +216,9 @@ void _Articulation::Opt2Art() noexcept
 
 void _Articulation::Par2Art(int row, int v) noexcept
 {
-    auto tune = [&](int string) { mStringTune[string - 1].store(static_cast<std::int8_t>(std::clamp(v, -128, 127)), kRelaxed); };
+    auto tune = [&](int string) {
+        mStringTune[string - 1].store(static_cast<std::int8_t>(std::clamp(v, -128, 127)), kRelaxed);
+    };
     switch (row) {
     case kChInChnl:
         mInputChannel.store(v - 1, kRelaxed);
@@ -330,7 +332,8 @@ void _Articulation::CalcV2L() noexcept
 {
     const int m = chanPars.GetPar(kChMinVelo);
     const double r = chanPars.GetPar(kChVelRange) / 127.0;
-    const double c = chanPars.GetPar(kChVelCurve) / static_cast<double>(ChannelParameters::sInfo[kChVelCurve].maximum);
+    const double c
+        = chanPars.GetPar(kChVelCurve) / static_cast<double>(ChannelParameters::sInfo[kChVelCurve].maximum);
     const double up = 1.0 / (3.0 * c + 1.0);
     const double down = 1.0 - 3.0 * c;
     const double span = 128.0 - m;

@@ -94,15 +94,15 @@ class ChannelParameters : public Parameters {
 public:
     static constexpr int kCount = kChannelRows;
     static const tagSamplerParamInfo sInfo[kCount];
-    static const char* const sFCC;    // stream form: "CPAR", then "Artp"
+    static const char* const sFCC; // stream form: "CPAR", then "Artp"
     static const char* const sListId; // chunk-list form: "chpr" with items "artp", "mute"
 
     // [control] Kind -1 (the table's defaults), every row at its default.
     ChannelParameters() noexcept;
 
     // Stored with the parameters.
-    String name;                              // [control] the articulation's name
-    std::atomic<std::uint32_t> flags{0};      // kChannelMuted
+    String name; // [control] the articulation's name
+    std::atomic<std::uint32_t> flags {0}; // kChannelMuted
 
     // [control] Chunk-list form. Save is false when the list cannot be opened. Load is
     // false when there is no list "chpr"; a stored mute of 1 sets the muted bit, a stored
@@ -122,7 +122,7 @@ class ChannelOptions : public Parameters {
 public:
     static constexpr int kCount = kChannelOptions;
     static const tagSamplerParamInfo sInfo[kCount];
-    static const char* const sFCC;    // "COPT"
+    static const char* const sFCC; // "COPT"
     static const char* const sListId; // "chop"
 
     ChannelOptions() noexcept;
@@ -140,20 +140,20 @@ private:
 // The live controller state of a channel, kept by the channel's controller handling on
 // the audio thread and read by its voices; program detune is set when a program loads.
 struct ChannelControls {
-    std::atomic<std::int32_t> rawPitchBend{0};     // -8192..8191
-    std::atomic<std::int32_t> scaledPitchBend{0};  // 1/8192 semitone
-    std::atomic<std::int32_t> rawStringBend{0};
-    std::atomic<std::int32_t> scaledStringBend{0};
-    std::atomic<std::int32_t> modulation{0};       // controller 1 or channel pressure, 0..127
-    std::atomic<std::int32_t> sustain{0};          // pedal down: 1
-    std::atomic<std::int32_t> expression{127};     // controller 11
-    std::atomic<std::int32_t> nrpnMsb{127};
-    std::atomic<std::int32_t> nrpnLsb{127};
-    std::atomic<std::int32_t> dataMsb{0};
-    std::atomic<std::int32_t> dataLsb{0};
-    std::atomic<std::int32_t> transpose{0};        // controller 90, value - 64
-    std::atomic<std::int32_t> programDetune{0};    // cents, program data "PIDT"
-    std::atomic<std::int32_t> startOffsetShift{0}; // the sampler's controller 96, value - 64
+    std::atomic<std::int32_t> rawPitchBend {0}; // -8192..8191
+    std::atomic<std::int32_t> scaledPitchBend {0}; // 1/8192 semitone
+    std::atomic<std::int32_t> rawStringBend {0};
+    std::atomic<std::int32_t> scaledStringBend {0};
+    std::atomic<std::int32_t> modulation {0}; // controller 1 or channel pressure, 0..127
+    std::atomic<std::int32_t> sustain {0}; // pedal down: 1
+    std::atomic<std::int32_t> expression {127}; // controller 11
+    std::atomic<std::int32_t> nrpnMsb {127};
+    std::atomic<std::int32_t> nrpnLsb {127};
+    std::atomic<std::int32_t> dataMsb {0};
+    std::atomic<std::int32_t> dataLsb {0};
+    std::atomic<std::int32_t> transpose {0}; // controller 90, value - 64
+    std::atomic<std::int32_t> programDetune {0}; // cents, program data "PIDT"
+    std::atomic<std::int32_t> startOffsetShift {0}; // the sampler's controller 96, value - 64
 
     // [any] Every controller back to its rest value (the program detune stays).
     void Rest() noexcept;
@@ -203,7 +203,7 @@ public:
     int EffectiveOffset() const noexcept;
     int Delay() const noexcept { return mDelay.load(kRelaxed); } // samples; nothing sets it
     int Detune() const noexcept { return mDetune.load(kRelaxed); } // cents
-    int Shift() const noexcept { return mShift.load(kRelaxed); }   // semitones
+    int Shift() const noexcept { return mShift.load(kRelaxed); } // semitones
     std::uint32_t OptionBits() const noexcept { return mOptions.load(kRelaxed); }
     bool Option(int k) const noexcept { return (OptionBits() >> k) & 1u; }
     // The velocity table's entry for velocity 0..127 (held inside the table).
@@ -227,21 +227,21 @@ private:
     void RescalePitchBend() noexcept;
     void RescaleStringBend() noexcept;
 
-    std::atomic<float> mLevel{0.0f};
-    std::atomic<float> mSustain{0.0f};
-    std::atomic<std::int32_t> mAttack{0}, mHold{0}, mDecay{0}, mRelease{0};
-    std::atomic<double> mVolume{1.0};
+    std::atomic<float> mLevel {0.0f};
+    std::atomic<float> mSustain {0.0f};
+    std::atomic<std::int32_t> mAttack {0}, mHold {0}, mDecay {0}, mRelease {0};
+    std::atomic<double> mVolume {1.0};
     std::atomic<std::int8_t> mStringTune[6] = {};
-    std::atomic<std::int32_t> mMinVelocity{0};
-    std::atomic<std::int32_t> mShift87{0}, mShift76{0}, mShift86{0};
+    std::atomic<std::int32_t> mMinVelocity {0};
+    std::atomic<std::int32_t> mShift87 {0}, mShift76 {0}, mShift86 {0};
     const int mIndex;
-    std::atomic<std::int32_t> mInputChannel{0};
-    std::atomic<std::int32_t> mBus{0};
-    std::atomic<std::int32_t> mOffset{0};
-    std::atomic<std::int32_t> mDelay{0};
-    std::atomic<std::int32_t> mDetune{0};
-    std::atomic<std::int32_t> mShift{0};
-    std::atomic<std::uint32_t> mOptions{0};
+    std::atomic<std::int32_t> mInputChannel {0};
+    std::atomic<std::int32_t> mBus {0};
+    std::atomic<std::int32_t> mOffset {0};
+    std::atomic<std::int32_t> mDelay {0};
+    std::atomic<std::int32_t> mDetune {0};
+    std::atomic<std::int32_t> mShift {0};
+    std::atomic<std::uint32_t> mOptions {0};
     _Globals& mGlobals;
     std::atomic<float> mVelocityLevels[config::kVelocityLevels] = {};
 };

@@ -159,7 +159,7 @@ void StreamEnvelope::Start(const EnvelopeSettings& s) noexcept
     mChangeFn = sChng[mStereo];
     mConstFn = sCnst[mStereo];
     mAttackFn = s.curvedAttack ? sCurv[mStereo] : sChng[mStereo];
-    mParam = tagEnvParam{};
+    mParam = tagEnvParam {};
     mParam.gain = mGain * mPeak;
     mStage = kDelay;
 }

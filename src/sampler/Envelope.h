@@ -15,7 +15,7 @@ class _Articulation;
 // The working record the segment functions run on.
 struct alignas(16) tagEnvParam {
     float level = 0.0f;
-    float step = 0.0f;  // change of the level, or of the curve variable, per frame
+    float step = 0.0f; // change of the level, or of the curve variable, per frame
     float curve = 0.0f; // the curved attack's variable; the level is its square
     float gain = 0.0f;
     float* out = nullptr; // advanced by every segment function
@@ -25,19 +25,19 @@ struct alignas(16) tagEnvParam {
 // [audio] Each processes `count` frames from `out` and advances it (two floats per frame
 // for the stereo forms).
 using EnvSegment = void (*)(tagEnvParam* p) noexcept;
-void _zerom(tagEnvParam* p) noexcept;   // x = 0
+void _zerom(tagEnvParam* p) noexcept; // x = 0
 void _zeros(tagEnvParam* p) noexcept;
-void _constm(tagEnvParam* p) noexcept;  // x *= level * gain
+void _constm(tagEnvParam* p) noexcept; // x *= level * gain
 void _consts(tagEnvParam* p) noexcept;
 void _changem(tagEnvParam* p) noexcept; // x *= level * gain, then level += step
 void _changes(tagEnvParam* p) noexcept;
-void _curvem(tagEnvParam* p) noexcept;  // l = c * c, x *= l * gain, c += step
+void _curvem(tagEnvParam* p) noexcept; // l = c * c, x *= l * gain, c += step
 void _curves(tagEnvParam* p) noexcept;
 
 // The values an envelope starts a note with.
 struct EnvelopeSettings {
-    float gain = 1.0f;    // velocity level times layer gain (times the attack volume)
-    float peak = 1.0f;    // level at the end of the attack
+    float gain = 1.0f; // velocity level times layer gain (times the attack volume)
+    float peak = 1.0f; // level at the end of the attack
     float sustain = 0.0f; // level after the decay
     std::int32_t delay = 0;
     std::int32_t attack = 0;

@@ -56,16 +56,16 @@ std::uint8_t shiftOneNote(int shift, int key, const std::uint8_t* rules) noexcep
 
 // What LayoutNote reads from the channel, the engine and the sampler for one note.
 struct LayoutContext {
-    int channelShift = 0;  // channel parameter "Shifting"
-    bool human = false;    // channel option "Human"
-    int globalShift = 0;   // global parameter "Shifting"
-    int transpose = 0;     // controller 90, value - 64
+    int channelShift = 0; // channel parameter "Shifting"
+    bool human = false; // channel option "Human"
+    int globalShift = 0; // global parameter "Shifting"
+    int transpose = 0; // controller 90, value - 64
     std::uint32_t now = 0; // engine time in whole seconds
-    int humanBreak = 0;    // global "HumBreak", seconds; 0: always
+    int humanBreak = 0; // global "HumBreak", seconds; 0: always
     bool humanRepeat = false; // sampler "HumanRpt" switched on
-    int alternateRange = 0;   // sampler "AltSmple", semitones
+    int alternateRange = 0; // sampler "AltSmple", semitones
     const std::uint16_t* randomWords = nullptr; // the engine's 256 random words
-    std::uint8_t* randomIndex = nullptr;        // the note's MIDI channel's index into them
+    std::uint8_t* randomIndex = nullptr; // the note's MIDI channel's index into them
 };
 
 class KeyLayout {
@@ -93,7 +93,10 @@ public:
     bool IsWindowed() const noexcept { return mWindowed; }
     const std::uint8_t* KeyTable() const noexcept { return mKeyTable; }
     const KeyShiftRow* ShiftTable() const noexcept { return mShiftTable; }
-    std::uint32_t LastTime(int key) const noexcept { return key >= 0 && key < config::kLastTimeKeys ? mLastTime[key] : 0; }
+    std::uint32_t LastTime(int key) const noexcept
+    {
+        return key >= 0 && key < config::kLastTimeKeys ? mLastTime[key] : 0;
+    }
 
 private:
     const KeyShiftRow* ShiftByKind() const noexcept;

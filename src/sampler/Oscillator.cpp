@@ -90,7 +90,8 @@ void Oscillator::Forget() noexcept
 int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulation* art) noexcept
 {
     ZV_SAFE_ASSERT_RETURN(note && record && art, 0);
-    ZV_SAFE_ASSERT_RETURN(layer >= 0 && layer < static_cast<int>(std::min<std::uint32_t>(note->numLayers, 4)), 0);
+    ZV_SAFE_ASSERT_RETURN(
+        layer >= 0 && layer < static_cast<int>(std::min<std::uint32_t>(note->numLayers, 4)), 0);
     if (mLayer)
         QuickStop();
     // The storage may reuse its note record for the next lookup; the layer is copied,
@@ -104,7 +105,8 @@ int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulati
     const SamplerPars& sp = mGlobals.smplPars;
 
     // Fine pitch in cents, then in 1/8192 semitone.
-    std::int64_t cents = art->Detune() + art->controls.programDetune.load(kRelaxed) + w.fineTune.load(kRelaxed) + L.fineTune;
+    std::int64_t cents
+        = art->Detune() + art->controls.programDetune.load(kRelaxed) + w.fineTune.load(kRelaxed) + L.fineTune;
     if (art->Option(kOptDetune))
         cents += w.globalDetune.load(kRelaxed);
     if (L.stringNumber >= 1 && L.stringNumber <= 6) {
@@ -132,8 +134,9 @@ int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulati
         const int scaled = offset * sp.GetPar(kRowSmplOff) / 100;
         ms = scaled;
         if (sp.GetState(kRowSmplOff))
-            ms = std::clamp(scaled + (offset - scaled) * (127 - mVelocity) / 126 + art->controls.startOffsetShift.load(kRelaxed),
-                            0, offset);
+            ms = std::clamp(scaled + (offset - scaled) * (127 - mVelocity) / 126
+                    + art->controls.startOffsetShift.load(kRelaxed),
+                0, offset);
     }
     if (!Start(LayerFrames(ms), mPitchBend + mStringBend + mFine)) {
         Forget();
@@ -147,7 +150,7 @@ int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulati
     mShifter.SetVibratoDepth(VibratoFor(art->controls.modulation.load(kRelaxed)));
     const int globalDelay = art->Option(kOptDelay) ? w.globalDelay.load(kRelaxed) : 0;
     mStartDelay = (std::max(0, record->frame) & ~3) + art->Delay()
-                  + (globalDelay + w.glissandoDelay.load(kRelaxed)) * w.quadDelayPercent.load(kRelaxed) / 100;
+        + (globalDelay + w.glissandoDelay.load(kRelaxed)) * w.quadDelayPercent.load(kRelaxed) / 100;
     mStopPosition = -1;
     mPendingStop = -1;
     // The bend filter opens from the bends in place when the note starts, in the same
@@ -181,8 +184,9 @@ int Oscillator::PlayClone(Oscillator* source, int crossfade, int value, int fram
     mPitchBend = mArt->controls.scaledPitchBend.load(kRelaxed);
     mStringBend = mArt->controls.scaledStringBend.load(kRelaxed);
 
-    const int start = std::max(source->mShifter.GetCurrentOffset() - LayerFrames(std::max(0, value) * kCloneStepMs),
-                               LayerFrames(kCloneEarliestMs));
+    const int start
+        = std::max(source->mShifter.GetCurrentOffset() - LayerFrames(std::max(0, value) * kCloneStepMs),
+            LayerFrames(kCloneEarliestMs));
     if (!Start(start, mPitchBend + mStringBend + mNoteOffset + mFine)) {
         Forget();
         return 0;
@@ -216,7 +220,7 @@ void Oscillator::SetUpVelocityEqs(bool fromRecords) noexcept
     auto setUp = [&](EqFilter& f, const EQFPARAM& rec, int kind, double& gain) {
         if (fromRecords)
             gain = VelocityBandGain(rec.Read(EQFPARAM::kGain), static_cast<int>(rec.Read(EQFPARAM::kVeloMin)),
-                                    static_cast<int>(rec.Read(EQFPARAM::kVeloMax)), mVelocity);
+                static_cast<int>(rec.Read(EQFPARAM::kVeloMax)), mVelocity);
         // A band at unity changes nothing: leave the samples alone.
         if (gain == 1.0 || !f.Init(rate, channels, kind)) {
             f.ByPass(1);
@@ -234,7 +238,8 @@ void Oscillator::SetUpPitchFilter() noexcept
 {
     if (mGlobals.smplPars.GetPar(kRowPtFilter) == 0)
         return;
-    mPitchFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
+    mPitchFilter.Init(
+        static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
     mPitchFilter.SetFrequency(kFilterFrequency);
     mPitchFilter.SetQuality(kFilterQuality);
     mPitchFilter.SetGain(1.0f);
@@ -366,7 +371,8 @@ int Oscillator::Run() noexcept
         if (b > mBendPeak) {
             mBendPeak = b;
             if (scale > 0.0f)
-                mPitchFilter.SetGain(static_cast<float>(std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+                mPitchFilter.SetGain(static_cast<float>(
+                    std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
         }
         mPitchFilter.Flown(buffer, frames);
     }
@@ -374,9 +380,11 @@ int Oscillator::Run() noexcept
         mSlideFilter.Flown(buffer, frames);
 
     const bool releasing = (mFlags & kStopped) && (mFlags & kReleasing);
-    const bool envelopeAlive =
-        (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition) : mEnvelope.FlowSustained(buffer, frames)) != 0;
-    mMixer.MixOsc2Channel(static_cast<int>(mLayer->channels), static_cast<int>(mLayer->pan), mStartDelay, frames);
+    const bool envelopeAlive = (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition)
+                                          : mEnvelope.FlowSustained(buffer, frames))
+        != 0;
+    mMixer.MixOsc2Channel(
+        static_cast<int>(mLayer->channels), static_cast<int>(mLayer->pan), mStartDelay, frames);
     mStartDelay = 0;
 
     if (envelopeAlive && sourceAlive) {
@@ -425,7 +433,8 @@ void Oscillator::BeginSlide(std::uint32_t flag, int offsetMs, double lowGain, in
     mFlags |= flag;
     if (const int skip = LayerFrames(offsetMs))
         mShifter.AddPitchOffset(skip);
-    if (mSlideFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kLowShelf)) {
+    if (mSlideFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels),
+            EqFilter::kLowShelf)) {
         mSlideFilter.SetFrequency(kFilterFrequency);
         mSlideFilter.SetQuality(kFilterQuality);
         mSlideFilter.SetGain(static_cast<float>(lowGain));
@@ -446,10 +455,11 @@ Oscillator* Oscillator::SetNoteAttr(int controller) noexcept
     switch (controller) {
     case kAttrGlissando:
         BeginSlide(kGlissando, w.glissandoOffset.load(kRelaxed), w.glissandoLowGain.load(kRelaxed),
-                   w.glissandoAttack.load(kRelaxed));
+            w.glissandoAttack.load(kRelaxed));
         break;
     case kAttrHammerOn:
-        BeginSlide(kHammerOn, w.hammerOffset.load(kRelaxed), w.hammerLowGain.load(kRelaxed), w.hammerAttack.load(kRelaxed));
+        BeginSlide(kHammerOn, w.hammerOffset.load(kRelaxed), w.hammerLowGain.load(kRelaxed),
+            w.hammerAttack.load(kRelaxed));
         break;
     case kAttrNoModulation:
         mFlags |= kIgnoreEvents;

@@ -11,10 +11,10 @@
 //
 // Threads: the audio thread [audio], except construction [control]. Nothing allocates,
 // nothing blocks.
-#include "sampler/ControlItem.h"
 #include "sampler/Config.h"
-#include "sampler/EqFilter.h"
+#include "sampler/ControlItem.h"
 #include "sampler/Envelope.h"
+#include "sampler/EqFilter.h"
 #include "sampler/NoteRecords.h"
 #include "sampler/PitchShifter.h"
 
@@ -29,17 +29,23 @@ class _Articulation;
 class Oscillator {
 public:
     enum Flag : std::uint32_t {
-        kHeld = 1,          // until note-off
-        kRunning = 2,       // the first Run has happened
-        kStopped = 4,       // note-off received
-        kReleasing = 8,     // the stop frame was reached with the sustain pedal up
+        kHeld = 1, // until note-off
+        kRunning = 2, // the first Run has happened
+        kStopped = 4, // note-off received
+        kReleasing = 8, // the stop frame was reached with the sustain pedal up
         kIgnoreEvents = 16, // controller 81
-        kBendLock = 32,     // controller 83
-        kGlissando = 64,    // controller 80
-        kHammerOn = 128,    // controller 82
+        kBendLock = 32, // controller 83
+        kGlissando = 64, // controller 80
+        kHammerOn = 128, // controller 82
     };
     // Controller numbers of the note attributes.
-    enum : int { kAttrGlissando = 80, kAttrNoModulation = 81, kAttrHammerOn = 82, kAttrBendLock = 83, kAttrBendUnlock = 84 };
+    enum : int {
+        kAttrGlissando = 80,
+        kAttrNoModulation = 81,
+        kAttrHammerOn = 82,
+        kAttrBendLock = 83,
+        kAttrBendUnlock = 84
+    };
     // The internal status of a per-note pitch offset event.
     static constexpr std::uint8_t kPitchOffsetEvent = 0x60;
 
@@ -76,7 +82,8 @@ public:
     Oscillator* SetPersonalOffset(int milliseconds) noexcept;
     // [audio] Note attributes, controllers 80 to 84.
     Oscillator* SetNoteAttr(int controller) noexcept;
-    // [audio] Queues an event for its frame; false (dropped) when the ring is full.
+    // [audio] Queues an event for its frame (events come in frame order); false (dropped)
+    // when the ring is full.
     bool QueueEvent(const ControlItem& item) noexcept;
 
     std::uint32_t Flags() const noexcept { return mFlags; }
@@ -137,7 +144,7 @@ private:
     std::uint32_t mFlags = 0;
     std::int32_t mKey = 0;
     std::int32_t mVelocity = 0;
-    _Layer mLayerCopy{};
+    _Layer mLayerCopy {};
     const _Layer* mLayer = nullptr; // &mLayerCopy while playing
     ISamplerStorage* mHolder = nullptr; // keeps the note's samples alive while playing
     _Articulation* mArt = nullptr;

@@ -10,7 +10,7 @@
 
 namespace Zorvanta {
 
-std::atomic<std::uint32_t> PitchShifter::sDsLosses{0};
+std::atomic<std::uint32_t> PitchShifter::sDsLosses {0};
 
 namespace {
 
@@ -41,8 +41,9 @@ struct Pcm24 {
     static constexpr float kScale = 1.0f / 8388607.0f;
     static std::int32_t Value(const std::uint8_t* p) noexcept
     {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8)
-               | static_cast<std::int32_t>(static_cast<std::int8_t>(p[2])) * 65536;
+        return static_cast<std::int32_t>(
+                   static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8)
+            | static_cast<std::int32_t>(static_cast<std::int8_t>(p[2])) * 65536;
     }
     static std::int64_t Lerp(std::int64_t x0, std::int64_t x1, std::int64_t f) noexcept
     {
@@ -80,37 +81,38 @@ struct Float32 {
 
 constexpr float kFractionScale = 1.0f / static_cast<float>(config::kUnityStep); // 2^-15
 
-template <class F>
-inline float Sample(const std::uint8_t* p) noexcept
+template<class F> inline float Sample(const std::uint8_t* p) noexcept
 {
     return static_cast<float>(F::Value(p));
 }
 
-template <class F>
+template<class F>
 inline float Linear(const std::uint8_t* p0, const std::uint8_t* p1, std::uint32_t f) noexcept
 {
     if constexpr (F::kFloat) {
         const float x0 = F::Value(p0);
         return x0 + (F::Value(p1) - x0) * (static_cast<float>(f) * kFractionScale);
     } else {
-        return static_cast<float>(F::Lerp(F::Value(p0), F::Value(p1), static_cast<std::int32_t>(f))) * F::kScale;
+        return static_cast<float>(F::Lerp(F::Value(p0), F::Value(p1), static_cast<std::int32_t>(f)))
+            * F::kScale;
     }
 }
 
-template <class F>
-inline float Cubic(const std::uint8_t* pm, const std::uint8_t* p0, const std::uint8_t* p1, const std::uint8_t* p2,
-                   std::uint32_t f) noexcept
+template<class F>
+inline float Cubic(const std::uint8_t* pm, const std::uint8_t* p0, const std::uint8_t* p1,
+    const std::uint8_t* p2, std::uint32_t f) noexcept
 {
     const float xm = Sample<F>(pm), x0 = Sample<F>(p0), x1 = Sample<F>(p1), x2 = Sample<F>(p2);
     const float t = static_cast<float>(f) * kFractionScale;
     const float y = x0
-                    + t * (0.5f * (x1 - xm)
-                           + t * ((xm + 2.0f * x1 - 0.5f * (5.0f * x0 + x2)) + t * 0.5f * (x2 + 3.0f * (x0 - x1) - xm)));
+        + t
+            * (0.5f * (x1 - xm)
+                + t * ((xm + 2.0f * x1 - 0.5f * (5.0f * x0 + x2)) + t * 0.5f * (x2 + 3.0f * (x0 - x1) - xm)));
     return y * F::kScale;
 }
 
 // One output frame from the source frame at p (and its neighbours).
-template <class F, int Ch, bool IsCubic>
+template<class F, int Ch, bool IsCubic>
 inline void Frame(const std::uint8_t* p, std::uint32_t f, float* out) noexcept
 {
     constexpr int frameBytes = F::kBytes * Ch;
@@ -124,8 +126,7 @@ inline void Frame(const std::uint8_t* p, std::uint32_t f, float* out) noexcept
 }
 
 // Unity pitch, no fraction: the frames as they are.
-template <class F, int Ch>
-int GenCopy(GenArgs& a, float* out, int n) noexcept
+template<class F, int Ch> int GenCopy(GenArgs& a, float* out, int n) noexcept
 {
     const std::int64_t avail = a.limit - a.pos;
     const int k = avail <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(n, avail));
@@ -143,8 +144,7 @@ int GenCopy(GenArgs& a, float* out, int n) noexcept
 
 // A constant step: the number of frames before the limit is known up front, so the loop
 // has no exit test.
-template <class F, int Ch, bool IsCubic>
-int GenTransposed(GenArgs& a, float* out, int n) noexcept
+template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out, int n) noexcept
 {
     constexpr int frameBytes = F::kBytes * Ch;
     const std::int64_t room = a.limit - a.pos;
@@ -157,8 +157,8 @@ int GenTransposed(GenArgs& a, float* out, int n) noexcept
     const std::uint64_t step = a.step;
     std::uint64_t acc = a.fraction;
     for (int i = 0; i < k; ++i) {
-        Frame<F, Ch, IsCubic>(base + (acc >> kFractionBits) * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask),
-                              out + i * Ch);
+        Frame<F, Ch, IsCubic>(base + (acc >> kFractionBits) * frameBytes,
+            static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
         acc += step;
     }
     a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
@@ -167,8 +167,7 @@ int GenTransposed(GenArgs& a, float* out, int n) noexcept
 }
 
 // The step grows by the vibrato curve at the current phase, frame by frame.
-template <class F, int Ch, bool IsCubic>
-int GenVibrato(GenArgs& a, float* out, int n) noexcept
+template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, int n) noexcept
 {
     constexpr int frameBytes = F::kBytes * Ch;
     const std::uint8_t* base = a.base + a.pos * frameBytes;
@@ -180,8 +179,10 @@ int GenVibrato(GenArgs& a, float* out, int n) noexcept
         const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
         if (at >= room)
             break;
-        Frame<F, Ch, IsCubic>(base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
-        const std::int32_t swing = (sLfoCurve[(phase >> config::kLfoPhaseShift) & config::kLfoTableMask] * a.vibratoDepth) >> 7;
+        Frame<F, Ch, IsCubic>(
+            base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
+        const std::int32_t swing
+            = (sLfoCurve[(phase >> config::kLfoPhaseShift) & config::kLfoTableMask] * a.vibratoDepth) >> 7;
         acc += a.step + static_cast<std::uint32_t>(swing);
         phase += a.vibratoIncrement;
     }
@@ -191,13 +192,13 @@ int GenVibrato(GenArgs& a, float* out, int n) noexcept
     return i;
 }
 
-template <class F, int Ch, bool IsCubic>
-constexpr GeneratorTable MakeTable()
+template<class F, int Ch, bool IsCubic> constexpr GeneratorTable MakeTable()
 {
-    return GeneratorTable{&GenCopy<F, Ch>, &GenVibrato<F, Ch, IsCubic>, &GenTransposed<F, Ch, IsCubic>};
+    return GeneratorTable {&GenCopy<F, Ch>, &GenVibrato<F, Ch, IsCubic>, &GenTransposed<F, Ch, IsCubic>};
 }
 
-const GeneratorTable* PickTable(std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality) noexcept
+const GeneratorTable* PickTable(
+    std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality) noexcept
 {
     if (quality < 0 || quality > 2 || channels < 1 || channels > 2)
         return nullptr;
@@ -209,11 +210,14 @@ const GeneratorTable* PickTable(std::uint32_t bits, bool isFloat, std::uint32_t 
                           : nullptr;
     switch (bits) {
     case 16:
-        return cubic ? (stereo ? &PitchShifter::SC16 : &PitchShifter::MC16) : (stereo ? &PitchShifter::SL16 : &PitchShifter::ML16);
+        return cubic ? (stereo ? &PitchShifter::SC16 : &PitchShifter::MC16)
+                     : (stereo ? &PitchShifter::SL16 : &PitchShifter::ML16);
     case 24:
-        return cubic ? (stereo ? &PitchShifter::SC24 : &PitchShifter::MC24) : (stereo ? &PitchShifter::SL24 : &PitchShifter::ML24);
+        return cubic ? (stereo ? &PitchShifter::SC24 : &PitchShifter::MC24)
+                     : (stereo ? &PitchShifter::SL24 : &PitchShifter::ML24);
     case 32:
-        return cubic ? (stereo ? &PitchShifter::SC32 : &PitchShifter::MC32) : (stereo ? &PitchShifter::SL32 : &PitchShifter::ML32);
+        return cubic ? (stereo ? &PitchShifter::SC32 : &PitchShifter::MC32)
+                     : (stereo ? &PitchShifter::SL32 : &PitchShifter::ML32);
     default:
         return nullptr;
     }
@@ -261,9 +265,8 @@ PitchShifter::PitchShifter() noexcept
 
 void PitchShifter::WaitForData(int milliseconds)
 {
-    timespec t{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    timespec t {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
 Generator PitchShifter::ChooseGenerator() const noexcept
@@ -277,7 +280,8 @@ Generator PitchShifter::ChooseGenerator() const noexcept
     return mTable->copy;
 }
 
-int PitchShifter::Init(int semitones, int fine, const _Layer* layer, int startFrame, const Setup& setup) noexcept
+int PitchShifter::Init(
+    int semitones, int fine, const _Layer* layer, int startFrame, const Setup& setup) noexcept
 {
     Deinit();
     ZV_SAFE_ASSERT_RETURN(startFrame >= 0, 0);
@@ -286,18 +290,21 @@ int PitchShifter::Init(int semitones, int fine, const _Layer* layer, int startFr
     const bool isFloat = (layer->format & kFormatFloat) != 0;
     const std::uint32_t bits = layer->format & ~kFormatFloat;
     const GeneratorTable* table = PickTable(bits, isFloat, layer->channels, setup.quality);
-    if (!table || layer->frames == 0 || layer->blockBytes == 0 || layer->sampleRate == 0 || !(setup.engineRate > 0.0f))
+    if (!table || layer->frames == 0 || layer->blockBytes == 0 || layer->sampleRate == 0
+        || !(setup.engineRate > 0.0f))
         return 0;
 
     const std::int32_t frameBytes = static_cast<std::int32_t>(bits / 8 * layer->channels);
-    const std::uint64_t totalBytes = static_cast<std::uint64_t>(layer->frames) * static_cast<std::uint64_t>(frameBytes);
+    const std::uint64_t totalBytes
+        = static_cast<std::uint64_t>(layer->frames) * static_cast<std::uint64_t>(frameBytes);
     const std::uint64_t blockBytes = layer->blockBytes;
     const std::uint64_t lastBlock = (totalBytes + blockBytes - 1) / blockBytes - 1;
     // A frame never straddles two blocks.
     if (lastBlock > 0 && blockBytes % static_cast<std::uint64_t>(frameBytes) != 0)
         return 0;
-    const std::int64_t blockFrames =
-        lastBlock == 0 ? static_cast<std::int64_t>(layer->frames) : static_cast<std::int64_t>(blockBytes / static_cast<std::uint64_t>(frameBytes));
+    const std::int64_t blockFrames = lastBlock == 0
+        ? static_cast<std::int64_t>(layer->frames)
+        : static_cast<std::int64_t>(blockBytes / static_cast<std::uint64_t>(frameBytes));
     if (static_cast<std::uint64_t>(startFrame) >= layer->frames)
         return 0;
     const std::uint32_t startBlock = static_cast<std::uint32_t>(startFrame / blockFrames);
@@ -317,8 +324,8 @@ int PitchShifter::Init(int semitones, int fine, const _Layer* layer, int startFr
     mFraction = 0;
     mVibratoPhase = 0;
     mVibratoDepth = 0;
-    mVibratoIncrement = static_cast<std::uint32_t>(static_cast<double>(setup.vibratoFrequency) / setup.engineRate
-                                                   * static_cast<double>(config::kLfoCycle));
+    mVibratoIncrement = static_cast<std::uint32_t>(static_cast<double>(setup.vibratoFrequency)
+        / setup.engineRate * static_cast<double>(config::kLfoCycle));
     mRatio = midiSemitonesToFactor(semitones) * static_cast<float>(layer->sampleRate) / setup.engineRate;
     SetPitch(fine);
 
@@ -334,13 +341,14 @@ int PitchShifter::Init(int semitones, int fine, const _Layer* layer, int startFr
     first.index = startBlock;
     first.data = mDisk->AcquireBuffer(handle, &first.status);
     if (!first.data) {
-        first = BlockRecord{};
+        first = BlockRecord {};
         sDsLosses.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
     mOrdered = 1;
     mHasCurrent = true;
-    const int wanted = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(mPrefetch), lastBlock - startBlock));
+    const int wanted = static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(mPrefetch), lastBlock - startBlock));
     TopUp();
     if (mOrdered < 1 + wanted) {
         Deinit();
@@ -424,7 +432,8 @@ void PitchShifter::TopUp() noexcept
     // Keeps the blocks up to the current one + prefetch ordered; a refused order is tried
     // again at the next block.
     while (mOrdered <= mPrefetch && mOrdered < config::kBlockRecords) {
-        const std::uint64_t block = static_cast<std::uint64_t>(Record(0).index) + static_cast<std::uint64_t>(mOrdered);
+        const std::uint64_t block
+            = static_cast<std::uint64_t>(Record(0).index) + static_cast<std::uint64_t>(mOrdered);
         if (block > mLastBlock)
             break;
         int ready = 0;
@@ -432,7 +441,7 @@ void PitchShifter::TopUp() noexcept
         if (!handle)
             break;
         BlockRecord& r = Record(mOrdered);
-        r = BlockRecord{};
+        r = BlockRecord {};
         r.handle = handle;
         r.index = static_cast<std::uint32_t>(block);
         ++mOrdered;
@@ -450,7 +459,7 @@ bool PitchShifter::AcquireNext() noexcept
             return false;
         }
         BlockRecord& r = Record(1);
-        r = BlockRecord{};
+        r = BlockRecord {};
         r.handle = handle;
         r.index = block;
         mOrdered = 2;
@@ -465,22 +474,22 @@ bool PitchShifter::AcquireNext() noexcept
     }
     if (!AwaitBlock(next)) {
         mDisk->ReleaseBuffer(next.handle);
-        next = BlockRecord{};
+        next = BlockRecord {};
         return false;
     }
     return true;
 }
 
 void PitchShifter::FillCarry(const std::uint8_t* left, std::int64_t leftFrames, const std::uint8_t* right,
-                             std::int64_t rightFrames, std::int64_t junction) noexcept
+    std::int64_t rightFrames, std::int64_t junction) noexcept
 {
     constexpr std::int64_t C = config::kCarryFrames;
     const std::size_t fb = static_cast<std::size_t>(mFrameBytes);
     const std::int64_t l = left ? std::min(C, leftFrames) : 0;
     std::memset(mCarry, 0, static_cast<std::size_t>(C - l) * fb);
     if (l > 0)
-        std::memcpy(mCarry + static_cast<std::size_t>(C - l) * fb, left + static_cast<std::size_t>(leftFrames - l) * fb,
-                    static_cast<std::size_t>(l) * fb);
+        std::memcpy(mCarry + static_cast<std::size_t>(C - l) * fb,
+            left + static_cast<std::size_t>(leftFrames - l) * fb, static_cast<std::size_t>(l) * fb);
     const std::int64_t r = right ? std::min(C, rightFrames) : 0;
     std::uint8_t* half = mCarry + static_cast<std::size_t>(C) * fb;
     if (r > 0)
@@ -543,7 +552,7 @@ bool PitchShifter::Settle() noexcept
         if (cur.index == mLastBlock) {
             FillCarry(cur.data, frames, nullptr, 0, junction);
             mDisk->ReleaseBuffer(cur.handle);
-            cur = BlockRecord{};
+            cur = BlockRecord {};
             mOrdered = 0;
             mHasCurrent = false;
             continue;
@@ -555,7 +564,7 @@ bool PitchShifter::Settle() noexcept
         const BlockRecord& next = Record(1);
         FillCarry(cur.data, frames, next.data, BlockFrames(next.index), junction);
         mDisk->ReleaseBuffer(cur.handle);
-        cur = BlockRecord{};
+        cur = BlockRecord {};
         mCurrent = (mCurrent + 1) & (config::kBlockRecords - 1);
         --mOrdered;
         TopUp();
@@ -578,7 +587,7 @@ void PitchShifter::Deinit() noexcept
                 mDisk->ReleaseBuffer(r.handle);
             else
                 mDisk->RefuseBuffer(r.handle);
-            r = BlockRecord{};
+            r = BlockRecord {};
         }
     }
     mOrdered = 0;

@@ -25,14 +25,14 @@ namespace Zorvanta {
 // What a generator works on: a window of source frames and the resampling state.
 struct GenArgs {
     const std::uint8_t* base = nullptr; // frame 0 of the window
-    std::int64_t pos = 0;               // source frame under the read position, in the window
-    std::int64_t limit = 0;             // frames pos - 1 .. pos + 2 are readable while pos < limit
-    std::uint32_t fraction = 0;         // 15-bit position between pos and pos + 1
+    std::int64_t pos = 0; // source frame under the read position, in the window
+    std::int64_t limit = 0; // frames pos - 1 .. pos + 2 are readable while pos < limit
+    std::uint32_t fraction = 0; // 15-bit position between pos and pos + 1
     std::uint32_t step = config::kUnityStep;
-    float scale = 1.0f;                 // sample-to-float factor of the format
-    std::uint32_t vibratoPhase = 0;     // 2^28 per cycle
+    float scale = 1.0f; // sample-to-float factor of the format
+    std::uint32_t vibratoPhase = 0; // 2^28 per cycle
     std::uint32_t vibratoIncrement = 0;
-    std::int32_t vibratoDepth = 0;      // 0..127
+    std::int32_t vibratoDepth = 0; // 0..127
 };
 
 // [audio] Writes up to n frames (interleaved when stereo) and stops early when the read
@@ -70,9 +70,9 @@ public:
     struct Setup {
         float engineRate = static_cast<float>(config::kDefaultSampleRate);
         float vibratoFrequency = 5.0f; // hertz
-        int quality = 0;               // "PchQual": 0 linear, 1 or 2 cubic
-        int prefetch = 2;              // "Preftch": blocks ordered ahead of the current one
-        std::uint32_t waitMode = 0;    // kWait... bits
+        int quality = 0; // "PchQual": 0 linear, 1 or 2 cubic
+        int prefetch = 2; // "Preftch": blocks ordered ahead of the current one
+        std::uint32_t waitMode = 0; // kWait... bits
         WaitFunction wait = &PitchShifter::WaitForData;
     };
 
@@ -136,7 +136,10 @@ private:
     };
 
     BlockRecord& Record(int k) noexcept { return mRing[(mCurrent + k) & (config::kBlockRecords - 1)]; }
-    std::int64_t BlockStart(std::uint32_t block) const noexcept { return static_cast<std::int64_t>(block) * mBlockFrames; }
+    std::int64_t BlockStart(std::uint32_t block) const noexcept
+    {
+        return static_cast<std::int64_t>(block) * mBlockFrames;
+    }
     std::int64_t BlockFrames(std::uint32_t block) const noexcept
     {
         return block == mLastBlock ? mTotalFrames - BlockStart(block) : mBlockFrames;
@@ -148,7 +151,7 @@ private:
     void TopUp() noexcept;
     void SetDirect() noexcept;
     void FillCarry(const std::uint8_t* left, std::int64_t leftFrames, const std::uint8_t* right,
-                   std::int64_t rightFrames, std::int64_t junction) noexcept;
+        std::int64_t rightFrames, std::int64_t junction) noexcept;
     void End() noexcept;
 
     // Resampling state.

@@ -17,7 +17,8 @@ bool BuildTables() noexcept
     for (int i = 0; i < config::kSemitoneTableSize; ++i)
         pscSemiToFctr[i] = static_cast<float>(std::exp2((i + config::kSemitoneTableLow) / 12.0));
     for (int i = 0; i < config::kBendTableSize; ++i)
-        pscBndsToFctr[i] = static_cast<float>(std::exp2((i - config::kSemitoneSteps) / (12.0 * config::kSemitoneSteps)));
+        pscBndsToFctr[i]
+            = static_cast<float>(std::exp2((i - config::kSemitoneSteps) / (12.0 * config::kSemitoneSteps)));
     const double swing = (std::exp2(1.0 / 12.0) - 1.0) * config::kUnityStep;
     for (int i = 0; i < config::kLfoTableSize; ++i) {
         const double phase = 2.0 * std::numbers::pi * i / config::kLfoTableSize - std::numbers::pi / 2.0;

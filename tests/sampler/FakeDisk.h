@@ -19,7 +19,8 @@ public:
     static constexpr std::size_t kRoom = 512;
     static constexpr std::uint8_t kJunk = 0x5A;
 
-    FakeDisk(const std::vector<std::uint8_t>& wave, std::uint32_t blockBytes) : mBlockBytes(blockBytes)
+    FakeDisk(const std::vector<std::uint8_t>& wave, std::uint32_t blockBytes)
+        : mBlockBytes(blockBytes)
     {
         const std::size_t count = (wave.size() + blockBytes - 1) / blockBytes;
         for (std::size_t b = 0; b < count; ++b) {
@@ -111,7 +112,7 @@ public:
 private:
     struct Cell {
         std::vector<std::uint8_t> bytes;
-        std::atomic<std::uint32_t> status{Zorvanta::kBlockReady};
+        std::atomic<std::uint32_t> status {Zorvanta::kBlockReady};
         int orderCount = 0;
         int lockCount = 0;
         bool refuseOrders = false;
@@ -123,16 +124,17 @@ private:
 
 // Sample formats as the layers carry them.
 struct WaveFormat {
-    int bits;      // 16, 24, 32
-    bool isFloat;  // 32-bit floats
-    int channels;  // 1, 2
+    int bits; // 16, 24, 32
+    bool isFloat; // 32-bit floats
+    int channels; // 1, 2
     int FrameBytes() const { return bits / 8 * channels; }
     std::uint32_t Word() const { return static_cast<std::uint32_t>(bits) | (isFloat ? 0x80000000u : 0u); }
 };
 
 // A wave of `frames` frames whose sample at (frame, channel) is fn(frame, channel) in
 // -1..1, stored in the format.
-inline std::vector<std::uint8_t> MakeWave(const WaveFormat& f, int frames, const std::function<double(int, int)>& fn)
+inline std::vector<std::uint8_t> MakeWave(
+    const WaveFormat& f, int frames, const std::function<double(int, int)>& fn)
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(frames) * f.FrameBytes());
     std::uint8_t* p = out.data();
@@ -164,10 +166,10 @@ inline std::vector<std::uint8_t> MakeWave(const WaveFormat& f, int frames, const
 }
 
 // A layer over `disk` with the wave's shape.
-inline Zorvanta::_Layer MakeLayer(const WaveFormat& f, int frames, Zorvanta::IDiskService* disk, std::uint32_t blockBytes,
-                                  std::uint32_t rate = 44100)
+inline Zorvanta::_Layer MakeLayer(const WaveFormat& f, int frames, Zorvanta::IDiskService* disk,
+    std::uint32_t blockBytes, std::uint32_t rate = 44100)
 {
-    Zorvanta::_Layer l{};
+    Zorvanta::_Layer l {};
     l.sampleRate = rate;
     l.format = f.Word();
     l.channels = static_cast<std::uint32_t>(f.channels);

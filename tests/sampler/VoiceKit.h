@@ -20,7 +20,7 @@ public:
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
     bool OpenDataBase(const char*, unsigned int, Zorvanta::IData**) override { return false; }
-    void CloseDataBase() override {}
+    void CloseDataBase() override { }
     bool LoadProgram(unsigned int, unsigned int) override { return false; }
     bool LoadProgram(int, int, unsigned int) override { return false; }
     int EnumItems(int, unsigned int, Zorvanta::IData**) override { return 0; }
@@ -36,7 +36,8 @@ public:
 // A 16-bit mono sine of `hz` at 44100 Hz, `frames` long.
 inline std::vector<std::uint8_t> SineWave(double hz, int frames, const WaveFormat& f = {16, false, 1})
 {
-    return MakeWave(f, frames, [hz](int i, int) { return 0.9 * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
+    return MakeWave(
+        f, frames, [hz](int i, int) { return 0.9 * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
 }
 
 struct VoiceBench {
@@ -47,7 +48,9 @@ struct VoiceBench {
     CountingStorage storage;
     std::vector<std::unique_ptr<FakeDisk>> disks;
 
-    explicit VoiceBench(int kind = 1, float rate = 44100.0f) : globals(0, kind), art(0, globals)
+    explicit VoiceBench(int kind = 1, float rate = 44100.0f)
+        : globals(0, kind)
+        , art(0, globals)
     {
         globals.SetSampleRate(rate);
         globals.Par2Smpl();
@@ -60,14 +63,16 @@ struct VoiceBench {
 
     // A note of one layer over `wave`, streamed in cache-sized blocks or held whole.
     Zorvanta::PlayMe Note(const std::vector<std::uint8_t>& wave, const WaveFormat& f, bool streamed = true,
-                          std::uint32_t rate = 44100)
+        std::uint32_t rate = 44100)
     {
-        const std::uint32_t block = streamed ? Zorvanta::kStreamBlockBytes : static_cast<std::uint32_t>(wave.size());
+        const std::uint32_t block
+            = streamed ? Zorvanta::kStreamBlockBytes : static_cast<std::uint32_t>(wave.size());
         disks.push_back(std::make_unique<FakeDisk>(wave, block));
-        Zorvanta::PlayMe note{};
+        Zorvanta::PlayMe note {};
         note.numLayers = 1;
         note.holder = &storage;
-        note.layers[0] = MakeLayer(f, static_cast<int>(wave.size() / f.FrameBytes()), disks.back().get(), block, rate);
+        note.layers[0]
+            = MakeLayer(f, static_cast<int>(wave.size() / f.FrameBytes()), disks.back().get(), block, rate);
         return note;
     }
 

@@ -18,8 +18,8 @@ using namespace Zorvanta;
 namespace {
 
 struct ArticulationFixture : ::testing::Test {
-    _Globals globals{0, 1};
-    _Articulation art{5, globals};
+    _Globals globals {0, 1};
+    _Articulation art {5, globals};
 
     ArticulationFixture()
     {
@@ -59,7 +59,8 @@ TEST_F(ArticulationFixture, DefaultsGiveTheWorkingValues)
     EXPECT_EQ(art.AttackTime(), 48);
     EXPECT_EQ(art.ReleaseTime(), 1920);
     EXPECT_EQ(art.HoldTime(), 0);
-    EXPECT_EQ(art.OptionBits(), (1u << kOptPBend) | (1u << kOptSBend) | (1u << kOptHuman) | (1u << kOptOffset));
+    EXPECT_EQ(
+        art.OptionBits(), (1u << kOptPBend) | (1u << kOptSBend) | (1u << kOptHuman) | (1u << kOptOffset));
     const EQFPARAM hv = art.HighVelocityEq();
     EXPECT_DOUBLE_EQ(hv.Read(EQFPARAM::kGain), 1.0);
     EXPECT_DOUBLE_EQ(hv.Read(EQFPARAM::kQuality), 1.0);
@@ -72,8 +73,9 @@ TEST_F(ArticulationFixture, ParametersBecomeWorkingValues)
     struct Case {
         int row, value;
     };
-    for (const Case c : {Case{kChInChnl, 0}, Case{kChInChnl, 16}, Case{kChDelay, 10}, Case{kChHold, 3}, Case{kChString4, -50},
-                         Case{kChSustain, 45}, Case{kChOffset, 150}, Case{kChDstBus, 3}, Case{kCh8s6shift, -7}})
+    for (const Case c : {Case {kChInChnl, 0}, Case {kChInChnl, 16}, Case {kChDelay, 10}, Case {kChHold, 3},
+             Case {kChString4, -50}, Case {kChSustain, 45}, Case {kChOffset, 150}, Case {kChDstBus, 3},
+             Case {kCh8s6shift, -7}})
         art.SetPar(c.row, c.value);
     EXPECT_EQ(art.InputChannel(), 15);
     EXPECT_EQ(art.Delay(), 480);

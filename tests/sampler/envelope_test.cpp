@@ -10,7 +10,8 @@ namespace {
 
 // The envelope itself: rendered over a buffer of ones, in blocks of `block` frames,
 // releasing at absolute frame `releaseAt` (-1: never).
-std::vector<float> Shape(const EnvelopeSettings& s, int frames, int block, int releaseAt = -1, int* endedAt = nullptr)
+std::vector<float> Shape(
+    const EnvelopeSettings& s, int frames, int block, int releaseAt = -1, int* endedAt = nullptr)
 {
     StreamEnvelope env;
     env.Start(s);
@@ -21,8 +22,9 @@ std::vector<float> Shape(const EnvelopeSettings& s, int frames, int block, int r
     for (int at = 0; at < frames; at += block) {
         const int n = std::min(block, frames - at);
         int r = releaseAt >= at && releaseAt < at + n ? releaseAt - at : -1;
-        const int alive = (r >= 0 || (releaseAt >= 0 && releaseAt < at)) ? env.Flow(out.data() + at * ch, n, r)
-                                                                       : env.FlowSustained(out.data() + at * ch, n);
+        const int alive = (r >= 0 || (releaseAt >= 0 && releaseAt < at))
+            ? env.Flow(out.data() + at * ch, n, r)
+            : env.FlowSustained(out.data() + at * ch, n);
         EXPECT_EQ(r, -1);
         if (!alive && endedAt && *endedAt < 0)
             *endedAt = at;

@@ -43,36 +43,42 @@ int Zone(int key, const std::uint8_t* rules)
 TEST(KeyTables, EveryTableMapsItsRangesAndSilencesTheRest)
 {
     ExpectMapping("06SxPo", xLat06SxPo, 147,
-                  {{0, 11, -1}, {12, 32, 36}, {33, 49, 45}, {50, 66, 50}, {67, 82, 55}, {83, 99, 59}, {100, 120, 64}, {121, 146, -1}});
+        {{0, 11, -1}, {12, 32, 36}, {33, 49, 45}, {50, 66, 50}, {67, 82, 55}, {83, 99, 59}, {100, 120, 64},
+            {121, 146, -1}});
     ExpectMapping("12S_Po", xLat12S_Po, 147, {{0, 58, 12}, {59, 146, 59}});
     ExpectMapping("12SxPo", xLat12SxPo, 147,
-                  {{0, 13, 48}, {14, 30, 50}, {31, 46, 55}, {47, 63, 59}, {64, 84, 64}, {85, 85, -1}, {86, 99, 62}, {100, 120, 64},
-                   {121, 146, -1}});
+        {{0, 13, 48}, {14, 30, 50}, {31, 46, 55}, {47, 63, 59}, {64, 84, 64}, {85, 85, -1}, {86, 99, 62},
+            {100, 120, 64}, {121, 146, -1}});
     ExpectMapping("06S_Px", xLat06S_Px, 147,
-                  {{0, 35, -1}, {36, 44, 12}, {45, 49, 33}, {50, 54, 50}, {55, 58, 67}, {59, 63, 83}, {64, 84, 100}, {85, 146, -1}});
+        {{0, 35, -1}, {36, 44, 12}, {45, 49, 33}, {50, 54, 50}, {55, 58, 67}, {59, 63, 83}, {64, 84, 100},
+            {85, 146, -1}});
     ExpectMapping("12S_Px", xLat12S_Px, 147,
-                  {{0, 23, -1}, {24, 32, 12}, {33, 37, 33}, {38, 42, 50}, {43, 46, 67}, {47, 51, 83}, {52, 58, 100}, {59, 63, 83},
-                   {64, 84, 100}, {85, 146, -1}});
+        {{0, 23, -1}, {24, 32, 12}, {33, 37, 33}, {38, 42, 50}, {43, 46, 67}, {47, 51, 83}, {52, 58, 100},
+            {59, 63, 83}, {64, 84, 100}, {85, 146, -1}});
     ExpectMapping("12SxPx", xLat12SxPx, 147,
-                  {{0, 13, 24}, {14, 30, 50}, {31, 32, 79}, {33, 46, 69}, {47, 49, 95}, {50, 63, 86}, {64, 66, 112}, {67, 82, 103},
-                   {83, 146, 83}});
+        {{0, 13, 24}, {14, 30, 50}, {31, 32, 79}, {33, 46, 69}, {47, 49, 95}, {50, 63, 86}, {64, 66, 112},
+            {67, 82, 103}, {83, 146, 83}});
     ExpectMapping("06S_El", xLat06S_El, 147,
-                  {{0, 35, -1}, {36, 44, 0}, {45, 49, 22}, {50, 54, 40}, {55, 58, 59}, {59, 63, 82}, {64, 86, 105}, {87, 146, -1}});
+        {{0, 35, -1}, {36, 44, 0}, {45, 49, 22}, {50, 54, 40}, {55, 58, 59}, {59, 63, 82}, {64, 86, 105},
+            {87, 146, -1}});
     ExpectMapping("06S_Sp", xLat06S_Sp, 147, {{0, 51, -1}, {52, 81, 52}, {82, 146, -1}});
-    ExpectMapping("06S_Qn", xLat06S_Qn, 147, {{0, 39, -1}, {40, 51, 40}, {52, 81, -1}, {82, 87, 82}, {88, 146, -1}});
+    ExpectMapping(
+        "06S_Qn", xLat06S_Qn, 147, {{0, 39, -1}, {40, 51, 40}, {52, 81, -1}, {82, 87, 82}, {88, 146, -1}});
     ExpectMapping("Elc_Po", xLatElc_Po, 147,
-                  {{0, 26, 36}, {27, 49, 45}, {50, 72, 50}, {73, 95, 55}, {96, 118, 59}, {119, 141, 64}, {142, 146, -1}});
+        {{0, 26, 36}, {27, 49, 45}, {50, 72, 50}, {73, 95, 55}, {96, 118, 59}, {119, 141, 64},
+            {142, 146, -1}});
     ExpectMapping("E12_Po", xLatE12_Po, 147,
-                  {{0, 1, 30}, {2, 24, 50}, {25, 26, 91}, {27, 47, 75}, {48, 49, 115}, {50, 69, 99}, {70, 72, 137}, {73, 95, 122},
-                   {96, 141, 96}, {142, 146, -1}});
+        {{0, 1, 30}, {2, 24, 50}, {25, 26, 91}, {27, 47, 75}, {48, 49, 115}, {50, 69, 99}, {70, 72, 137},
+            {73, 95, 122}, {96, 141, 96}, {142, 146, -1}});
     ExpectMapping("E12a_Po", xLatE12a_Po, 147,
-                  {{0, 1, 30}, {2, 24, 50}, {25, 26, 91}, {27, 47, 75}, {48, 49, 115}, {50, 65, 80}, {66, 69, 115}, {70, 72, 137},
-                   {73, 87, 104}, {88, 95, 137}, {96, 141, 96}, {142, 146, -1}});
+        {{0, 1, 30}, {2, 24, 50}, {25, 26, 91}, {27, 47, 75}, {48, 49, 115}, {50, 65, 80}, {66, 69, 115},
+            {70, 72, 137}, {73, 87, 104}, {88, 95, 137}, {96, 141, 96}, {142, 146, -1}});
     ExpectMapping("ElWide", xLatElWide, 320,
-                  {{0, 35, -1}, {36, 62, 0}, {63, 68, -1}, {69, 91, 27}, {92, 97, -1}, {98, 120, 50}, {121, 126, -1}, {127, 149, 73},
-                   {150, 154, -1}, {155, 177, 96}, {178, 183, -1}, {184, 206, 119}, {207, 319, -1}});
+        {{0, 35, -1}, {36, 62, 0}, {63, 68, -1}, {69, 91, 27}, {92, 97, -1}, {98, 120, 50}, {121, 126, -1},
+            {127, 149, 73}, {150, 154, -1}, {155, 177, 96}, {178, 183, -1}, {184, 206, 119}, {207, 319, -1}});
     ExpectMapping("ElTune", xLatElTune, 320,
-                  {{0, 35, -1}, {36, 56, 0}, {57, 73, 27}, {74, 90, 50}, {91, 106, 73}, {107, 123, 96}, {124, 146, 119}, {147, 319, -1}});
+        {{0, 35, -1}, {36, 56, 0}, {57, 73, 27}, {74, 90, 50}, {91, 106, 73}, {107, 123, 96}, {124, 146, 119},
+            {147, 319, -1}});
 }
 
 TEST(KeyShiftTables, ShiftsStopAtTheBordersOfTheirZones)
@@ -83,8 +89,8 @@ TEST(KeyShiftTables, ShiftsStopAtTheBordersOfTheirZones)
         const std::uint8_t* rules;
         int firstKey; // keys below are pushed into the first zone
     };
-    for (const Case& c : {Case{"GX", xLatShiftGX, kGXShiftRules, 16}, Case{"EG", xLatShiftEG, kEGShiftRules, 0},
-                          Case{"QN", xLatShiftQN, kQNShiftRules, 29}}) {
+    for (const Case& c : {Case {"GX", xLatShiftGX, kGXShiftRules, 16},
+             Case {"EG", xLatShiftEG, kEGShiftRules, 0}, Case {"QN", xLatShiftQN, kQNShiftRules, 29}}) {
         for (int key = 0; key < 147; ++key) {
             for (int s = -14; s <= 14; ++s) {
                 const int got = c.table[key][s + 14];
@@ -93,7 +99,8 @@ TEST(KeyShiftTables, ShiftsStopAtTheBordersOfTheirZones)
                     ASSERT_EQ(got, c.firstKey) << c.name << " key " << key;
                     continue;
                 }
-                ASSERT_EQ(Zone(got, c.rules), Zone(key, c.rules)) << c.name << " key " << key << " shift " << s;
+                ASSERT_EQ(Zone(got, c.rules), Zone(key, c.rules))
+                    << c.name << " key " << key << " shift " << s;
                 // Inside the zone the note moves as far as it can toward the target.
                 const int beyond = s > 0 ? got + 1 : got - 1;
                 ASSERT_TRUE(s == 0 || got == key + s || Zone(beyond, c.rules) != Zone(key, c.rules))
@@ -174,14 +181,30 @@ TEST_F(LayoutFixture, LayoutsPickTheirKeyAndShiftTablesByLayoutKind)
         const KeyShiftRow* shifts;
     };
     const Case cases[] = {
-        {0, 0, nullptr, xLatShiftYB},        {0, 1, nullptr, xLatShiftGX},        {0, 2, nullptr, xLatShiftEG},
-        {1, 1, xLat06S_Px, xLatShiftGX},     {1, 2, xLat06S_El, xLatShiftEG},     {1, 0, nullptr, xLatShiftYB},
-        {2, 1, nullptr, xLatShiftGX},        {2, 0, xLat06SxPo, xLatShiftYB},     {8, 1, xLat12S_Px, xLatShiftGX},
-        {8, 4, xLat12S_Po, xLatShiftYB},     {10, 1, xLat12SxPx, xLatShiftGX},    {10, 2, xLat12SxPo, xLatShiftEG},
-        {16, 2, nullptr, xLatShiftEG},       {16, 0, xLatElc_Po, xLatShiftYB},    {17, 2, xLatE12_Po, xLatShiftEG},
-        {17, 1, nullptr, xLatShiftGX},       {18, 2, xLatE12a_Po, xLatShiftEG},   {32, 1, xLatElWide, xLatShiftGX},
-        {64, 0, xLatElTune, xLatShiftYB},    {128, 3, xLat06S_Sp, xLatShiftQN},   {128, 2, nullptr, xLatShiftEG},
-        {129, 3, xLat06S_Qn, xLatShiftQN},   {129, 1, nullptr, xLatShiftGX},      {77, 2, nullptr, xLatShiftEG},
+        {0, 0, nullptr, xLatShiftYB},
+        {0, 1, nullptr, xLatShiftGX},
+        {0, 2, nullptr, xLatShiftEG},
+        {1, 1, xLat06S_Px, xLatShiftGX},
+        {1, 2, xLat06S_El, xLatShiftEG},
+        {1, 0, nullptr, xLatShiftYB},
+        {2, 1, nullptr, xLatShiftGX},
+        {2, 0, xLat06SxPo, xLatShiftYB},
+        {8, 1, xLat12S_Px, xLatShiftGX},
+        {8, 4, xLat12S_Po, xLatShiftYB},
+        {10, 1, xLat12SxPx, xLatShiftGX},
+        {10, 2, xLat12SxPo, xLatShiftEG},
+        {16, 2, nullptr, xLatShiftEG},
+        {16, 0, xLatElc_Po, xLatShiftYB},
+        {17, 2, xLatE12_Po, xLatShiftEG},
+        {17, 1, nullptr, xLatShiftGX},
+        {18, 2, xLatE12a_Po, xLatShiftEG},
+        {32, 1, xLatElWide, xLatShiftGX},
+        {64, 0, xLatElTune, xLatShiftYB},
+        {128, 3, xLat06S_Sp, xLatShiftQN},
+        {128, 2, nullptr, xLatShiftEG},
+        {129, 3, xLat06S_Qn, xLatShiftQN},
+        {129, 1, nullptr, xLatShiftGX},
+        {77, 2, nullptr, xLatShiftEG},
     };
     for (const Case& c : cases) {
         layout.SetLayoutKind(c.kind);

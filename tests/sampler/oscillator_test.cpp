@@ -12,11 +12,11 @@ using kvtest::WaveFormat;
 
 namespace {
 
-constexpr WaveFormat kMono16{16, false, 1};
+constexpr WaveFormat kMono16 {16, false, 1};
 
 struct OscillatorTest : ::testing::Test {
     VoiceBench bench;
-    Oscillator osc{bench.globals.mixer, bench.globals};
+    Oscillator osc {bench.globals.mixer, bench.globals};
 };
 
 } // namespace
@@ -58,8 +58,8 @@ TEST_F(OscillatorTest, FinePitchSumsEveryTuningInCents)
         bool detune, fineStrings;
         int cents;
     };
-    for (const Case c : {Case{false, false, 11 - 2 + 20 - 7 + 5}, Case{true, false, 11 - 2 + 20 + 4 - 7 + 5},
-                         Case{true, true, 11 - 2 + 20 + 4 - 7 + 30 + 5}}) {
+    for (const Case c : {Case {false, false, 11 - 2 + 20 - 7 + 5},
+             Case {true, false, 11 - 2 + 20 + 4 - 7 + 5}, Case {true, true, 11 - 2 + 20 + 4 - 7 + 30 + 5}}) {
         bench.art.SetOption(kOptDetune, c.detune);
         bench.art.SetOption(kOptFnTn, c.fineStrings);
         ASSERT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
@@ -82,14 +82,15 @@ TEST_F(OscillatorTest, ExtremeKeyTrackingStaysInsideTheFactorTables)
     auto wave = kvtest::SineWave(441.0, 40000);
     PlayMe note = bench.Note(wave, kMono16);
     note.layers[0].flags = 1;
-    for (const auto& [sampleKey, root] : {std::pair{255, 1}, std::pair{0, 255}, std::pair{0, 0x7FFFFFFF}}) {
+    for (const auto& [sampleKey, root] :
+        {std::pair {255, 1}, std::pair {0, 255}, std::pair {0, 0x7FFFFFFF}}) {
         note.layers[0].rootKey = static_cast<std::uint32_t>(root);
         ExtNote rec = VoiceBench::Record(60);
         rec.sampleKey = sampleKey;
         ASSERT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
         EXPECT_GE(osc.FinePitch(), config::kMinPitchBends);
         EXPECT_LE(osc.FinePitch(), config::kMaxPitchBends);
-        ControlItem bend{.status = 0xE0, .value1 = 2 * 98304, .value2 = 2 * 98304, .frame = 10};
+        ControlItem bend {.status = 0xE0, .value1 = 2 * 98304, .value2 = 2 * 98304, .frame = 10};
         osc.QueueEvent(bend);
         const auto out = bench.Run(osc, 4);
         for (float v : out)
@@ -111,15 +112,17 @@ TEST_F(OscillatorTest, TheStartOffsetFollowsTheChannelOffsetSampleOffsetAndVeloc
         int velocity, shift96;
         int ms;
     };
-    for (const Case c : {Case{false, true, 127, 0, 150}, Case{true, false, 127, 0, 120}, Case{true, true, 127, 0, 120},
-                         Case{true, true, 1, 0, 150}, Case{true, true, 64, 0, 120 + 30 * 63 / 126},
-                         Case{true, true, 127, -63, 57}, Case{true, true, 127, 63, 150}, Case{true, true, 127, -200, 0}}) {
+    for (const Case c : {Case {false, true, 127, 0, 150}, Case {true, false, 127, 0, 120},
+             Case {true, true, 127, 0, 120}, Case {true, true, 1, 0, 150},
+             Case {true, true, 64, 0, 120 + 30 * 63 / 126}, Case {true, true, 127, -63, 57},
+             Case {true, true, 127, 63, 150}, Case {true, true, 127, -200, 0}}) {
         bench.art.SetOption(kOptOffset, c.option);
         bench.globals.SetSmplState(kRowSmplOff, c.sampleOffsetOn);
         bench.art.controls.startOffsetShift.store(c.shift96);
         const ExtNote rec = VoiceBench::Record(60, c.velocity);
         ASSERT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
-        EXPECT_EQ(osc.Shifter().GetCurrentOffset(), (44100 * c.ms / 1000) & ~3) << c.velocity << " " << c.shift96;
+        EXPECT_EQ(osc.Shifter().GetCurrentOffset(), (44100 * c.ms / 1000) & ~3)
+            << c.velocity << " " << c.shift96;
     }
 }
 
@@ -128,8 +131,8 @@ TEST_F(OscillatorTest, TheStartDelayAddsTheChannelAndGlobalDelays)
     auto wave = kvtest::SineWave(441.0, 30000);
     PlayMe note = bench.Note(wave, kMono16);
     bench.art.SetPar(kChDelay, 10); // 440 frames
-    bench.globals.globPars.SetPar(kGlobDelay, 5);    // 220
-    bench.globals.globPars.SetPar(kGlobGlDelay, 2);  // 88
+    bench.globals.globPars.SetPar(kGlobDelay, 5); // 220
+    bench.globals.globPars.SetPar(kGlobGlDelay, 2); // 88
     bench.globals.Par2Glob();
     bench.globals.SetSmplPar(kRowQuadDely, 200);
     const ExtNote rec = VoiceBench::Record(60, 127, 13);
@@ -163,7 +166,8 @@ TEST_F(OscillatorTest, ANoteSoundsUntilItsReleaseEndsThenGivesEverythingBack)
     EXPECT_EQ(bench.storage.refs, 1);
     auto out = bench.Run(osc, 10);
     ASSERT_EQ(out.size(), 10u * VoiceBench::kBlock);
-    EXPECT_NEAR(out[1000], 0.9 * std::sin(2 * std::numbers::pi * 441.0 * 1000 / 44100.0), 1e-3) << "full level after the attack";
+    EXPECT_NEAR(out[1000], 0.9 * std::sin(2 * std::numbers::pi * 441.0 * 1000 / 44100.0), 1e-3)
+        << "full level after the attack";
     osc.Stop(100);
     EXPECT_FALSE(osc.IsHeld());
     int ran = 0;
@@ -231,9 +235,9 @@ TEST_F(OscillatorTest, EventsTakeEffectAtTheirFrames)
     ASSERT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
     bench.Run(osc, 1);
     // Up a whole tone of pitch bend at frame 100, a per-note offset of a semitone more at 200.
-    ASSERT_TRUE(osc.QueueEvent(ControlItem{.status = 0xE0, .value1 = 0, .value2 = 2 * 8192, .frame = 100}));
-    ASSERT_TRUE(osc.QueueEvent(ControlItem{.status = 0x60, .value2 = 8192, .frame = 200}));
-    ASSERT_TRUE(osc.QueueEvent(ControlItem{.status = 0xB0, .data1 = 1, .data2 = 64, .frame = 300}));
+    ASSERT_TRUE(osc.QueueEvent(ControlItem {.status = 0xE0, .value1 = 0, .value2 = 2 * 8192, .frame = 100}));
+    ASSERT_TRUE(osc.QueueEvent(ControlItem {.status = 0x60, .value2 = 8192, .frame = 200}));
+    ASSERT_TRUE(osc.QueueEvent(ControlItem {.status = 0xB0, .data1 = 1, .data2 = 64, .frame = 300}));
     bench.Run(osc, 1);
     EXPECT_EQ(osc.Shifter().Step(), static_cast<std::uint32_t>(midiBendsToFactor(3 * 8192) * 32768.0f));
     EXPECT_EQ(osc.Shifter().VibratoDepth(), 0) << "frame 300 lies in the next block";
@@ -242,8 +246,8 @@ TEST_F(OscillatorTest, EventsTakeEffectAtTheirFrames)
     EXPECT_EQ(osc.Shifter().VibratoDepth(), 50 * 64 / 128);
     EXPECT_EQ(osc.QueuedEvents(), 0);
     for (int i = 0; i < config::kEventRingCapacity; ++i)
-        ASSERT_TRUE(osc.QueueEvent(ControlItem{.status = 0xD0, .frame = 1000}));
-    EXPECT_FALSE(osc.QueueEvent(ControlItem{.status = 0xD0, .frame = 1000})) << "a full ring drops";
+        ASSERT_TRUE(osc.QueueEvent(ControlItem {.status = 0xD0, .frame = 1000}));
+    EXPECT_FALSE(osc.QueueEvent(ControlItem {.status = 0xD0, .frame = 1000})) << "a full ring drops";
 }
 
 TEST_F(OscillatorTest, ModulationOffBeforeTheFirstBlockIgnoresEveryLaterEvent)
@@ -256,8 +260,8 @@ TEST_F(OscillatorTest, ModulationOffBeforeTheFirstBlockIgnoresEveryLaterEvent)
     EXPECT_EQ(osc.Shifter().VibratoDepth(), 50 * 100 / 128);
     osc.SetNoteAttr(Oscillator::kAttrNoModulation);
     EXPECT_EQ(osc.Shifter().VibratoDepth(), 0);
-    osc.QueueEvent(ControlItem{.status = 0xE0, .value1 = 8192, .value2 = 8192, .frame = 5});
-    osc.QueueEvent(ControlItem{.status = 0xD0, .data1 = 127, .frame = 6});
+    osc.QueueEvent(ControlItem {.status = 0xE0, .value1 = 8192, .value2 = 8192, .frame = 5});
+    osc.QueueEvent(ControlItem {.status = 0xD0, .data1 = 127, .frame = 6});
     bench.Run(osc, 2);
     EXPECT_EQ(osc.Shifter().VibratoDepth(), 0);
     EXPECT_EQ(osc.Shifter().Step(), config::kUnityStep);
@@ -273,7 +277,7 @@ TEST_F(OscillatorTest, BendLockBeforeTheFirstBlockDropsThePitchBendButKeepsTheSt
     ASSERT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
     osc.SetNoteAttr(Oscillator::kAttrBendLock);
     EXPECT_EQ(osc.Shifter().Step(), static_cast<std::uint32_t>(midiBendsToFactor(4096) * 32768.0f));
-    osc.QueueEvent(ControlItem{.status = 0xE0, .value1 = 0, .value2 = 8192, .frame = 0});
+    osc.QueueEvent(ControlItem {.status = 0xE0, .value1 = 0, .value2 = 8192, .frame = 0});
     bench.Run(osc, 1);
     EXPECT_EQ(osc.Shifter().Step(), config::kUnityStep) << "the lock keeps the pitch bend out";
     osc.SetNoteAttr(Oscillator::kAttrBendUnlock);
@@ -347,9 +351,15 @@ TEST(OscillatorVelocityBands, TheBandGainRunsFromItsGainToUnityBetweenTwoVelocit
         double want;
     };
     const Case cases[] = {
-        {0.5, 1, 127, 0, 0.5},      {0.5, 1, 127, 127, 1.0},   {0.5, 1, 127, 64, 0.5 + 0.5 * (64 / 127.0) / 1.0},
-        {0.5, 64, 100, 10, 0.5},    {0.5, 64, 100, 120, 1.0},  {0.5, 127, 1, 0, 1.0},
-        {0.5, 127, 1, 127, 0.5},    {2.0, 50, 50, 100, 1.0},   {2.0, 50, 50, 10, 2.0},
+        {0.5, 1, 127, 0, 0.5},
+        {0.5, 1, 127, 127, 1.0},
+        {0.5, 1, 127, 64, 0.5 + 0.5 * (64 / 127.0) / 1.0},
+        {0.5, 64, 100, 10, 0.5},
+        {0.5, 64, 100, 120, 1.0},
+        {0.5, 127, 1, 0, 1.0},
+        {0.5, 127, 1, 127, 0.5},
+        {2.0, 50, 50, 100, 1.0},
+        {2.0, 50, 50, 10, 2.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(Oscillator::VelocityBandGain(c.gain, c.lowest, c.highest, c.velocity), c.want, 1e-9)

@@ -44,7 +44,10 @@ std::vector<float> Render(PitchShifter& ps, int frames, int chunk, int channels)
     return out;
 }
 
-double Tone(int frame, int channel) { return 0.8 * std::sin(0.0123 * frame + 0.7 * channel) + 0.1 * std::sin(0.31 * frame); }
+double Tone(int frame, int channel)
+{
+    return 0.8 * std::sin(0.0123 * frame + 0.7 * channel) + 0.1 * std::sin(0.31 * frame);
+}
 
 // Frequency of a rendered tone from its rising zero crossings.
 double MeasuredFrequency(const std::vector<float>& x, double rate)
@@ -95,7 +98,7 @@ TEST(PitchFactors, TotalsBeyondTheTablesAreHeldAtTheirEnds)
 
 TEST(PitchShifterGenerators, ChoiceFollowsStepFractionAndVibrato)
 {
-    const WaveFormat f{16, false, 2};
+    const WaveFormat f {16, false, 2};
     auto wave = kvtest::MakeWave(f, 4000, Tone);
     FakeDisk disk(wave, kStreamed);
     auto layer = kvtest::MakeLayer(f, 4000, &disk, kStreamed);
@@ -113,7 +116,8 @@ TEST(PitchShifterGenerators, ChoiceFollowsStepFractionAndVibrato)
     ASSERT_EQ(ps.GetSamples(out.data(), 7), 7);
     ps.SetPitch(0);
     EXPECT_NE(ps.Fraction(), 0u);
-    EXPECT_EQ(ps.ChooseGenerator(), PitchShifter::SC16.transposed) << "a fraction left over keeps interpolating";
+    EXPECT_EQ(ps.ChooseGenerator(), PitchShifter::SC16.transposed)
+        << "a fraction left over keeps interpolating";
 }
 
 TEST(PitchShifterGenerators, FormatChannelsAndQualityPickTheFamily)
@@ -124,28 +128,40 @@ TEST(PitchShifterGenerators, FormatChannelsAndQualityPickTheFamily)
         const GeneratorTable* want; // null: refused
     };
     const Case cases[] = {
-        {{16, false, 1}, 0, &PitchShifter::ML16}, {{24, false, 1}, 0, &PitchShifter::ML24},
-        {{32, false, 1}, 0, &PitchShifter::ML32}, {{32, true, 1}, 0, &PitchShifter::MLfp},
-        {{16, false, 2}, 0, &PitchShifter::SL16}, {{24, false, 2}, 0, &PitchShifter::SL24},
-        {{32, false, 2}, 0, &PitchShifter::SL32}, {{32, true, 2}, 0, &PitchShifter::SLfp},
-        {{16, false, 1}, 1, &PitchShifter::MC16}, {{24, false, 1}, 2, &PitchShifter::MC24},
-        {{32, false, 1}, 1, &PitchShifter::MC32}, {{32, true, 1}, 1, &PitchShifter::MCfp},
-        {{16, false, 2}, 1, &PitchShifter::SC16}, {{24, false, 2}, 1, &PitchShifter::SC24},
-        {{32, false, 2}, 2, &PitchShifter::SC32}, {{32, true, 2}, 1, &PitchShifter::SCfp},
-        {{8, false, 1}, 0, nullptr},              {{16, true, 1}, 0, nullptr},
-        {{16, false, 3}, 0, nullptr},             {{16, false, 1}, 3, nullptr},
+        {{16, false, 1}, 0, &PitchShifter::ML16},
+        {{24, false, 1}, 0, &PitchShifter::ML24},
+        {{32, false, 1}, 0, &PitchShifter::ML32},
+        {{32, true, 1}, 0, &PitchShifter::MLfp},
+        {{16, false, 2}, 0, &PitchShifter::SL16},
+        {{24, false, 2}, 0, &PitchShifter::SL24},
+        {{32, false, 2}, 0, &PitchShifter::SL32},
+        {{32, true, 2}, 0, &PitchShifter::SLfp},
+        {{16, false, 1}, 1, &PitchShifter::MC16},
+        {{24, false, 1}, 2, &PitchShifter::MC24},
+        {{32, false, 1}, 1, &PitchShifter::MC32},
+        {{32, true, 1}, 1, &PitchShifter::MCfp},
+        {{16, false, 2}, 1, &PitchShifter::SC16},
+        {{24, false, 2}, 1, &PitchShifter::SC24},
+        {{32, false, 2}, 2, &PitchShifter::SC32},
+        {{32, true, 2}, 1, &PitchShifter::SCfp},
+        {{8, false, 1}, 0, nullptr},
+        {{16, true, 1}, 0, nullptr},
+        {{16, false, 3}, 0, nullptr},
+        {{16, false, 1}, 3, nullptr},
         {{16, false, 1}, -1, nullptr},
     };
     for (const Case& c : cases) {
-        const WaveFormat store = c.f.bits == 8 || (c.f.isFloat && c.f.bits != 32) || c.f.channels > 2 ? WaveFormat{16, false, 1} : c.f;
+        const WaveFormat store = c.f.bits == 8 || (c.f.isFloat && c.f.bits != 32) || c.f.channels > 2
+            ? WaveFormat {16, false, 1}
+            : c.f;
         auto wave = kvtest::MakeWave(store, 100, Tone);
         FakeDisk disk(wave, static_cast<std::uint32_t>(wave.size()));
         auto layer = kvtest::MakeLayer(store, 100, &disk, static_cast<std::uint32_t>(wave.size()));
         layer.format = c.f.Word();
         layer.channels = static_cast<std::uint32_t>(c.f.channels);
         PitchShifter ps;
-        const std::string what = std::to_string(c.f.bits) + (c.f.isFloat ? "f" : "") + " x" + std::to_string(c.f.channels)
-                                 + " q" + std::to_string(c.quality);
+        const std::string what = std::to_string(c.f.bits) + (c.f.isFloat ? "f" : "") + " x"
+            + std::to_string(c.f.channels) + " q" + std::to_string(c.quality);
         EXPECT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup(c.quality)), c.want ? 1 : 0) << what;
         EXPECT_EQ(ps.Table(), c.want ? c.want : ps.Table()) << what;
         ps.Deinit();
@@ -155,9 +171,10 @@ TEST(PitchShifterGenerators, FormatChannelsAndQualityPickTheFamily)
 
 TEST(PitchShifterRender, AnOctaveUpDoublesTheStepAndTheFrequency)
 {
-    const WaveFormat f{16, false, 1};
+    const WaveFormat f {16, false, 1};
     const int frames = 60000; // several streamed blocks
-    auto wave = kvtest::MakeWave(f, frames, [](int i, int) { return 0.9 * std::sin(2 * std::numbers::pi * 441.0 * i / 44100.0); });
+    auto wave = kvtest::MakeWave(
+        f, frames, [](int i, int) { return 0.9 * std::sin(2 * std::numbers::pi * 441.0 * i / 44100.0); });
     FakeDisk disk(wave, kStreamed);
     auto layer = kvtest::MakeLayer(f, frames, &disk, kStreamed);
     PitchShifter ps;
@@ -181,7 +198,7 @@ struct FamilyCase {
     int quality;
 };
 
-class PitchShifterFamilies : public ::testing::TestWithParam<FamilyCase> {};
+class PitchShifterFamilies : public ::testing::TestWithParam<FamilyCase> { };
 
 TEST_P(PitchShifterFamilies, StreamedAndWholeRenderIdenticallyAcrossEveryBlockBoundary)
 {
@@ -193,7 +210,8 @@ TEST_P(PitchShifterFamilies, StreamedAndWholeRenderIdenticallyAcrossEveryBlockBo
         int bends;
         int vibrato;
     };
-    for (const Pitch p : {Pitch{0, 0}, Pitch{5 * 8192 + 1234, 0}, Pitch{-7 * 8192 - 99, 0}, Pitch{0, 100}, Pitch{-3 * 8192, 60}}) {
+    for (const Pitch p : {Pitch {0, 0}, Pitch {5 * 8192 + 1234, 0}, Pitch {-7 * 8192 - 99, 0}, Pitch {0, 100},
+             Pitch {-3 * 8192, 60}}) {
         FakeDisk streamedDisk(wave, kStreamed), wholeDisk(wave, static_cast<std::uint32_t>(wave.size()));
         auto streamed = kvtest::MakeLayer(f, frames, &streamedDisk, kStreamed);
         auto whole = kvtest::MakeLayer(f, frames, &wholeDisk, static_cast<std::uint32_t>(wave.size()));
@@ -207,7 +225,8 @@ TEST_P(PitchShifterFamilies, StreamedAndWholeRenderIdenticallyAcrossEveryBlockBo
         ASSERT_EQ(sa.size(), sb.size()) << p.bends;
         ASSERT_GT(sa.size(), 0u);
         for (std::size_t i = 0; i < sa.size(); ++i)
-            ASSERT_EQ(sa[i], sb[i]) << "bends " << p.bends << " vibrato " << p.vibrato << " at " << i / f.channels;
+            ASSERT_EQ(sa[i], sb[i]) << "bends " << p.bends << " vibrato " << p.vibrato << " at "
+                                    << i / f.channels;
         EXPECT_FALSE(a.IsPlaying());
         EXPECT_EQ(streamedDisk.Outstanding(), 0);
         EXPECT_EQ(streamedDisk.Locked(), 0);
@@ -227,7 +246,8 @@ TEST_P(PitchShifterFamilies, RenderFollowsTheInterpolationOfTheWave)
     const int blockFrames = static_cast<int>(kStreamed) / f.FrameBytes();
     const int frames = 2 * blockFrames + 50;
     auto wave = kvtest::MakeWave(f, frames, Tone);
-    const double full = f.isFloat ? 1.0 : (f.bits == 16 ? 32767.0 : (f.bits == 24 ? 8388607.0 : 2147483647.0));
+    const double full
+        = f.isFloat ? 1.0 : (f.bits == 16 ? 32767.0 : (f.bits == 24 ? 8388607.0 : 2147483647.0));
     auto x = [&](long i, int c) -> double {
         if (i < 0 || i >= frames)
             return 0.0;
@@ -241,7 +261,8 @@ TEST_P(PitchShifterFamilies, RenderFollowsTheInterpolationOfTheWave)
     ASSERT_EQ(ps.Init(0, 2 * 8192 + 77, &layer, 0, MakeSetup(quality)), 1);
     const std::uint64_t step = ps.Step();
     const auto out = Render(ps, 4 * frames, 500, f.channels);
-    const std::size_t expected = static_cast<std::size_t>((static_cast<std::uint64_t>(frames) * 32768 + step - 1) / step);
+    const std::size_t expected
+        = static_cast<std::size_t>((static_cast<std::uint64_t>(frames) * 32768 + step - 1) / step);
     ASSERT_EQ(out.size(), expected * f.channels);
     std::uint64_t acc = 0;
     for (std::size_t j = 0; j < expected; ++j, acc += step) {
@@ -250,41 +271,49 @@ TEST_P(PitchShifterFamilies, RenderFollowsTheInterpolationOfTheWave)
         for (int c = 0; c < f.channels; ++c) {
             const double xm = x(i - 1, c), x0 = x(i, c), x1 = x(i + 1, c), x2 = x(i + 2, c);
             const double want = quality == 0 ? x0 + (x1 - x0) * t
-                                             : x0 + t * (0.5 * (x1 - xm) + t * ((xm + 2 * x1 - 0.5 * (5 * x0 + x2)) + t * 0.5 * (x2 + 3 * (x0 - x1) - xm)));
+                                             : x0
+                    + t
+                        * (0.5 * (x1 - xm)
+                            + t
+                                * ((xm + 2 * x1 - 0.5 * (5 * x0 + x2))
+                                    + t * 0.5 * (x2 + 3 * (x0 - x1) - xm)));
             // The integer linear form rounds its step down: up to one step of the format.
-            ASSERT_NEAR(out[j * f.channels + c], want, 2e-5 + (f.isFloat ? 0.0 : 1.0 / full)) << "frame " << j << " channel " << c;
+            ASSERT_NEAR(out[j * f.channels + c], want, 2e-5 + (f.isFloat ? 0.0 : 1.0 / full))
+                << "frame " << j << " channel " << c;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFamilies, PitchShifterFamilies,
-                         ::testing::Values(FamilyCase{{16, false, 1}, 0}, FamilyCase{{24, false, 1}, 0}, FamilyCase{{32, false, 1}, 0},
-                                           FamilyCase{{32, true, 1}, 0}, FamilyCase{{16, false, 2}, 0}, FamilyCase{{24, false, 2}, 0},
-                                           FamilyCase{{32, false, 2}, 0}, FamilyCase{{32, true, 2}, 0}, FamilyCase{{16, false, 1}, 1},
-                                           FamilyCase{{24, false, 1}, 1}, FamilyCase{{32, false, 1}, 1}, FamilyCase{{32, true, 1}, 1},
-                                           FamilyCase{{16, false, 2}, 1}, FamilyCase{{24, false, 2}, 1}, FamilyCase{{32, false, 2}, 1},
-                                           FamilyCase{{32, true, 2}, 1}),
-                         [](const ::testing::TestParamInfo<FamilyCase>& info) {
-                             const FamilyCase& c = info.param;
-                             return (c.f.channels == 1 ? std::string("M") : std::string("S")) + (c.quality ? "C" : "L")
-                                    + (c.f.isFloat ? std::string("fp") : std::to_string(c.f.bits));
-                         });
+    ::testing::Values(FamilyCase {{16, false, 1}, 0}, FamilyCase {{24, false, 1}, 0},
+        FamilyCase {{32, false, 1}, 0}, FamilyCase {{32, true, 1}, 0}, FamilyCase {{16, false, 2}, 0},
+        FamilyCase {{24, false, 2}, 0}, FamilyCase {{32, false, 2}, 0}, FamilyCase {{32, true, 2}, 0},
+        FamilyCase {{16, false, 1}, 1}, FamilyCase {{24, false, 1}, 1}, FamilyCase {{32, false, 1}, 1},
+        FamilyCase {{32, true, 1}, 1}, FamilyCase {{16, false, 2}, 1}, FamilyCase {{24, false, 2}, 1},
+        FamilyCase {{32, false, 2}, 1}, FamilyCase {{32, true, 2}, 1}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) {
+        const FamilyCase& c = info.param;
+        return (c.f.channels == 1 ? std::string("M") : std::string("S")) + (c.quality ? "C" : "L")
+            + (c.f.isFloat ? std::string("fp") : std::to_string(c.f.bits));
+    });
 
 // A streamed sample for the streaming cases: 16-bit mono, 8 blocks and a bit.
 class PitchShifterStreaming : public ::testing::Test {
 protected:
-    static constexpr WaveFormat kFormat{16, false, 1};
+    static constexpr WaveFormat kFormat {16, false, 1};
     static constexpr int kBlockFrames = static_cast<int>(kStreamed) / 2;
     static constexpr int kFrames = 8 * kBlockFrames + 100;
 
-    PitchShifterStreaming() : wave(kvtest::MakeWave(kFormat, kFrames, Tone)), disk(wave, kStreamed)
+    PitchShifterStreaming()
+        : wave(kvtest::MakeWave(kFormat, kFrames, Tone))
+        , disk(wave, kStreamed)
     {
         layer = kvtest::MakeLayer(kFormat, kFrames, &disk, kStreamed);
     }
 
     std::vector<std::uint8_t> wave;
     FakeDisk disk;
-    _Layer layer{};
+    _Layer layer {};
 };
 
 TEST_F(PitchShifterStreaming, KeepsPrefetchBlocksOrderedAheadAndGivesEverythingBack)
@@ -344,7 +373,8 @@ TEST_F(PitchShifterStreaming, AnUnreadyBlockWithoutWaitingEndsTheSampleAndCounts
     PitchShifter ps;
     ASSERT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup()), 1);
     const auto out = Render(ps, 3 * kBlockFrames, 512, 1);
-    EXPECT_EQ(out.size(), static_cast<std::size_t>(kBlockFrames - 2)) << "ends where the window needs the next block";
+    EXPECT_EQ(out.size(), static_cast<std::size_t>(kBlockFrames - 2))
+        << "ends where the window needs the next block";
     EXPECT_EQ(PitchShifter::sDsLosses.load(), losses + 1);
     EXPECT_FALSE(ps.IsPlaying());
     EXPECT_EQ(disk.Outstanding(), 0);
@@ -365,7 +395,10 @@ TEST_F(PitchShifterStreaming, AFailedBlockEndsTheSample)
 namespace {
 int gWaits = 0;
 FakeDisk* gArriving = nullptr;
-void CountWait(int) { ++gWaits; }
+void CountWait(int)
+{
+    ++gWaits;
+}
 void ArriveAfterFive(int)
 {
     if (++gWaits == 5)

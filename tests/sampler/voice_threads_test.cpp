@@ -17,7 +17,7 @@ using kvtest::WaveFormat;
 // thread waits for each; what it renders is the whole sample, with nothing lost.
 TEST(VoiceStreamingThreads, AnOfflineVoiceWaitsForBlocksTheReaderFinishes)
 {
-    const WaveFormat f{16, false, 2};
+    const WaveFormat f {16, false, 2};
     const int blockFrames = static_cast<int>(kStreamBlockBytes) / f.FrameBytes();
     const int frames = 6 * blockFrames + 99;
     const auto wave = kvtest::MakeWave(f, frames, [](int i, int c) { return 0.5 * std::sin(0.02 * i + c); });
@@ -56,7 +56,8 @@ TEST(VoiceStreamingThreads, AnOfflineVoiceWaitsForBlocksTheReaderFinishes)
     }
     reader.join();
     const std::uint64_t step = initialStep;
-    EXPECT_EQ(static_cast<std::uint64_t>(total), (static_cast<std::uint64_t>(frames) * 32768 + step - 1) / step);
+    EXPECT_EQ(
+        static_cast<std::uint64_t>(total), (static_cast<std::uint64_t>(frames) * 32768 + step - 1) / step);
     EXPECT_EQ(PitchShifter::sDsLosses.load(), losses);
 }
 
@@ -66,8 +67,8 @@ TEST(VoiceStreamingThreads, ArticulationChangesWhileVoicesPlayOnTheChannel)
 {
     VoiceBench bench;
     const auto wave = kvtest::SineWave(330.0, 30000);
-    PlayMe note = bench.Note(wave, WaveFormat{16, false, 1});
-    std::atomic<bool> done{false};
+    PlayMe note = bench.Note(wave, WaveFormat {16, false, 1});
+    std::atomic<bool> done {false};
     std::thread editor([&] {
         for (int i = 0; !done.load(); ++i) {
             bench.art.SetPar(kChVelCurve, (i % 201) - 100);

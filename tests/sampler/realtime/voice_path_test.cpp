@@ -29,7 +29,8 @@ TEST(SamplerAudioPath, VoicesRenderingWholeAndStreamedAllocateNothing)
     std::vector<PlayMe> notes;
     for (int i = 0; i < 8; ++i) {
         const WaveFormat& f = formats[i % 4];
-        waves.push_back(kvtest::MakeWave(f, 60000 + 3000 * i, [i](int n, int c) { return 0.7 * std::sin(0.01 * (i + 1) * n + c); }));
+        waves.push_back(kvtest::MakeWave(
+            f, 60000 + 3000 * i, [i](int n, int c) { return 0.7 * std::sin(0.01 * (i + 1) * n + c); }));
     }
     for (int i = 0; i < 8; ++i)
         notes.push_back(bench.Note(waves[static_cast<std::size_t>(i)], formats[i % 4], i % 2 == 0));
@@ -47,13 +48,20 @@ TEST(SamplerAudioPath, VoicesRenderingWholeAndStreamedAllocateNothing)
     {
         AudioThreadScope audio;
         for (int i = 0; i < 8; ++i) {
-            LayoutContext ctx{.channelShift = 2, .human = true, .humanRepeat = true, .alternateRange = 2, .randomWords = words,
-                              .randomIndex = &index};
+            LayoutContext ctx {.channelShift = 2,
+                .human = true,
+                .humanRepeat = true,
+                .alternateRange = 2,
+                .randomWords = words,
+                .randomIndex = &index};
             ExtNote rec = VoiceBench::Record(40 + 3 * i, 30 + 12 * i, 4 * i);
             layout.LayoutNote(rec, ctx);
             rec.shift = i % 3 - 1;
             bench.globals.SetSmplPar(kRowPchQual, i / 4);
-            ASSERT_EQ(voices[static_cast<std::size_t>(i)]->Play(0, &notes[static_cast<std::size_t>(i)], &rec, &bench.art), 1) << i;
+            ASSERT_EQ(voices[static_cast<std::size_t>(i)]->Play(
+                          0, &notes[static_cast<std::size_t>(i)], &rec, &bench.art),
+                1)
+                << i;
         }
         voices[1]->SetNoteAttr(Oscillator::kAttrGlissando);
         voices[2]->SetNoteAttr(Oscillator::kAttrBendLock);
@@ -69,9 +77,13 @@ TEST(SamplerAudioPath, VoicesRenderingWholeAndStreamedAllocateNothing)
                 bench.art.SetPar(kChVelCurve, 40); // a channel parameter changed by MIDI
             if (block % 10 == 5) {
                 for (auto& v : voices) {
-                    v->QueueEvent(ControlItem{.status = 0xE0, .value1 = 100 * block, .value2 = -50 * block, .frame = 17});
-                    v->QueueEvent(ControlItem{.status = 0x60, .value2 = 3000, .frame = 90});
-                    v->QueueEvent(ControlItem{.status = 0xB0, .data1 = 1, .data2 = static_cast<std::uint8_t>(block % 128), .frame = 200});
+                    v->QueueEvent(ControlItem {
+                        .status = 0xE0, .value1 = 100 * block, .value2 = -50 * block, .frame = 17});
+                    v->QueueEvent(ControlItem {.status = 0x60, .value2 = 3000, .frame = 90});
+                    v->QueueEvent(ControlItem {.status = 0xB0,
+                        .data1 = 1,
+                        .data2 = static_cast<std::uint8_t>(block % 128),
+                        .frame = 200});
                 }
             }
             if (block == 120)
