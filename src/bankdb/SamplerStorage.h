@@ -53,26 +53,26 @@ struct LayerLoop {
 // One layer of a region as the storage hands it to the voices. Owned by the storage's
 // region table; valid while the caller holds the PlayMe's holder reference.
 struct _Layer {
-    uint32_t sampleRate;   // hertz
-    uint32_t format;       // low 31 bits: bits per sample (16, 24, 32); bit 31: IEEE float
-    uint32_t channels;     // 1 or 2
+    uint32_t sampleRate; // hertz
+    uint32_t format; // low 31 bits: bits per sample (16, 24, 32); bit 31: IEEE float
+    uint32_t channels; // 1 or 2
     uint32_t frames;
-    uint32_t rootKey;      // 0 disables key tracking
-    uint32_t flags;        // bit 0: key tracking
-    uint32_t pan;          // 0..127, 64 = centre
-    int32_t fineTune;      // cents
-    double gain;           // linear factor
-    uint32_t timeFrames;   // the layer's time value in frames
-    uint32_t blockBytes;   // whole wave size when held whole, else kStreamBlockBytes
-    uint8_t* envelope;     // copy of the envelope blob, or null
+    uint32_t rootKey; // 0 disables key tracking
+    uint32_t flags; // bit 0: key tracking
+    uint32_t pan; // 0..127, 64 = centre
+    int32_t fineTune; // cents
+    double gain; // linear factor
+    uint32_t timeFrames; // the layer's time value in frames
+    uint32_t blockBytes; // whole wave size when held whole, else kStreamBlockBytes
+    uint8_t* envelope; // copy of the envelope blob, or null
     uint32_t stringNumber; // "RIST": 1..6, 0 = none
-    uint32_t rif1;         // "RIF1"
-    uint32_t rif2;         // "RIF2"
+    uint32_t rif1; // "RIF1"
+    uint32_t rif2; // "RIF2"
     uint32_t sampleParamsLength;
     uint8_t* sampleParams;
     uint32_t regionParamsLength;
     uint8_t* regionParams;
-    IDiskService* sample;  // streams or holds the wave
+    IDiskService* sample; // streams or holds the wave
     uint32_t loopCount;
     LayerLoop* loops;
 };

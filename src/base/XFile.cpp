@@ -204,6 +204,21 @@ bool CXFile::SetEOF()
     return ftruncate(fileno(m_file), static_cast<off_t>(pos)) == 0;
 }
 
+bool CXFile::Flush()
+{
+    if (!m_file)
+        return false;
+    return std::fflush(m_file) == 0;
+}
+
+bool CXFile::Sync()
+{
+    if (!m_file)
+        return false;
+    StreamLock lock(m_file);
+    return std::fflush(m_file) == 0 && fsync(fileno(m_file)) == 0;
+}
+
 bool CXFile::Lock()
 {
     if (!m_file)

@@ -57,6 +57,11 @@ public:
     bool GetFileSize(unsigned long long& size);
     // Cuts the file at the current position.
     bool SetEOF();
+    // Hands data still buffered for writing to the system; false when that fails (the
+    // write that was buffered failed).
+    bool Flush();
+    // Flush, then waits until the file's data is on the disk.
+    bool Sync();
 
     // Take and release the stream's own lock (recursive, per thread; blocks while another
     // thread holds it).

@@ -293,6 +293,39 @@ FixBankFile MinimalBank(uint32_t frames, int16_t value)
     return f;
 }
 
+uint32_t PeekU32(const std::string& bytes, size_t offset)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(static_cast<uint8_t>(bytes.at(offset + i))) << (8 * i);
+    return v;
+}
+
+std::vector<FixRecord> ParseBank(const std::string& bytes)
+{
+    std::vector<FixRecord> out;
+    size_t pos = 20;
+    while (pos + 14 <= bytes.size()) {
+        FixRecord r;
+        r.flags = static_cast<uint8_t>(bytes[pos]);
+        r.type = static_cast<uint8_t>(bytes[pos + 1]);
+        r.id = PeekU32(bytes, pos + 2);
+        r.parent = PeekU32(bytes, pos + 6);
+        r.length = PeekU32(bytes, pos + 10);
+        r.headerOffset = static_cast<uint32_t>(pos);
+        if (pos + 14 + r.length > bytes.size())
+            break;
+        out.push_back(r);
+        pos += 14 + r.length;
+    }
+    return out;
+}
+
+std::string PayloadOf(const std::string& bytes, const FixRecord& record)
+{
+    return bytes.substr(record.headerOffset + 14, record.length);
+}
+
 void PokeU32(std::string& bytes, size_t offset, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)

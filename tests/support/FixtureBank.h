@@ -112,6 +112,14 @@ std::string MinimalSamplerPreset(uint32_t bankNumber = 0, uint32_t programNumber
 // `frames` frames filled by `value`, root key 60, plus the minimal preset.
 FixBankFile MinimalBank(uint32_t frames = 64, int16_t value = 0x7FFF);
 
+// An independent walk of a bank file's records from offset 20: every header and where it
+// lies, up to the first header that does not fit or whose payload would pass the end.
+std::vector<FixRecord> ParseBank(const std::string& bytes);
+// The payload of a record found by ParseBank.
+std::string PayloadOf(const std::string& bytes, const FixRecord& record);
+// A little-endian word of a file's bytes.
+uint32_t PeekU32(const std::string& bytes, size_t offset);
+
 // Patches bytes of a written file (little-endian words) for damage fixtures.
 void PokeU32(std::string& bytes, size_t offset, uint32_t value);
 void PokeU8(std::string& bytes, size_t offset, uint8_t value);
