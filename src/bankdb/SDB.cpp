@@ -398,7 +398,7 @@ void CSDB::Clear()
     m_identity = DBUID {};
     m_tag = 0;
     m_nextId = 0;
-    m_path[0] = 0;
+    m_path.clear();
     m_armed = false;
     m_device = m_inode = 0;
 }
@@ -680,7 +680,7 @@ void CSDB::Changed()
 bool CSDB::RecordFileIdentity()
 {
     FSRef ref;
-    if (FullPathMakeFSRef(m_path, &ref) != 0)
+    if (FullPathMakeFSRef(m_path.c_str(), &ref) != 0)
         return false;
     m_device = ref.device;
     m_inode = ref.inode;
@@ -690,11 +690,11 @@ bool CSDB::RecordFileIdentity()
 bool CSDB::Open(const char* path, uint32_t tag, bool writable)
 {
     Close(false);
-    if (!path || !*path || std::strlen(path) >= kSDBMaxPath)
+    if (!path || !*path)
         return false;
     if (!m_identity.GetDBUID(path))
         return false;
-    std::strcpy(m_path, path);
+    m_path = path;
     if (!m_lock.Create()) {
         Close(false);
         return false;
@@ -722,10 +722,10 @@ bool CSDB::Open(const char* path, uint32_t tag, bool writable)
 bool CSDB::Create(const char* path, uint32_t tag)
 {
     Close(false);
-    if (!path || !*path || std::strlen(path) >= kSDBMaxPath)
+    if (!path || !*path)
         return false;
     m_identity.CreateDBUID(path);
-    std::strcpy(m_path, path);
+    m_path = path;
     if (!m_lock.Create()) {
         Close(false);
         return false;
@@ -782,10 +782,10 @@ bool CSDB::ReadNote(CSDBInterpreter* interpreter)
     bool ok = m_file.SeekToPos(e->position + kSDBHeaderSize);
     if (!ok) {
         ReportFileError(
-            "%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
+            "%s seek(%llu)", m_path.c_str(), static_cast<unsigned long long>(e->position + kSDBHeaderSize));
     } else {
         interpreter->m_parentId = e->parentId;
-        interpreter->m_pBankPath = m_path;
+        interpreter->m_pBankPath = m_path.c_str();
         ok = interpreter->Read(&m_file, e->length);
         interpreter->m_pBankPath = nullptr;
     }
@@ -812,7 +812,7 @@ bool CSDB::ReadNote(uint32_t id, SDBNOTE* header, void** payload)
     *payload = data;
     if (!m_file.ReadAtPos(e->position + kSDBHeaderSize, data, e->length)) {
         ReportFileError(
-            "%s seek(%llu)", m_path, static_cast<unsigned long long>(e->position + kSDBHeaderSize));
+            "%s seek(%llu)", m_path.c_str(), static_cast<unsigned long long>(e->position + kSDBHeaderSize));
         return false;
     }
     return true;
@@ -1299,7 +1299,7 @@ bool CSDB::UpdateDBUID(const DBUID* identity)
     if (identity)
         id = *identity;
     else
-        id.CreateDBUID(m_path);
+        id.CreateDBUID(m_path.c_str());
     m_file.Lock();
     bool ok = id.WriteToDB(&m_file) && m_file.Flush();
     m_file.Unlock();
@@ -1452,8 +1452,8 @@ bool CSDB::ProcessFile(uint8_t mask)
                 // The committed bank is written beside the old one and renamed over it,
                 // so that at every moment one whole bank is there.
                 struct stat st;
-                mode_t mode = stat(m_path, &st) == 0 ? (st.st_mode & 07777) : 0644;
-                ok = WriteBankBeside(m_file, m_path, m_tag, m_identity, kept, mode, true);
+                mode_t mode = stat(m_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+                ok = WriteBankBeside(m_file, m_path.c_str(), m_tag, m_identity, kept, mode, true);
                 replaced = ok;
             }
         }
@@ -1463,7 +1463,7 @@ bool CSDB::ProcessFile(uint8_t mask)
     if (replaced) {
         // The old handle still reads the replaced file.
         m_file.Close();
-        if (!m_file.Open(m_path, 1) || !RecordFileIdentity())
+        if (!m_file.Open(m_path.c_str(), 1) || !RecordFileIdentity())
             ok = false;
     }
     if (ok) {
@@ -1488,13 +1488,10 @@ bool CSDB::Save(const char* path)
     if (!path || !*path || SameFile(path)) {
         if (!ProcessFile(kSDBDeleted))
             return false;
-        char same[kSDBMaxPath];
-        std::strcpy(same, m_path);
+        std::string same = m_path;
         Close(true);
-        return Open(same, tag, true);
+        return Open(same.c_str(), tag, true);
     }
-    if (std::strlen(path) >= kSDBMaxPath)
-        return false;
     bool ok = false;
     {
         BankLock bank(m_lock, m_lockOwner, m_lockDepth);

@@ -32,6 +32,7 @@
 // itself and holds the file's stream lock while it reads.
 
 #include <atomic>
+#include <string>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,6 @@ constexpr uint32_t kSDBNone = 0xFFFFFFFFu;
 constexpr unsigned kSDBHeaderSize = 14;
 constexpr unsigned kSDBFirstRecord = 20;
 // Paths this long or longer cannot be held.
-constexpr unsigned kSDBMaxPath = 260;
 // Bytes of one record's image in a branch serialisation (GetNotesBranch).
 constexpr unsigned kSDBImageSize = 32;
 
@@ -286,7 +286,7 @@ public:
     const DBUID& GetID() const { return m_identity; }
     uint32_t GetTag() const { return m_tag; }
     // "" when closed.
-    const char* GetPath() const { return m_path; }
+    const char* GetPath() const { return m_path.c_str(); }
     // The bank's own file; ReadAtPos on it is safe from any thread.
     CXFile* GetFile() { return &m_file; }
     // Entries in the key table, deleted ones included.
@@ -317,7 +317,7 @@ private:
     DBUID m_identity;
     uint32_t m_tag = 0;
     uint32_t m_nextId = 0;
-    char m_path[kSDBMaxPath] = {};
+    std::string m_path;
     CXFile m_file;
     CXLock m_lock;
     bool m_armed = false;

@@ -1,6 +1,8 @@
 #pragma once
 // Zorvanta::FifoList<T>: an intrusive doubly linked list. T carries its own links as
-// public members `next` and `prev` (its first two members). The list owns its items:
+// public members `next` and `prev` (its first two members); they may be declared in a
+// base class of T, as the bank entries inherit theirs from the program entries, and are
+// read back as T*, since a list only ever links T objects. The list owns its items:
 // Erase, DeleteItems and the destructor delete them with `delete`, so every item pushed
 // must come from `new`.
 //
@@ -30,7 +32,7 @@ public:
         Iterator& operator++()
         {
             if (m_item)
-                m_item = m_item->next;
+                m_item = AsItem(m_item->next);
             return *this;
         }
         Iterator operator++(int)
@@ -58,7 +60,7 @@ public:
     size_t Count() const
     {
         size_t n = 0;
-        for (T* item = m_head; item; item = item->next)
+        for (T* item = m_head; item; item = AsItem(item->next))
             ++n;
         return n;
     }
@@ -113,15 +115,15 @@ public:
         T* item = it.m_item;
         if (!item)
             return nullptr;
-        it.m_item = item->next;
+        it.m_item = AsItem(item->next);
         if (item->prev)
             item->prev->next = item->next;
         else
-            m_head = item->next;
+            m_head = AsItem(item->next);
         if (item->next)
             item->next->prev = item->prev;
         else
-            m_tail = item->prev;
+            m_tail = AsItem(item->prev);
         item->next = nullptr;
         item->prev = nullptr;
         return item;
@@ -136,6 +138,8 @@ public:
     }
 
 private:
+    template<class Link> static T* AsItem(Link* link) { return static_cast<T*>(link); }
+
     T* m_head = nullptr;
     T* m_tail = nullptr;
 };

@@ -58,6 +58,53 @@ inline constexpr int kWahGroupFrames = 4;
 // Silent buses processed after the last active one so filter tails ring out.
 inline constexpr int kBusTailBlocks = 16;
 
+// Pitch factor tables: whole semitones -96..95, and 1/8192-semitone steps -8191..8191
+// inside one semitone. Pitch offsets are counted in 1/8192 semitone.
+inline constexpr int kSemitoneSteps = 8192;
+inline constexpr int kSemitoneTableSize = 192;
+inline constexpr int kSemitoneTableLow = -96;
+inline constexpr int kSemitoneTableHigh = 95;
+inline constexpr int kBendTableSize = 2 * kSemitoneSteps;
+// The pitch totals the tables can express, in 1/8192 semitone.
+inline constexpr int kMinPitchBends = kSemitoneTableLow * kSemitoneSteps;
+inline constexpr int kMaxPitchBends = (kSemitoneTableHigh + 1) * kSemitoneSteps - 1;
+
+// Resampling positions: 15 fraction bits; a step of kUnityStep reads one source frame
+// per output frame. Steps are kept inside 1..kMaxStep (512 source frames per frame).
+inline constexpr int kFractionBits = 15;
+inline constexpr std::uint32_t kUnityStep = 1u << kFractionBits;
+inline constexpr std::uint32_t kFractionMask = kUnityStep - 1;
+inline constexpr std::uint32_t kMaxStep = 512u << kFractionBits;
+
+// Streaming: block records one voice keeps ordered ahead, frames on each side of a block
+// junction that a voice keeps in its own carry buffer for the interpolation window, and
+// the bound on waiting for a block when the host renders offline.
+inline constexpr int kBlockRecords = 16;
+inline constexpr int kMaxPrefetch = kBlockRecords - 1;
+inline constexpr int kCarryFrames = 16;
+inline constexpr int kMaxFrameBytes = 8; // stereo, 32 bits
+inline constexpr int kDataWaitStepMs = 1;
+inline constexpr int kDataWaitLimitMs = 300;
+
+// Events a voice queues for its next blocks: 512 slots, full at 511.
+inline constexpr int kEventRingSize = 512;
+inline constexpr int kEventRingMask = kEventRingSize - 1;
+inline constexpr int kEventRingCapacity = kEventRingSize - 1;
+
+// Velocity-to-level table of a channel, and the span it covers.
+inline constexpr int kVelocityLevels = 128;
+inline constexpr double kVelocitySpanDb = 36.0;
+
+// Key translation: key tables of 147 keys, windowed ones of 320, shift tables of 147 keys
+// by 29 shifts (-14..14), and the per-key time table of the humanised alternates.
+inline constexpr int kKeyTableSize = 147;
+inline constexpr int kWindowedKeyTableSize = 320;
+inline constexpr int kMaxKeyShift = 14;
+inline constexpr int kShiftColumns = 2 * kMaxKeyShift + 1;
+inline constexpr int kLastTimeKeys = 232;
+inline constexpr int kSilentKey = 255;
+inline constexpr int kAlternateTries = 9;
+
 // Disk readers the sample cache runs at most; the "DsRdrs" row allows more.
 inline constexpr int kStorageMaxDiskReaders = 4;
 

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "BankKit.h"
+
+#include <sys/stat.h>
 #include "bankdb/SDBRecords.h"
 
 using namespace Zorvanta;
@@ -553,7 +555,7 @@ TEST(BankFile, OpenWithAnotherTagOrOnAMissingFileLeavesTheObjectClosed)
     EXPECT_STREQ(db.GetPath(), "");
     EXPECT_EQ(db.GetNoteCount(), 0u);
     EXPECT_FALSE(db.Open(dir.file("missing.zvn").c_str(), kSDBTagInstalled, false));
-    EXPECT_FALSE(db.Open(std::string(300, 'a').c_str(), kSDBTagInstalled, false));
+    EXPECT_FALSE(db.Open(std::string(300, 'a').c_str(), kSDBTagInstalled, false)); // no such file
     CSDBIInfo info(1);
     EXPECT_FALSE(db.ReadNote(&info));
     // A bank opened read-only refuses every change.
@@ -561,6 +563,26 @@ TEST(BankFile, OpenWithAnotherTagOrOnAMissingFileLeavesTheObjectClosed)
     EXPECT_FALSE(db.DeleteNoteByID(1));
     EXPECT_FALSE(db.AddNewNote(&info));
     EXPECT_FALSE(db.Save(nullptr));
+}
+
+// Bank paths used to be cut off at 260 characters, so banks under deep home folders were
+// silently not found.
+TEST(BankFile, BanksOpenAtPathsOfAnyLength)
+{
+    TempDir dir;
+    std::string folder = dir.path();
+    for (int i = 0; i < 6; ++i) {
+        folder += "/" + std::string(60, static_cast<char>('a' + i));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    std::string path = folder + "/bank.zvn";
+    ASSERT_GT(path.size(), 380u);
+    WriteFileBytes(path, WriteBank(RichBank()));
+    CSDB db;
+    ASSERT_TRUE(db.Open(path.c_str(), kSDBTagInstalled, false));
+    EXPECT_EQ(std::string(db.GetPath()), path);
+    CSDBIInfo info(1);
+    EXPECT_TRUE(db.ReadNote(&info));
 }
 
 TEST(BankFile, SaveAsWritesTheLiveRecordsToANewBankWithANewIdentity)

@@ -198,10 +198,12 @@ TEST_F(UsageDbTest, EventsAreStoredAtTheirOwnTimeOrAtInsertion)
     queued.put("dt", "1000000000");
     Event now;
     now.put("action", "Stop");
-    const time_t before = time(nullptr);
+    // time() reads a coarse clock that can lag the one SQLite uses by a tick.
+    auto preciseNow = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const time_t before = preciseNow();
     ASSERT_TRUE(db.put(queued, 1));
     ASSERT_TRUE(db.put(now, 1));
-    const time_t after = time(nullptr);
+    const time_t after = preciseNow();
 
     RawDb raw(File());
     auto rows = raw.Rows("select sent,dt,userdata,strftime('%s',dt) from log order by rowid");

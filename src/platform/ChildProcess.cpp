@@ -1,0 +1,129 @@
+#include "platform/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Zorvanta::platform {
+
+namespace {
+
+int StatusOf(int raw)
+{
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw))
+        return 128 + WTERMSIG(raw);
+    return -1;
+}
+
+class SpawnSetup {
+public:
+    SpawnSetup()
+    {
+        m_ok = posix_spawnattr_init(&m_attr) == 0;
+        m_ok = posix_spawn_file_actions_init(&m_actions) == 0 && m_ok;
+        if (!m_ok)
+            return;
+        // The host may block or catch signals on its threads; the child starts clean.
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&m_attr, &none);
+        posix_spawnattr_setsigdefault(&m_attr, &all);
+        posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        // Audio devices, sockets and bank files of the host stay with the host.
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+#endif
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    bool ok() const
+    {
+        return m_ok;
+    }
+    posix_spawnattr_t* attr()
+    {
+        return &m_attr;
+    }
+    posix_spawn_file_actions_t* actions()
+    {
+        return &m_actions;
+    }
+
+private:
+    posix_spawnattr_t m_attr;
+    posix_spawn_file_actions_t m_actions;
+    bool m_ok = false;
+};
+
+} // namespace
+
+pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
+{
+    if (!program || program[0] != '/' || args.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    SpawnSetup setup;
+    if (!setup.ok()) {
+        errno = ENOMEM;
+        return -1;
+    }
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program, setup.actions(), setup.attr(), argv.data(), environ);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+ChildState PollProcess(pid_t pid, int* status)
+{
+    int raw = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &raw, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return ChildState::Running;
+    if (r < 0) {
+        if (status)
+            *status = -1;
+        return ChildState::Lost;
+    }
+    if (status)
+        *status = StatusOf(raw);
+    return ChildState::Exited;
+}
+
+int WaitProcess(pid_t pid)
+{
+    int raw = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &raw, 0);
+    } while (r < 0 && errno == EINTR);
+    return r == pid ? StatusOf(raw) : -1;
+}
+
+} // namespace Zorvanta::platform

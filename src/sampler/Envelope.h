@@ -1,0 +1,116 @@
+#pragma once
+// The amplitude envelope of one voice: delay, attack (a linear ramp or a squared curve),
+// hold, decay, sustain and release, counted in frames and applied in place to the
+// voice's rendered block. Each stage runs as one call of a plain segment function over
+// the frames it covers in the block, so a stage may span any number of blocks.
+//
+// Threads: the owning voice's thread, the audio thread [audio]; nothing allocates.
+#include <cstdint>
+
+namespace Zorvanta {
+
+struct _Layer;
+class _Articulation;
+
+// The working record the segment functions run on.
+struct alignas(16) tagEnvParam {
+    float level = 0.0f;
+    float step = 0.0f; // change of the level, or of the curve variable, per frame
+    float curve = 0.0f; // the curved attack's variable; the level is its square
+    float gain = 0.0f;
+    float* out = nullptr; // advanced by every segment function
+    std::int32_t count = 0;
+};
+
+// [audio] Each processes `count` frames from `out` and advances it (two floats per frame
+// for the stereo forms).
+using EnvSegment = void (*)(tagEnvParam* p) noexcept;
+void _zerom(tagEnvParam* p) noexcept; // x = 0
+void _zeros(tagEnvParam* p) noexcept;
+void _constm(tagEnvParam* p) noexcept; // x *= level * gain
+void _consts(tagEnvParam* p) noexcept;
+void _changem(tagEnvParam* p) noexcept; // x *= level * gain, then level += step
+void _changes(tagEnvParam* p) noexcept;
+void _curvem(tagEnvParam* p) noexcept; // l = c * c, x *= l * gain, c += step
+void _curves(tagEnvParam* p) noexcept;
+
+// The values an envelope starts a note with.
+struct EnvelopeSettings {
+    float gain = 1.0f; // velocity level times layer gain (times the attack volume)
+    float peak = 1.0f; // level at the end of the attack
+    float sustain = 0.0f; // level after the decay
+    std::int32_t delay = 0;
+    std::int32_t attack = 0;
+    std::int32_t hold = -1; // -1: no hold and no decay, the note sustains at the peak
+    std::int32_t decay = 0;
+    std::int32_t release = 0;
+    bool curvedAttack = false;
+    bool stereo = false;
+};
+
+class StreamEnvelope {
+public:
+    enum Stage : std::int32_t { kDelay, kAttack, kHold, kDecay, kSustain, kRelease, kEnded };
+
+    // Segment functions by the stereo flag.
+    static constexpr EnvSegment sZero[2] = {_zerom, _zeros};
+    static constexpr EnvSegment sChng[2] = {_changem, _changes};
+    static constexpr EnvSegment sCurv[2] = {_curvem, _curves};
+    static constexpr EnvSegment sCnst[2] = {_constm, _consts};
+
+    // [control] Ended, gain 1.
+    StreamEnvelope() noexcept = default;
+
+    // [audio] Starts a note from the channel's articulation, the layer and the velocity
+    // (see the .cpp for how the engine's attack, release and damper values enter).
+    void Init(const _Layer* layer, const _Articulation* art, int velocity) noexcept;
+    // [audio] Starts a note with the given values.
+    void Start(const EnvelopeSettings& s) noexcept;
+
+    // [audio] Renders n frames of `buffer` without a release. 0 when the envelope has
+    // ended (the frames after its end are zeroed), else 1.
+    int FlowSustained(void* buffer, int n) noexcept;
+    // [audio] As FlowSustained, but when releaseAt is 0 or more the release begins at that
+    // frame (values above n count as n); releaseAt is then set to -1.
+    int Flow(void* buffer, int n, int& releaseAt) noexcept;
+
+    // [audio] Stage lengths changed after the start (crossfades of clones, slides).
+    void SetAttackTime(int frames) noexcept { mAttack = frames < 0 ? 0 : frames; }
+    void SetReleaseTime(int frames) noexcept { mRelease = frames < 0 ? 0 : frames; }
+
+    Stage CurrentStage() const noexcept { return mStage; }
+    bool IsEnded() const noexcept { return mStage == kEnded; }
+    float Gain() const noexcept { return mGain; }
+    float Peak() const noexcept { return mPeak; }
+    std::int32_t AttackTime() const noexcept { return mAttack; }
+    std::int32_t HoldTime() const noexcept { return mHold; }
+    std::int32_t DecayTime() const noexcept { return mDecay; }
+    std::int32_t ReleaseTime() const noexcept { return mRelease; }
+    bool IsCurved() const noexcept { return mAttackFn == sCurv[0] || mAttackFn == sCurv[1]; }
+
+private:
+    int Run(float* buffer, int n, int releaseAt) noexcept;
+    void Segment(EnvSegment fn, int frames) noexcept;
+    void BeginAttack() noexcept;
+    void BeginHold() noexcept;
+    void BeginDecay() noexcept;
+    void BeginRelease() noexcept;
+
+    tagEnvParam mParam;
+    float mGain = 1.0f;
+    float mPeak = 0.0f;
+    float mSustain = 0.0f;
+    std::int32_t mDelay = 0;
+    std::int32_t mAttack = 0;
+    std::int32_t mHold = 0;
+    std::int32_t mDecay = 0;
+    EnvSegment mZeroFn = _zerom;
+    EnvSegment mAttackFn = _changem;
+    EnvSegment mChangeFn = _changem;
+    EnvSegment mConstFn = _constm;
+    std::int32_t mRelease = 0;
+    Stage mStage = kEnded;
+    std::int32_t mStereo = 0;
+};
+
+} // namespace Zorvanta

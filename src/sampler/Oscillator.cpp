@@ -1,0 +1,487 @@
+#include "sampler/Oscillator.h"
+
+#include "base/Assert.h"
+#include "sampler/Articulation.h"
+#include "sampler/Globals.h"
+#include "sampler/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zorvanta {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr float kFilterFrequency = 1000.0f;
+constexpr float kFilterQuality = 1.41f;
+constexpr int kCloneStepMs = 30;
+constexpr int kCloneEarliestMs = 200;
+
+} // namespace
+
+Oscillator::Oscillator(Mixer& mixer, _Globals& globals) noexcept
+    : mMixer(mixer)
+    , mGlobals(globals)
+{
+}
+
+Oscillator::~Oscillator()
+{
+    if (mLayer)
+        QuickStop();
+}
+
+double Oscillator::VelocityBandGain(double gain, int lowest, int highest, int velocity) noexcept
+{
+    double x0 = (lowest - 1) / 126.0, y0 = gain;
+    double x1 = (highest - 1) / 126.0, y1 = 1.0;
+    if (x0 > x1) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+    }
+    const double v = velocity / 127.0;
+    if (v <= x0)
+        return y0;
+    if (v >= x1)
+        return y1;
+    return y0 + (y1 - y0) * (v - x0) / (x1 - x0);
+}
+
+PitchShifter::Setup Oscillator::ShifterSetup() const noexcept
+{
+    PitchShifter::Setup s;
+    s.engineRate = mGlobals.SampleRate();
+    s.vibratoFrequency = mGlobals.Work().modulationRate.load(kRelaxed);
+    s.quality = mGlobals.smplPars.GetPar(kRowPchQual);
+    s.prefetch = mGlobals.smplPars.GetPar(kRowPreftch);
+    s.waitMode = mGlobals.EngineFlags();
+    return s;
+}
+
+int Oscillator::LayerFrames(int milliseconds) const noexcept
+{
+    if (!mLayer || milliseconds <= 0)
+        return 0;
+    const std::int64_t frames = static_cast<std::int64_t>(mLayer->sampleRate) * milliseconds / 1000;
+    return static_cast<int>(std::min<std::int64_t>(frames, 0x7FFFFFF0)) & ~3;
+}
+
+int Oscillator::VibratoFor(int amount) const noexcept
+{
+    return mGlobals.smplPars.GetPar(kRowModDepth) * amount / 128;
+}
+
+int Oscillator::Start(int startFrame, int bends) noexcept
+{
+    return mShifter.Init(mSemitones, bends, mLayer, startFrame, ShifterSetup());
+}
+
+void Oscillator::Forget() noexcept
+{
+    mLayer = nullptr;
+    mArt = nullptr;
+    mFlags &= ~kHeld;
+    if (mHolder)
+        mHolder->Release();
+    mHolder = nullptr;
+}
+
+int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulation* art) noexcept
+{
+    ZV_SAFE_ASSERT_RETURN(note && record && art, 0);
+    ZV_SAFE_ASSERT_RETURN(
+        layer >= 0 && layer < static_cast<int>(std::min<std::uint32_t>(note->numLayers, 4)), 0);
+    if (mLayer)
+        QuickStop();
+    // The storage may reuse its note record for the next lookup; the layer is copied,
+    // its sample and tables stay valid while the holder reference is kept.
+    mLayerCopy = note->layers[layer];
+    mLayer = &mLayerCopy;
+    mArt = art;
+    mFlags = kHeld;
+    const _Layer& L = mLayerCopy;
+    const GlobalWorkingValues& w = mGlobals.Work();
+    const SamplerPars& sp = mGlobals.smplPars;
+
+    // Fine pitch in cents, then in 1/8192 semitone.
+    std::int64_t cents
+        = art->Detune() + art->controls.programDetune.load(kRelaxed) + w.fineTune.load(kRelaxed) + L.fineTune;
+    if (art->Option(kOptDetune))
+        cents += w.globalDetune.load(kRelaxed);
+    if (L.stringNumber >= 1 && L.stringNumber <= 6) {
+        const int s = static_cast<int>(L.stringNumber);
+        if (art->Option(kOptFnTn))
+            cents += w.stringTune[s - 1].load(kRelaxed);
+        cents += art->StringTune(s);
+    }
+    if ((L.flags & 1u) && L.rootKey != 0)
+        cents += (static_cast<std::int64_t>(record->sampleKey) - static_cast<std::int64_t>(L.rootKey)) * 100;
+    // Held inside what the factor tables express, so the sums with the bends stay small.
+    const std::int64_t fine = cents * config::kSemitoneSteps / 100;
+    mFine = static_cast<int>(std::clamp<std::int64_t>(fine, config::kMinPitchBends, config::kMaxPitchBends));
+    mPitchBend = art->controls.scaledPitchBend.load(kRelaxed);
+    mStringBend = art->controls.scaledStringBend.load(kRelaxed);
+    mNoteOffset = 0;
+    mSemitones = sp.GetPar(kRowPtchCrse) - record->shift;
+    mVelocity = std::clamp(record->velocity, 0, 127);
+    mKey = record->key;
+
+    // Start offset: the channel's, scaled by "SmplOff" and, when that is on, by velocity.
+    const int offset = art->Offset();
+    int ms = offset;
+    if (art->Option(kOptOffset)) {
+        const int scaled = offset * sp.GetPar(kRowSmplOff) / 100;
+        ms = scaled;
+        if (sp.GetState(kRowSmplOff))
+            ms = std::clamp(scaled + (offset - scaled) * (127 - mVelocity) / 126
+                    + art->controls.startOffsetShift.load(kRelaxed),
+                0, offset);
+    }
+    if (!Start(LayerFrames(ms), mPitchBend + mStringBend + mFine)) {
+        Forget();
+        return 0;
+    }
+    mHolder = note->holder;
+    if (mHolder)
+        mHolder->AddRef();
+
+    ClearEvents();
+    mShifter.SetVibratoDepth(VibratoFor(art->controls.modulation.load(kRelaxed)));
+    const int globalDelay = art->Option(kOptDelay) ? w.globalDelay.load(kRelaxed) : 0;
+    mStartDelay = (std::max(0, record->frame) & ~3) + art->Delay()
+        + (globalDelay + w.glissandoDelay.load(kRelaxed)) * w.quadDelayPercent.load(kRelaxed) / 100;
+    mStopPosition = -1;
+    mPendingStop = -1;
+    // The bend filter opens from the bends in place when the note starts, in the same
+    // units as the bends it later compares.
+    mBendBaseline = mBendPeak = mPitchBend + mStringBend;
+    SetUpVelocityEqs(true);
+    SetUpPitchFilter();
+    mEnvelope.Init(mLayer, art, mVelocity);
+    nextLayer = nullptr;
+    return 1;
+}
+
+int Oscillator::PlayClone(Oscillator* source, int crossfade, int value, int frame) noexcept
+{
+    ZV_SAFE_ASSERT_RETURN(source && source != this, 0);
+    while (source->nextLayer && source->nextLayer != this)
+        source = source->nextLayer;
+    if (!source->mLayer || !source->mArt)
+        return 0;
+    if (mLayer)
+        QuickStop();
+    mFlags = source->mFlags & kHeld;
+    mLayerCopy = source->mLayerCopy;
+    mLayer = &mLayerCopy;
+    mArt = source->mArt;
+    mFine = source->mFine;
+    mNoteOffset = source->mNoteOffset;
+    mSemitones = source->mSemitones;
+    mKey = source->mKey;
+    mVelocity = source->mVelocity;
+    mPitchBend = mArt->controls.scaledPitchBend.load(kRelaxed);
+    mStringBend = mArt->controls.scaledStringBend.load(kRelaxed);
+
+    const int start
+        = std::max(source->mShifter.GetCurrentOffset() - LayerFrames(std::max(0, value) * kCloneStepMs),
+            LayerFrames(kCloneEarliestMs));
+    if (!Start(start, mPitchBend + mStringBend + mNoteOffset + mFine)) {
+        Forget();
+        return 0;
+    }
+    mHolder = source->mHolder;
+    if (mHolder)
+        mHolder->AddRef();
+    ClearEvents();
+    mShifter.SetVibratoDepth(VibratoFor(mArt->controls.modulation.load(kRelaxed)));
+    mStartDelay = std::max(0, frame);
+    mStopPosition = -1;
+    mPendingStop = -1;
+    mBendBaseline = mBendPeak = mPitchBend + mStringBend;
+    mHighGain = source->mHighGain;
+    mLowGain = source->mLowGain;
+    SetUpVelocityEqs(false);
+    SetUpPitchFilter();
+    mEnvelope.Init(mLayer, mArt, mVelocity);
+    mEnvelope.SetAttackTime(crossfade);
+    source->mEnvelope.SetReleaseTime(crossfade);
+    source->Stop(frame);
+    nextLayer = source->nextLayer;
+    source->nextLayer = this;
+    return 1;
+}
+
+void Oscillator::SetUpVelocityEqs(bool fromRecords) noexcept
+{
+    const int rate = static_cast<int>(mGlobals.SampleRate());
+    const int channels = static_cast<int>(mLayer->channels);
+    auto setUp = [&](EqFilter& f, const EQFPARAM& rec, int kind, double& gain) {
+        if (fromRecords)
+            gain = VelocityBandGain(rec.Read(EQFPARAM::kGain), static_cast<int>(rec.Read(EQFPARAM::kVeloMin)),
+                static_cast<int>(rec.Read(EQFPARAM::kVeloMax)), mVelocity);
+        // A band at unity changes nothing: leave the samples alone.
+        if (gain == 1.0 || !f.Init(rate, channels, kind)) {
+            f.ByPass(1);
+            return;
+        }
+        f.ByPass(0);
+        f.SetParams(&rec, EqFilter::kParFrequency | EqFilter::kParQuality);
+        f.SetGain(static_cast<float>(gain));
+    };
+    setUp(mHighVelocityEq, mArt->HighVelocityEq(), EqFilter::kHighShelf, mHighGain);
+    setUp(mLowVelocityEq, mArt->LowVelocityEq(), EqFilter::kLowShelf, mLowGain);
+}
+
+void Oscillator::SetUpPitchFilter() noexcept
+{
+    if (mGlobals.smplPars.GetPar(kRowPtFilter) == 0)
+        return;
+    mPitchFilter.Init(
+        static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
+    mPitchFilter.SetFrequency(kFilterFrequency);
+    mPitchFilter.SetQuality(kFilterQuality);
+    mPitchFilter.SetGain(1.0f);
+}
+
+void Oscillator::UpdateStep() noexcept
+{
+    mShifter.SetPitch(mStringBend + mPitchBend + mNoteOffset + mFine);
+}
+
+bool Oscillator::QueueEvent(const ControlItem& item) noexcept
+{
+    if (mCount >= config::kEventRingCapacity)
+        return false;
+    mEvents[mWriteIndex] = item;
+    mWriteIndex = (mWriteIndex + 1) & config::kEventRingMask;
+    ++mCount;
+    return true;
+}
+
+void Oscillator::ApplyEvent(const ControlItem& e) noexcept
+{
+    switch (e.status) {
+    case 0xE0:
+        mStringBend = e.value1;
+        if (!(mFlags & kBendLock))
+            mPitchBend = e.value2;
+        UpdateStep();
+        break;
+    case kPitchOffsetEvent:
+        mNoteOffset = e.value2;
+        UpdateStep();
+        break;
+    case 0xD0:
+        mShifter.SetVibratoDepth(VibratoFor(e.data1));
+        break;
+    case 0xB0:
+        if (e.data1 == 1)
+            mShifter.SetVibratoDepth(VibratoFor(e.data2));
+        break;
+    default:
+        break;
+    }
+}
+
+int Oscillator::Render(float* out, int n) noexcept
+{
+    return mShifter.GetSamples(out, n);
+}
+
+int Oscillator::MakeSource(int n) noexcept
+{
+    float* out = mMixer.OscBuffer();
+    const int ch = static_cast<int>(mLayer->channels);
+    if (mCount == 0)
+        return Render(out, n) == n;
+    auto shiftEvents = [&](int by) {
+        for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
+            mEvents[i].frame = std::max(0, mEvents[i].frame - by);
+    };
+    if (n < 1) {
+        shiftEvents(0);
+        return 1;
+    }
+    int done = 0;
+    while (mCount > 0 && mEvents[mReadIndex].frame < n) {
+        const ControlItem e = mEvents[mReadIndex];
+        mReadIndex = (mReadIndex + 1) & config::kEventRingMask;
+        --mCount;
+        if (e.frame > done) {
+            const int want = e.frame - done;
+            const int got = Render(out + static_cast<std::ptrdiff_t>(done) * ch, want);
+            done += got;
+            if (got < want)
+                return 0;
+        }
+        if (!(mFlags & kIgnoreEvents))
+            ApplyEvent(e);
+    }
+    if (done < n)
+        done += Render(out + static_cast<std::ptrdiff_t>(done) * ch, n - done);
+    shiftEvents(done);
+    return done == n;
+}
+
+int Oscillator::Run() noexcept
+{
+    if (!mLayer)
+        return 0;
+    mFlags |= kRunning;
+    mShifter.SetWaitMode(mGlobals.EngineFlags());
+    const int B = mMixer.BlockFrames();
+    if (mStartDelay >= B) {
+        mStartDelay -= B;
+        // A note-off counts on while the note waits to start; one inside the wait
+        // releases it at its first sounding frame.
+        if (mPendingStop >= B)
+            mPendingStop -= B;
+        else if (mPendingStop >= 0)
+            mPendingStop = 0;
+        return 1;
+    }
+    if (mPendingStop >= 0 && mPendingStop < B) {
+        mStopPosition = mPendingStop & ~3;
+        mPendingStop = -1;
+    }
+    int frames = B;
+    if (mStartDelay > 0) {
+        mStartDelay &= ~3;
+        frames = B - mStartDelay;
+        if (mStopPosition >= 0)
+            mStopPosition = std::max(0, mStopPosition - mStartDelay);
+        for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
+            mEvents[i].frame = std::max(0, mEvents[i].frame - mStartDelay);
+    }
+
+    mMixer.WipeOscBuffer();
+    float* buffer = mMixer.OscBuffer();
+    const bool sourceAlive = MakeSource(frames) != 0;
+    if (mStopPosition >= 0 && mArt->controls.sustain.load(kRelaxed) == 0)
+        mFlags |= kReleasing;
+
+    mHighVelocityEq.Flown(buffer, frames);
+    mLowVelocityEq.Flown(buffer, frames);
+    const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
+    if (ptFilter != 0) {
+        const int b = mPitchBend + mStringBend + mNoteOffset;
+        const float scale = mGlobals.Work().bendScale.load(kRelaxed);
+        if (b > mBendPeak) {
+            mBendPeak = b;
+            if (scale > 0.0f)
+                mPitchFilter.SetGain(static_cast<float>(
+                    std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+        }
+        mPitchFilter.Flown(buffer, frames);
+    }
+    if (mFlags & (kGlissando | kHammerOn))
+        mSlideFilter.Flown(buffer, frames);
+
+    const bool releasing = (mFlags & kStopped) && (mFlags & kReleasing);
+    const bool envelopeAlive = (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition)
+                                          : mEnvelope.FlowSustained(buffer, frames))
+        != 0;
+    mMixer.MixOsc2Channel(
+        static_cast<int>(mLayer->channels), static_cast<int>(mLayer->pan), mStartDelay, frames);
+    mStartDelay = 0;
+
+    if (envelopeAlive && sourceAlive) {
+        if (mPendingStop >= B)
+            mPendingStop -= B;
+        return 1;
+    }
+    QuickStop();
+    return 0;
+}
+
+Oscillator* Oscillator::Stop(int frame) noexcept
+{
+    mPendingStop = std::max(0, frame);
+    mFlags &= ~kHeld;
+    mFlags |= kStopped;
+    return nextLayer;
+}
+
+Oscillator* Oscillator::StopIfPlaying(int frame) noexcept
+{
+    if (mFlags & kHeld)
+        Stop(frame);
+    return nextLayer;
+}
+
+void Oscillator::QuickStop() noexcept
+{
+    mFlags &= ~kHeld;
+    mFlags |= kStopped;
+    mShifter.Deinit();
+    Forget();
+}
+
+Oscillator* Oscillator::SetPersonalOffset(int milliseconds) noexcept
+{
+    if (mLayer)
+        mShifter.AddPitchOffset(LayerFrames(milliseconds));
+    return nextLayer;
+}
+
+void Oscillator::BeginSlide(std::uint32_t flag, int offsetMs, double lowGain, int attack) noexcept
+{
+    if (!mLayer || (mFlags & kRunning))
+        return;
+    mFlags |= flag;
+    if (const int skip = LayerFrames(offsetMs))
+        mShifter.AddPitchOffset(skip);
+    if (mSlideFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels),
+            EqFilter::kLowShelf)) {
+        mSlideFilter.SetFrequency(kFilterFrequency);
+        mSlideFilter.SetQuality(kFilterQuality);
+        mSlideFilter.SetGain(static_cast<float>(lowGain));
+    }
+    mEnvelope.SetAttackTime(attack + mArt->AttackTime() + mGlobals.Work().attackLength.load(kRelaxed));
+    mPitchBend = mArt->controls.scaledPitchBend.load(kRelaxed);
+    mStringBend = mArt->controls.scaledStringBend.load(kRelaxed);
+    UpdateStep();
+    ClearEvents();
+    mBendBaseline -= config::kSemitoneSteps;
+    mBendPeak -= 1;
+}
+
+Oscillator* Oscillator::SetNoteAttr(int controller) noexcept
+{
+    const GlobalWorkingValues& w = mGlobals.Work();
+    const bool beforeFirstRun = !(mFlags & kRunning);
+    switch (controller) {
+    case kAttrGlissando:
+        BeginSlide(kGlissando, w.glissandoOffset.load(kRelaxed), w.glissandoLowGain.load(kRelaxed),
+            w.glissandoAttack.load(kRelaxed));
+        break;
+    case kAttrHammerOn:
+        BeginSlide(kHammerOn, w.hammerOffset.load(kRelaxed), w.hammerLowGain.load(kRelaxed),
+            w.hammerAttack.load(kRelaxed));
+        break;
+    case kAttrNoModulation:
+        mFlags |= kIgnoreEvents;
+        if (beforeFirstRun)
+            mShifter.SetVibratoDepth(0);
+        break;
+    case kAttrBendLock:
+        mFlags |= kBendLock;
+        if (beforeFirstRun && mLayer) {
+            mPitchBend = 0;
+            mStringBend = mArt->controls.scaledStringBend.load(kRelaxed);
+            UpdateStep();
+            ClearEvents();
+        }
+        break;
+    case kAttrBendUnlock:
+        mFlags &= ~kBendLock;
+        break;
+    default:
+        break;
+    }
+    return nextLayer;
+}
+
+} // namespace Zorvanta

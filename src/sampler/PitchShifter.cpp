@@ -1,0 +1,599 @@
+#include "sampler/PitchShifter.h"
+
+#include "base/Assert.h"
+#include "sampler/PitchTables.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace Zorvanta {
+
+std::atomic<std::uint32_t> PitchShifter::sDsLosses {0};
+
+namespace {
+
+using config::kFractionBits;
+using config::kFractionMask;
+
+// Sample formats. Value() gives the sample as the integer or float it is stored as.
+struct Pcm16 {
+    static constexpr int kBytes = 2;
+    static constexpr bool kFloat = false;
+    static constexpr float kScale = 1.0f / 32767.0f;
+    static std::int32_t Value(const std::uint8_t* p) noexcept
+    {
+        std::int16_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    // (x1 - x0) * f stays inside 32 bits for 16-bit samples.
+    static std::int32_t Lerp(std::int32_t x0, std::int32_t x1, std::int32_t f) noexcept
+    {
+        return x0 + (((x1 - x0) * f) >> kFractionBits);
+    }
+};
+
+struct Pcm24 {
+    static constexpr int kBytes = 3;
+    static constexpr bool kFloat = false;
+    static constexpr float kScale = 1.0f / 8388607.0f;
+    static std::int32_t Value(const std::uint8_t* p) noexcept
+    {
+        return static_cast<std::int32_t>(
+                   static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8)
+            | static_cast<std::int32_t>(static_cast<std::int8_t>(p[2])) * 65536;
+    }
+    static std::int64_t Lerp(std::int64_t x0, std::int64_t x1, std::int64_t f) noexcept
+    {
+        return x0 + (((x1 - x0) * f) >> kFractionBits);
+    }
+};
+
+struct Pcm32 {
+    static constexpr int kBytes = 4;
+    static constexpr bool kFloat = false;
+    static constexpr float kScale = 1.0f / 2147483647.0f;
+    static std::int32_t Value(const std::uint8_t* p) noexcept
+    {
+        std::int32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    static std::int64_t Lerp(std::int64_t x0, std::int64_t x1, std::int64_t f) noexcept
+    {
+        return x0 + (((x1 - x0) * f) >> kFractionBits);
+    }
+};
+
+struct Float32 {
+    static constexpr int kBytes = 4;
+    static constexpr bool kFloat = true;
+    static constexpr float kScale = 1.0f;
+    static float Value(const std::uint8_t* p) noexcept
+    {
+        float v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+};
+
+constexpr float kFractionScale = 1.0f / static_cast<float>(config::kUnityStep); // 2^-15
+
+template<class F> inline float Sample(const std::uint8_t* p) noexcept
+{
+    return static_cast<float>(F::Value(p));
+}
+
+template<class F>
+inline float Linear(const std::uint8_t* p0, const std::uint8_t* p1, std::uint32_t f) noexcept
+{
+    if constexpr (F::kFloat) {
+        const float x0 = F::Value(p0);
+        return x0 + (F::Value(p1) - x0) * (static_cast<float>(f) * kFractionScale);
+    } else {
+        return static_cast<float>(F::Lerp(F::Value(p0), F::Value(p1), static_cast<std::int32_t>(f)))
+            * F::kScale;
+    }
+}
+
+template<class F>
+inline float Cubic(const std::uint8_t* pm, const std::uint8_t* p0, const std::uint8_t* p1,
+    const std::uint8_t* p2, std::uint32_t f) noexcept
+{
+    const float xm = Sample<F>(pm), x0 = Sample<F>(p0), x1 = Sample<F>(p1), x2 = Sample<F>(p2);
+    const float t = static_cast<float>(f) * kFractionScale;
+    const float y = x0
+        + t
+            * (0.5f * (x1 - xm)
+                + t * ((xm + 2.0f * x1 - 0.5f * (5.0f * x0 + x2)) + t * 0.5f * (x2 + 3.0f * (x0 - x1) - xm)));
+    return y * F::kScale;
+}
+
+// One output frame from the source frame at p (and its neighbours).
+template<class F, int Ch, bool IsCubic>
+inline void Frame(const std::uint8_t* p, std::uint32_t f, float* out) noexcept
+{
+    constexpr int frameBytes = F::kBytes * Ch;
+    for (int c = 0; c < Ch; ++c) {
+        const std::uint8_t* q = p + c * F::kBytes;
+        if constexpr (IsCubic)
+            out[c] = Cubic<F>(q - frameBytes, q, q + frameBytes, q + 2 * frameBytes, f);
+        else
+            out[c] = Linear<F>(q, q + frameBytes, f);
+    }
+}
+
+// Unity pitch, no fraction: the frames as they are.
+template<class F, int Ch> int GenCopy(GenArgs& a, float* out, int n) noexcept
+{
+    const std::int64_t avail = a.limit - a.pos;
+    const int k = avail <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(n, avail));
+    const std::uint8_t* p = a.base + a.pos * (F::kBytes * Ch);
+    const int samples = k * Ch;
+    for (int i = 0; i < samples; ++i) {
+        if constexpr (F::kFloat)
+            out[i] = F::Value(p + i * F::kBytes);
+        else
+            out[i] = static_cast<float>(F::Value(p + i * F::kBytes)) * F::kScale;
+    }
+    a.pos += k;
+    return k;
+}
+
+// A constant step: the number of frames before the limit is known up front, so the loop
+// has no exit test.
+template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out, int n) noexcept
+{
+    constexpr int frameBytes = F::kBytes * Ch;
+    const std::int64_t room = a.limit - a.pos;
+    if (room <= 0 || n <= 0)
+        return 0;
+    const std::uint64_t ahead = static_cast<std::uint64_t>(room) * config::kUnityStep - a.fraction;
+    const std::uint64_t fit = (ahead + a.step - 1) / a.step;
+    const int k = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), fit));
+    const std::uint8_t* base = a.base + a.pos * frameBytes;
+    const std::uint64_t step = a.step;
+    std::uint64_t acc = a.fraction;
+    for (int i = 0; i < k; ++i) {
+        Frame<F, Ch, IsCubic>(base + (acc >> kFractionBits) * frameBytes,
+            static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
+        acc += step;
+    }
+    a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
+    a.fraction = static_cast<std::uint32_t>(acc & kFractionMask);
+    return k;
+}
+
+// The step grows by the vibrato curve at the current phase, frame by frame.
+template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, int n) noexcept
+{
+    constexpr int frameBytes = F::kBytes * Ch;
+    const std::uint8_t* base = a.base + a.pos * frameBytes;
+    const std::int64_t room = a.limit - a.pos;
+    std::uint64_t acc = a.fraction;
+    std::uint32_t phase = a.vibratoPhase;
+    int i = 0;
+    for (; i < n; ++i) {
+        const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
+        if (at >= room)
+            break;
+        Frame<F, Ch, IsCubic>(
+            base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
+        const std::int32_t swing
+            = (sLfoCurve[(phase >> config::kLfoPhaseShift) & config::kLfoTableMask] * a.vibratoDepth) >> 7;
+        acc += a.step + static_cast<std::uint32_t>(swing);
+        phase += a.vibratoIncrement;
+    }
+    a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
+    a.fraction = static_cast<std::uint32_t>(acc & kFractionMask);
+    a.vibratoPhase = phase;
+    return i;
+}
+
+template<class F, int Ch, bool IsCubic> constexpr GeneratorTable MakeTable()
+{
+    return GeneratorTable {&GenCopy<F, Ch>, &GenVibrato<F, Ch, IsCubic>, &GenTransposed<F, Ch, IsCubic>};
+}
+
+const GeneratorTable* PickTable(
+    std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality) noexcept
+{
+    if (quality < 0 || quality > 2 || channels < 1 || channels > 2)
+        return nullptr;
+    const bool cubic = quality != 0;
+    const bool stereo = channels == 2;
+    if (isFloat)
+        return bits == 32 ? (cubic ? (stereo ? &PitchShifter::SCfp : &PitchShifter::MCfp)
+                                   : (stereo ? &PitchShifter::SLfp : &PitchShifter::MLfp))
+                          : nullptr;
+    switch (bits) {
+    case 16:
+        return cubic ? (stereo ? &PitchShifter::SC16 : &PitchShifter::MC16)
+                     : (stereo ? &PitchShifter::SL16 : &PitchShifter::ML16);
+    case 24:
+        return cubic ? (stereo ? &PitchShifter::SC24 : &PitchShifter::MC24)
+                     : (stereo ? &PitchShifter::SL24 : &PitchShifter::ML24);
+    case 32:
+        return cubic ? (stereo ? &PitchShifter::SC32 : &PitchShifter::MC32)
+                     : (stereo ? &PitchShifter::SL32 : &PitchShifter::ML32);
+    default:
+        return nullptr;
+    }
+}
+
+float ScaleOf(std::uint32_t bits, bool isFloat) noexcept
+{
+    if (isFloat)
+        return Float32::kScale;
+    return bits == 16 ? Pcm16::kScale : (bits == 24 ? Pcm24::kScale : Pcm32::kScale);
+}
+
+std::uint32_t ClampStep(double step) noexcept
+{
+    if (!(step >= 1.0))
+        return 1;
+    if (step >= static_cast<double>(config::kMaxStep))
+        return config::kMaxStep;
+    return static_cast<std::uint32_t>(step);
+}
+
+} // namespace
+
+const GeneratorTable PitchShifter::ML16 = MakeTable<Pcm16, 1, false>();
+const GeneratorTable PitchShifter::ML24 = MakeTable<Pcm24, 1, false>();
+const GeneratorTable PitchShifter::ML32 = MakeTable<Pcm32, 1, false>();
+const GeneratorTable PitchShifter::MLfp = MakeTable<Float32, 1, false>();
+const GeneratorTable PitchShifter::SL16 = MakeTable<Pcm16, 2, false>();
+const GeneratorTable PitchShifter::SL24 = MakeTable<Pcm24, 2, false>();
+const GeneratorTable PitchShifter::SL32 = MakeTable<Pcm32, 2, false>();
+const GeneratorTable PitchShifter::SLfp = MakeTable<Float32, 2, false>();
+const GeneratorTable PitchShifter::MC16 = MakeTable<Pcm16, 1, true>();
+const GeneratorTable PitchShifter::MC24 = MakeTable<Pcm24, 1, true>();
+const GeneratorTable PitchShifter::MC32 = MakeTable<Pcm32, 1, true>();
+const GeneratorTable PitchShifter::MCfp = MakeTable<Float32, 1, true>();
+const GeneratorTable PitchShifter::SC16 = MakeTable<Pcm16, 2, true>();
+const GeneratorTable PitchShifter::SC24 = MakeTable<Pcm24, 2, true>();
+const GeneratorTable PitchShifter::SC32 = MakeTable<Pcm32, 2, true>();
+const GeneratorTable PitchShifter::SCfp = MakeTable<Float32, 2, true>();
+
+PitchShifter::PitchShifter() noexcept
+{
+    EnsurePitchTables();
+}
+
+void PitchShifter::WaitForData(int milliseconds)
+{
+    timespec t {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) { }
+}
+
+Generator PitchShifter::ChooseGenerator() const noexcept
+{
+    if (!mTable)
+        return nullptr;
+    if (mVibratoDepth != 0)
+        return mTable->vibrato;
+    if (mFraction != 0 || mStep != config::kUnityStep)
+        return mTable->transposed;
+    return mTable->copy;
+}
+
+int PitchShifter::Init(
+    int semitones, int fine, const _Layer* layer, int startFrame, const Setup& setup) noexcept
+{
+    Deinit();
+    ZV_SAFE_ASSERT_RETURN(startFrame >= 0, 0);
+    if (!layer || !layer->sample)
+        return 0;
+    const bool isFloat = (layer->format & kFormatFloat) != 0;
+    const std::uint32_t bits = layer->format & ~kFormatFloat;
+    const GeneratorTable* table = PickTable(bits, isFloat, layer->channels, setup.quality);
+    if (!table || layer->frames == 0 || layer->blockBytes == 0 || layer->sampleRate == 0
+        || !(setup.engineRate > 0.0f))
+        return 0;
+
+    const std::int32_t frameBytes = static_cast<std::int32_t>(bits / 8 * layer->channels);
+    const std::uint64_t totalBytes
+        = static_cast<std::uint64_t>(layer->frames) * static_cast<std::uint64_t>(frameBytes);
+    const std::uint64_t blockBytes = layer->blockBytes;
+    const std::uint64_t lastBlock = (totalBytes + blockBytes - 1) / blockBytes - 1;
+    // A frame never straddles two blocks.
+    if (lastBlock > 0 && blockBytes % static_cast<std::uint64_t>(frameBytes) != 0)
+        return 0;
+    const std::int64_t blockFrames = lastBlock == 0
+        ? static_cast<std::int64_t>(layer->frames)
+        : static_cast<std::int64_t>(blockBytes / static_cast<std::uint64_t>(frameBytes));
+    if (static_cast<std::uint64_t>(startFrame) >= layer->frames)
+        return 0;
+    const std::uint32_t startBlock = static_cast<std::uint32_t>(startFrame / blockFrames);
+
+    mTable = table;
+    mScale = ScaleOf(bits, isFloat);
+    mDisk = layer->sample;
+    mTotalFrames = layer->frames;
+    mBlockFrames = blockFrames;
+    mLastBlock = static_cast<std::uint32_t>(lastBlock);
+    mFrameBytes = frameBytes;
+    mChannels = static_cast<std::int32_t>(layer->channels);
+    mPrefetch = std::clamp(setup.prefetch, 0, config::kMaxPrefetch);
+    mWaitMode = setup.waitMode;
+    mWait = setup.wait;
+
+    mFraction = 0;
+    mVibratoPhase = 0;
+    mVibratoDepth = 0;
+    mVibratoIncrement = static_cast<std::uint32_t>(static_cast<double>(setup.vibratoFrequency)
+        / setup.engineRate * static_cast<double>(config::kLfoCycle));
+    mRatio = midiSemitonesToFactor(semitones) * static_cast<float>(layer->sampleRate) / setup.engineRate;
+    SetPitch(fine);
+
+    // The start block is acquired at once, the next ones only ordered.
+    mCurrent = 0;
+    mOrdered = 0;
+    int ready = 0;
+    void* handle = mDisk->OrderBuffer(startBlock, &ready);
+    if (!handle)
+        return 0;
+    BlockRecord& first = mRing[0];
+    first.handle = handle;
+    first.index = startBlock;
+    first.data = mDisk->AcquireBuffer(handle, &first.status);
+    if (!first.data) {
+        first = BlockRecord {};
+        sDsLosses.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    mOrdered = 1;
+    mHasCurrent = true;
+    const int wanted = static_cast<int>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(mPrefetch), lastBlock - startBlock));
+    TopUp();
+    if (mOrdered < 1 + wanted) {
+        Deinit();
+        return 0;
+    }
+
+    mPos = startFrame;
+    mMode = kPending;
+    return 1;
+}
+
+void PitchShifter::SetPitch(int bends) noexcept
+{
+    mStep = ClampStep(static_cast<double>(midiBendsToFactor(bends, mRatio)) * config::kUnityStep);
+}
+
+int PitchShifter::GetCurrentOffset() const noexcept
+{
+    return mMode == kEnded ? 0 : static_cast<int>(std::min<std::int64_t>(mPos, 0x7FFFFFFF));
+}
+
+int PitchShifter::GetSamples(float* out, int n) noexcept
+{
+    if (mMode == kEnded || n <= 0 || !out)
+        return 0;
+    const Generator gen = ChooseGenerator();
+    GenArgs a;
+    a.scale = mScale;
+    a.step = mStep;
+    a.vibratoDepth = mVibratoDepth;
+    a.vibratoIncrement = mVibratoIncrement;
+    int produced = 0;
+    while (produced < n) {
+        if (!Settle())
+            break;
+        a.base = mWindow;
+        a.pos = mPos - mWindowStart;
+        a.limit = mWindowLimit - mWindowStart;
+        a.fraction = mFraction;
+        a.vibratoPhase = mVibratoPhase;
+        produced += gen(a, out + static_cast<std::ptrdiff_t>(produced) * mChannels, n - produced);
+        mPos = mWindowStart + a.pos;
+        mFraction = a.fraction;
+        mVibratoPhase = a.vibratoPhase;
+    }
+    return produced;
+}
+
+void PitchShifter::AddPitchOffset(int frames) noexcept
+{
+    ZV_SAFE_ASSERT_RETURN(frames >= 0, );
+    if (mMode == kEnded || frames == 0)
+        return;
+    mPos += frames;
+    Settle();
+}
+
+bool PitchShifter::AwaitBlock(const BlockRecord& r) noexcept
+{
+    std::uint32_t status = r.status ? r.status->load(std::memory_order_acquire) : kBlockFailed;
+    if (status == kBlockReady)
+        return true;
+    // Only an offline render may wait for the disk, and never for long: a block that
+    // stays behind is counted as lost like any other.
+    if (status != kBlockFailed && (mWaitMode & kWaitProcessLevel1) && mWait) {
+        for (int waited = 0; waited < config::kDataWaitLimitMs; waited += config::kDataWaitStepMs) {
+            mWait(config::kDataWaitStepMs);
+            status = r.status->load(std::memory_order_acquire);
+            if (status == kBlockReady)
+                return true;
+            if (status == kBlockFailed)
+                break;
+        }
+    }
+    sDsLosses.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void PitchShifter::TopUp() noexcept
+{
+    // Keeps the blocks up to the current one + prefetch ordered; a refused order is tried
+    // again at the next block.
+    while (mOrdered <= mPrefetch && mOrdered < config::kBlockRecords) {
+        const std::uint64_t block
+            = static_cast<std::uint64_t>(Record(0).index) + static_cast<std::uint64_t>(mOrdered);
+        if (block > mLastBlock)
+            break;
+        int ready = 0;
+        void* handle = mDisk->OrderBuffer(static_cast<unsigned>(block), &ready);
+        if (!handle)
+            break;
+        BlockRecord& r = Record(mOrdered);
+        r = BlockRecord {};
+        r.handle = handle;
+        r.index = static_cast<std::uint32_t>(block);
+        ++mOrdered;
+    }
+}
+
+bool PitchShifter::AcquireNext() noexcept
+{
+    const std::uint32_t block = Record(0).index + 1;
+    if (mOrdered < 2) {
+        int ready = 0;
+        void* handle = mDisk->OrderBuffer(block, &ready);
+        if (!handle) {
+            sDsLosses.fetch_add(1, std::memory_order_relaxed);
+            return false;
+        }
+        BlockRecord& r = Record(1);
+        r = BlockRecord {};
+        r.handle = handle;
+        r.index = block;
+        mOrdered = 2;
+    }
+    BlockRecord& next = Record(1);
+    next.data = mDisk->AcquireBuffer(next.handle, &next.status);
+    if (!next.data) {
+        // The cache has given the block up; there is nothing to release or refuse.
+        next.handle = nullptr;
+        sDsLosses.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    if (!AwaitBlock(next)) {
+        mDisk->ReleaseBuffer(next.handle);
+        next = BlockRecord {};
+        return false;
+    }
+    return true;
+}
+
+void PitchShifter::FillCarry(const std::uint8_t* left, std::int64_t leftFrames, const std::uint8_t* right,
+    std::int64_t rightFrames, std::int64_t junction) noexcept
+{
+    constexpr std::int64_t C = config::kCarryFrames;
+    const std::size_t fb = static_cast<std::size_t>(mFrameBytes);
+    const std::int64_t l = left ? std::min(C, leftFrames) : 0;
+    std::memset(mCarry, 0, static_cast<std::size_t>(C - l) * fb);
+    if (l > 0)
+        std::memcpy(mCarry + static_cast<std::size_t>(C - l) * fb,
+            left + static_cast<std::size_t>(leftFrames - l) * fb, static_cast<std::size_t>(l) * fb);
+    const std::int64_t r = right ? std::min(C, rightFrames) : 0;
+    std::uint8_t* half = mCarry + static_cast<std::size_t>(C) * fb;
+    if (r > 0)
+        std::memcpy(half, right, static_cast<std::size_t>(r) * fb);
+    std::memset(half + static_cast<std::size_t>(r) * fb, 0, static_cast<std::size_t>(C - r) * fb);
+    mWindow = mCarry;
+    mWindowStart = junction - C;
+    mWindowLimit = std::min(junction + C - 2, mTotalFrames);
+    mMode = kCarry;
+}
+
+void PitchShifter::SetDirect() noexcept
+{
+    const BlockRecord& r = Record(0);
+    const std::int64_t start = BlockStart(r.index);
+    mWindow = r.data;
+    mWindowStart = start;
+    mWindowLimit = std::min(start + BlockFrames(r.index) - 2, mTotalFrames);
+    mMode = kDirect;
+}
+
+bool PitchShifter::Settle() noexcept
+{
+    for (;;) {
+        if (mMode == kEnded)
+            return false;
+        if (mMode == kPending) {
+            // The start block was acquired by Init but may still be loading.
+            const BlockRecord& r = Record(0);
+            if (!AwaitBlock(r)) {
+                End();
+                return false;
+            }
+            const std::int64_t start = BlockStart(r.index);
+            if (mPos == start)
+                FillCarry(nullptr, 0, r.data, BlockFrames(r.index), start); // nothing before the start
+            else
+                SetDirect();
+            continue;
+        }
+        if (mPos >= mTotalFrames) {
+            End();
+            return false;
+        }
+        if (mPos < mWindowLimit)
+            return true;
+        if (mMode == kCarry) {
+            // Past the junction's window: read the block after it directly.
+            if (!mHasCurrent) {
+                End();
+                return false;
+            }
+            SetDirect();
+            continue;
+        }
+        // At the end of the current block: carry its tail and the next block's head.
+        BlockRecord& cur = Record(0);
+        const std::int64_t frames = BlockFrames(cur.index);
+        const std::int64_t junction = BlockStart(cur.index) + frames;
+        if (cur.index == mLastBlock) {
+            FillCarry(cur.data, frames, nullptr, 0, junction);
+            mDisk->ReleaseBuffer(cur.handle);
+            cur = BlockRecord {};
+            mOrdered = 0;
+            mHasCurrent = false;
+            continue;
+        }
+        if (!AcquireNext()) {
+            End();
+            return false;
+        }
+        const BlockRecord& next = Record(1);
+        FillCarry(cur.data, frames, next.data, BlockFrames(next.index), junction);
+        mDisk->ReleaseBuffer(cur.handle);
+        cur = BlockRecord {};
+        mCurrent = (mCurrent + 1) & (config::kBlockRecords - 1);
+        --mOrdered;
+        TopUp();
+    }
+}
+
+void PitchShifter::End() noexcept
+{
+    Deinit();
+}
+
+void PitchShifter::Deinit() noexcept
+{
+    if (mDisk) {
+        for (int k = 0; k < mOrdered; ++k) {
+            BlockRecord& r = Record(k);
+            if (!r.handle)
+                continue;
+            if (k == 0 && mHasCurrent)
+                mDisk->ReleaseBuffer(r.handle);
+            else
+                mDisk->RefuseBuffer(r.handle);
+            r = BlockRecord {};
+        }
+    }
+    mOrdered = 0;
+    mHasCurrent = false;
+    mMode = kEnded;
+    mWindow = nullptr;
+}
+
+} // namespace Zorvanta

@@ -1,0 +1,127 @@
+#pragma once
+// A small voice bench for oscillator tests: engine globals at a chosen rate, one channel
+// articulation, a storage that only counts references, and notes over FakeDisk samples.
+#include "FakeDisk.h"
+
+#include "sampler/Articulation.h"
+#include "sampler/Globals.h"
+#include "sampler/Oscillator.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+namespace kvtest {
+
+// Holds a note's samples; counts the references the voices take and give back.
+class CountingStorage final : public Zorvanta::ISamplerStorage {
+public:
+    int32_t AddRef() override { return ++refs; }
+    int32_t Release() override { return --refs; }
+    bool OpenDataBase(const char*, unsigned int, Zorvanta::IData**) override { return false; }
+    void CloseDataBase() override { }
+    bool LoadProgram(unsigned int, unsigned int) override { return false; }
+    bool LoadProgram(int, int, unsigned int) override { return false; }
+    int EnumItems(int, unsigned int, Zorvanta::IData**) override { return 0; }
+    unsigned int GetItemID(int) override { return 0; }
+    bool GetItemData(unsigned int, Zorvanta::IData**) override { return false; }
+    bool SetItemData(unsigned int, unsigned int, void*) override { return false; }
+    Zorvanta::PlayMe* QueryNote(unsigned int, unsigned int) override { return nullptr; }
+    void* GetUser() override { return nullptr; }
+
+    int refs = 0;
+};
+
+// A 16-bit mono sine of `hz` at 44100 Hz, `frames` long.
+inline std::vector<std::uint8_t> SineWave(double hz, int frames, const WaveFormat& f = {16, false, 1})
+{
+    return MakeWave(
+        f, frames, [hz](int i, int) { return 0.9 * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
+}
+
+struct VoiceBench {
+    static constexpr int kBlock = 256;
+
+    Zorvanta::_Globals globals;
+    Zorvanta::_Articulation art;
+    CountingStorage storage;
+    std::vector<std::unique_ptr<FakeDisk>> disks;
+
+    explicit VoiceBench(int kind = 1, float rate = 44100.0f)
+        : globals(0, kind)
+        , art(0, globals)
+    {
+        globals.SetSampleRate(rate);
+        globals.Par2Smpl();
+        globals.Stat2Smpl();
+        globals.Par2Glob();
+        art.Par2Art();
+        art.Opt2Art();
+        globals.mixer.BeginBlock(kBlock);
+    }
+
+    // A note of one layer over `wave`, streamed in cache-sized blocks or held whole.
+    Zorvanta::PlayMe Note(const std::vector<std::uint8_t>& wave, const WaveFormat& f, bool streamed = true,
+        std::uint32_t rate = 44100)
+    {
+        const std::uint32_t block
+            = streamed ? Zorvanta::kStreamBlockBytes : static_cast<std::uint32_t>(wave.size());
+        disks.push_back(std::make_unique<FakeDisk>(wave, block));
+        Zorvanta::PlayMe note {};
+        note.numLayers = 1;
+        note.holder = &storage;
+        note.layers[0]
+            = MakeLayer(f, static_cast<int>(wave.size() / f.FrameBytes()), disks.back().get(), block, rate);
+        return note;
+    }
+
+    static Zorvanta::ExtNote Record(int key, int velocity = 127, int frame = 0)
+    {
+        Zorvanta::ExtNote r;
+        r.key = key;
+        r.sampleKey = key;
+        r.velocity = velocity;
+        r.frame = frame;
+        return r;
+    }
+
+    // Runs the oscillator for `blocks` blocks, collecting what it rendered (its own
+    // buffer, before panning); stops early when it ends. `ran` receives the blocks run.
+    std::vector<float> Run(Zorvanta::Oscillator& osc, int blocks, int channels = 1, int* ran = nullptr)
+    {
+        std::vector<float> out;
+        int b = 0;
+        for (; b < blocks; ++b) {
+            globals.mixer.BeginBlock(kBlock);
+            const int alive = osc.Run();
+            const float* buf = globals.mixer.OscBuffer();
+            out.insert(out.end(), buf, buf + kBlock * channels);
+            if (!alive) {
+                ++b;
+                break;
+            }
+        }
+        if (ran)
+            *ran = b;
+        return out;
+    }
+};
+
+// Frequency of a rendered tone from its rising zero crossings.
+inline double MeasuredFrequency(const std::vector<float>& x, double rate, std::size_t from = 0)
+{
+    int first = -1, last = -1, crossings = 0;
+    for (std::size_t i = from + 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            const int at = static_cast<int>(i);
+            if (first < 0)
+                first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+} // namespace kvtest
