@@ -57,8 +57,9 @@ TEST(UsageLogRealtime, QueuingWhileOtherThreadsStoreAllocatesNothing)
     logger.setWorkingFolder(dir.path());
     std::atomic<bool> done {false};
     std::thread writer([&] {
-        while (!done)
+        do
             logger.log("Instrument", "Steel::Strum");
+        while (!done);
     });
     kvtest::ResetAudioThreadAllocations();
     std::thread audio([&] {
