@@ -510,7 +510,7 @@ void _Globals::Stat2Glob(int row, int on)
 int _Globals::GetLayeredVelocity(int velocity) const noexcept
 {
     const int low = smplPars.GetPar(kRowVelTrsh);
-    if (mKind == 1) {
+    if (Kind() == 1) {
         if (velocity >= smplPars.GetPar(kRowVelTrsh2))
             return 127;
         return velocity >= low ? 110 : 1;

@@ -188,7 +188,9 @@ public:
     bool IsSynced(int noteValueRow) const noexcept { return smplPars.GetState(noteValueRow); }
 
     const GlobalWorkingValues& Work() const noexcept { return mWork; }
-    int Kind() const noexcept { return mKind; }
+    int Kind() const noexcept { return mKind.load(std::memory_order_relaxed); }
+    // [control] The instrument kind a loaded bank implies (the blocks keep their own).
+    void SetKind(int kind) noexcept { mKind.store(kind, std::memory_order_relaxed); }
 
     // Members, in construction order. The channel table is filled by the sampler after
     // construction and not changed while processing.
@@ -223,7 +225,7 @@ private:
     std::atomic<float> mSampleRate {static_cast<float>(config::kDefaultSampleRate)};
     std::atomic<std::uint32_t> mEngineFlags {0};
     std::atomic<int> mProcessLevel {0};
-    int mKind;
+    std::atomic<int> mKind;
 };
 
 } // namespace Zorvanta

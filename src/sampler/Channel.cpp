@@ -1,0 +1,807 @@
+#include "sampler/Channel.h"
+
+#include "base/Assert.h"
+#include "base/Chunk.h"
+#include "base/ChunkData.h"
+#include "base/Stream.h"
+#include "base/StreamBuffer.h"
+#include "sampler/BankCatalog.h"
+#include "sampler/Globals.h"
+#include "sampler/Mixer.h"
+#include "sampler/Oscillator.h"
+#include "sampler/SamplerEngine.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace Zorvanta {
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+constexpr std::uint32_t kZVDF = ChunkId("ZVDF");
+constexpr std::uint32_t kInstalledTag = ChunkId("WVEU");
+
+// Old play layouts 3 and 4 are the twelve-string layouts 8 and 10.
+int ConvertedLayout(int layout)
+{
+    return layout == 3 ? 8 : (layout == 4 ? 10 : layout);
+}
+
+} // namespace
+
+Channel::Channel(int index, SamplerEngine& engine, FifoList<BankItem>& banks)
+    : mArt(index, engine.Globals())
+    , mEngine(engine)
+    , mGlobals(engine.Globals())
+    , mMixer(engine.Globals().mixer)
+    , mBanks(banks)
+{
+    mArt.controls.Rest();
+    mLayout.SetLayout(0);
+    mArt.chanPars.SetPar(kChInChnl, index / 4 + 1);
+    for (int k = 0; k < kChannelOptions; ++k)
+        mArt.chanOpts.SetPar(k, 0);
+    ApplySampleRate();
+    mArt.Opt2Art();
+    // Each channel's own generator position, so that channels do not repeat each other.
+    std::srand(static_cast<unsigned>(index) * 2654435761u + 1u);
+    mLayout.ResetTimes();
+}
+
+Channel::~Channel()
+{
+    Reset();
+    ReleaseStorage();
+}
+
+void Channel::SetClassGains(const std::atomic<double>* const* gains, int count) noexcept
+{
+    const int n = std::clamp(count, 0, kMaxClassGains);
+    for (int i = 0; i <= kMaxClassGains; ++i)
+        mClassGains[i] = i < n ? gains[i] : nullptr;
+}
+
+// --- Storage ------------------------------------------------------------------------
+
+void Channel::ReleaseStorage() noexcept
+{
+    if (mStorage)
+        mEngine.DeferRelease(mStorage);
+    mStorage = nullptr;
+}
+
+void Channel::KeepStorage(ISamplerStorage* storage) noexcept
+{
+    ReleaseStorage();
+    mStorage = storage;
+}
+
+// --- Notes --------------------------------------------------------------------------
+
+int Channel::LayoutNote(ExtNote& note) noexcept
+{
+    const GlobalWorkingValues& w = mGlobals.Work();
+    SGlobals& random = mEngine.Random();
+    LayoutContext ctx;
+    ctx.channelShift = mArt.Shift();
+    ctx.human = mArt.Option(kOptHuman);
+    ctx.globalShift = w.globalShift.load(kRelaxed);
+    ctx.transpose = mArt.controls.transpose.load(kRelaxed);
+    ctx.now = mGlobals.EngineSeconds();
+    ctx.humanBreak = w.humaniseBreak.load(kRelaxed);
+    ctx.humanRepeat = mGlobals.smplPars.GetState(kRowHumanRpt);
+    ctx.alternateRange = mGlobals.smplPars.GetPar(kRowAltSmple);
+    ctx.randomWords = random.words;
+    ctx.randomIndex = &random.index[note.channel & 15];
+    return mLayout.LayoutNote(note, ctx);
+}
+
+int Channel::StopFrame(int frame) const noexcept
+{
+    const GlobalWorkingValues& w = mGlobals.Work();
+    const int global = mArt.Option(kOptDelay) ? w.globalDelay.load(kRelaxed) : 0;
+    return (std::max(frame, 0) & ~3) + mArt.Delay()
+        + (global + w.glissandoDelay.load(kRelaxed)) * w.quadDelayPercent.load(kRelaxed) / 100;
+}
+
+void Channel::AppendGroup(Oscillator* head) noexcept
+{
+    head->next = nullptr;
+    if (mTail)
+        mTail->next = head;
+    else
+        mHead = head;
+    mTail = head;
+}
+
+int Channel::StartOscillator(const ExtNote& note) noexcept
+{
+    if (!mStorage)
+        return 0;
+    // 255 marks a key that does not play; a bank whose top region keeps the default
+    // high key would otherwise answer it, pitched far up.
+    if (note.sampleKey < 0 || note.sampleKey >= config::kSilentKey)
+        return 0;
+    const int velocityClass = mGlobals.GetLayeredVelocity(note.velocity);
+    PlayMe* play = mStorage->QueryNote(static_cast<unsigned>(note.sampleKey), static_cast<unsigned>(velocityClass));
+    if (!play)
+        return 0;
+
+    if (mArt.controls.sustain.load(kRelaxed) != 0) {
+        // A repeated key under the pedal ends its earlier note: keys as received on both
+        // sides, so a key table or shift cannot make it miss.
+        const int frame = StopFrame(note.frame);
+        for (Oscillator* g = mHead; g; g = g->next) {
+            if (g->Key() == note.key) {
+                for (Oscillator* o = g; o; o = o->Stop(frame)) { }
+            }
+        }
+    }
+
+    Oscillator* first = nullptr;
+    Oscillator* last = nullptr;
+    int started = 0;
+    const int layers = static_cast<int>(std::min<std::uint32_t>(play->numLayers, 4));
+    for (int i = 0; i < layers; ++i) {
+        Oscillator* osc = mEngine.TakeOscillator();
+        if (!osc)
+            break;
+        if (!osc->Play(i, play, &note, &mArt)) {
+            mEngine.GiveBackOscillator(osc);
+            continue;
+        }
+        osc->nextLayer = nullptr;
+        if (last)
+            last->nextLayer = osc;
+        else
+            first = osc;
+        last = osc;
+        ++started;
+    }
+    if (first)
+        AppendGroup(first);
+    if (play->holder)
+        play->holder->Release();
+    return started;
+}
+
+void Channel::StopOscillator(const KeyAt& key) noexcept
+{
+    const int frame = StopFrame(key.frame);
+    for (Oscillator* g = mHead; g; g = g->next) {
+        if (g->Key() != key.key)
+            continue;
+        for (Oscillator* o = g; o; o = o->StopIfPlaying(frame)) { }
+    }
+}
+
+void Channel::StopOscillator(long frame) noexcept
+{
+    const int at = StopFrame(static_cast<int>(std::clamp<long>(frame, 0, config::kMaxBlockFrames)));
+    for (Oscillator* g = mHead; g; g = g->next)
+        for (Oscillator* o = g; o; o = o->Stop(at)) { }
+}
+
+int Channel::CloneOscillators(int value, int frame) noexcept
+{
+    if (!mArt.Option(kOptRepmp))
+        return 0;
+    const int crossfade = mGlobals.Samples(mCloneDelay);
+    int started = 0;
+    for (Oscillator* g = mHead; g; g = g->next) {
+        Oscillator* last = g;
+        while (last->nextLayer)
+            last = last->nextLayer;
+        if (!last->IsHeld())
+            continue;
+        Oscillator* clone = mEngine.TakeOscillator();
+        if (!clone)
+            break;
+        if (clone->PlayClone(last, crossfade, value, frame))
+            ++started;
+        else
+            mEngine.GiveBackOscillator(clone);
+    }
+    return started;
+}
+
+// --- Controllers --------------------------------------------------------------------
+
+void Channel::Forward(ControlItem item) noexcept
+{
+    item.frame = StopFrame(item.frame);
+    for (Oscillator* g = mHead; g; g = g->next)
+        for (Oscillator* o = g; o; o = o->nextLayer)
+            o->QueueEvent(item);
+}
+
+int Channel::SendController(const ControlItem& in) noexcept
+{
+    ChannelControls& c = mArt.controls;
+    const GlobalWorkingValues& w = mGlobals.Work();
+    ControlItem item = in;
+    item.status = static_cast<std::uint8_t>(in.status & 0xF0);
+    switch (item.status) {
+    case 0xD0:
+        c.modulation.store(item.data1 & 0x7F, kRelaxed);
+        Forward(item);
+        return 1;
+    case 0xE0: {
+        const int value = (item.data2 & 0x7F) * 128 + (item.data1 & 0x7F) - 8192;
+        if (item.data1 & 0x80) {
+            c.rawStringBend.store(value, kRelaxed);
+            if (!mArt.Option(kOptSBend))
+                return 0;
+            c.scaledStringBend.store(value * w.stringBendRange.load(kRelaxed) / 128, kRelaxed);
+        } else {
+            c.rawPitchBend.store(value, kRelaxed);
+            if (!mArt.Option(kOptPBend))
+                return 0;
+            c.scaledPitchBend.store(value * w.pitchBendRange.load(kRelaxed) / 128, kRelaxed);
+        }
+        item.value1 = c.scaledStringBend.load(kRelaxed);
+        item.value2 = c.scaledPitchBend.load(kRelaxed);
+        Forward(item);
+        return 1;
+    }
+    case 0xB0:
+        break;
+    default:
+        return 1;
+    }
+    const int v = item.data2 & 0x7F;
+    switch (item.data1) {
+    case 1:
+        c.modulation.store(v, kRelaxed);
+        Forward(item);
+        return 1;
+    case 11:
+        c.expression.store(v, kRelaxed);
+        Forward(item);
+        return 1;
+    case 6:
+        c.dataMsb.store(v, kRelaxed);
+        return 1;
+    case 98:
+        c.nrpnLsb.store(v, kRelaxed);
+        return 1;
+    case 99:
+        c.nrpnMsb.store(v, kRelaxed);
+        return 1;
+    case 64:
+        c.sustain.store(v != 0 ? 1 : 0, kRelaxed);
+        return 1;
+    case 7:
+        if (!mArt.Option(kOptMidVol))
+            return 0;
+        mArt.SetPar(kChVolume, v);
+        return 1;
+    case 10:
+        if (!mArt.Option(kOptMidPan))
+            return 0;
+        mArt.SetPar(kChPan, v);
+        return 1;
+    case 38: {
+        c.dataLsb.store(v, kRelaxed);
+        const int d = c.dataMsb.load(kRelaxed) * 128 + v;
+        const int key = c.nrpnLsb.load(kRelaxed);
+        const int msb = c.nrpnMsb.load(kRelaxed);
+        if (msb == 0) {
+            ControlItem offset = item;
+            offset.status = Oscillator::kPitchOffsetEvent;
+            offset.data1 = static_cast<std::uint8_t>(key);
+            offset.value2 = d * 12 - 98304;
+            offset.frame = StopFrame(item.frame);
+            for (Oscillator* g = mHead; g; g = g->next) {
+                if (!g->IsHeld() || g->Key() != key)
+                    continue;
+                for (Oscillator* o = g; o; o = o->nextLayer)
+                    o->QueueEvent(offset);
+            }
+        } else if (msb == 6) {
+            ControlItem stamped = item;
+            stamped.frame = StopFrame(item.frame);
+            for (Oscillator* g = mHead; g; g = g->next) {
+                if (!g->IsHeld() || g->Key() != key)
+                    continue;
+                for (Oscillator* o = g->SetPersonalOffset(d); o; o = o->nextLayer)
+                    o->QueueEvent(stamped);
+            }
+        }
+        return 1;
+    }
+    default:
+        return 1;
+    }
+}
+
+void Channel::ResetController(const ControlItem& in) noexcept
+{
+    ChannelControls& c = mArt.controls;
+    ControlItem item = in;
+    item.status = in.status == Oscillator::kPitchOffsetEvent ? in.status : static_cast<std::uint8_t>(in.status & 0xF0);
+    switch (item.status) {
+    case Oscillator::kPitchOffsetEvent:
+        item.value2 = 0;
+        Forward(item);
+        return;
+    case 0xD0:
+        c.modulation.store(0, kRelaxed);
+        item.data1 = 0;
+        Forward(item);
+        return;
+    case 0xE0:
+        if (item.data1 & 0x80) {
+            c.rawStringBend.store(0, kRelaxed);
+            c.scaledStringBend.store(0, kRelaxed);
+        } else {
+            c.rawPitchBend.store(0, kRelaxed);
+            c.scaledPitchBend.store(0, kRelaxed);
+        }
+        item.value1 = c.scaledStringBend.load(kRelaxed);
+        item.value2 = c.scaledPitchBend.load(kRelaxed);
+        Forward(item);
+        return;
+    case 0xB0:
+        break;
+    default:
+        return;
+    }
+    switch (item.data1) {
+    case 1:
+        c.modulation.store(0, kRelaxed);
+        item.data2 = 0;
+        Forward(item);
+        break;
+    case 7:
+        if (mArt.Option(kOptMidVol))
+            mArt.SetPar(kChVolume, 100);
+        break;
+    case 10:
+        if (mArt.Option(kOptMidPan))
+            mArt.SetPar(kChPan, 64);
+        break;
+    case 11:
+        c.expression.store(127, kRelaxed);
+        break;
+    case 64:
+        c.sustain.store(0, kRelaxed);
+        break;
+    default:
+        break;
+    }
+}
+
+void Channel::SetTranspose(int semitones) noexcept
+{
+    mArt.controls.transpose.store(semitones, kRelaxed);
+}
+
+void Channel::SetNoteAttr(const char* message) noexcept
+{
+    if (!message)
+        return;
+    const int controller = static_cast<unsigned char>(message[1]);
+    const int value = static_cast<unsigned char>(message[2]) & 0x7F;
+    if (controller == 85) {
+        mArt.SetPar(kChShifting, value - 64);
+        return;
+    }
+    if (controller < Oscillator::kAttrGlissando || controller > Oscillator::kAttrBendUnlock)
+        return;
+    for (Oscillator* g = mHead; g; g = g->next) {
+        if (!g->IsHeld() || g->Key() != value)
+            continue;
+        for (Oscillator* o = g; o; o = o->SetNoteAttr(controller)) { }
+        return;
+    }
+}
+
+// --- Mixing -------------------------------------------------------------------------
+
+void Channel::ApplyEqualisers() noexcept
+{
+    const ChannelParameters& p = mArt.chanPars;
+    const std::int32_t rows[6] = {p.GetPar(kChLowGain), p.GetPar(kChLowFreq), p.GetPar(kChLowQual),
+        p.GetPar(kChHiGain), p.GetPar(kChHiFreq), p.GetPar(kChHiQual)};
+    if (std::equal(rows, rows + 6, mEqRows))
+        return;
+    std::copy(rows, rows + 6, mEqRows);
+    constexpr int kAll = EqFilter::kParFrequency | EqFilter::kParQuality | EqFilter::kParGain;
+    const EQFPARAM low = mArt.LowEq();
+    const EQFPARAM high = mArt.HighEq();
+    mLowEq.SetParams(&low, kAll);
+    mHighEq.SetParams(&high, kAll);
+    // A shelf at 0 dB changes nothing: skip its filter.
+    mLowEq.ByPass(rows[0] == 0);
+    mHighEq.ByPass(rows[3] == 0);
+}
+
+void Channel::Mix() noexcept
+{
+    if (!mHead)
+        return;
+    SGlobals& random = mEngine.Random();
+    const auto clock = static_cast<std::int32_t>(mGlobals.SampleClock() & 0x7FFFFFFF);
+    if (random.lastClock != clock) {
+        random.lastClock = clock;
+        for (auto& i : random.index)
+            ++i;
+    }
+    mMixer.WipeChannelBuffer();
+
+    Oscillator* group = mHead;
+    mHead = mTail = nullptr;
+    int ended = 0;
+    while (group) {
+        Oscillator* nextGroup = group->next;
+        Oscillator* head = nullptr;
+        Oscillator* last = nullptr;
+        for (Oscillator* o = group; o;) {
+            Oscillator* behind = o->nextLayer;
+            if (o->Run()) {
+                o->nextLayer = nullptr;
+                if (last)
+                    last->nextLayer = o;
+                else
+                    head = o;
+                last = o;
+            } else {
+                mEngine.GiveBackOscillator(o);
+                ++ended;
+            }
+            o = behind;
+        }
+        if (head)
+            AppendGroup(head);
+        group = nextGroup;
+    }
+    if (ended)
+        mEngine.RemoveActive(ended);
+
+    const int frames = mMixer.BlockFrames();
+    ApplyEqualisers();
+    float* buffer = mMixer.ChannelBuffer();
+    mLowEq.Flown(buffer, frames);
+    mHighEq.Flown(buffer, frames);
+
+    double gain = mArt.Volume() + mGlobals.Work().volumeOffset.load(kRelaxed);
+    gain = gain < 0.0 ? 0.0 : gain * mArt.controls.expression.load(kRelaxed) / 127.0;
+    for (int i = 0; i < kMaxClassGains && mClassGains[i]; ++i)
+        gain *= mClassGains[i]->load(kRelaxed);
+    const int bus = mArt.DestinationBus();
+    mMixer.InitMixChan2Global(bus, mArt.chanPars.GetPar(kChPan), gain);
+    mMixer.MixChan2Global(bus, frames);
+}
+
+int Channel::SoundingOscillators() const noexcept
+{
+    int n = 0;
+    for (const Oscillator* g = mHead; g; g = g->next)
+        for (const Oscillator* o = g; o; o = o->nextLayer)
+            ++n;
+    return n;
+}
+
+int Channel::Groups() const noexcept
+{
+    int n = 0;
+    for (const Oscillator* g = mHead; g; g = g->next)
+        ++n;
+    return n;
+}
+
+// --- Parameters and life cycle ------------------------------------------------------
+
+void Channel::SetParameter(int index, int value) noexcept
+{
+    if (!mArt.chanPars.IsRow(index))
+        return;
+    mArt.SetPar(index, value);
+    if (index == kChInChnl)
+        mEngine.RequestRefresh();
+}
+
+void Channel::SetOption(int index, bool on) noexcept
+{
+    mArt.SetOption(index, on ? 1 : 0);
+}
+
+tagSamplerParamInfo Channel::GetParInfo(int index) const noexcept
+{
+    if (!mArt.chanPars.IsRow(index))
+        return tagSamplerParamInfo {};
+    return mArt.chanPars.InfoForKind(index);
+}
+
+void Channel::ApplySampleRate() noexcept
+{
+    const int rate = static_cast<int>(mGlobals.SampleRate());
+    mLowEq.Init(rate, 2, EqFilter::kLowShelf);
+    mHighEq.Init(rate, 2, EqFilter::kHighShelf);
+    std::fill(mEqRows, mEqRows + 6, -1);
+    ApplyEqualisers();
+    mArt.Par2Art();
+    mEngine.RequestRefresh();
+}
+
+void Channel::Reset() noexcept
+{
+    mLayout.ResetTimes();
+    int stopped = 0;
+    for (Oscillator* g = mHead; g;) {
+        Oscillator* nextGroup = g->next;
+        for (Oscillator* o = g; o;) {
+            Oscillator* behind = o->nextLayer;
+            o->QuickStop();
+            mEngine.GiveBackOscillator(o);
+            ++stopped;
+            o = behind;
+        }
+        g = nextGroup;
+    }
+    mHead = mTail = nullptr;
+    if (stopped)
+        mEngine.RemoveActive(stopped);
+    mArt.controls.Rest();
+}
+
+void Channel::SetLayout(int layout) noexcept
+{
+    mLayout.SetLayout(layout);
+}
+
+void Channel::SetLayoutPos(int position) noexcept
+{
+    mLayout.SetLayoutPos(position);
+}
+
+// --- Banks and programs -------------------------------------------------------------
+
+const BankItem* Channel::FindBank(const BankItem& bank) const
+{
+    for (auto it = mBanks.First(); it; ++it)
+        if (*it == bank)
+            return it.Item();
+    return nullptr;
+}
+
+int Channel::SelectBank(const BankItem& bank)
+{
+    if (mStorage && mBank == bank)
+        return 1;
+    const BankItem* entry = FindBank(bank);
+    ISamplerStorageFactory* factory = mEngine.StorageFactory();
+    if (!entry || !factory)
+        return 0;
+    ISamplerStorage* storage = factory->QuerySamplerStorage(&mEngine);
+    if (!storage)
+        return 0;
+    if (!storage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
+        mEngine.DeferRelease(storage);
+        return 0;
+    }
+    KeepStorage(storage);
+    mBank = *entry;
+    mProgram = -1;
+    return 1;
+}
+
+int Channel::LoadProgram(int program, int resample)
+{
+    if (!mStorage)
+        return 0;
+    if (program == -1) {
+        if (mProgram == -1)
+            return 1;
+        // A storage serves one program load: a fresh one stands for "no program".
+        const BankItem bank = mBank;
+        mBank.Init();
+        SelectBank(bank);
+        return 1;
+    }
+    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+    if (!mStorage->LoadProgram(mBank.number, program, rate))
+        return 0;
+    mArt.controls.programDetune.store(0, kRelaxed);
+    IData* data = nullptr;
+    if (mStorage->GetItemData(mStorage->GetItemID(kEnumPrograms), &data))
+        GetProgData(data);
+    else if (data)
+        data->Release();
+    mProgram = program;
+    return 1;
+}
+
+int Channel::SelectPreset(const BankItem& bank, int program, int resample)
+{
+    const BankItem* entry = FindBank(bank);
+    if (!entry) {
+        mProgram = -1;
+        ReleaseStorage();
+        return 0;
+    }
+    ISamplerStorageFactory* factory = mEngine.StorageFactory();
+    ISamplerStorage* storage = factory ? factory->QuerySamplerStorage(&mEngine) : nullptr;
+    if (!storage || !storage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
+        if (storage)
+            mEngine.DeferRelease(storage);
+        mProgram = -1;
+        ReleaseStorage();
+        return 0;
+    }
+    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+    if (!storage->LoadProgram(entry->number, program, rate)) {
+        // The old storage, bank and program stay together as they were.
+        mEngine.DeferRelease(storage);
+        return 0;
+    }
+    mBank = *entry;
+    mArt.controls.programDetune.store(0, kRelaxed);
+    KeepStorage(storage);
+    IData* data = nullptr;
+    if (mStorage->GetItemData(mStorage->GetItemID(kEnumPrograms), &data))
+        GetProgData(data);
+    else if (data)
+        data->Release();
+    mProgram = program;
+    return 1;
+}
+
+void Channel::GetProgData(IData* data)
+{
+    if (!data)
+        return;
+    std::int32_t detune = 0;
+    std::int32_t kind = 0;
+    {
+        InputChunkData reader(data);
+        if (reader.GetStatus() == ChunkData::kOk && reader.SetListIds(1, &kZVDF)
+            && reader.FindOpenList(ChunkId("LPRD"), true) && reader.FindOpenList(ChunkId("PRDT"), true)) {
+            reader.FindGetItem(ChunkId("PIDT"), detune);
+            reader.FindGetItem(ChunkId("PILO"), kind);
+        }
+    }
+    data->Release();
+    mArt.controls.programDetune.store(detune, kRelaxed);
+    mLayout.SetLayoutKind(std::clamp(kind, 0, 4));
+    mLayout.SetLayout(mLayout.Layout());
+}
+
+int Channel::GetProgramInfo(FifoList<ProgItem>* out)
+{
+    if (!out || !mStorage)
+        return mProgram;
+    IData* items = nullptr;
+    mStorage->EnumItems(kEnumPrograms, mBank.id, &items);
+    if (!items)
+        return mProgram;
+    std::vector<CatalogEntry> entries;
+    ReadItemList(items, entries);
+    items->Release();
+    for (const CatalogEntry& e : entries) {
+        auto it = out->First();
+        while (it && it->number <= e.number)
+            ++it;
+        out->Insert(it, new ProgItem(e.name, e.number, e.id, e.flag));
+    }
+    return mProgram;
+}
+
+// --- Stored forms -------------------------------------------------------------------
+
+bool Channel::Save(OutputChunkData& out)
+{
+    if (!out.CreateList(ChunkId("chn ")))
+        return false;
+    mArt.chanOpts.Save(out);
+    mArt.chanPars.Save(out);
+    if (out.CreateList(ChunkId("chpg"))) {
+        out.PutItem(ChunkId("bnum"), static_cast<std::uint32_t>(mBank.number));
+        out.PutItem(ChunkId("pnum"), static_cast<std::uint32_t>(mProgram));
+        out.PutItem(ChunkId("play"), static_cast<std::uint32_t>(mLayout.Layout()));
+        out.Close();
+    }
+    out.Close();
+    return true;
+}
+
+int Channel::Load(InputChunkData& in, const BankItem& bank, int kind)
+{
+    if (!in.FindOpenList(ChunkId("chn "), false))
+        return 0;
+    mArt.chanOpts.Load(in, kind);
+    mArt.Opt2Art();
+    mArt.chanPars.Load(in, kind);
+    mArt.Par2Art();
+    mEngine.RequestRefresh();
+    if (!in.FindOpenList(ChunkId("chpg"), true)) {
+        in.Close();
+        return 0;
+    }
+    String name;
+    std::int32_t number = 0;
+    std::int32_t program = 0;
+    std::int32_t play = 0;
+    in.FindGetItem(ChunkId("snam"), name);
+    in.FindGetItem(ChunkId("bnum"), number);
+    in.FindGetItem(ChunkId("pnum"), program);
+    in.FindGetItem(ChunkId("play"), play);
+    in.Close();
+    in.Close();
+    mLayout.SetLayout(ConvertedLayout(play));
+    bool selected = false;
+    if (mArt.chanPars.GetPar(kChInChnl) != 0) {
+        const BankItem wanted(bank.path, name, number, "", 0xFFFFFFFFu, 0);
+        selected = SelectPreset(wanted, program, mGlobals.smplPars.GetPar(kRowPreRsmpl)) != 0;
+    }
+    if (!selected) {
+        mProgram = -1;
+        ReleaseStorage();
+    }
+    return 1;
+}
+
+int Channel::Skip(InputChunkData& in)
+{
+    if (!in.FindOpenList(ChunkId("chn "), false))
+        return 0;
+    in.Close();
+    return 1;
+}
+
+int Channel::Load(InputRandomAccessStream& in, const BankItem* bank, int kind)
+{
+    InputChunk chunk(in, "Chan");
+    size_t size = 0;
+    const size_t start = in.Tell();
+    try {
+        if (!chunk.OpenChunk(size)) {
+            if (!chunk.IsDamaged())
+                chunk.CloseChunk(false);
+            return chunk.IsDamaged() ? 0 : 1;
+        }
+        mArt.chanOpts.Load(in, kind);
+        mArt.Opt2Art();
+        mArt.chanPars.Load(in, kind);
+        mArt.Par2Art();
+        mEngine.RequestRefresh();
+        const std::int32_t mute = in.ReadInt32();
+        if (mute != 0)
+            mArt.chanPars.flags.fetch_or(kChannelMuted, kRelaxed);
+        const String text = in.ReadString();
+        in.ReadString();
+        in.ReadInt32();
+        const std::int32_t number = in.ReadInt32();
+        const std::int32_t program = in.ReadInt32();
+        const int resample = mGlobals.smplPars.GetPar(kRowPreRsmpl);
+        bool selected = false;
+        if (bank) {
+            selected = SelectBank(BankItem(bank->path, bank->bankName, number, "", 0xFFFFFFFFu, 0)) != 0;
+        } else {
+            selected = SelectBank(BankItem("", text, number, "", 0xFFFFFFFFu, 0)) != 0
+                || SelectBank(BankItem(text, "", number, "", 0xFFFFFFFFu, 0)) != 0;
+        }
+        if (selected)
+            LoadProgram(program, resample);
+        mLayout.SetLayout(ConvertedLayout(in.ReadInt32()));
+        chunk.CloseChunk(true);
+        return 1;
+    } catch (const StreamBufferException&) {
+        in.Seek(start, 0);
+        return 0;
+    }
+}
+
+int Channel::Skip(InputRandomAccessStream& in)
+{
+    InputChunk chunk(in);
+    size_t size = 0;
+    chunk.OpenChunk(size, nullptr);
+    chunk.CloseChunk(true);
+    return 1;
+}
+
+} // namespace Zorvanta

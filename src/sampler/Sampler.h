@@ -1,0 +1,236 @@
+#pragma once
+// Zorvanta::Sampler: the sampler front object. One instance renders the guitar from the
+// MIDI the guitar performance engine produces: 64 channels into up to four stereo buses,
+// each bus through its equalisers, its wah-wah and its effect unit into the host's float
+// or double buffers. The plug-in front object reaches it as IZorvantaSamplerEngine (made
+// only by the creation exports, SamplerExports.h), the editor as ISampler and IGuitar.
+//
+// Control thread and audio thread: the handshake
+// ------------------------------------------------
+// Everything that changes the sampler's structure - a state or preset being applied, an
+// instrument selected, Reset, a channel's bank or program, Suspend and Resume, the rate,
+// the block size, the outputs and the precision - runs under the structure lock (a
+// recursive mutex; StructureChange below). The audio thread never waits for it:
+//   * each processing call only tries the lock. When it cannot have it, the call writes
+//     silence (the replacing variants zero the host's buffers, Process adds nothing) and
+//     keeps the MIDI events of that block for the next one, where they take effect at
+//     frame 0. No note-on or note-off is lost that way, only delayed by a block.
+//   * ProcessEvent tries the lock too and handles the message at once when it has it
+//     and no older message waits; otherwise the message joins the waiting ones. That
+//     queue is fixed-size (kPendingEvents); when full, further messages are dropped.
+// The control side holds the lock only briefly: file access (opening a bank for its
+// preset, listing banks) happens before it takes the lock, and storages let go of while
+// it is held are released after it is given back (SamplerEngine::DeferRelease), since a
+// storage's destruction may wait for its bank's loading thread.
+// Scalar parameters (ISampler::SetPar and SetState, the channels' working values, the
+// bus effect settings) need no lock: each is a relaxed atomic word, or a coefficient set
+// handed over whole, and the audio thread reads the old or the new value.
+// Storages whose last reference goes on the audio thread (a voice ending after its
+// channel switched programs) are destroyed by the bank database's reaper thread.
+//
+// The audio path allocates nothing, takes no blocking lock and does no I/O: channels,
+// voices, mixer buffers and the event queue exist before processing starts.
+//
+// Notifications. Parameter changes that MIDI controllers make on the audio thread only
+// mark their number as pending (LockedEvent); the pending numbers are delivered at the
+// next [control] call of the sampler (any operation of ISampler or IGuitar marked
+// [control], the life cycle, the rate), or by DeliverNotifications.
+//
+// Rendering: a host call of more frames than the block size is rendered in sub-blocks of
+// at most the block size (the call's events belong to the first), so every frame of the
+// host's buffers is written. Rates below 1 Hz are ignored; requests for fewer than two
+// outputs are refused with the current output count.
+//
+// Not yet carried here: saving and restoring the sampler state (GetState, SetState) and
+// the preset blob (getChunk, setChunk) do nothing; instruments are selected through
+// IGuitar::SetCurrentInstrument, which applies the bank's preset.
+//
+// Thread roles are given per function.
+#include "base/CriticalSection.h"
+#include "base/Delegate.h"
+#include "base/String.h"
+#include "sampler/BankDiscovery.h"
+#include "sampler/BankItem.h"
+#include "sampler/Channel.h"
+#include "sampler/IGuitar.h"
+#include "sampler/ISampler.h"
+#include "sampler/SamplerEngine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Zorvanta {
+
+class InputChunkData;
+
+class Sampler final : public SamplerEngine, public ISampler, public IGuitar {
+public:
+    static constexpr int kChannels = _Globals::kChannels;
+    static constexpr int kMidiChannels = 16;
+    // MIDI messages that can wait for a block the sampler could not render.
+    static constexpr int kPendingEvents = 1024;
+
+    // [control] 64 channels with their class gains, the engine settings from the
+    // preferences, registered for storage notices. Without a storage factory the sampler
+    // has no channels (HasChannels() false): it renders silence and plays nothing.
+    Sampler(int veryDefaults, const char* folder, int outputFormat, int voices, const char* bankTag);
+    // [control] Leaves the registry first, then deletes the channels.
+    ~Sampler() override;
+
+    // Holds the structure lock for a scope (control side). Storages let go of meanwhile
+    // are released when the outermost one ends.
+    class StructureChange {
+    public:
+        explicit StructureChange(Sampler& sampler);
+        ~StructureChange();
+        StructureChange(const StructureChange&) = delete;
+        StructureChange& operator=(const StructureChange&) = delete;
+
+    private:
+        Sampler& mSampler;
+    };
+
+    // IZorvantaSoftSynth
+    void Suspend() override; // [control] every voice cut, not resumed
+    void Resume() override; // [control] banks searched when the rate changed
+    void Destroy() override; // [control] deletes the sampler
+    void SetSampleRate(float rate) override; // [control] ignored below 1 Hz
+    void SetBlockSize(int frames) override; // [control] 1..16384
+    void ProcessEvent(const char* message, int deltaFrames) override; // [audio]
+    void Process(float** outputs, int frames) override; // [audio] adds
+    void ProcessReplacing(float** outputs, int frames) override; // [audio]
+    void Process64BitReplacing(double** outputs, int frames) override; // [audio]
+    void GetState(OutputRandomAccessStream* stream) override; // [control] not yet: nothing
+    void SetState(InputRandomAccessStream* stream) override; // [control] not yet: nothing
+    void GetEditorSize(int& width, int& height) override; // [control] 0, 0
+    bool OpenEditor(void* parent) override; // [control] false: no editor of its own
+    bool CloseEditor() override; // [control] false
+    void DrawEditor(ERect* rect) override; // [control] nothing
+    int MouseEditor(int x, int y) override; // [control] 0
+    void* QueryExtendedInterface(IZVSSExID id) override; // [control] null
+    void SetCurrentProcessLevel(ZVSS_CPL level) override; // [any]
+    bool SetProcessPrecision(ZVSS_PCSN precision) override; // [control] only while suspended
+    int SetMaxOutputs(int count) override; // [control] only while suspended; -1 otherwise
+    // IZorvantaSamplerEngine
+    bool IsEditorOpened() override; // [any] false
+    int getChunk(void** data, bool flag) override; // [control] not yet: 0
+    int setChunk(void* data, int size, bool flag) override; // [control] not yet: false
+    IGuitar* GetIGuitar() override; // [any]
+    ISampler* GetISampler() override; // [any]
+    // SamplerEngine: [storage threads] loading steps, memory figures.
+    void KickBack(int status, ISamplerStorage* storage, unsigned a, unsigned b) override;
+
+    // IGuitar [control]
+    int GetNumInstruments() override;
+    void GetInstrumentInfo(int index, SInstrumentInfo& info) override;
+    int GetCurrentInstrument() override;
+    int SetCurrentInstrument(int index) override;
+    void AddCurInstrChangedDelegate(Delegate* d) override;
+    void RemoveCurInstrChangedDelegate(Delegate* d) override;
+    void EnumInstruments() override;
+    void ForceEnumInstruments() override;
+    void SetUIDelegate(UIDelegate* delegate) override;
+    bool CanLocateBanks() const override;
+    // ISampler (roles in ISampler.h)
+    void SetParCapture(int par, bool capture) override;
+    void SetPar(int par, int value) override;
+    int GetPar(int par) override;
+    bool GetParInfo(int par, tagSamplerParamInfo* info, unsigned long size) const override;
+    bool IsCheckBox(int par) const override;
+    void AddParChangedDelegate(Delegate1<int>* d) override;
+    void RemoveParChangedDelegate(Delegate1<int>* d) override;
+    void AddAllParsChangedDelegate(Delegate* d) override;
+    void RemoveAllParsChangedDelegate(Delegate* d) override;
+    void SetState(int par, bool on) override;
+    bool GetState(int par) override;
+    void Reset() override;
+
+    // [control] Presets: applies the preset of a bank entry (opening its bank), or a
+    // preset chunk tree ("ZVDF"/"lspt") as the bank's `item`. SetSamplerPreset is false
+    // when the tree has no list "lspt".
+    void LoadPreset(const BankItem& item);
+    bool SetSamplerPreset(InputChunkData& in, const BankItem& item);
+    // [control] The instrument kind of a bank name (0 acoustic, 1 electric; the
+    // sampler's default kind for names it does not know).
+    int GetDefaults(const String& bankName) const;
+    // [control] The first instrument of that bank name and number, or -1.
+    int GetInstrumentAsPreset(const String& bankName, int number) const;
+    // [control] Searches the banks for the current rate.
+    void EnumBanks();
+    // [control] Delivers the notifications the audio thread left pending.
+    void DeliverNotifications();
+
+    // [any] The folder that holds the application: the engine bundle's folder less
+    // three levels (the engine in an application bundle's PlugIns folder).
+    static String GetAppFolder();
+
+    // [any] Inspection.
+    bool HasChannels() const noexcept { return mChannelCount == kChannels; }
+    Channel* GetChannel(int index) const noexcept;
+    const BankItem& CurrentBankItem() const noexcept { return mCurrent; }
+    int VeryDefaults() const noexcept { return mVeryDefaults; }
+    int LoadProgress() const noexcept { return mPerMille.load(std::memory_order_relaxed); }
+    // [audio] Messages waiting for a block, and those dropped because the queue was full.
+    int PendingEvents() const noexcept { return mPendingCount; }
+    int DroppedEvents() const noexcept { return mDroppedEvents; }
+
+private:
+    // Which host call renders.
+    enum class Output { kAddFloat, kReplaceFloat, kReplaceDouble };
+
+    struct PendingEvent {
+        std::uint8_t bytes[3];
+        std::int32_t frame;
+    };
+
+    class DiscoveryHost final : public BankDiscovery::Host {
+    public:
+        explicit DiscoveryHost(Sampler& sampler)
+            : mSampler(sampler)
+        {
+        }
+        float GetDiscoveryRate() override;
+        std::unique_ptr<BankCatalog> CreateBankCatalog() override;
+        void ReselectCurrentInstrument() override;
+        void BankManagerFinished() override;
+
+    private:
+        Sampler& mSampler;
+    };
+
+    void Render(void** outputs, int frames, Output kind) noexcept;
+    void RenderBlock(void** outputs, int offset, int frames, Output kind) noexcept;
+    void ZeroHost(void** outputs, int offset, int frames, Output kind) const noexcept;
+    void Dispatch(const PendingEvent& e) noexcept;
+    void DispatchController(int c, const PendingEvent& e) noexcept;
+    void RebuildMidiLists() noexcept;
+    void NoteOn(int c, int key, int velocity, int frame) noexcept;
+    void StopAll(int frame) noexcept;
+    void ResetProgress() noexcept;
+    bool EnumerateIfNeeded();
+
+    Channel* mMidiLists[kMidiChannels] = {};
+    int mChannelCount = 0;
+    BankItem mCurrent;
+    String mBankTag;
+    Event mInstrumentChanged;
+    Event mAllParsChanged;
+    String mFolder;
+    int mVeryDefaults = 0;
+    bool mBanksEnumerated = false;
+    std::atomic<bool> mRescanWanted {false};
+    std::atomic<std::int32_t> mStepsDone {0};
+    std::atomic<std::int32_t> mStepsAnnounced {0};
+    std::atomic<std::int32_t> mPerMille {0};
+    int mTailCounter = 0; // audio thread
+    CriticalSection mStructure;
+    int mStructureDepth = 0; // under mStructure
+    PendingEvent mPending[kPendingEvents];
+    int mPendingCount = 0; // audio thread
+    int mDroppedEvents = 0; // audio thread
+    DiscoveryHost mDiscoveryHost;
+    std::unique_ptr<BankDiscovery> mDiscovery;
+};
+
+} // namespace Zorvanta
