@@ -716,7 +716,7 @@ void Sampler::LoadPreset(const BankItem& item)
     ISamplerStorageFactory* factory = StorageFactory();
     if (!factory || !HasChannels())
         return;
-    ISamplerStorage* storage = factory->QuerySamplerStorage(this);
+    ISamplerStorage* storage = factory->QuerySamplerStorage(static_cast<SamplerEngine*>(this));
     if (!storage)
         return;
     factory->SetParameter(kStgLoadingPause, 0);
@@ -857,7 +857,7 @@ std::unique_ptr<BankCatalog> Sampler::DiscoveryHost::CreateBankCatalog()
     ISamplerStorageFactory* factory = mSampler.StorageFactory();
     if (!factory)
         return nullptr;
-    return std::make_unique<StorageBankCatalog>(factory->QuerySamplerStorage(&mSampler));
+    return std::make_unique<StorageBankCatalog>(factory->QuerySamplerStorage(static_cast<SamplerEngine*>(&mSampler)));
 }
 
 void Sampler::DiscoveryHost::ReselectCurrentInstrument()

@@ -65,9 +65,29 @@ public:
 
     std::atomic<int32_t> refs {1};
     // Set when the last reference went on the audio thread.
-    bool releasedOnAudioThread = false;
+    std::atomic<bool> releasedOnAudioThread {false};
+
+    // Destroys the storages whose last reference went on the audio thread.
+    static void Reap()
+    {
+        std::vector<FakeEngineStorage*> list;
+        {
+            std::lock_guard<std::mutex> lock(sReapLock);
+            list.swap(sReaped);
+        }
+        for (FakeEngineStorage* s : list)
+            delete s;
+    }
+    static int Reaped()
+    {
+        std::lock_guard<std::mutex> lock(sReapLock);
+        return static_cast<int>(sReaped.size());
+    }
 
 private:
+    static inline std::mutex sReapLock;
+    static inline std::vector<FakeEngineStorage*> sReaped;
+
     ~FakeEngineStorage();
 
     FakeEngineFactory& m_factory;
@@ -160,9 +180,11 @@ inline int32_t FakeEngineStorage::Release()
     const int32_t left = --refs;
     if (left == 0) {
         // The real storage hands a storage whose last reference goes on the audio thread
-        // to its reaper; the fake only remembers that it happened and leaks it.
+        // to its reaper; so does the fake, and the tests reap it (Reap).
         if (Zorvanta::IsAudioThread()) {
             releasedOnAudioThread = true;
+            std::lock_guard<std::mutex> lock(sReapLock);
+            sReaped.push_back(this);
             return left;
         }
         delete this;
@@ -359,7 +381,11 @@ public:
         DiscoveryKit::Touch(folder + kBankFile);
         auto shared = std::make_shared<FakeEngineBank>(std::move(bank));
         const std::string path = folder + kBankFile;
-        FakeBankObjects::seed = [shared, path](FakeEngineFactory& f) { f.banks.emplace(path, std::move(*shared)); };
+        // Several rigs at once share the process's factory.
+        if (FakeBankObjects::slot)
+            FakeBankObjects::slot->banks.emplace(path, std::move(*shared));
+        else
+            FakeBankObjects::seed = [shared, path](FakeEngineFactory& f) { f.banks.emplace(path, std::move(*shared)); };
         sampler = std::make_unique<Zorvanta::Sampler>(1, folder.c_str(), 0, voices, "Kavel4");
         sampler->SetSampleRate(44100.0f);
         sampler->SetBlockSize(block);
@@ -371,6 +397,7 @@ public:
     ~SamplerRig()
     {
         sampler.reset();
+        FakeEngineStorage::Reap();
         FakeBankObjects::seed = nullptr;
     }
 
@@ -395,6 +422,27 @@ public:
     DiscoveryKit kit;
     std::string folder;
     std::unique_ptr<Zorvanta::Sampler> sampler;
+};
+
+// Listeners of the sampler's events.
+class IdRecorder final : public Zorvanta::Delegate1<int>, public Zorvanta::Object {
+public:
+    int32_t keepRef() override { return Object::keepRef(); }
+    int32_t releaseRef() override { return Object::releaseRef(); }
+    void operator()(int id) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ids.push_back(id);
+    }
+    std::mutex mutex;
+    std::vector<int> ids;
+};
+class CallCounter final : public Zorvanta::Delegate, public Zorvanta::Object {
+public:
+    int32_t keepRef() override { return Object::keepRef(); }
+    int32_t releaseRef() override { return Object::releaseRef(); }
+    void operator()() override { ++calls; }
+    std::atomic<int> calls {0};
 };
 
 inline double Peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)

@@ -55,3 +55,224 @@ TEST(Sampler, ANoteOffReleasesTheVoiceOverFortyMilliseconds)
     EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
     EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusPeakVoices), 1);
 }
+
+TEST(Sampler, OutputsAndPrecisionChangeOnlyWhileSuspended)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, /*select*/ false);
+    Sampler& s = *rig.sampler;
+    struct Case {
+        int asked, got;
+    };
+    // Fewer than two outputs would leave no bus: refused with the count in use.
+    for (const Case& c : {Case {2, 2}, Case {3, 2}, Case {9, 8}, Case {1, 8}, Case {0, 8}, Case {-4, 8}, Case {6, 6}})
+        EXPECT_EQ(s.SetMaxOutputs(c.asked), c.got) << c.asked;
+    EXPECT_TRUE(s.SetProcessPrecision(ZVSS_PCSN_64));
+    EXPECT_TRUE(s.SetProcessPrecision(ZVSS_PCSN_32));
+    EXPECT_FALSE(s.SetProcessPrecision(static_cast<ZVSS_PCSN>(2)));
+    s.Resume();
+    EXPECT_EQ(s.SetMaxOutputs(2), -1);
+    EXPECT_FALSE(s.SetProcessPrecision(ZVSS_PCSN_32));
+    s.Suspend();
+    EXPECT_EQ(s.SetMaxOutputs(2), 2);
+}
+
+TEST(Sampler, RatesBelowOneHertzAreIgnored)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, false);
+    for (float bad : {0.0f, -44100.0f, 0.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        rig.sampler->SetSampleRate(bad);
+        EXPECT_EQ(rig.sampler->GetSampleRate(), 44100) << bad;
+    }
+    rig.sampler->SetSampleRate(48000.0f);
+    EXPECT_EQ(rig.sampler->GetSampleRate(), 48000);
+    // Resuming below 44100 Hz takes 44100 Hz.
+    rig.sampler->SetSampleRate(22050.0f);
+    rig.sampler->Resume();
+    EXPECT_EQ(rig.sampler->GetSampleRate(), 44100);
+}
+
+TEST(Sampler, AHostCallLongerThanTheBlockWritesEveryFrame)
+{
+    const auto wave = kvtest::ToneWave(330.0, 44100);
+    SamplerRig one(kvtest::ToneBank(wave), 8, 256);
+    SamplerRig pieces(kvtest::ToneBank(wave), 8, 256);
+    one.Send(0x90, 60, 127);
+    pieces.Send(0x90, 60, 127);
+    std::vector<float> left(1000, std::numeric_limits<float>::quiet_NaN());
+    std::vector<float> right(1000, std::numeric_limits<float>::quiet_NaN());
+    float* outs[2] = {left.data(), right.data()};
+    one.sampler->ProcessReplacing(outs, 1000);
+    std::vector<float> want;
+    for (int n : {256, 256, 256, 232}) {
+        const auto part = pieces.RenderLeft(n);
+        want.insert(want.end(), part.begin(), part.end());
+    }
+    for (size_t i = 0; i < left.size(); ++i)
+        ASSERT_FLOAT_EQ(left[i], want[i]) << i;
+    EXPECT_GT(kvtest::Peak(left, 900), 0.05);
+}
+
+TEST(Sampler, ANoteSoundsAtItsKeysPitchAndFollowsThePitchBend)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ToneWave(220.0, 88200)), 8, 256);
+    rig.Send(0x90, 72, 127); // an octave above the root key
+    std::vector<float> out;
+    for (int i = 0; i < 20; ++i) {
+        const auto b = rig.RenderLeft(256);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    EXPECT_NEAR(kvtest::CrossingHz(out, 512, out.size()), 440.0, 2.0);
+
+    // Full bend up with a range of two semitones.
+    rig.sampler->SetPar(SamplerPars::NumberOf(kRowPtBRange), 2);
+    rig.Send(0xE0, 0x7F, 0x7F);
+    out.clear();
+    for (int i = 0; i < 20; ++i) {
+        const auto b = rig.RenderLeft(256);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    EXPECT_NEAR(kvtest::CrossingHz(out, 256, out.size()), 440.0 * std::pow(2.0, 2.0 / 12.0), 3.0);
+}
+
+TEST(Sampler, FloatDoubleAndAddingOutputAgree)
+{
+    const auto wave = kvtest::ToneWave(300.0, 44100);
+    SamplerRig a(kvtest::ToneBank(wave)), b(kvtest::ToneBank(wave)), c(kvtest::ToneBank(wave));
+    for (SamplerRig* r : {&a, &b, &c})
+        r->Send(0x90, 64, 110);
+    for (int block = 0; block < 4; ++block) {
+        const auto f = a.RenderLeft(256);
+        std::vector<double> dl(256, 7.0), dr(256, 7.0);
+        double* douts[2] = {dl.data(), dr.data()};
+        b.sampler->Process64BitReplacing(douts, 256);
+        std::vector<float> al(256, 0.25f), ar(256, 0.25f);
+        float* aouts[2] = {al.data(), ar.data()};
+        c.sampler->Process(aouts, 256);
+        for (int i = 0; i < 256; ++i) {
+            ASSERT_NEAR(dl[static_cast<size_t>(i)], f[static_cast<size_t>(i)], 1e-6) << i;
+            ASSERT_NEAR(al[static_cast<size_t>(i)], f[static_cast<size_t>(i)] + 0.25f, 1e-6) << i;
+        }
+    }
+}
+
+TEST(Sampler, EachChannelSoundsOnItsOwnBusAndOnNoOther)
+{
+    for (int buses = 1; buses <= 4; ++buses) {
+        SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)), 8, 128, /*select*/ false);
+        EXPECT_EQ(rig.sampler->SetMaxOutputs(2 * buses), 2 * buses);
+        rig.sampler->Resume();
+        rig.sampler->SetCurrentInstrument(0);
+        const int target = buses - 1;
+        rig.sampler->GetChannel(0)->SetParameter(kChDstBus, target);
+        rig.Send(0x90, 60, 127);
+        std::vector<std::vector<float>> out(8, std::vector<float>(128, 9.0f));
+        float* outs[8];
+        for (int k = 0; k < 8; ++k)
+            outs[k] = out[static_cast<size_t>(k)].data();
+        rig.sampler->ProcessReplacing(outs, 128);
+        for (int b = 0; b < buses; ++b) {
+            const double peak = kvtest::Peak(out[static_cast<size_t>(2 * b)]);
+            if (b == target)
+                EXPECT_NEAR(peak, SampleValue(0.5) * kDefaultLevel, 1e-3) << buses;
+            else
+                EXPECT_EQ(peak, 0.0) << buses << " " << b;
+        }
+        // Buffers beyond the buses in use are not the sampler's.
+        for (int k = 2 * buses; k < 8; ++k)
+            EXPECT_EQ(out[static_cast<size_t>(k)][0], 9.0f);
+    }
+}
+
+TEST(Sampler, BlocksOfAnySizeUpToTheBlockSizeRenderTheSameSound)
+{
+    const auto wave = kvtest::ToneWave(250.0, 44100);
+    SamplerRig ref(kvtest::ToneBank(wave), 8, 256);
+    ref.Send(0x90, 62, 120);
+    std::vector<float> want;
+    for (int i = 0; i < 8; ++i) {
+        const auto b = ref.RenderLeft(256);
+        want.insert(want.end(), b.begin(), b.end());
+    }
+    for (int size : {1, 4, 7, 64, 100, 255}) {
+        SamplerRig rig(kvtest::ToneBank(wave), 8, 256);
+        rig.Send(0x90, 62, 120);
+        std::vector<float> got;
+        while (got.size() < want.size()) {
+            const int n = std::min<int>(size, static_cast<int>(want.size() - got.size()));
+            const auto b = rig.RenderLeft(n);
+            got.insert(got.end(), b.begin(), b.end());
+        }
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_NEAR(got[i], want[i], 1e-5) << "block " << size << " frame " << i;
+    }
+}
+
+TEST(Sampler, SuspendCutsEveryVoiceAndResetRestoresTheDefaults)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+    rig.Send(0x90, 60, 127);
+    rig.sampler->SetPar(SamplerPars::NumberOf(kRowPtBRange), 7);
+    rig.sampler->SetPar(SamplerPars::NumberOf(kRowTremDpth), 33);
+    Ref<kvtest::CallCounter> all(new kvtest::CallCounter);
+    rig.sampler->AddAllParsChangedDelegate(all);
+    rig.sampler->Reset();
+    EXPECT_EQ(all->calls, 1);
+    EXPECT_EQ(rig.sampler->GetPar(SamplerPars::NumberOf(kRowPtBRange)), 7); // kept
+    EXPECT_EQ(rig.sampler->GetPar(SamplerPars::NumberOf(kRowTremDpth)),
+        rig.sampler->Globals().smplPars.GetDefPar(kRowTremDpth));
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+    rig.sampler->RemoveAllParsChangedDelegate(all);
+
+    rig.Send(0x90, 60, 127);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 1);
+    rig.sampler->Suspend();
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+    EXPECT_EQ(rig.sampler->GetChannel(0)->Groups(), 0);
+}
+
+TEST(Sampler, TheInstrumentListNamesBankAndProgramAndSelectsByIndex)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, /*select*/ false);
+    Ref<kvtest::CallCounter> changed(new kvtest::CallCounter);
+    rig.sampler->AddCurInstrChangedDelegate(changed);
+    EXPECT_EQ(rig.sampler->GetNumInstruments(), 0);
+    rig.sampler->Resume();
+    EXPECT_EQ(changed->calls, 1); // the banks were searched
+    ASSERT_EQ(rig.sampler->GetNumInstruments(), 1);
+    SInstrumentInfo info;
+    rig.sampler->GetInstrumentInfo(0, info);
+    EXPECT_STREQ(info.name, "Electric Test::Test");
+    rig.sampler->GetInstrumentInfo(5, info);
+    EXPECT_STREQ(info.name, "");
+    EXPECT_EQ(rig.sampler->GetCurrentInstrument(), -1);
+    EXPECT_EQ(rig.sampler->SetCurrentInstrument(-1), 0);
+    EXPECT_EQ(rig.sampler->SetCurrentInstrument(0), 1); // "Electric": kind 1
+    EXPECT_EQ(changed->calls, 2);
+    EXPECT_EQ(rig.sampler->GetCurrentInstrument(), 0);
+    EXPECT_EQ(rig.sampler->GetChannel(0)->Program(), 0);
+    EXPECT_EQ(rig.sampler->GetChannel(1)->Program(), -1);
+    // Loading threads were paused while the preset was applied, and resumed after.
+    EXPECT_EQ(rig.Factory()->pause, 0);
+    rig.sampler->RemoveCurInstrChangedDelegate(changed);
+}
+
+TEST(Sampler, BankNamesChooseTheInstrumentKind)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, false);
+    struct Case {
+        const char* name;
+        int kind;
+    };
+    const int very = rig.sampler->VeryDefaults();
+    for (const Case& c : {Case {"Acoustic Nylon", 0}, Case {"electric jazz", 1}, Case {"KAVEL bank", 1},
+             Case {"Tovan", 1}, Case {"Sorel x", 1}, Case {"Acou", very}, Case {"", very}, Case {"Banjo", very}})
+        EXPECT_EQ(rig.sampler->GetDefaults(c.name), c.kind) << c.name;
+}
+
+TEST(Sampler, TheApplicationFolderIsThreeLevelsAboveTheEngineFolder)
+{
+    const String saved = Module::GetModulePath();
+    Module::SetLocation("/Apps/Kavelin.app/Contents/PlugIns/KavelinEngine.bundle/Contents/Linux/KavelinEngine.so");
+    EXPECT_STREQ(Sampler::GetAppFolder(), "/Apps/");
+    Module::SetLocation((std::string(saved.c_str()) + "x").c_str());
+}
