@@ -40,8 +40,7 @@ COpenedSDB::~COpenedSDB()
     Unlock();
     for (int i = 0; i < 3; ++i)
         SetCachedItems(i + 1, nullptr, 0);
-    m_loader.MarkStopping();
-    m_loader.Destroy();
+    StopLoading();
     // The samples go before the reader handles: reads still under way for them use those
     // handles, and the pool waits for them.
     delete m_samples;
@@ -55,6 +54,12 @@ COpenedSDB::~COpenedSDB()
     m_programs.Clear();
     m_loadingLock.Destroy();
     m_queueLock.Destroy();
+}
+
+void COpenedSDB::StopLoading()
+{
+    m_loader.MarkStopping();
+    m_loader.Destroy();
 }
 
 bool COpenedSDB::Init()
@@ -360,6 +365,13 @@ void CDBPool::CloseDataBase(COpenedSDB* bank)
         }
     }
     delete bank;
+}
+
+void CDBPool::StopThreads()
+{
+    CXAutoLock lock(&m_lock);
+    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
+        bank->StopLoading();
 }
 
 int CDBPool::GetNumBanks()

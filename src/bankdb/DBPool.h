@@ -94,6 +94,9 @@ public:
     IData* GetCachedItems(int kind, int* count);
     void SetCachedItems(int kind, IData* container, int count);
 
+    // Ends the loading thread and joins it; nothing else changes (process exit).
+    void StopLoading();
+
     // The bank's opened samples.
     CSmplPool* GetSamplePool() { return m_samples; }
     // Opens a sample of this bank from its record (description only).
@@ -154,6 +157,8 @@ public:
     void CloseDataBase(COpenedSDB* bank);
 
     int GetNumBanks();
+    // Ends every opened bank's loading thread, leaving the banks open (process exit).
+    void StopThreads();
     // Opened samples, and their wave bytes, over all opened banks.
     int GetNumSamples();
     uint64_t GetMemEmulated();

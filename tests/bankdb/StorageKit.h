@@ -50,6 +50,21 @@ inline std::vector<ParsedItem> ParseItems(Zorvanta::IData* data)
     return out;
 }
 
+// "FSNM" of a bank description ("ZVDF"/"LFLD"/"FLDT"); "" when missing.
+inline std::string BankName(Zorvanta::IData* data)
+{
+    using namespace Zorvanta;
+    if (!data)
+        return std::string();
+    static const uint32_t zvdf = ChunkId("ZVDF");
+    InputChunkData in(data->GetBuffer(), data->GetSize());
+    String name;
+    if (in.GetStatus() != ChunkData::kOk || !in.SetListIds(1, &zvdf) || !in.FindOpenList(ChunkId("LFLD"), true)
+        || !in.FindOpenList(ChunkId("FLDT"), true) || !in.FindGetItem(ChunkId("FSNM"), name))
+        return std::string();
+    return name.c_str();
+}
+
 inline std::string Bytes(Zorvanta::IData* data)
 {
     if (!data || !data->GetBuffer())
