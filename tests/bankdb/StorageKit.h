@@ -2,6 +2,7 @@
 // Helpers of the storage tests: the containers read back into plain values, and fixture
 // banks with several banks, programs and regions.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
