@@ -28,9 +28,9 @@ const char* FileName(const char* path)
 
 // COpenedSDB
 
-COpenedSDB::COpenedSDB(CSmplCash* cache)
+COpenedSDB::COpenedSDB(CSmplCash* cache, SampleTotals* totals)
     : m_cache(cache)
-    , m_samples(new CSmplPool(this, cache))
+    , m_samples(new CSmplPool(this, cache, totals))
 {
 }
 
@@ -336,7 +336,7 @@ COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
             return bank;
         }
     }
-    auto* bank = new (std::nothrow) COpenedSDB(m_cache);
+    auto* bank = new (std::nothrow) COpenedSDB(m_cache, &m_totals);
     if (!bank)
         return nullptr;
     if (!bank->Open(path, tag, false) || !bank->Init()) {
@@ -382,20 +382,12 @@ int CDBPool::GetNumBanks()
 
 int CDBPool::GetNumSamples()
 {
-    CXAutoLock lock(&m_lock);
-    int n = 0;
-    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
-        n += bank->GetSamplePool()->GetNumSamples();
-    return n;
+    return m_totals.samples.load();
 }
 
 uint64_t CDBPool::GetMemEmulated()
 {
-    CXAutoLock lock(&m_lock);
-    uint64_t bytes = 0;
-    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
-        bytes += bank->GetSamplePool()->GetWaveBytes();
-    return bytes;
+    return m_totals.waveBytes.load();
 }
 
 } // namespace Zorvanta

@@ -102,16 +102,12 @@ TEST(StorageThreads, ALastReleaseOnTheAudioThreadIsFinishedByTheReaper)
         EXPECT_EQ(note->holder->Release(), 0);
     });
     audio.join();
-    ASSERT_TRUE(Eventually([&] { return world.factory->GetParameter(kStgOpenedBanks) == 0; }));
-    bool closed = false;
-    for (const Report& r : Reports::Get().All()) {
-        if (r.code == 4 && r.a == 0) {
-            closed = true;
-            EXPECT_EQ(r.storage, nullptr) << "its sampler may be gone by then";
-            EXPECT_NE(r.thread, audioId);
-        }
+    ASSERT_TRUE(Reports::Get().WaitFor(4, nullptr)) << "the bank closed";
+    for (const Report& r : Reports::Get().Of(4, nullptr)) {
+        EXPECT_EQ(r.a, 0u);
+        EXPECT_NE(r.thread, audioId);
     }
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(Reports::Get().Of(4, s).size() == 1) << "only the opening names the storage: its sampler may be gone";
 }
 
 TEST(StorageThreads, ALastReleaseInsideAReportIsFinishedByTheReaper)
