@@ -21,8 +21,10 @@ void StopAtExit()
 {
     std::lock_guard<std::mutex> lock(g_lock);
     // Joining the bank's own thread from itself would never return.
-    if (g_factory && !BankWorkScope::IsActive())
-        g_factory->StopThreads();
+    if (!g_factory || BankWorkScope::IsActive())
+        return;
+    g_factory->StopThreads();
+    g_reaper->StopThread();
 }
 
 } // namespace

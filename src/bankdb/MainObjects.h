@@ -10,9 +10,13 @@
 // cache go as soon as no storage and no sampler holds the factory any more (storages
 // still queued for the reaper go first), and a later creation makes a fresh set.
 //
-// At process exit, and when the library is unloaded, objects still alive only have their
-// threads stopped (reports cease, loading pauses, readers, idle and loading threads end);
-// nothing is freed, so code still holding them does not touch freed memory.
+// At process exit, and when the library is unloaded, a set that was not destroyed only has
+// its threads stopped (reports cease, loading pauses; the readers, the idle thread, the
+// loading threads and the reaper end and are joined). This runs from an exit handler
+// registered at the first creation, so before the static destructors of everything that
+// existed then; nothing is freed, so code still holding the objects touches no freed
+// memory. A set already given up but kept alive by a storage someone still holds is not
+// reached.
 //
 // Thread roles: [control] (the threads that construct and destroy samplers).
 

@@ -29,13 +29,18 @@ bool CStgReaper::Start()
 
 void CStgReaper::Stop()
 {
-    if (m_running) {
-        m_stop.store(true, std::memory_order_release);
-        m_wake.Set();
-        m_thread.join();
-        m_running = false;
-    }
+    StopThread();
     Drain();
+}
+
+void CStgReaper::StopThread()
+{
+    if (!m_running)
+        return;
+    m_stop.store(true, std::memory_order_release);
+    m_wake.Set();
+    m_thread.join();
+    m_running = false;
 }
 
 void CStgReaper::Push(IDeferredRelease* object)

@@ -51,6 +51,9 @@ public:
     bool Start();
     // [control] Ends and joins the thread, then destroys what is still handed over.
     void Stop();
+    // [control] Ends and joins the thread only (process exit): what is handed over later
+    // stays where it is.
+    void StopThread();
     bool IsRunning() const { return m_running; }
 
     // [any] Hands the object over. Lock-free, allocation-free, never waits.

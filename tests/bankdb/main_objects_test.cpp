@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "BankKit.h"
 #include "StorageKit.h"
@@ -164,9 +165,21 @@ TEST(MainObjects, ThroughTheExportsABankIsListedAProgramLoadedAndItsNotesPlayed)
     EXPECT_EQ(CSamplerStgFactory::GetLiveCount(), 0);
 }
 
+// Runs after the objects' own exit handler (handlers run in reverse order): by then no
+// thread but the main one may be left.
+void ExpectOnlyTheMainThread()
+{
+    int threads = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++threads;
+    if (threads != 1)
+        std::_Exit(3);
+}
+
 // A process that exits with the objects alive and their threads at work.
 void ExitWhileLoading(const std::string& path)
 {
+    std::atexit(ExpectOnlyTheMainThread);
     CreateMainObjects();
     ISamplerStorageFactory* factory = QuerySamplerStorageFactory();
     factory->SetParameter(kStgMemoryLimitMB, 4);
