@@ -94,7 +94,8 @@ void Lookups(benchmark::State& state, int keys, int bands)
         velocity = velocity % 127 + 1;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+    state.counters["found"]
+        = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 
 void BM_QueryNoteSmallProgram(benchmark::State& state)

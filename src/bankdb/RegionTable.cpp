@@ -94,7 +94,8 @@ bool FillLayer(_Layer& layer, const StgRegionInfo& region, const StgLayerInfo& l
     layer.flags = layerInfo.flags;
     layer.pan = layerInfo.pan;
     layer.fineTune = sample.fineTune;
-    layer.gain = std::pow(10.0, (static_cast<double>(sample.gain) + static_cast<double>(layerInfo.gain)) / kGainScale);
+    layer.gain = std::pow(
+        10.0, (static_cast<double>(sample.gain) + static_cast<double>(layerInfo.gain)) / kGainScale);
     // In 64 bits: long times at high rates would wrap in 32.
     uint64_t frames = static_cast<uint64_t>(layerInfo.time) * sample.sampleRate / 1000u;
     layer.timeFrames = static_cast<uint32_t>(std::min<uint64_t>(frames, 0xFFFFFFFFu));

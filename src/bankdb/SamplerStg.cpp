@@ -157,8 +157,7 @@ bool CSamplerStgFactory::SetParameter(int id, unsigned int value)
             m_pause.fetch_add(1);
         } else {
             unsigned n = m_pause.load();
-            while (n > 0 && !m_pause.compare_exchange_weak(n, n - 1)) {
-            }
+            while (n > 0 && !m_pause.compare_exchange_weak(n, n - 1)) { }
         }
         return true;
     case kStgTimeToLiveSeconds:

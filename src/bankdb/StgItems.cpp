@@ -38,7 +38,8 @@ private:
 
 bool CollectPresets(CSDB& bank, std::vector<Item>& items)
 {
-    for (const SDBNOTE* n = bank.GetNoteByType(nullptr, kSDBPreset); n; n = bank.GetNoteByType(n, kSDBPreset)) {
+    for (const SDBNOTE* n = bank.GetNoteByType(nullptr, kSDBPreset); n;
+         n = bank.GetNoteByType(n, kSDBPreset)) {
         CSDBIPreset preset(n->id);
         if (!bank.ReadNote(&preset))
             return false;
@@ -63,7 +64,8 @@ bool CollectPrograms(CSDB& bank, uint32_t parentId, std::vector<Item>& items)
     const SDBNOTE* parent = bank.GetNoteByID(parentId);
     if (!parent || parent->type != kSDBBank)
         return false;
-    for (const SDBNOTE* n = bank.GetFirstNote(parentId, kSDBProgram); n; n = bank.GetNextNote(n, kSDBProgram)) {
+    for (const SDBNOTE* n = bank.GetFirstNote(parentId, kSDBProgram); n;
+         n = bank.GetNextNote(n, kSDBProgram)) {
         CSDBIProgram program(n->id);
         if (!bank.ReadNote(&program))
             return false;
@@ -105,7 +107,8 @@ bool WriteItems(CDataContainer& container, const std::vector<Item>& items)
         for (const Item& item : items) {
             if (!out.CreateList(ChunkId("ITEM")))
                 return false;
-            if (!container.PutItem(ChunkId("ISNM"), item.name) || !container.PutItem(ChunkId("IINB"), item.number)
+            if (!container.PutItem(ChunkId("ISNM"), item.name)
+                || !container.PutItem(ChunkId("IINB"), item.number)
                 || !container.PutItem(ChunkId("IIID"), item.id))
                 return false;
             if (item.flag != 0 && !container.PutItem(ChunkId("IIDR"), 1u))

@@ -50,7 +50,8 @@ void CStgReaper::Push(IDeferredRelease* object)
     IDeferredRelease* head = m_head.load(std::memory_order_relaxed);
     do {
         object->m_pNextDeferred = head;
-    } while (!m_head.compare_exchange_weak(head, object, std::memory_order_release, std::memory_order_relaxed));
+    } while (
+        !m_head.compare_exchange_weak(head, object, std::memory_order_release, std::memory_order_relaxed));
     m_wake.TrySet();
 }
 

@@ -34,7 +34,8 @@ inline std::vector<ParsedItem> ParseItems(Zorvanta::IData* data)
         return out;
     static const uint32_t zvdf = ChunkId("ZVDF");
     InputChunkData in(data->GetBuffer(), data->GetSize());
-    if (in.GetStatus() != ChunkData::kOk || !in.SetListIds(1, &zvdf) || !in.FindOpenList(ChunkId("LITM"), true))
+    if (in.GetStatus() != ChunkData::kOk || !in.SetListIds(1, &zvdf)
+        || !in.FindOpenList(ChunkId("LITM"), true))
         return out;
     for (bool first = true; in.FindOpenList(ChunkId("ITEM"), first); first = false) {
         ParsedItem item;
@@ -60,8 +61,9 @@ inline std::string BankName(Zorvanta::IData* data)
     static const uint32_t zvdf = ChunkId("ZVDF");
     InputChunkData in(data->GetBuffer(), data->GetSize());
     String name;
-    if (in.GetStatus() != ChunkData::kOk || !in.SetListIds(1, &zvdf) || !in.FindOpenList(ChunkId("LFLD"), true)
-        || !in.FindOpenList(ChunkId("FLDT"), true) || !in.FindGetItem(ChunkId("FSNM"), name))
+    if (in.GetStatus() != ChunkData::kOk || !in.SetListIds(1, &zvdf)
+        || !in.FindOpenList(ChunkId("LFLD"), true) || !in.FindOpenList(ChunkId("FLDT"), true)
+        || !in.FindGetItem(ChunkId("FSNM"), name))
         return std::string();
     return name.c_str();
 }
@@ -110,7 +112,8 @@ inline FixRegion Region(std::string name, int32_t lowKey, int32_t highKey, int32
     return r;
 }
 
-inline FixProgram Program(std::string name, uint32_t number, std::vector<FixRegion> regions, uint32_t flag = 0)
+inline FixProgram Program(
+    std::string name, uint32_t number, std::vector<FixRegion> regions, uint32_t flag = 0)
 {
     FixProgram p;
     p.name = std::move(name);
@@ -140,7 +143,8 @@ inline FixBankFile TwoBankFile()
     steel.programs.push_back(Program("Steel Open", 0, {Region("D", 30, 70)}));
     steel.programs.push_back(Program("Steel Mute", 1, {Region("E", 30, 70)}, 2));
     f.banks = {nylon, steel};
-    f.presets = {FixPreset{"Clean", 5, MinimalSamplerPreset()}, FixPreset{"Warm", 6, MinimalSamplerPreset(1, 0)}};
+    f.presets
+        = {FixPreset {"Clean", 5, MinimalSamplerPreset()}, FixPreset {"Warm", 6, MinimalSamplerPreset(1, 0)}};
     return f;
 }
 

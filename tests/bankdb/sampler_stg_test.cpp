@@ -223,10 +223,10 @@ TEST_F(Storage, ItemDataCopiesARecordsParameterBytes)
 
 TEST_F(Storage, TheRegionIsChosenByKeyRangeAndVelocityAndTheHighKeyIsRespected)
 {
-    std::string path = Write(ProgramBank(
-        {Region("Wide", 0, 10, 1, 63, 1, 0), Region("Narrow", 5, 6, 1, 127, 1, 1),
-            Region("Soft", 20, 30, 1, 63, 1, 2), Region("Hard", 20, 30, 64, 127, 1, 3)},
-        SamplesWithRoots({1, 2, 3, 4})));
+    std::string path
+        = Write(ProgramBank({Region("Wide", 0, 10, 1, 63, 1, 0), Region("Narrow", 5, 6, 1, 127, 1, 1),
+                                Region("Soft", 20, 30, 1, 63, 1, 2), Region("Hard", 20, 30, 64, 127, 1, 3)},
+            SamplesWithRoots({1, 2, 3, 4})));
     ISamplerStorage* s = New();
     ASSERT_EQ(world.Load(s, path), 1);
     const int32_t refs = RefsOf(s);
@@ -298,7 +298,8 @@ TEST_F(Storage, ALayerCarriesItsSampleRegionAndLayerValues)
     EXPECT_EQ(L.stringNumber, 3u);
     EXPECT_EQ(L.rif1, 11u);
     EXPECT_EQ(L.rif2, 12u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(L.sampleParams), L.sampleParamsLength), "sample-params");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(L.sampleParams), L.sampleParamsLength), "sample-params");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(L.regionParams), L.regionParamsLength), r.params);
     ASSERT_EQ(L.loopCount, 2u);
     EXPECT_EQ(L.loops[1].start, 10u);
@@ -393,8 +394,8 @@ TEST_F(Storage, RegionsWithoutPlayableLayersAreLeftOutAndReported)
 {
     FixRegion missingSample = Region("Missing", 50, 59);
     missingSample.layers[0].sample = -1;
-    std::string path = Write(ProgramBank({Region("Empty", 40, 49, 1, 127, 0), missingSample, Region("Good", 60, 70)},
-        SamplesWithRoots({9})));
+    std::string path = Write(ProgramBank(
+        {Region("Empty", 40, 49, 1, 127, 0), missingSample, Region("Good", 60, 70)}, SamplesWithRoots({9})));
     ISamplerStorage* s = New();
     ASSERT_EQ(world.Load(s, path), 1);
     EXPECT_EQ(Reports::Get().Of(6, s).back().b, 1u) << "one region added";
@@ -412,7 +413,8 @@ TEST_F(Storage, RegionsWithoutPlayableLayersAreLeftOutAndReported)
 
 TEST_F(Storage, AProgramWhoseRegionsAllLackLayersEndsLoadedWithAnEmptyTable)
 {
-    std::string path = Write(ProgramBank({Region("E1", 0, 60, 1, 127, 0), Region("E2", 61, 127, 1, 127, 0)}, {}));
+    std::string path
+        = Write(ProgramBank({Region("E1", 0, 60, 1, 127, 0), Region("E2", 61, 127, 1, 127, 0)}, {}));
     ISamplerStorage* s = New();
     ASSERT_EQ(world.Load(s, path), 1);
     EXPECT_EQ(Reports::Get().Of(6, s).back().b, 0u);

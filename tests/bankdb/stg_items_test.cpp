@@ -56,8 +56,9 @@ TEST_F(StgItems, ListsParseBackIntoTheirItemsWithNamesNumbersIdsAndFlags)
 TEST_F(StgItems, KeysListEachDistinctLowKeyOnceInRecordOrderAndSkipKeysOutsideTheTable)
 {
     FixBankFile f = MinimalBank(64);
-    f.banks[0].programs[0].regions = {Region("Hi", 60, 70, 1, 63), Region("Lo", 40, 50),
-        Region("Hi2", 60, 70, 64, 127), Region("Neg", -3, 10), Region("Big", 300, 400), Region("Lo2", 40, 45)};
+    f.banks[0].programs[0].regions
+        = {Region("Hi", 60, 70, 1, 63), Region("Lo", 40, 50), Region("Hi2", 60, 70, 64, 127),
+            Region("Neg", -3, 10), Region("Big", 300, 400), Region("Lo2", 40, 45)};
     Open(f);
     // Ids: bank 2, program 3, regions 4, 6, 8, 10, 12, 14.
     EXPECT_EQ(BuildItemList(db, 4, 3, items.out()), 2);

@@ -107,7 +107,8 @@ TEST(StorageThreads, ALastReleaseOnTheAudioThreadIsFinishedByTheReaper)
         EXPECT_EQ(r.a, 0u);
         EXPECT_NE(r.thread, audioId);
     }
-    EXPECT_TRUE(Reports::Get().Of(4, s).size() == 1) << "only the opening names the storage: its sampler may be gone";
+    EXPECT_TRUE(Reports::Get().Of(4, s).size() == 1)
+        << "only the opening names the storage: its sampler may be gone";
 }
 
 TEST(StorageThreads, ALastReleaseInsideAReportIsFinishedByTheReaper)
