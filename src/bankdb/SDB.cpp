@@ -905,6 +905,24 @@ bool CSDB::AppendRecord(SDBNOTE* header, const void* payload, CSDBInterpreter* i
     return ok;
 }
 
+// Appends a payload taken as raw bytes. An installed sample laid out for another file
+// position (a header read from another bank carries it) gets its wave gaps recomputed, so
+// the wave stays 512-aligned where it lands.
+bool CSDB::AppendRawRecord(SDBNOTE* h, const void* payload, uint64_t laidOutAt)
+{
+    std::vector<uint8_t> moved;
+    const void* bytes = payload;
+    if (m_tag == kSDBTagInstalled && h->type == kSDBSample && laidOutAt && h->length) {
+        unsigned long long end;
+        if (!m_file.SeekToEnd(end))
+            return false;
+        if (RealignInstalledWave(static_cast<const uint8_t*>(payload), h->length, laidOutAt + kSDBHeaderSize,
+                end + kSDBHeaderSize, moved))
+            bytes = moved.data();
+    }
+    return AppendRecord(h, bytes, nullptr);
+}
+
 bool CSDB::AddNewNote(SDBNOTE* header, const void* payload)
 {
     ZV_SAFE_ASSERT_RETURN(header != nullptr, false);
@@ -923,17 +941,7 @@ bool CSDB::AddNewNote(SDBNOTE* header, const void* payload)
     h.parentId = header->parentId;
     h.length = header->length;
     try {
-        std::vector<uint8_t> moved;
-        const void* bytes = payload;
-        if (m_tag == kSDBTagInstalled && h.type == kSDBSample && header->position && h.length) {
-            unsigned long long end;
-            if (!m_file.SeekToEnd(end))
-                return false;
-            if (RealignInstalledWave(static_cast<const uint8_t*>(payload), h.length,
-                    header->position + kSDBHeaderSize, end + kSDBHeaderSize, moved))
-                bytes = moved.data();
-        }
-        if (!AppendRecord(&h, bytes, nullptr))
+        if (!AppendRawRecord(&h, payload, header->position))
             return false;
         Append(h, true);
     } catch (const std::bad_alloc&) {
@@ -1001,17 +1009,7 @@ bool CSDB::ChangeNote(SDBNOTE* header, const void* payload)
     h.parentId = header->parentId;
     h.length = header->length;
     try {
-        std::vector<uint8_t> moved;
-        const void* bytes = payload;
-        if (m_tag == kSDBTagInstalled && h.type == kSDBSample && header->position && h.length) {
-            unsigned long long end;
-            if (!m_file.SeekToEnd(end))
-                return false;
-            if (RealignInstalledWave(static_cast<const uint8_t*>(payload), h.length,
-                    header->position + kSDBHeaderSize, end + kSDBHeaderSize, moved))
-                bytes = moved.data();
-        }
-        if (!AppendRecord(&h, bytes, nullptr))
+        if (!AppendRawRecord(&h, payload, header->position))
             return false;
         if (!MarkDeleted(old)) {
             if (m_file.SeekToPos(h.position))

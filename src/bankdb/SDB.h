@@ -309,6 +309,7 @@ private:
     bool AllocateID(uint32_t* id);
     bool MarkDeleted(Entry* entry);
     bool AppendRecord(SDBNOTE* header, const void* payload, CSDBInterpreter* interpreter);
+    bool AppendRawRecord(SDBNOTE* header, const void* payload, uint64_t laidOutAt);
     bool RecordFileIdentity();
     void ReleaseHeldLock();
     void Changed();
