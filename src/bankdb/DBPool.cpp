@@ -28,9 +28,9 @@ const char* FileName(const char* path)
 
 // COpenedSDB
 
-COpenedSDB::COpenedSDB(CSmplCash* cache)
+COpenedSDB::COpenedSDB(CSmplCash* cache, SampleTotals* totals)
     : m_cache(cache)
-    , m_samples(new CSmplPool(this, cache))
+    , m_samples(new CSmplPool(this, cache, totals))
 {
 }
 
@@ -40,8 +40,7 @@ COpenedSDB::~COpenedSDB()
     Unlock();
     for (int i = 0; i < 3; ++i)
         SetCachedItems(i + 1, nullptr, 0);
-    m_loader.MarkStopping();
-    m_loader.Destroy();
+    StopLoading();
     // The samples go before the reader handles: reads still under way for them use those
     // handles, and the pool waits for them.
     delete m_samples;
@@ -55,6 +54,12 @@ COpenedSDB::~COpenedSDB()
     m_programs.Clear();
     m_loadingLock.Destroy();
     m_queueLock.Destroy();
+}
+
+void COpenedSDB::StopLoading()
+{
+    m_loader.MarkStopping();
+    m_loader.Destroy();
 }
 
 bool COpenedSDB::Init()
@@ -331,7 +336,7 @@ COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
             return bank;
         }
     }
-    auto* bank = new (std::nothrow) COpenedSDB(m_cache);
+    auto* bank = new (std::nothrow) COpenedSDB(m_cache, &m_totals);
     if (!bank)
         return nullptr;
     if (!bank->Open(path, tag, false) || !bank->Init()) {
@@ -362,6 +367,13 @@ void CDBPool::CloseDataBase(COpenedSDB* bank)
     delete bank;
 }
 
+void CDBPool::StopThreads()
+{
+    CXAutoLock lock(&m_lock);
+    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
+        bank->StopLoading();
+}
+
 int CDBPool::GetNumBanks()
 {
     CXAutoLock lock(&m_lock);
@@ -370,20 +382,12 @@ int CDBPool::GetNumBanks()
 
 int CDBPool::GetNumSamples()
 {
-    CXAutoLock lock(&m_lock);
-    int n = 0;
-    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
-        n += bank->GetSamplePool()->GetNumSamples();
-    return n;
+    return m_totals.samples.load();
 }
 
 uint64_t CDBPool::GetMemEmulated()
 {
-    CXAutoLock lock(&m_lock);
-    uint64_t bytes = 0;
-    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
-        bytes += bank->GetSamplePool()->GetWaveBytes();
-    return bytes;
+    return m_totals.waveBytes.load();
 }
 
 } // namespace Zorvanta

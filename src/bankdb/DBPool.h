@@ -66,7 +66,8 @@ struct BankProgElem : StructElem {
 
 class COpenedSDB : public CSDB, public ISampleSource {
 public:
-    explicit COpenedSDB(CSmplCash* cache);
+    // totals, when given, sums this bank's opened samples with others'.
+    explicit COpenedSDB(CSmplCash* cache, SampleTotals* totals = nullptr);
     // Stops the loading thread, waits for disk reads of its samples, destroys them, then
     // closes the reader handles and the bank.
     ~COpenedSDB() override;
@@ -93,6 +94,9 @@ public:
     // releases the one cached before. Other kinds: nothing.
     IData* GetCachedItems(int kind, int* count);
     void SetCachedItems(int kind, IData* container, int count);
+
+    // Ends the loading thread and joins it; nothing else changes (process exit).
+    void StopLoading();
 
     // The bank's opened samples.
     CSmplPool* GetSamplePool() { return m_samples; }
@@ -154,7 +158,11 @@ public:
     void CloseDataBase(COpenedSDB* bank);
 
     int GetNumBanks();
-    // Opened samples, and their wave bytes, over all opened banks.
+    // Ends every opened bank's loading thread, leaving the banks open (process exit).
+    void StopThreads();
+    // Opened samples, and their wave bytes, over all opened banks. [any] They take no lock,
+    // so the loading threads report them inside a step (the loading lock comes after the
+    // pool lock).
     int GetNumSamples();
     uint64_t GetMemEmulated();
     CSmplCash* GetCache() const { return m_cache; }
@@ -164,6 +172,7 @@ private:
     CXLock m_lock;
     COpenedSDB* m_head = nullptr; // newest first
     int m_count = 0;
+    SampleTotals m_totals;
 };
 
 } // namespace Zorvanta

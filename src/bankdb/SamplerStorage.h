@@ -100,7 +100,9 @@ enum : int {
     kEnumKeys = 4,
 };
 
-// One use of one bank. Every operation but QueryNote is [control].
+// One use of one bank. Every operation is [control] except QueryNote [audio] and
+// AddRef, Release and GetUser [any]: note holders count the storage on the audio thread,
+// and a last release there only hands the storage over to be destroyed elsewhere.
 class ISamplerStorage : public IRefCounter {
 public:
     // Opens the bank at `path` (tag "WVEU" for installed banks); *info, when given,
@@ -141,7 +143,8 @@ enum : int {
     kStgDiskReaders = 10,
 };
 
-// The process-wide factory of storages. Every operation is [control].
+// The process-wide factory of storages. Every operation is [control]; AddRef and Release
+// are [any].
 class ISamplerStorageFactory : public IRefCounter {
 public:
     virtual bool Init(const char* path) = 0;

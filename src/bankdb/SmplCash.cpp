@@ -160,13 +160,7 @@ CSmplCash::CSmplCash(bool idleThread)
 
 CSmplCash::~CSmplCash()
 {
-    m_running.store(false, std::memory_order_release);
-    SetReaders(0);
-    if (m_bIdleThread) {
-        m_idle.MarkStopping();
-        m_idleWake.Set();
-        m_idle.Destroy();
-    }
+    StopThreads();
     for (int attempt = 0; attempt < kDestroyAttempts; ++attempt) {
         if (Destroy())
             return;
@@ -316,6 +310,17 @@ bool CSmplCash::SetReaders(int n)
 void CSmplCash::SetTimeToLive(int ticks)
 {
     m_ttl.store(ticks > 0 ? ticks : 1, std::memory_order_relaxed);
+}
+
+void CSmplCash::StopThreads()
+{
+    m_running.store(false, std::memory_order_release);
+    SetReaders(0);
+    if (m_bIdleThread) {
+        m_idle.MarkStopping();
+        m_idleWake.Set();
+        m_idle.Destroy();
+    }
 }
 
 void CSmplCash::DetachOwner()

@@ -205,6 +205,10 @@ public:
     void SetTimeToLive(int ticks);
     // [control] The owner hears no more reports once this returns.
     void DetachOwner();
+    // [control] Stops the cache (orders fail from now on), ends the disk readers and the
+    // idle thread and joins them, leaving the memory as it is: for process exit with the
+    // cache still alive. The destructor frees what is left.
+    void StopThreads();
     // [control] The owner given to Init, or null.
     ICacheOwner* GetOwner();
 

@@ -194,9 +194,10 @@ void OpenedSmpl::RefuseBuffer(void* handle)
 
 // CSmplPool
 
-CSmplPool::CSmplPool(ISampleSource* bank, CSmplCash* cache)
+CSmplPool::CSmplPool(ISampleSource* bank, CSmplCash* cache, SampleTotals* totals)
     : m_bank(bank)
     , m_cache(cache)
+    , m_totals(totals)
 {
     m_lock.Create();
 }
@@ -221,6 +222,10 @@ CSmplPool::~CSmplPool()
         OpenedSmpl* next = m_head->m_pNext;
         delete m_head;
         m_head = next;
+    }
+    if (m_totals) {
+        m_totals->samples.fetch_sub(m_count);
+        m_totals->waveBytes.fetch_sub(m_waveBytes);
     }
     m_count = 0;
     m_waveBytes = 0;
@@ -249,6 +254,10 @@ OpenedSmpl* CSmplPool::OpenSample(ISampleSource* bank, uint32_t sampleId, bool w
     m_head = sample;
     ++m_count;
     m_waveBytes += sample->m_waveSize;
+    if (m_totals) {
+        m_totals->samples.fetch_add(1);
+        m_totals->waveBytes.fetch_add(sample->m_waveSize);
+    }
     return sample;
 }
 
@@ -275,6 +284,10 @@ void CSmplPool::CloseLocked(OpenedSmpl* sample)
             *link = sample->m_pNext;
             --m_count;
             m_waveBytes -= sample->m_waveSize;
+            if (m_totals) {
+                m_totals->samples.fetch_sub(1);
+                m_totals->waveBytes.fetch_sub(sample->m_waveSize);
+            }
             break;
         }
     }

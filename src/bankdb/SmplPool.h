@@ -124,10 +124,17 @@ private:
     DSSmplCashCell** m_table = nullptr; // one entry per block, under the cache lock
 };
 
+// Opened samples and their wave bytes summed over several pools (the banks of one bank
+// pool), kept up to date by each pool so that they can be read without any lock.
+struct SampleTotals {
+    std::atomic<int> samples {0};
+    std::atomic<uint64_t> waveBytes {0};
+};
+
 class CSmplPool {
 public:
-    // [control]
-    CSmplPool(ISampleSource* bank, CSmplCash* cache);
+    // [control] totals, when given, outlives the pool.
+    CSmplPool(ISampleSource* bank, CSmplCash* cache, SampleTotals* totals = nullptr);
     // [control] Waits (bounded) for the disk reads still under way for its samples, then
     // destroys every sample still in the list.
     ~CSmplPool();
@@ -162,6 +169,7 @@ private:
 
     ISampleSource* m_bank;
     CSmplCash* m_cache;
+    SampleTotals* m_totals;
     CXLock m_lock;
     OpenedSmpl* m_head = nullptr;
     int m_count = 0;

@@ -272,6 +272,12 @@ std::string MinimalSamplerPreset(uint32_t bankNumber, uint32_t programNumber, ui
                  List("LIST", "bpti", {})});
 }
 
+std::string RegionStringParams(uint32_t string, uint32_t rif1, uint32_t rif2)
+{
+    return List("ZVDF", "LWVD",
+                {List("LIST", "WVDT", {ItemU32("RIST", string), ItemU32("RIF1", rif1), ItemU32("RIF2", rif2)})});
+}
+
 FixBankFile MinimalBank(uint32_t frames, int16_t value)
 {
     FixBankFile f;

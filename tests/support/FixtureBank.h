@@ -108,6 +108,10 @@ std::string WriteBank(const FixBankFile& bank, std::vector<FixRecord>* records =
 std::string MinimalSamplerPreset(uint32_t bankNumber = 0, uint32_t programNumber = 0, uint32_t play = 0,
                                  uint32_t midiChannel = 1);
 
+// Region parameter bytes naming the string and its two extra values: the chunk list
+// "ZVDF"/"LWVD" holding "LIST"/"WVDT" with "RIST", "RIF1" and "RIF2".
+std::string RegionStringParams(uint32_t string, uint32_t rif1, uint32_t rif2);
+
 // One bank, one program, one region (keys 0..127), one layer, one 16-bit mono sample of
 // `frames` frames filled by `value`, root key 60, plus the minimal preset.
 FixBankFile MinimalBank(uint32_t frames = 64, int16_t value = 0x7FFF);
