@@ -1,0 +1,198 @@
+#pragma once
+// The engine library as a host meets it: the bundle loaded with dlopen, samplers made
+// through its exported factories, driven only through IZorvantaSamplerEngine, ISampler
+// and IGuitar. Banks are fixture files written by the independent bank writer into a
+// temporary folder; preferences and data folders point into it as well.
+#include "../base/XdgFolders.h"
+#include "FixtureBank.h"
+#include "TempDir.h"
+
+#include "base/SoftSynth.h"
+#include "sampler/IGuitar.h"
+#include "sampler/ISampler.h"
+#include "sampler/SamplerExports.h"
+#include "sampler/SamplerPars.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kvtest {
+
+// The bundle, loaded once per process and never unloaded.
+struct EngineLibrary {
+    void* handle = nullptr;
+    CreateEngineFn createEngine = nullptr;
+    CreateEngineWithPathFn createEngineWithPath = nullptr;
+    CreateEngineWithParamsFn createEngineWithParams = nullptr;
+
+    static EngineLibrary& Get()
+    {
+        static EngineLibrary lib;
+        return lib;
+    }
+    void* Symbol(const char* name) const { return handle ? dlsym(handle, name) : nullptr; }
+
+private:
+    EngineLibrary()
+    {
+        handle = dlopen(KAVELIN_ENGINE_SO, RTLD_NOW | RTLD_LOCAL);
+        createEngine = reinterpret_cast<CreateEngineFn>(Symbol("createEngine"));
+        createEngineWithPath = reinterpret_cast<CreateEngineWithPathFn>(Symbol("createEngineWithPath"));
+        createEngineWithParams = reinterpret_cast<CreateEngineWithParamsFn>(Symbol("createEngineWithParams"));
+    }
+};
+
+// A 16-bit mono wave as stored, from a function of the frame.
+template <class Fn>
+std::string Wave16(uint32_t frames, Fn fn)
+{
+    std::string w;
+    w.reserve(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(std::lround(std::clamp(fn(i), -1.0, 1.0) * 32767.0));
+        w.push_back(static_cast<char>(static_cast<uint16_t>(v) & 0xFF));
+        w.push_back(static_cast<char>(static_cast<uint16_t>(v) >> 8));
+    }
+    return w;
+}
+
+// The minimal bank (one region over keys 0..127, root key 60, key tracking) with the
+// wave given.
+inline FixBankFile BankWithWave(const std::string& wave, const char* name = "Electric Test")
+{
+    FixBankFile f = MinimalBank(1);
+    f.samples[0].wave = wave;
+    f.infoName = name;
+    return f;
+}
+
+inline std::string SineWave(double hz, uint32_t frames, double amplitude = 0.5)
+{
+    return Wave16(frames, [=](uint32_t i) { return amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
+}
+
+// A sampler of the engine library over one bank folder, set up as the standalone
+// application sets one up: rate, block size, outputs, precision, resumed, offline (so
+// streamed blocks are waited for), the bank's instrument selected and loaded.
+class EngineRig {
+public:
+    static constexpr const char* kBankFile = "Kavel4_0AC44.zvn";
+
+    explicit EngineRig(const FixBankFile& bank, int block = 512, int outputs = 2, bool doubles = false,
+        int voices = 64)
+    {
+        folder = xdg.dir.file("banks") + "/";
+        std::filesystem::create_directories(folder);
+        WriteFileBytes(folder + kBankFile, WriteBank(bank));
+        engine = EngineLibrary::Get().createEngineWithParams(folder.c_str(), false, voices, 1);
+        if (!engine)
+            return;
+        engine->SetSampleRate(44100.0f);
+        engine->SetBlockSize(block);
+        engine->SetMaxOutputs(outputs);
+        engine->SetProcessPrecision(doubles ? ZVSS_PCSN_64 : ZVSS_PCSN_32);
+        engine->Resume();
+        engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+        guitar = engine->GetIGuitar();
+        sampler = engine->GetISampler();
+        if (guitar->GetNumInstruments() > 0)
+            guitar->SetCurrentInstrument(0);
+        blockSize = block;
+        buses = outputs / 2;
+    }
+    ~EngineRig()
+    {
+        if (engine)
+            engine->Destroy();
+    }
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+
+    void Send(int status, int data1, int data2, int frame = 0)
+    {
+        const char msg[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+        engine->ProcessEvent(msg, frame);
+    }
+    // Left and right of bus 0 over `frames`, rendered in host calls of `call` frames.
+    std::vector<float> Render(int frames, int call = 0, std::vector<float>* right = nullptr)
+    {
+        if (call <= 0)
+            call = blockSize;
+        std::vector<float> l(static_cast<size_t>(frames)), r(static_cast<size_t>(frames));
+        std::vector<std::vector<float>> spare(8, std::vector<float>(static_cast<size_t>(call)));
+        for (int done = 0; done < frames; done += call) {
+            const int n = std::min(call, frames - done);
+            float* outs[8];
+            for (int k = 0; k < 8; ++k)
+                outs[k] = spare[static_cast<size_t>(k)].data();
+            outs[0] = l.data() + done;
+            outs[1] = r.data() + done;
+            engine->ProcessReplacing(outs, n);
+        }
+        if (right)
+            *right = r;
+        return l;
+    }
+
+    // The program loads on the bank's own thread: wait until a probe note sounds, then
+    // silence it again. False when nothing played within five seconds.
+    bool WaitUntilPlayable(int key = 60)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            Send(0x90, key, 100);
+            const bool sounding = sampler->GetPar(ISampler::kStatusVoices) > 0;
+            Send(0xB0, 120, 0);
+            Render(blockSize);
+            if (sounding) {
+                for (int i = 0; i < 200 && sampler->GetPar(ISampler::kStatusVoices) > 0; ++i)
+                    Render(blockSize);
+                return sampler->GetPar(ISampler::kStatusVoices) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    XdgFolders xdg;
+    std::string folder;
+    IZorvantaSamplerEngine* engine = nullptr;
+    IGuitar* guitar = nullptr;
+    ISampler* sampler = nullptr;
+    int blockSize = 512;
+    int buses = 1;
+};
+
+inline double Peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
+{
+    double p = 0;
+    for (size_t i = from; i < std::min(to, v.size()); ++i)
+        p = std::max(p, std::abs(static_cast<double>(v[i])));
+    return p;
+}
+
+// Frequency from rising zero crossings over a span.
+inline double CrossingHz(const std::vector<float>& v, size_t from, size_t to, double rate = 44100.0)
+{
+    long first = -1, last = -1, count = 0;
+    for (size_t i = from + 1; i < std::min(to, v.size()); ++i) {
+        if (v[i - 1] <= 0.0f && v[i] > 0.0f) {
+            if (first < 0)
+                first = static_cast<long>(i);
+            last = static_cast<long>(i);
+            ++count;
+        }
+    }
+    return count < 2 ? 0.0 : (count - 1) * rate / static_cast<double>(last - first);
+}
+
+} // namespace kvtest
