@@ -1,0 +1,306 @@
+// kavelin-render: plays a short phrase through the engine library's sampler without an
+// audio device and writes what it rendered into a WAV file.
+//
+//   kavelin-render [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]
+//
+// It loads the engine bundle (by default the one beside this program's folder), makes a
+// sampler through createEngineWithParams, points it at the bank folder (by default
+// "banks" beside the program's folder, where the build puts its demo bank), resumes it
+// at 44100 Hz, selects the first instrument, then renders the phrase in blocks of 512
+// frames: a built-in strummed chord progression, or the notes of a Standard MIDI File
+// (played on the MIDI channels the file gives; the demo bank listens to channel 1).
+// Rendering runs at the offline process level, so streamed sample data is waited for.
+#include "base/MidiTrack.h"
+#include "base/SoftSynth.h"
+#include "base/Stream.h"
+#include "sampler/IGuitar.h"
+#include "sampler/ISampler.h"
+#include "sampler/SamplerExports.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 512;
+constexpr double kTailSeconds = 1.0;
+
+struct Timed {
+    double seconds;
+    std::uint8_t bytes[3];
+};
+
+std::string ProgramFolder()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return "./";
+    std::string p(path, static_cast<size_t>(n));
+    return p.substr(0, p.rfind('/') + 1);
+}
+
+void Add(std::vector<Timed>& out, double seconds, int status, int data1, int data2)
+{
+    out.push_back({seconds, {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
+                                static_cast<std::uint8_t>(data2)}});
+}
+
+// Em, C, G, D strummed at 96 beats per minute, a bar each, then an arpeggio under the
+// sustain pedal, then a last chord.
+std::vector<Timed> BuiltInPhrase()
+{
+    const std::vector<std::vector<int>> chords = {
+        {40, 47, 52, 55, 59, 64}, {48, 52, 55, 60, 64}, {43, 47, 50, 55, 59, 67}, {50, 57, 62, 66}};
+    const double beat = 60.0 / 96.0;
+    std::vector<Timed> out;
+    double t = 0.1;
+    std::vector<int> sounding;
+    auto release = [&](double at) {
+        for (int key : sounding)
+            Add(out, at, 0x80, key, 0);
+        sounding.clear();
+    };
+    auto strum = [&](const std::vector<int>& chord, double at, bool down, int velocity) {
+        release(at);
+        for (size_t i = 0; i < chord.size(); ++i) {
+            const int key = chord[down ? i : chord.size() - 1 - i];
+            Add(out, at + 0.012 * static_cast<double>(i), 0x90, key, velocity - 4 * static_cast<int>(i));
+            sounding.push_back(key);
+        }
+    };
+    // One bar of each chord: down, down-up, up-down-up.
+    for (const auto& chord : chords) {
+        strum(chord, t, true, 110);
+        strum(chord, t + beat, true, 96);
+        strum(chord, t + 1.5 * beat, false, 80);
+        strum(chord, t + 2.5 * beat, false, 84);
+        strum(chord, t + 3.0 * beat, true, 100);
+        strum(chord, t + 3.5 * beat, false, 82);
+        t += 4 * beat;
+    }
+    // Picked: the Em chord as an arpeggio, one eighth note each, with the pedal down.
+    release(t);
+    Add(out, t, 0xB0, 64, 127);
+    const int arpeggio[] = {40, 47, 52, 55, 59, 64, 59, 55};
+    for (int i = 0; i < 8; ++i)
+        Add(out, t + 0.5 * beat * i, 0x90, arpeggio[i], 100 - 3 * i);
+    t += 4 * beat;
+    Add(out, t, 0xB0, 64, 0);
+    for (int key : arpeggio)
+        Add(out, t, 0x80, key, 0);
+    strum(chords[0], t + 0.05, true, 120);
+    release(t + 1.5 * beat);
+    std::stable_sort(out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    return out;
+}
+
+// The note, controller and wheel events of a Standard MIDI File, at its first tempo.
+bool FilePhrase(const char* path, std::vector<Timed>& out)
+{
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    Zorvanta::SimpleStream<FILE*> stream(file);
+    Zorvanta::CMidiTrack track;
+    const int failed = track.Load(stream, nullptr, nullptr);
+    std::fclose(file);
+    if (failed || track.mTPQ <= 0)
+        return false;
+    const double secondsPerTick = track.mTempo / 1e6 / static_cast<double>(track.mTPQ);
+    for (const MfxEvent& e : track.mEvents) {
+        const double at = e.mTime * secondsPerTick;
+        const int ch = e.mChannel & 15;
+        switch (e.mKind) {
+        case MfxEvent::Note:
+            Add(out, at, 0x90 | ch, e.mKey & 0x7F, std::max(1, e.mVelocity & 0x7F));
+            if (e.mDuration != MfxEvent::kOpenDuration)
+                Add(out, at + e.mDuration * secondsPerTick, 0x80 | ch, e.mKey & 0x7F, 0);
+            break;
+        case MfxEvent::Control:
+            Add(out, at, 0xB0 | ch, e.mKey & 0x7F, e.mVelocity & 0x7F);
+            break;
+        case MfxEvent::Wheel: {
+            const int v = std::clamp(e.mWheel + 8192, 0, 16383);
+            Add(out, at, 0xE0 | ch, v & 0x7F, v >> 7);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    return true;
+}
+
+void PutU16(std::FILE* f, std::uint16_t v)
+{
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+void PutU32(std::FILE* f, std::uint32_t v)
+{
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+        static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+
+// 16-bit stereo PCM.
+bool WriteWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const auto frames = static_cast<std::uint32_t>(left.size());
+    const std::uint32_t bytes = frames * 4;
+    std::fwrite("RIFF", 1, 4, f);
+    PutU32(f, 36 + bytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    PutU32(f, 16);
+    PutU16(f, 1);
+    PutU16(f, 2);
+    PutU32(f, kRate);
+    PutU32(f, kRate * 4);
+    PutU16(f, 4);
+    PutU16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    PutU32(f, bytes);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        for (float s : {left[i], right[i]}) {
+            const long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
+            PutU16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+// The program loads on the bank's own thread: probe until a note sounds.
+bool WaitUntilPlayable(IZorvantaSamplerEngine* engine)
+{
+    std::vector<float> l(kBlock), r(kBlock);
+    float* outs[2] = {l.data(), r.data()};
+    const char on[3] = {static_cast<char>(0x90), 52, 1};
+    const char off[3] = {static_cast<char>(0xB0), 120, 0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        engine->ProcessEvent(on, 0);
+        const bool sounding = engine->GetISampler()->GetPar(ISampler::kStatusVoices) > 0;
+        engine->ProcessEvent(off, 0);
+        engine->ProcessReplacing(outs, kBlock);
+        if (sounding) {
+            for (int i = 0; i < 400 && engine->GetISampler()->GetPar(ISampler::kStatusVoices) > 0; ++i)
+                engine->ProcessReplacing(outs, kBlock);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string here = ProgramFolder();
+    std::string out = "kavelin-demo.wav";
+    std::string midi;
+    std::string banks = here + "../banks/";
+    std::string enginePath = here + "../KavelinEngine.bundle/Contents/Linux/KavelinEngine.so";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 < argc && (a == "--out" || a == "--midi" || a == "--banks" || a == "--engine")) {
+            std::string& target = a == "--out" ? out : a == "--midi" ? midi : a == "--banks" ? banks : enginePath;
+            target = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]\n",
+                argv[0]);
+            return 2;
+        }
+    }
+    if (!banks.empty() && banks.back() != '/')
+        banks += '/';
+
+    std::vector<Timed> phrase;
+    if (midi.empty()) {
+        phrase = BuiltInPhrase();
+    } else if (!FilePhrase(midi.c_str(), phrase)) {
+        std::fprintf(stderr, "kavelin-render: %s is not a readable Standard MIDI File\n", midi.c_str());
+        return 1;
+    }
+
+    void* library = dlopen(enginePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "kavelin-render: cannot load the engine: %s\n", dlerror());
+        return 1;
+    }
+    auto create = reinterpret_cast<CreateEngineWithParamsFn>(dlsym(library, "createEngineWithParams"));
+    IZorvantaSamplerEngine* engine = create ? create(banks.c_str(), false, 128, 1) : nullptr;
+    if (!engine) {
+        std::fprintf(stderr, "kavelin-render: the engine made no sampler\n");
+        return 1;
+    }
+    engine->SetSampleRate(static_cast<float>(kRate));
+    engine->SetBlockSize(kBlock);
+    engine->SetMaxOutputs(2);
+    engine->SetProcessPrecision(ZVSS_PCSN_32);
+    engine->Resume();
+    engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+    IGuitar* guitar = engine->GetIGuitar();
+    if (guitar->GetNumInstruments() < 1) {
+        std::fprintf(stderr, "kavelin-render: no instrument in %s\n", banks.c_str());
+        engine->Destroy();
+        return 1;
+    }
+    if (guitar->GetCurrentInstrument() < 0)
+        guitar->SetCurrentInstrument(0);
+    SInstrumentInfo info;
+    guitar->GetInstrumentInfo(guitar->GetCurrentInstrument(), info);
+    if (!WaitUntilPlayable(engine)) {
+        std::fprintf(stderr, "kavelin-render: the instrument %s did not load\n", info.name);
+        engine->Destroy();
+        return 1;
+    }
+
+    const double end = (phrase.empty() ? 0.0 : phrase.back().seconds) + kTailSeconds;
+    const auto total = static_cast<size_t>(end * kRate);
+    std::vector<float> left(total + kBlock), right(total + kBlock);
+    size_t next = 0;
+    for (size_t frame = 0; frame < total; frame += kBlock) {
+        while (next < phrase.size()) {
+            const auto at = static_cast<size_t>(phrase[next].seconds * kRate);
+            if (at >= frame + kBlock)
+                break;
+            const char msg[3] = {static_cast<char>(phrase[next].bytes[0]), static_cast<char>(phrase[next].bytes[1]),
+                static_cast<char>(phrase[next].bytes[2])};
+            engine->ProcessEvent(msg, static_cast<int>(at > frame ? at - frame : 0));
+            ++next;
+        }
+        float* outs[2] = {left.data() + frame, right.data() + frame};
+        engine->ProcessReplacing(outs, kBlock);
+    }
+    engine->Suspend();
+    engine->Destroy();
+    left.resize(total);
+    right.resize(total);
+    if (!WriteWav(out, left, right)) {
+        std::fprintf(stderr, "kavelin-render: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    double peak = 0.0;
+    for (size_t i = 0; i < total; ++i)
+        peak = std::max({peak, std::abs(static_cast<double>(left[i])), std::abs(static_cast<double>(right[i]))});
+    std::printf("kavelin-render: played %zu events of \"%s\" into %s (%.1f s, %d Hz, 16-bit stereo, peak %.2f)\n",
+        phrase.size(), info.name, out.c_str(), static_cast<double>(total) / kRate, kRate, peak);
+    return 0;
+}
