@@ -1,0 +1,188 @@
+// The whole sampler as a host runs it: the engine library loaded from its bundle, the
+// demo bank the build makes, blocks of 512 frames at 44100 Hz on one thread. Two loads:
+//   GuitarStrums  six-note strums every eighth note at 120 beats per minute, down and up,
+//                 changing chord every bar, with pitch bend and modulation moving;
+//   Voices64      a pool of 64 voices kept full: four of 64 keys struck every block.
+// "realtime" is the real-time factor on one core: seconds of audio rendered per second
+// of processor time. "voices" is the mean number of voices sounding.
+#include "base/SoftSynth.h"
+#include "sampler/ISampler.h"
+#include "sampler/IGuitar.h"
+#include "sampler/SamplerExports.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBlock = 512;
+
+// Preferences and data folders of a throw-away place, so a run touches nothing of the
+// user's.
+void UsePrivateFolders()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    char pattern[] = "/tmp/kavelin-bench-XXXXXX";
+    if (const char* dir = mkdtemp(pattern)) {
+        const std::string root = dir;
+        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        setenv("KAVELIN_SYSTEM_DATA_DIR", (root + "/sysdata").c_str(), 1);
+    }
+}
+
+class Session {
+public:
+    explicit Session(int voices)
+    {
+        UsePrivateFolders();
+        void* lib = dlopen(KAVELIN_ENGINE_SO, RTLD_NOW | RTLD_LOCAL);
+        auto create = lib ? reinterpret_cast<CreateEngineWithParamsFn>(dlsym(lib, "createEngineWithParams")) : nullptr;
+        engine = create ? create(KAVELIN_DEMO_BANKS, false, voices, 1) : nullptr;
+        if (!engine)
+            return;
+        engine->SetSampleRate(static_cast<float>(kRate));
+        engine->SetBlockSize(kBlock);
+        engine->SetMaxOutputs(2);
+        engine->Resume();
+        engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+        if (engine->GetIGuitar()->GetNumInstruments() > 0)
+            engine->GetIGuitar()->SetCurrentInstrument(0);
+        ready = WaitUntilPlayable();
+    }
+    ~Session()
+    {
+        if (engine)
+            engine->Destroy();
+    }
+
+    void Send(int status, int data1, int data2, int frame)
+    {
+        const char msg[3] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2)};
+        engine->ProcessEvent(msg, frame);
+    }
+    void Render()
+    {
+        float* outs[2] = {left.data(), right.data()};
+        engine->ProcessReplacing(outs, kBlock);
+    }
+    int Voices() { return engine->GetISampler()->GetPar(ISampler::kStatusVoices); }
+
+    IZorvantaSamplerEngine* engine = nullptr;
+    bool ready = false;
+
+private:
+    bool WaitUntilPlayable()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            Send(0x90, 52, 1, 0);
+            const bool sounding = Voices() > 0;
+            Send(0xB0, 120, 0, 0);
+            Render();
+            if (sounding) {
+                for (int k = 0; k < 400 && Voices() > 0; ++k)
+                    Render();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::vector<float> left = std::vector<float>(kBlock);
+    std::vector<float> right = std::vector<float>(kBlock);
+};
+
+// Processor time of the calling thread, in seconds.
+double ThreadSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+void Report(benchmark::State& state, long long voiceSum, double cpuSeconds)
+{
+    const double blocks = static_cast<double>(state.iterations());
+    const double audio = blocks * kBlock / kRate;
+    state.counters["realtime"] = cpuSeconds > 0 ? audio / cpuSeconds : 0.0;
+    state.counters["voices"] = blocks > 0 ? static_cast<double>(voiceSum) / blocks : 0.0;
+}
+
+void GuitarStrums(benchmark::State& state)
+{
+    Session s(128);
+    if (!s.ready) {
+        state.SkipWithError("the engine library or its demo bank could not be used");
+        return;
+    }
+    const int chords[4][6] = {
+        {40, 47, 52, 55, 59, 64}, {45, 52, 57, 60, 64, 69}, {43, 47, 50, 55, 59, 67}, {38, 45, 50, 57, 62, 66}};
+    const long eighth = kRate * 60 / 120 / 2; // frames
+    long frame = 0;
+    long nextStrum = 0;
+    int strum = 0;
+    const int* held = nullptr;
+    long long voiceSum = 0;
+    const double start = ThreadSeconds();
+    for (auto _ : state) {
+        while (nextStrum < frame + kBlock) {
+            const int at = static_cast<int>(nextStrum - frame);
+            const int* chord = chords[(strum / 8) % 4];
+            const bool down = strum % 2 == 0;
+            if (held)
+                for (int k = 0; k < 6; ++k)
+                    s.Send(0x80, held[k], 0, at);
+            for (int k = 0; k < 6; ++k)
+                s.Send(0x90, chord[down ? k : 5 - k], down ? 100 - 5 * k : 80 - 4 * k, at + 4 * k);
+            held = chord;
+            ++strum;
+            nextStrum += eighth;
+        }
+        s.Send(0xE0, 0, 0x40 + static_cast<int>((frame / kBlock) % 8), 0);
+        s.Send(0xB0, 1, static_cast<int>((frame / kBlock) % 64), 256);
+        s.Render();
+        voiceSum += s.Voices();
+        frame += kBlock;
+    }
+    Report(state, voiceSum, ThreadSeconds() - start);
+}
+BENCHMARK(GuitarStrums)->Unit(benchmark::kMicrosecond);
+
+void Voices64(benchmark::State& state)
+{
+    Session s(64);
+    if (!s.ready) {
+        state.SkipWithError("the engine library or its demo bank could not be used");
+        return;
+    }
+    long long voiceSum = 0;
+    int key = 0;
+    const double start = ThreadSeconds();
+    for (auto _ : state) {
+        // Four keys a block, round 64 keys: every voice that ends is taken at once.
+        for (int k = 0; k < 4; ++k, key = (key + 1) % 64) {
+            s.Send(0x80, 30 + key, 0, 0);
+            s.Send(0x90, 30 + key, 70 + key / 2, 32 * k);
+        }
+        s.Render();
+        voiceSum += s.Voices();
+    }
+    Report(state, voiceSum, ThreadSeconds() - start);
+}
+BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
+
+} // namespace
