@@ -190,6 +190,7 @@ void Sampler::SetBlockSize(int frames)
 {
     StructureChange change(*this);
     SamplerEngine::SetBlockSize(frames);
+    mEventBlock.store(mBlockSize, kRelaxed);
 }
 
 int Sampler::SetMaxOutputs(int count)
@@ -202,6 +203,7 @@ int Sampler::SetMaxOutputs(int count)
         return now;
     StructureChange change(*this);
     mGlobals.mixer.SetBusCount(std::min(count / 2, config::kMaxBuses));
+    mHostBuses.store(mGlobals.mixer.BusCount(), kRelaxed);
     return 2 * mGlobals.mixer.BusCount();
 }
 
@@ -295,7 +297,7 @@ void Sampler::ProcessEvent(const char* message, int deltaFrames)
     }
     // Offsets from outside the block are held inside it: a negative one would make a
     // voice write before the channel buffer.
-    const int last = std::max(0, mBlockSize - 4);
+    const int last = std::max(0, mEventBlock.load(kRelaxed) - 4);
     e.frame = std::clamp(deltaFrames, 0, last) & ~3;
     if (mPendingCount == 0 && mStructure.TryEnter()) {
         Dispatch(e);
@@ -521,13 +523,12 @@ void Sampler::Process64BitReplacing(double** outputs, int frames)
     Render(reinterpret_cast<void**>(outputs), frames, Output::kReplaceDouble);
 }
 
-void Sampler::ZeroHost(void** outputs, int offset, int frames, Output kind) const noexcept
+void Sampler::ZeroHost(void** outputs, int buses, int offset, int frames, Output kind) const noexcept
 {
     if (kind == Output::kAddFloat || frames <= 0)
         return;
     const std::size_t sample = kind == Output::kReplaceDouble ? sizeof(double) : sizeof(float);
     const bool interleaved = mGlobals.mixer.IsInterleaved();
-    const int buses = mGlobals.mixer.BusCount();
     for (int b = 0; b < buses; ++b) {
         for (int k = 0; k < (interleaved ? 1 : 2); ++k) {
             auto* p = static_cast<std::uint8_t*>(outputs[2 * b + k]);
@@ -545,10 +546,9 @@ void Sampler::Render(void** outputs, int frames, Output kind) noexcept
     if (!outputs || frames <= 0)
         return;
     FlushToZeroScope ftz;
-    const int block = std::min(mBlockSize, mGlobals.mixer.AllocatedFrames());
-    if (!HasChannels() || block <= 0 || !mStructure.TryEnter()) {
+    if (!HasChannels() || !mStructure.TryEnter()) {
         // Busy (or nothing to play): silence now, the block's events wait for the next.
-        ZeroHost(outputs, 0, frames, kind);
+        ZeroHost(outputs, mHostBuses.load(kRelaxed), 0, frames, kind);
         for (int i = 0; i < mPendingCount; ++i)
             mPending[i].frame = 0;
         return;
@@ -556,11 +556,16 @@ void Sampler::Render(void** outputs, int frames, Output kind) noexcept
     for (int i = 0; i < mPendingCount; ++i)
         Dispatch(mPending[i]);
     mPendingCount = 0;
-    // A long host call renders in blocks; every frame of the host's buffers is written.
-    for (int done = 0; done < frames;) {
-        const int n = std::min(block, frames - done);
-        RenderBlock(outputs, done, n, kind);
-        done += n;
+    const int block = std::min(mBlockSize, mGlobals.mixer.AllocatedFrames());
+    if (block <= 0) {
+        ZeroHost(outputs, mGlobals.mixer.BusCount(), 0, frames, kind);
+    } else {
+        // A long host call renders in blocks; every frame of the host's buffers is written.
+        for (int done = 0; done < frames;) {
+            const int n = std::min(block, frames - done);
+            RenderBlock(outputs, done, n, kind);
+            done += n;
+        }
     }
     mStructure.Leave();
 }
@@ -581,7 +586,7 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
         auto* p = static_cast<std::uint8_t*>(outputs[k]);
         shifted[k] = p ? p + (interleaved ? 2 : 1) * static_cast<std::size_t>(offset) * sample : nullptr;
     }
-    ZeroHost(shifted, 0, frames, kind);
+    ZeroHost(shifted, buses, 0, frames, kind);
     for (int b = 0; b < buses; ++b) {
         const bool active = mixer.IsBusActive(b);
         if (!active) {

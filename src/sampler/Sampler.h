@@ -201,7 +201,7 @@ private:
 
     void Render(void** outputs, int frames, Output kind) noexcept;
     void RenderBlock(void** outputs, int offset, int frames, Output kind) noexcept;
-    void ZeroHost(void** outputs, int offset, int frames, Output kind) const noexcept;
+    void ZeroHost(void** outputs, int buses, int offset, int frames, Output kind) const noexcept;
     void Dispatch(const PendingEvent& e) noexcept;
     void DispatchController(int c, const PendingEvent& e) noexcept;
     void RebuildMidiLists() noexcept;
@@ -224,6 +224,10 @@ private:
     std::atomic<std::int32_t> mStepsAnnounced {0};
     std::atomic<std::int32_t> mPerMille {0};
     int mTailCounter = 0; // audio thread
+    // What the audio thread needs before it has the lock: the block size that bounds
+    // event offsets, and the output buses to silence in a busy block.
+    std::atomic<int> mEventBlock {config::kDefaultBlockFrames};
+    std::atomic<int> mHostBuses {1};
     CriticalSection mStructure;
     int mStructureDepth = 0; // under mStructure
     PendingEvent mPending[kPendingEvents];

@@ -276,3 +276,46 @@ TEST(Sampler, TheApplicationFolderIsThreeLevelsAboveTheEngineFolder)
     EXPECT_STREQ(Sampler::GetAppFolder(), "/Apps/");
     Module::SetLocation((std::string(saved.c_str()) + "x").c_str());
 }
+
+TEST(Sampler, SilentBusesKeepBeingFilteredForSixteenBusPassesAfterTheLastSound)
+{
+    // One counter for all buses: every silent bus processed takes one pass of it.
+    struct Case {
+        int buses;
+        int tailBlocks;
+    };
+    for (const Case& c : {Case {1, 16}, Case {2, 8}, Case {4, 4}}) {
+        SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(2000, 0.5)), 8, 128, /*select*/ false);
+        rig.sampler->SetMaxOutputs(2 * c.buses);
+        rig.sampler->Resume();
+        rig.sampler->SetCurrentInstrument(0);
+        const Mixer& mixer = rig.sampler->Globals().mixer;
+        auto phases = [&] {
+            std::vector<std::uint32_t> p;
+            for (int b = 0; b < c.buses; ++b)
+                p.push_back(mixer.Effect(b).tremoloLeft.phase);
+            return p;
+        };
+        std::vector<std::vector<float>> out(8, std::vector<float>(128));
+        float* outs[8];
+        for (int k = 0; k < 8; ++k)
+            outs[k] = out[static_cast<size_t>(k)].data();
+        rig.Send(0x90, 60, 127);
+        // While the note plays the silent buses run along with the sounding one.
+        auto before = phases();
+        rig.sampler->ProcessReplacing(outs, 128);
+        auto after = phases();
+        for (int b = 0; b < c.buses; ++b)
+            EXPECT_NE(after[static_cast<size_t>(b)], before[static_cast<size_t>(b)]) << c.buses << " " << b;
+        while (rig.sampler->ActiveVoices() > 0)
+            rig.sampler->ProcessReplacing(outs, 128);
+        int moving = 0;
+        for (int block = 0; block < 40; ++block) {
+            before = phases();
+            rig.sampler->ProcessReplacing(outs, 128);
+            if (phases() != before)
+                ++moving;
+        }
+        EXPECT_EQ(moving, c.tailBlocks) << c.buses;
+    }
+}
