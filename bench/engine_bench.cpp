@@ -6,8 +6,8 @@
 // "realtime" is the real-time factor on one core: seconds of audio rendered per second
 // of processor time. "voices" is the mean number of voices sounding.
 #include "base/SoftSynth.h"
-#include "sampler/ISampler.h"
 #include "sampler/IGuitar.h"
+#include "sampler/ISampler.h"
 #include "sampler/SamplerExports.h"
 
 #include <benchmark/benchmark.h>
@@ -50,7 +50,8 @@ public:
     {
         UsePrivateFolders();
         void* lib = dlopen(KAVELIN_ENGINE_SO, RTLD_NOW | RTLD_LOCAL);
-        auto create = lib ? reinterpret_cast<CreateEngineWithParamsFn>(dlsym(lib, "createEngineWithParams")) : nullptr;
+        auto create = lib ? reinterpret_cast<CreateEngineWithParamsFn>(dlsym(lib, "createEngineWithParams"))
+                          : nullptr;
         engine = create ? create(KAVELIN_DEMO_BANKS, false, voices, 1) : nullptr;
         if (!engine)
             return;
@@ -129,8 +130,8 @@ void GuitarStrums(benchmark::State& state)
         state.SkipWithError("the engine library or its demo bank could not be used");
         return;
     }
-    const int chords[4][6] = {
-        {40, 47, 52, 55, 59, 64}, {45, 52, 57, 60, 64, 69}, {43, 47, 50, 55, 59, 67}, {38, 45, 50, 57, 62, 66}};
+    const int chords[4][6] = {{40, 47, 52, 55, 59, 64}, {45, 52, 57, 60, 64, 69}, {43, 47, 50, 55, 59, 67},
+        {38, 45, 50, 57, 62, 66}};
     const long eighth = kRate * 60 / 120 / 2; // frames
     long frame = 0;
     long nextStrum = 0;

@@ -53,16 +53,17 @@ std::string ProgramFolder()
 
 void Add(std::vector<Timed>& out, double seconds, int status, int data1, int data2)
 {
-    out.push_back({seconds, {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
-                                static_cast<std::uint8_t>(data2)}});
+    out.push_back({seconds,
+        {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
+            static_cast<std::uint8_t>(data2)}});
 }
 
 // Em, C, G, D strummed at 96 beats per minute, a bar each, then an arpeggio under the
 // sustain pedal, then a last chord.
 std::vector<Timed> BuiltInPhrase()
 {
-    const std::vector<std::vector<int>> chords = {
-        {40, 47, 52, 55, 59, 64}, {48, 52, 55, 60, 64}, {43, 47, 50, 55, 59, 67}, {50, 57, 62, 66}};
+    const std::vector<std::vector<int>> chords
+        = {{40, 47, 52, 55, 59, 64}, {48, 52, 55, 60, 64}, {43, 47, 50, 55, 59, 67}, {50, 57, 62, 66}};
     const double beat = 60.0 / 96.0;
     std::vector<Timed> out;
     double t = 0.1;
@@ -102,7 +103,8 @@ std::vector<Timed> BuiltInPhrase()
         Add(out, t, 0x80, key, 0);
     strum(chords[0], t + 0.05, true, 120);
     release(t + 1.5 * beat);
-    std::stable_sort(out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    std::stable_sort(
+        out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
     return out;
 }
 
@@ -140,7 +142,8 @@ bool FilePhrase(const char* path, std::vector<Timed>& out)
             break;
         }
     }
-    std::stable_sort(out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
+    std::stable_sort(
+        out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
     return true;
 }
 
@@ -220,10 +223,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (i + 1 < argc && (a == "--out" || a == "--midi" || a == "--banks" || a == "--engine")) {
-            std::string& target = a == "--out" ? out : a == "--midi" ? midi : a == "--banks" ? banks : enginePath;
+            std::string& target = a == "--out" ? out
+                : a == "--midi"                ? midi
+                : a == "--banks"               ? banks
+                                               : enginePath;
             target = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: %s [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]\n",
+            std::fprintf(stderr,
+                "usage: %s [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]\n",
                 argv[0]);
             return 2;
         }
@@ -281,8 +288,8 @@ int main(int argc, char** argv)
             const auto at = static_cast<size_t>(phrase[next].seconds * kRate);
             if (at >= frame + kBlock)
                 break;
-            const char msg[3] = {static_cast<char>(phrase[next].bytes[0]), static_cast<char>(phrase[next].bytes[1]),
-                static_cast<char>(phrase[next].bytes[2])};
+            const char msg[3] = {static_cast<char>(phrase[next].bytes[0]),
+                static_cast<char>(phrase[next].bytes[1]), static_cast<char>(phrase[next].bytes[2])};
             engine->ProcessEvent(msg, static_cast<int>(at > frame ? at - frame : 0));
             ++next;
         }
@@ -299,8 +306,10 @@ int main(int argc, char** argv)
     }
     double peak = 0.0;
     for (size_t i = 0; i < total; ++i)
-        peak = std::max({peak, std::abs(static_cast<double>(left[i])), std::abs(static_cast<double>(right[i]))});
-    std::printf("kavelin-render: played %zu events of \"%s\" into %s (%.1f s, %d Hz, 16-bit stereo, peak %.2f)\n",
+        peak = std::max(
+            {peak, std::abs(static_cast<double>(left[i])), std::abs(static_cast<double>(right[i]))});
+    std::printf(
+        "kavelin-render: played %zu events of \"%s\" into %s (%.1f s, %d Hz, 16-bit stereo, peak %.2f)\n",
         phrase.size(), info.name, out.c_str(), static_cast<double>(total) / kRate, kRate, peak);
     return 0;
 }

@@ -125,7 +125,8 @@ int Channel::StartOscillator(const ExtNote& note) noexcept
     if (note.sampleKey < 0 || note.sampleKey >= config::kSilentKey)
         return 0;
     const int velocityClass = mGlobals.GetLayeredVelocity(note.velocity);
-    PlayMe* play = mStorage->QueryNote(static_cast<unsigned>(note.sampleKey), static_cast<unsigned>(velocityClass));
+    PlayMe* play
+        = mStorage->QueryNote(static_cast<unsigned>(note.sampleKey), static_cast<unsigned>(velocityClass));
     if (!play)
         return 0;
 
@@ -321,7 +322,8 @@ void Channel::ResetController(const ControlItem& in) noexcept
 {
     ChannelControls& c = mArt.controls;
     ControlItem item = in;
-    item.status = in.status == Oscillator::kPitchOffsetEvent ? in.status : static_cast<std::uint8_t>(in.status & 0xF0);
+    item.status = in.status == Oscillator::kPitchOffsetEvent ? in.status
+                                                             : static_cast<std::uint8_t>(in.status & 0xF0);
     switch (item.status) {
     case Oscillator::kPitchOffsetEvent:
         item.value2 = 0;

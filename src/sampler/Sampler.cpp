@@ -28,8 +28,8 @@ struct BaseType {
     const char* prefix;
     int kind;
 };
-constexpr BaseType sBaseTypes[] = {
-    {"Acoustic", 0}, {"Electric", 1}, {"Kavel", 1}, {"Tovan", 1}, {"Sorel", 1}};
+constexpr BaseType sBaseTypes[]
+    = {{"Acoustic", 0}, {"Electric", 1}, {"Kavel", 1}, {"Tovan", 1}, {"Sorel", 1}};
 
 // Flush-to-zero for one processing call; the host's own setting comes back afterwards.
 class FlushToZeroScope {
@@ -239,7 +239,9 @@ bool Sampler::CloseEditor()
     return false;
 }
 
-void Sampler::DrawEditor(ERect*) { }
+void Sampler::DrawEditor(ERect*)
+{
+}
 
 int Sampler::MouseEditor(int, int)
 {
@@ -256,9 +258,13 @@ bool Sampler::IsEditorOpened()
     return false;
 }
 
-void Sampler::GetState(OutputRandomAccessStream*) { }
+void Sampler::GetState(OutputRandomAccessStream*)
+{
+}
 
-void Sampler::SetState(InputRandomAccessStream*) { }
+void Sampler::SetState(InputRandomAccessStream*)
+{
+}
 
 int Sampler::getChunk(void**, bool)
 {
@@ -406,8 +412,8 @@ void Sampler::DispatchController(int c, const PendingEvent& e) noexcept
     item.data1 = e.bytes[1];
     item.data2 = e.bytes[2];
     item.frame = e.frame;
-    const char message[3] = {static_cast<char>(e.bytes[0]), static_cast<char>(e.bytes[1]),
-        static_cast<char>(e.bytes[2])};
+    const char message[3]
+        = {static_cast<char>(e.bytes[0]), static_cast<char>(e.bytes[1]), static_cast<char>(e.bytes[2])};
     switch (number) {
     case 1:
     case 6:
@@ -635,7 +641,8 @@ void Sampler::KickBack(int status, ISamplerStorage*, unsigned a, unsigned b)
         const std::int32_t announced = mStepsAnnounced.load(kRelaxed);
         if (announced != 0) {
             const std::int32_t done = mStepsDone.fetch_add(1, kRelaxed) + 1;
-            mPerMille.store(static_cast<std::int32_t>(static_cast<std::int64_t>(done) * 1000 / announced), kRelaxed);
+            mPerMille.store(
+                static_cast<std::int32_t>(static_cast<std::int64_t>(done) * 1000 / announced), kRelaxed);
         }
         broadcastEvent(kStatusLoadProgress);
         break;
@@ -862,7 +869,8 @@ std::unique_ptr<BankCatalog> Sampler::DiscoveryHost::CreateBankCatalog()
     ISamplerStorageFactory* factory = mSampler.StorageFactory();
     if (!factory)
         return nullptr;
-    return std::make_unique<StorageBankCatalog>(factory->QuerySamplerStorage(static_cast<SamplerEngine*>(&mSampler)));
+    return std::make_unique<StorageBankCatalog>(
+        factory->QuerySamplerStorage(static_cast<SamplerEngine*>(&mSampler)));
 }
 
 void Sampler::DiscoveryHost::ReselectCurrentInstrument()

@@ -137,7 +137,9 @@ void SamplerEngine::SetBlockSize(int frames)
         mBlockSize = frames;
 }
 
-void SamplerEngine::ProcessEvent(const char*, int) { }
+void SamplerEngine::ProcessEvent(const char*, int)
+{
+}
 
 const char* SamplerEngine::ProductName()
 {

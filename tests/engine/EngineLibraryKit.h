@@ -52,8 +52,7 @@ private:
 };
 
 // A 16-bit mono wave as stored, from a function of the frame.
-template <class Fn>
-std::string Wave16(uint32_t frames, Fn fn)
+template<class Fn> std::string Wave16(uint32_t frames, Fn fn)
 {
     std::string w;
     w.reserve(frames * 2);
@@ -77,7 +76,8 @@ inline FixBankFile BankWithWave(const std::string& wave, const char* name = "Ele
 
 inline std::string SineWave(double hz, uint32_t frames, double amplitude = 0.5)
 {
-    return Wave16(frames, [=](uint32_t i) { return amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
+    return Wave16(
+        frames, [=](uint32_t i) { return amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
 }
 
 // A sampler of the engine library over one bank folder, set up as the standalone
@@ -87,8 +87,8 @@ class EngineRig {
 public:
     static constexpr const char* kBankFile = "Kavel4_0AC44.zvn";
 
-    explicit EngineRig(const FixBankFile& bank, int block = 512, int outputs = 2, bool doubles = false,
-        int voices = 64)
+    explicit EngineRig(
+        const FixBankFile& bank, int block = 512, int outputs = 2, bool doubles = false, int voices = 64)
     {
         folder = xdg.dir.file("banks") + "/";
         std::filesystem::create_directories(folder);
@@ -119,7 +119,8 @@ public:
 
     void Send(int status, int data1, int data2, int frame = 0)
     {
-        const char msg[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+        const char msg[4]
+            = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
         engine->ProcessEvent(msg, frame);
     }
     // Left and right of bus 0 over `frames`, rendered in host calls of `call` frames.

@@ -117,7 +117,8 @@ TEST(EngineLibrary, FloatDoubleAndAddingCallsOnOneToFourBusesAgree)
                 for (size_t i = 0; i < 256; ++i) {
                     const float v = fo[static_cast<size_t>(k)][i];
                     ASSERT_NEAR(dout[static_cast<size_t>(k)][i], v, 1e-6) << buses << " " << k << " " << i;
-                    ASSERT_NEAR(ao[static_cast<size_t>(k)][i], v + 0.5f, 1e-6) << buses << " " << k << " " << i;
+                    ASSERT_NEAR(ao[static_cast<size_t>(k)][i], v + 0.5f, 1e-6)
+                        << buses << " " << k << " " << i;
                     if (k >= 2) {
                         ASSERT_EQ(v, 0.0f); // every channel plays on bus 0
                     }
@@ -208,4 +209,38 @@ TEST(EngineLibraryThreads, SamplersMadeOnTwoThreadsAtOnceBothGetBanks)
         for (IZorvantaSamplerEngine* e : made)
             e->Destroy();
     }
+}
+
+TEST(EngineLibraryThreads, ReselectingTheInstrumentWhileNotesRingNeitherRacesNorFreesWhatPlays)
+{
+    EngineRig rig(ToneBank(), 128, 2, false, 32);
+    ASSERT_NE(rig.engine, nullptr);
+    ASSERT_TRUE(rig.WaitUntilPlayable());
+    rig.engine->SetCurrentProcessLevel(ZVSS_CPL_Realtime);
+    std::atomic<bool> stop {false};
+    std::thread audio([&] {
+        std::vector<float> l(128), r(128);
+        float* outs[2] = {l.data(), r.data()};
+        int n = 0;
+        while (!stop.load()) {
+            rig.Send(0x90, 48 + n % 24, 100, 8);
+            rig.engine->ProcessReplacing(outs, 128);
+            if (n % 3 == 0)
+                rig.Send(0x80, 48 + (n + 12) % 24, 0, 16);
+            ++n;
+        }
+    });
+    for (int i = 0; i < 12; ++i) {
+        if (i % 3 == 2)
+            rig.sampler->Reset();
+        else
+            rig.guitar->SetCurrentInstrument(0);
+        rig.sampler->SetPar(0, i % 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    stop = true;
+    audio.join();
+    rig.Send(0xB0, 123, 0);
+    rig.Render(44100);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
 }

@@ -57,7 +57,10 @@ public:
     bool LoadProgram(unsigned int, unsigned int) override { return false; }
     bool LoadProgram(int bankNumber, int programNumber, unsigned int flags) override;
     int EnumItems(int kind, unsigned int parentId, Zorvanta::IData** items) override;
-    unsigned int GetItemID(int kind) override { return kind == Zorvanta::kEnumPrograms ? m_programId : 0xFFFFFFFFu; }
+    unsigned int GetItemID(int kind) override
+    {
+        return kind == Zorvanta::kEnumPrograms ? m_programId : 0xFFFFFFFFu;
+    }
     bool GetItemData(unsigned int id, Zorvanta::IData** data) override;
     bool SetItemData(unsigned int, unsigned int, void*) override { return false; }
     Zorvanta::PlayMe* QueryNote(unsigned int key, unsigned int velocity) override;
@@ -345,8 +348,8 @@ inline std::vector<std::uint8_t> ConstantWave(int frames, double value)
 }
 
 // A layer over a wave the bank keeps, held whole in memory.
-inline Zorvanta::_Layer WaveLayer(FakeEngineBank& bank, const std::vector<std::uint8_t>& wave, int rootKey = 60,
-    std::uint32_t flags = 1)
+inline Zorvanta::_Layer WaveLayer(
+    FakeEngineBank& bank, const std::vector<std::uint8_t>& wave, int rootKey = 60, std::uint32_t flags = 1)
 {
     bank.disks.push_back(std::make_unique<FakeDisk>(wave, static_cast<std::uint32_t>(wave.size())));
     Zorvanta::_Layer l = MakeLayer({16, false, 1}, static_cast<int>(wave.size() / 2), bank.disks.back().get(),
@@ -385,7 +388,8 @@ public:
         if (FakeBankObjects::slot)
             FakeBankObjects::slot->banks.emplace(path, std::move(*shared));
         else
-            FakeBankObjects::seed = [shared, path](FakeEngineFactory& f) { f.banks.emplace(path, std::move(*shared)); };
+            FakeBankObjects::seed
+                = [shared, path](FakeEngineFactory& f) { f.banks.emplace(path, std::move(*shared)); };
         sampler = std::make_unique<Zorvanta::Sampler>(1, folder.c_str(), 0, voices, "Kavel4");
         sampler->SetSampleRate(44100.0f);
         sampler->SetBlockSize(block);
@@ -405,7 +409,8 @@ public:
 
     void Send(int status, int data1, int data2, int frame = 0)
     {
-        const char msg[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+        const char msg[4]
+            = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
         sampler->ProcessEvent(msg, frame);
     }
     // Renders `frames` into one stereo pair (bus 0), replacing; returns left, right.

@@ -87,8 +87,9 @@ TEST(SamplerMidiInput, ControllersSetTheirSamplerParametersThroughTheValueMaps)
     struct Case {
         int controller, value, row, want;
     };
-    const Case cases[] = {{89, 0, kRowAtckTime, 300}, {89, 64, kRowAtckTime, 1156}, {89, 127, kRowAtckTime, 2000},
-        {92, 64, kRowDampDcy, 28}, {92, 127, kRowDampDcy, 40}, {93, 95, kRowWahMode, 2}};
+    const Case cases[]
+        = {{89, 0, kRowAtckTime, 300}, {89, 64, kRowAtckTime, 1156}, {89, 127, kRowAtckTime, 2000},
+            {92, 64, kRowDampDcy, 28}, {92, 127, kRowDampDcy, 40}, {93, 95, kRowWahMode, 2}};
     for (const Case& c : cases) {
         rig.Send(0xB0, c.controller, c.value);
         EXPECT_EQ(p.GetPar(c.row), c.want) << c.controller << " " << c.value;

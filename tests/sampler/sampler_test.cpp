@@ -64,7 +64,8 @@ TEST(Sampler, OutputsAndPrecisionChangeOnlyWhileSuspended)
         int asked, got;
     };
     // Fewer than two outputs would leave no bus: refused with the count in use.
-    for (const Case& c : {Case {2, 2}, Case {3, 2}, Case {9, 8}, Case {1, 8}, Case {0, 8}, Case {-4, 8}, Case {6, 6}})
+    for (const Case& c :
+        {Case {2, 2}, Case {3, 2}, Case {9, 8}, Case {1, 8}, Case {0, 8}, Case {-4, 8}, Case {6, 6}})
         EXPECT_EQ(s.SetMaxOutputs(c.asked), c.got) << c.asked;
     EXPECT_TRUE(s.SetProcessPrecision(ZVSS_PCSN_64));
     EXPECT_TRUE(s.SetProcessPrecision(ZVSS_PCSN_32));
@@ -264,15 +265,17 @@ TEST(Sampler, BankNamesChooseTheInstrumentKind)
         int kind;
     };
     const int very = rig.sampler->VeryDefaults();
-    for (const Case& c : {Case {"Acoustic Nylon", 0}, Case {"electric jazz", 1}, Case {"KAVEL bank", 1},
-             Case {"Tovan", 1}, Case {"Sorel x", 1}, Case {"Acou", very}, Case {"", very}, Case {"Banjo", very}})
+    for (const Case& c :
+        {Case {"Acoustic Nylon", 0}, Case {"electric jazz", 1}, Case {"KAVEL bank", 1}, Case {"Tovan", 1},
+            Case {"Sorel x", 1}, Case {"Acou", very}, Case {"", very}, Case {"Banjo", very}})
         EXPECT_EQ(rig.sampler->GetDefaults(c.name), c.kind) << c.name;
 }
 
 TEST(Sampler, TheApplicationFolderIsThreeLevelsAboveTheEngineFolder)
 {
     const String saved = Module::GetModulePath();
-    Module::SetLocation("/Apps/Kavelin.app/Contents/PlugIns/KavelinEngine.bundle/Contents/Linux/KavelinEngine.so");
+    Module::SetLocation(
+        "/Apps/Kavelin.app/Contents/PlugIns/KavelinEngine.bundle/Contents/Linux/KavelinEngine.so");
     EXPECT_STREQ(Sampler::GetAppFolder(), "/Apps/");
     Module::SetLocation((std::string(saved.c_str()) + "x").c_str());
 }

@@ -166,7 +166,8 @@ TEST(SamplerEngineThreads, EnginesBuiltOnSeveralThreadsAtOnceAllGetTheFactory)
             threads.emplace_back([&, t] {
                 ++ready;
                 while (ready.load() < 4) { }
-                made[static_cast<size_t>(t)] = std::make_unique<Sampler>(1, kit.Path("c").c_str(), 0, 1, "Kavel4");
+                made[static_cast<size_t>(t)]
+                    = std::make_unique<Sampler>(1, kit.Path("c").c_str(), 0, 1, "Kavel4");
             });
         }
         for (auto& th : threads)

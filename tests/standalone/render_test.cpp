@@ -41,7 +41,8 @@ Wav ReadWav(const std::string& path)
         return w;
     w.samples.resize(bytes / 2);
     for (size_t i = 0; i < w.samples.size(); ++i)
-        w.samples[i] = static_cast<int16_t>(uint16_t(uint8_t(b[44 + 2 * i])) | uint16_t(uint8_t(b[45 + 2 * i])) << 8);
+        w.samples[i]
+            = static_cast<int16_t>(uint16_t(uint8_t(b[44 + 2 * i])) | uint16_t(uint8_t(b[45 + 2 * i])) << 8);
     w.ok = true;
     return w;
 }

@@ -27,7 +27,8 @@ kvtest::FixBankFile GuitarBank()
             s.rootKey = static_cast<uint32_t>(roots[r]);
             const double hz = 440.0 * std::pow(2.0, (roots[r] - 69) / 12.0);
             s.wave = kvtest::Wave16(30000, [=](uint32_t i) {
-                return (0.3 + 0.2 * layer) * std::exp(-i / 12000.0) * std::sin(2 * std::numbers::pi * hz * i / 44100.0);
+                return (0.3 + 0.2 * layer) * std::exp(-i / 12000.0)
+                    * std::sin(2 * std::numbers::pi * hz * i / 44100.0);
             });
             f.samples.push_back(s);
             kvtest::FixLayer l;
@@ -49,7 +50,8 @@ TEST(EngineAudioPath, TheCounterSeesAllocationsInsideTheEngineLibrary)
     kvtest::ResetAudioThreadAllocations();
     {
         Zorvanta::AudioThreadScope audio;
-        IZorvantaSamplerEngine* e = kvtest::EngineLibrary::Get().createEngineWithParams(xdg.dir.path().c_str(), false, 2, 1);
+        IZorvantaSamplerEngine* e
+            = kvtest::EngineLibrary::Get().createEngineWithParams(xdg.dir.path().c_str(), false, 2, 1);
         ASSERT_NE(e, nullptr);
         e->Destroy();
     }
@@ -69,8 +71,8 @@ TEST(EngineAudioPath, ABusyPerformanceOnARealBankAllocatesNothing)
     std::vector<double> dl(256), dr(256);
     float* outs[2] = {l.data(), r.data()};
     double* douts[2] = {dl.data(), dr.data()};
-    const int chords[4][6] = {
-        {40, 45, 50, 55, 59, 64}, {40, 47, 52, 55, 59, 64}, {43, 47, 50, 55, 59, 67}, {45, 52, 57, 60, 64, 69}};
+    const int chords[4][6] = {{40, 45, 50, 55, 59, 64}, {40, 47, 52, 55, 59, 64}, {43, 47, 50, 55, 59, 67},
+        {45, 52, 57, 60, 64, 69}};
     kvtest::ResetAudioThreadAllocations();
     int peak = 0;
     {

@@ -26,7 +26,8 @@ kvtest::FakeEngineBank GuitarBank()
         const double hz = 65.4 * std::pow(2.0, r);
         for (int layer = 0; layer < 2; ++layer) {
             const auto wave = kvtest::MakeWave({16, false, 1}, 30000 + 5000 * layer, [=](int i, int) {
-                return (0.3 + 0.2 * layer) * std::exp(-i / 9000.0) * std::sin(2 * 3.14159265 * hz * i / 44100.0);
+                return (0.3 + 0.2 * layer) * std::exp(-i / 9000.0)
+                    * std::sin(2 * 3.14159265 * hz * i / 44100.0);
             });
             region.layers.push_back(kvtest::WaveLayer(bank, wave, root));
         }
@@ -55,8 +56,8 @@ TEST(SamplerAudioPath, ABusyPerformanceRendersWithoutAllocating)
     std::vector<double> dl(256), dr(256);
     float* outs[2] = {left.data(), right.data()};
     double* douts[2] = {dl.data(), dr.data()};
-    const int chords[4][6] = {
-        {40, 45, 50, 55, 59, 64}, {43, 47, 50, 55, 59, 67}, {45, 52, 57, 60, 64, 69}, {38, 45, 50, 57, 62, 66}};
+    const int chords[4][6] = {{40, 45, 50, 55, 59, 64}, {43, 47, 50, 55, 59, 67}, {45, 52, 57, 60, 64, 69},
+        {38, 45, 50, 57, 62, 66}};
 
     kvtest::ResetAudioThreadAllocations();
     int peak = 0;
