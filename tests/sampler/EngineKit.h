@@ -377,7 +377,8 @@ class SamplerRig {
 public:
     static constexpr const char* kBankFile = "Kavel4_0AC44.zvn";
 
-    explicit SamplerRig(FakeEngineBank bank, int voices = 64, int block = 256, bool select = true)
+    explicit SamplerRig(
+        FakeEngineBank bank, int voices = 64, int block = 256, bool select = true, int outputFormat = 0)
     {
         FakeBankObjects::Install();
         folder = kit.Path("banks") + "/";
@@ -390,7 +391,7 @@ public:
         else
             FakeBankObjects::seed
                 = [shared, path](FakeEngineFactory& f) { f.banks.emplace(path, std::move(*shared)); };
-        sampler = std::make_unique<Zorvanta::Sampler>(1, folder.c_str(), 0, voices, "Kavel4");
+        sampler = std::make_unique<Zorvanta::Sampler>(1, folder.c_str(), outputFormat, voices, "Kavel4");
         sampler->SetSampleRate(44100.0f);
         sampler->SetBlockSize(block);
         if (select) {

@@ -322,3 +322,28 @@ TEST(Sampler, SilentBusesKeepBeingFilteredForSixteenBusPassesAfterTheLastSound)
         EXPECT_EQ(moving, c.tailBlocks) << c.buses;
     }
 }
+
+TEST(Sampler, InterleavedHostBuffersGetTheSameFramesAsSeparateOnes)
+{
+    const auto wave = kvtest::ToneWave(310.0, 44100);
+    SamplerRig separate(kvtest::ToneBank(wave), 8, 128);
+    SamplerRig interleaved(kvtest::ToneBank(wave), 8, 128, true, /*outputFormat*/ 1);
+    separate.Send(0x90, 60, 127);
+    interleaved.Send(0x90, 60, 127);
+    std::vector<float> l, r;
+    for (int n : {128, 128, 128, 116}) {
+        std::vector<float> right;
+        const auto left = separate.RenderLeft(n, &right);
+        l.insert(l.end(), left.begin(), left.end());
+        r.insert(r.end(), right.begin(), right.end());
+    }
+    // One long call into one buffer per bus, frames interleaved.
+    std::vector<float> both(2 * 500, std::numeric_limits<float>::quiet_NaN());
+    float* outs[2] = {both.data(), nullptr};
+    interleaved.sampler->ProcessReplacing(outs, 500);
+    for (size_t i = 0; i < 500; ++i) {
+        ASSERT_FLOAT_EQ(both[2 * i], l[i]) << i;
+        ASSERT_FLOAT_EQ(both[2 * i + 1], r[i]) << i;
+    }
+    EXPECT_GT(kvtest::Peak(l, 300), 0.05);
+}
