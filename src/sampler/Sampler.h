@@ -118,7 +118,8 @@ public:
     int setChunk(void* data, int size, bool flag) override; // [control] not yet: false
     IGuitar* GetIGuitar() override; // [any]
     ISampler* GetISampler() override; // [any]
-    // SamplerEngine: [storage threads] loading steps, memory figures.
+    // SamplerEngine: [any] (the storage's threads) loading steps, memory figures; touches
+    // only atomic figures and the parameter-changed event.
     void KickBack(int status, ISamplerStorage* storage, unsigned a, unsigned b) override;
 
     // IGuitar [control]

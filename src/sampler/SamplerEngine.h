@@ -92,10 +92,12 @@ public:
     virtual ~SamplerEngine();
     // [any] The integer part of the globals' rate.
     virtual int GetSampleRate();
-    // [storage threads] A storage notice for this engine (see Callback).
+    // [any] (the storage's threads, never the audio thread) A storage notice for this
+    // engine (see Callback).
     virtual void KickBack(int status, ISamplerStorage* storage, unsigned a, unsigned b) = 0;
 
-    // [storage threads] The status callback the first engine gives the factory.
+    // [any] (the storage's threads, never the audio thread) The status callback the first
+    // engine gives the factory.
     static void Callback(int status, ISamplerStorage* storage, unsigned a, unsigned b);
     // [control] Registry of engines, under its lock. Deregister is false when the engine
     // was not there (or is null).
