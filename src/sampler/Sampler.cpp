@@ -641,8 +641,8 @@ void Sampler::KickBack(int status, ISamplerStorage*, unsigned a, unsigned b)
         const std::int32_t announced = mStepsAnnounced.load(kRelaxed);
         if (announced != 0) {
             const std::int32_t done = mStepsDone.fetch_add(1, kRelaxed) + 1;
-            mPerMille.store(
-                static_cast<std::int32_t>(static_cast<std::int64_t>(done) * 1000 / announced), kRelaxed);
+            const std::int64_t perMille = static_cast<std::int64_t>(done) * 1000 / announced;
+            mPerMille.store(static_cast<std::int32_t>(std::clamp<std::int64_t>(perMille, 0, 1000)), kRelaxed);
         }
         broadcastEvent(kStatusLoadProgress);
         break;

@@ -141,6 +141,24 @@ TEST_F(SamplerEngineTest, LoadingStepsGiveTheProgressInPerMille)
     storage->Release();
 }
 
+TEST_F(SamplerEngineTest, TheProgressStopsAtAThousandPerMilleWhenMoreStepsArriveThanWereAnnounced)
+{
+    // The announcing call counts as a step, so a storage that reports its first region
+    // with the count and one more step per region reports one step too many.
+    auto a = Make();
+    ISamplerStorage* storage = a->StorageFactory()->QuerySamplerStorage(static_cast<SamplerEngine*>(a.get()));
+    a->KickBack(7, storage, 1, 2);
+    for (int i = 0; i < 5; ++i)
+        a->KickBack(7, storage, 0, 0);
+    EXPECT_EQ(a->GetPar(ISampler::kStatusLoadProgress), 1000);
+    // A count so large that it wraps to a negative number of steps gives no negative
+    // progress either.
+    auto b = Make();
+    b->KickBack(7, storage, 1, 0xFFFFFFFFu);
+    EXPECT_EQ(b->GetPar(ISampler::kStatusLoadProgress), 0);
+    storage->Release();
+}
+
 TEST_F(SamplerEngineTest, AMasterEngineSharesItsHumanisationTables)
 {
     auto master = Make();
