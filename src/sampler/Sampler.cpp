@@ -21,15 +21,6 @@ namespace Zorvanta {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
-constexpr std::uint32_t kZVDF = ChunkId("ZVDF");
-
-// The instrument kind by the start of a bank's name.
-struct BaseType {
-    const char* prefix;
-    int kind;
-};
-constexpr BaseType sBaseTypes[]
-    = {{"Acoustic", 0}, {"Electric", 1}, {"Kavel", 1}, {"Tovan", 1}, {"Sorel", 1}};
 
 // Flush-to-zero for one processing call; the host's own setting comes back afterwards.
 class FlushToZeroScope {
@@ -94,6 +85,8 @@ Sampler::~Sampler()
         ch = nullptr;
     }
     mChannelCount = 0;
+    if (mChunkBuffer)
+        mChunkBuffer->Release();
 }
 
 void Sampler::Destroy()
@@ -256,24 +249,6 @@ void* Sampler::QueryExtendedInterface(IZVSSExID)
 bool Sampler::IsEditorOpened()
 {
     return false;
-}
-
-void Sampler::GetState(OutputRandomAccessStream*)
-{
-}
-
-void Sampler::SetState(InputRandomAccessStream*)
-{
-}
-
-int Sampler::getChunk(void**, bool)
-{
-    return 0;
-}
-
-int Sampler::setChunk(void*, int, bool)
-{
-    return 0;
 }
 
 IGuitar* Sampler::GetIGuitar()
@@ -658,97 +633,6 @@ void Sampler::KickBack(int status, ISamplerStorage*, unsigned a, unsigned b)
     }
 }
 
-// --- Presets and instruments --------------------------------------------------------
-
-int Sampler::GetDefaults(const String& bankName) const
-{
-    ZV_ASSERT(mVeryDefaults >= 0);
-    if (!bankName.IsEmpty()) {
-        for (const BaseType& t : sBaseTypes) {
-            const int n = static_cast<int>(std::strlen(t.prefix));
-            if (bankName.GetLength() >= n && bankName.Left(n).CompareNoCase(t.prefix) == 0)
-                return t.kind;
-        }
-    }
-    return mVeryDefaults;
-}
-
-int Sampler::GetInstrumentAsPreset(const String& bankName, int number) const
-{
-    int index = 0;
-    for (auto it = mInstruments.First(); it; ++it, ++index)
-        if (it->bankName.Compare(bankName) == 0 && it->number == number)
-            return index;
-    return -1;
-}
-
-bool Sampler::SetSamplerPreset(InputChunkData& in, const BankItem& item)
-{
-    if (!in.SetListIds(1, &kZVDF) || !in.FindOpenList(ChunkId("lspt"), true))
-        return false;
-    int kind = mVeryDefaults;
-    if (in.FindOpenList(ChunkId("bpti"), true)) {
-        kind = GetDefaults(item.bankName);
-        in.Close();
-    }
-    ISamplerStorageFactory* factory = StorageFactory();
-    if (factory)
-        factory->SetParameter(kStgLoadingPause, 0);
-    ResetProgress();
-    {
-        StructureChange change(*this);
-        mGlobals.SetKind(kind);
-        mGlobals.smplPars.SetKind(kind);
-        mGlobals.globModes.Load(in, kind);
-        mGlobals.Mod2Glob();
-        mGlobals.globPars.Load(in, kind);
-        mGlobals.Par2Glob();
-        mGlobals.Stat2Glob();
-        if (in.FindOpenList(ChunkId("lchn"), true)) {
-            for (Channel* ch : mGlobals.channels)
-                if (ch)
-                    ch->Load(in, item, kind);
-            in.Close();
-        }
-        in.Close();
-        mCurrent = item;
-        for (Channel* ch : mGlobals.channels)
-            if (ch)
-                ch->ApplySampleRate();
-        mGlobals.Par2Smpl();
-        mGlobals.Stat2Smpl();
-    }
-    if (factory)
-        factory->SetParameter(kStgLoadingPause, 1);
-    return true;
-}
-
-void Sampler::LoadPreset(const BankItem& item)
-{
-    ISamplerStorageFactory* factory = StorageFactory();
-    if (!factory || !HasChannels())
-        return;
-    ISamplerStorage* storage = factory->QuerySamplerStorage(static_cast<SamplerEngine*>(this));
-    if (!storage)
-        return;
-    factory->SetParameter(kStgLoadingPause, 0);
-    ResetProgress();
-    IData* data = nullptr;
-    if (storage->OpenDataBase(item.path, kInstalledBankTag, nullptr))
-        storage->GetItemData(item.id, &data);
-    if (data) {
-        {
-            InputChunkData reader(data);
-            if (reader.GetStatus() == ChunkData::kOk)
-                SetSamplerPreset(reader, item);
-        }
-        data->Release();
-        mInstrumentChanged();
-    }
-    factory->SetParameter(kStgLoadingPause, 1);
-    storage->Release();
-}
-
 // --- IGuitar ------------------------------------------------------------------------
 
 int Sampler::GetNumInstruments()
@@ -787,6 +671,17 @@ void Sampler::GetInstrumentInfo(int index, SInstrumentInfo& info)
     }
 }
 
+const BankItem* Sampler::InstrumentAt(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    int i = 0;
+    for (auto it = mInstruments.First(); it; ++it, ++i)
+        if (i == index)
+            return it.Item();
+    return nullptr;
+}
+
 int Sampler::GetCurrentInstrument()
 {
     int index = 0;
@@ -803,13 +698,7 @@ int Sampler::SetCurrentInstrument(int index)
         StructureChange change(*this);
         StopAll(0);
     }
-    if (index < 0)
-        return 0;
-    const BankItem* item = nullptr;
-    int i = 0;
-    for (auto it = mInstruments.First(); it; ++it, ++i)
-        if (i == index)
-            item = it.Item();
+    const BankItem* item = InstrumentAt(index);
     if (!item)
         return 0;
     const BankItem chosen = *item;

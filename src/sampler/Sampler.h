@@ -41,9 +41,20 @@
 // host's buffers is written. Rates below 1 Hz are ignored; requests for fewer than two
 // outputs are refused with the current output count.
 //
-// Not yet carried here: saving and restoring the sampler state (GetState, SetState) and
-// the preset blob (getChunk, setChunk) do nothing; instruments are selected through
-// IGuitar::SetCurrentInstrument, which applies the bank's preset.
+// State and presets. The sampler state (GetState, SetState: the chunk list "ZVDF"/"lupt"
+// with the instrument as bank name, program number and index, and the stored sampler
+// parameters; the older flat "ZVWv" is still read) is what the host keeps in its plug-in
+// state. The sampler preset ("ZVDF"/"lspt": global modes, global parameters, the 64
+// channel set-ups, bank name and program number; the older flat "Prst" is still read) is
+// what a bank stores per instrument and what getChunk and setChunk carry.
+// No exception leaves these calls. Host data is taken whole or not at all: a state or
+// tree-form preset that does not fit in the data given, or whose chunks do not nest
+// properly, is refused before anything changes, and a failure while it is applied puts
+// the previous parameters back. (The flat "Prst" form is read as it comes: when it ends
+// before its last channel, what was read stays and nothing is re-applied.)
+// Applying a state or preset changes structure: its steps take the structure lock, and
+// the banks' loading threads are paused while a preset is applied, so that no program is
+// loaded for a half-applied channel.
 //
 // Thread roles are given per function.
 #include "base/CriticalSection.h"
@@ -57,12 +68,16 @@
 #include "sampler/SamplerEngine.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Zorvanta {
 
 class InputChunkData;
+class OutputChunkData;
+class StreamBuffer;
 
 class Sampler final : public SamplerEngine, public ISampler, public IGuitar {
 public:
@@ -101,8 +116,11 @@ public:
     void Process(float** outputs, int frames) override; // [audio] adds
     void ProcessReplacing(float** outputs, int frames) override; // [audio]
     void Process64BitReplacing(double** outputs, int frames) override; // [audio]
-    void GetState(OutputRandomAccessStream* stream) override; // [control] not yet: nothing
-    void SetState(InputRandomAccessStream* stream) override; // [control] not yet: nothing
+    // [control] The sampler state, written at the stream's position (nothing when the
+    // stream is null; nothing is left there when writing fails), and read from it (the
+    // stream is left after the state; a refused one leaves it where it was).
+    void GetState(OutputRandomAccessStream* stream) override;
+    void SetState(InputRandomAccessStream* stream) override;
     void GetEditorSize(int& width, int& height) override; // [control] 0, 0
     bool OpenEditor(void* parent) override; // [control] false: no editor of its own
     bool CloseEditor() override; // [control] false
@@ -114,12 +132,20 @@ public:
     int SetMaxOutputs(int count) override; // [control] only while suspended; -1 otherwise
     // IZorvantaSamplerEngine
     bool IsEditorOpened() override; // [any] false
-    int getChunk(void** data, bool flag) override; // [control] not yet: 0
-    int setChunk(void* data, int size, bool flag) override; // [control] not yet: false
+    // [control] The sampler preset as a blob the sampler keeps: its size, and its bytes in
+    // *data, valid until the next getChunk or the sampler's end; 0 (data untouched) when
+    // data is null or writing fails. The flag is not used.
+    int getChunk(void** data, bool flag) override;
+    // [control] Applies a preset blob in either form. False for null data, fewer than 8
+    // bytes, a declared length below size - 8, another kind of data, or data refused as
+    // damaged. The flag is not used.
+    int setChunk(void* data, int size, bool flag) override;
     IGuitar* GetIGuitar() override; // [any]
     ISampler* GetISampler() override; // [any]
     // SamplerEngine: [any] (the storage's threads) loading steps, memory figures; touches
-    // only atomic figures and the parameter-changed event.
+    // only atomic figures and the parameter-changed event. The loading progress is held
+    // to 0..1000 per mille: the call that announces the steps counts as a step itself, and
+    // steps of a load announced before the counters were reset still arrive.
     void KickBack(int status, ISamplerStorage* storage, unsigned a, unsigned b) override;
 
     // IGuitar [control]
@@ -149,9 +175,13 @@ public:
 
     // [control] Presets: applies the preset of a bank entry (opening its bank), or a
     // preset chunk tree ("ZVDF"/"lspt") as the bank's `item`. SetSamplerPreset is false
-    // when the tree has no list "lspt".
+    // when the tree has no list "lspt". GetSamplerPreset writes the tree; false when the
+    // writer fails. setPresetData reads the flat "Prst" form; false when it is not there
+    // or ends before its last channel.
     void LoadPreset(const BankItem& item);
     bool SetSamplerPreset(InputChunkData& in, const BankItem& item);
+    bool GetSamplerPreset(OutputChunkData& out);
+    bool setPresetData(InputRandomAccessStream& in, const BankItem* item);
     // [control] The instrument kind of a bank name (0 acoustic, 1 electric; the
     // sampler's default kind for names it does not know).
     int GetDefaults(const String& bankName) const;
@@ -210,6 +240,12 @@ private:
     void StopAll(int frame) noexcept;
     void ResetProgress() noexcept;
     bool EnumerateIfNeeded();
+    // State reading (SamplerState.cpp). The bytes of one whole state, already checked.
+    void ApplyStateTree(const std::vector<std::uint8_t>& bytes);
+    void ApplyOldState(const std::vector<std::uint8_t>& bytes);
+    bool ApplyPresetBlob(const void* data, std::size_t size);
+    // The instrument at index, or null outside the list.
+    const BankItem* InstrumentAt(int index) const;
 
     Channel* mMidiLists[kMidiChannels] = {};
     int mChannelCount = 0;
@@ -236,6 +272,7 @@ private:
     int mDroppedEvents = 0; // audio thread
     DiscoveryHost mDiscoveryHost;
     std::unique_ptr<BankDiscovery> mDiscovery;
+    StreamBuffer* mChunkBuffer = nullptr; // getChunk's bytes, made on first use
 };
 
 } // namespace Zorvanta
