@@ -202,6 +202,8 @@ public:
     const BankItem& CurrentBankItem() const noexcept { return mCurrent; }
     int VeryDefaults() const noexcept { return mVeryDefaults; }
     int LoadProgress() const noexcept { return mPerMille.load(std::memory_order_relaxed); }
+    // True while a bank manager this sampler started (to create a bank) runs.
+    bool IsBankManagerRunning() const { return mDiscovery->IsBankManagerRunning(); }
     // [audio] Messages waiting for a block, and those dropped because the queue was full.
     int PendingEvents() const noexcept { return mPendingCount; }
     int DroppedEvents() const noexcept { return mDroppedEvents; }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace Zorvanta;
@@ -346,4 +349,136 @@ TEST(Sampler, InterleavedHostBuffersGetTheSameFramesAsSeparateOnes)
         ASSERT_FLOAT_EQ(both[2 * i + 1], r[i]) << i;
     }
     EXPECT_GT(kvtest::Peak(l, 300), 0.05);
+}
+
+namespace {
+
+// The editor's dialogs as the sampler's tests need them: each buttons dialog is kept
+// with its answer delegate, to be answered later.
+class DialogRecorder final : public IGuitar::UIDelegate {
+public:
+    bool GetFile(const char*, const char*, const char*, String&) override { return false; }
+    bool ShowYesNo(const char*, const char*) override { return false; }
+    void ShowOk(const char*, const char*) override { }
+    bool ShowWithButtons(const char* message, const char*, Delegate1<int>* result, const char* button, ...) override
+    {
+        messages.emplace_back(message);
+        std::vector<std::string> labels;
+        va_list args;
+        va_start(args, button);
+        for (const char* b = button; b && *b; b = va_arg(args, const char*))
+            labels.emplace_back(b);
+        va_end(args);
+        buttons.push_back(labels);
+        pending = result;
+        return true;
+    }
+    void Answer(int button)
+    {
+        Ref<Delegate1<int>> result = std::move(pending);
+        ASSERT_TRUE(result);
+        (*result)(button);
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::vector<std::string>> buttons;
+    Ref<Delegate1<int>> pending;
+};
+
+} // namespace
+
+TEST(SamplerInterface, NumbersOutsideTheParametersAndStatusValuesReadAsZeroAndHaveNoRow)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, false);
+    Sampler& s = *rig.sampler;
+    s.SetCurrentProcessLevel(ZVSS_CPL_Offline);
+    for (int par : {-1, 74, 255, 263, 300, 100000})
+        EXPECT_EQ(s.GetPar(par), 0) << par;
+    EXPECT_EQ(s.GetPar(ISampler::kStatusProcessLevel), 1);
+    EXPECT_EQ(s.GetPar(0), 0);
+
+    tagSamplerParamInfo info;
+    std::memset(&info, 0x5A, sizeof info);
+    const tagSamplerParamInfo untouched = info;
+    EXPECT_FALSE(s.GetParInfo(0, &info, sizeof info - 1));
+    EXPECT_FALSE(s.GetParInfo(74, &info, sizeof info));
+    EXPECT_FALSE(s.GetParInfo(-1, &info, sizeof info));
+    EXPECT_FALSE(s.GetParInfo(0, nullptr, sizeof info));
+    EXPECT_EQ(std::memcmp(&info, &untouched, sizeof info), 0);
+    // A whole row carries the defaults of the sampler's kind (electric here).
+    ASSERT_TRUE(s.GetParInfo(SamplerPars::NumberOf(kRowAtckTime), &info, sizeof info));
+    EXPECT_EQ(info.defValue, 1000);
+    EXPECT_STREQ(info.name, "AtckTime");
+    EXPECT_FALSE(s.IsCheckBox(74));
+    EXPECT_TRUE(s.IsCheckBox(SamplerPars::NumberOf(kRowPchQual)));
+}
+
+TEST(SamplerInterface, ValuesOutsideARangeAreHeldToItAndAPitchQualityOfFiveStillPlays)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ToneWave(220.0, 44100)), 8, 256);
+    Sampler& s = *rig.sampler;
+    s.SetPar(SamplerPars::NumberOf(kRowPchQual), 5);
+    EXPECT_EQ(s.GetPar(SamplerPars::NumberOf(kRowPchQual)), 1);
+    s.SetPar(SamplerPars::NumberOf(kRowVolume), -32768);
+    EXPECT_EQ(s.GetPar(SamplerPars::NumberOf(kRowVolume)), -300);
+    s.SetPar(SamplerPars::NumberOf(kRowVolume), 0);
+    rig.Send(0x90, 60, 127);
+    rig.RenderLeft(256);
+    EXPECT_GT(kvtest::Peak(rig.RenderLeft(256)), 0.05);
+}
+
+TEST(SamplerInterface, ResetKeepsTheFourQualityRowsAndSelectingNoInstrumentOnlySilences)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+    Sampler& s = *rig.sampler;
+    const int kept[] = {kRowRsmplQ, kRowPtBRange, kRowPchQual, kRowMemEcon};
+    const int values[] = {6, 9, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        s.SetPar(SamplerPars::NumberOf(kept[i]), values[i]);
+    s.SetPar(SamplerPars::NumberOf(kRowVolume), -100);
+    s.Reset();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(s.GetPar(SamplerPars::NumberOf(kept[i])), values[i]) << kept[i];
+    EXPECT_EQ(s.GetPar(SamplerPars::NumberOf(kRowVolume)), 0);
+
+    rig.Send(0x90, 60, 127);
+    ASSERT_EQ(s.GetPar(ISampler::kStatusVoices), 1);
+    const BankItem current = s.CurrentBankItem();
+    Ref<kvtest::CallCounter> changed(new kvtest::CallCounter);
+    s.AddCurInstrChangedDelegate(changed);
+    for (int index : {-1, 5}) {
+        EXPECT_EQ(s.SetCurrentInstrument(index), 0);
+        rig.RenderLeft(256);
+        EXPECT_EQ(s.GetPar(ISampler::kStatusVoices), 0) << index;
+        rig.Send(0x90, 60, 127);
+    }
+    EXPECT_EQ(changed->calls, 0); // nothing was loaded
+    EXPECT_EQ(s.CurrentBankItem(), current);
+    EXPECT_EQ(s.GetCurrentInstrument(), 0);
+    s.RemoveCurInstrChangedDelegate(changed);
+}
+
+TEST(SamplerInterface, ADialogWantedBeforeTheEditorCameMakesTheNextEnumerationAskAgain)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, false);
+    rig.kit.InstallBaseBank();
+    rig.kit.InstallManagerStub();
+    Sampler& s = *rig.sampler;
+    // At 48 kHz only the 44.1 kHz bank is there: the optimised bank would be offered, but
+    // there is no editor to ask yet.
+    s.SetSampleRate(48000.0f);
+    s.Resume();
+    ASSERT_EQ(s.GetNumInstruments(), 1);
+    DialogRecorder ui;
+    s.SetUIDelegate(&ui);
+    EXPECT_EQ(s.GetNumInstruments(), 0); // once
+    EXPECT_EQ(s.GetNumInstruments(), 1);
+    EXPECT_TRUE(ui.buttons.empty());
+    s.EnumInstruments();
+    ASSERT_EQ(ui.buttons.size(), 1u);
+    EXPECT_EQ(ui.buttons[0], (std::vector<std::string> {"Create Optimized Bank", "Use 44.1 bank", "Always use 44.1 bank"}));
+    EXPECT_EQ(s.GetNumInstruments(), 1);
+    s.EnumInstruments(); // done for this rate: not again
+    EXPECT_EQ(ui.buttons.size(), 1u);
+    s.SetUIDelegate(nullptr);
 }

@@ -1,11 +1,14 @@
 #include "EngineKit.h"
 
+#include "base/StreamBuffer.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,4 +184,150 @@ TEST(SamplerEngineThreads, EnginesBuiltOnSeveralThreadsAtOnceAllGetTheFactory)
     }
     EXPECT_EQ(kvtest::FakeBankObjects::creates, 10);
     EXPECT_EQ(kvtest::FakeBankObjects::destroys, 10);
+}
+
+TEST(SamplerHandoverThreads, StatesAndPresetsLoadedWhileTheAudioThreadPlaysNeitherRaceNorCorrupt)
+{
+    SamplerRig rig(Bank(), 32, 128);
+    rig.sampler->SetPar(SamplerPars::NumberOf(kRowTremDpth), 20);
+    StreamBuffer saved;
+    {
+        MemoryStream out(saved);
+        rig.sampler->GetState(&out);
+    }
+    void* data = nullptr;
+    const int size = rig.sampler->getChunk(&data, false);
+    ASSERT_GT(size, 0);
+    const std::string blob(static_cast<const char*>(data), static_cast<size_t>(size));
+    std::atomic<bool> stop {false};
+    std::thread audio([&] {
+        int n = 0;
+        while (!stop.load()) {
+            rig.Send(0x90, 48 + n % 24, 100, 4);
+            rig.RenderLeft(128);
+            rig.Send(0x80, 48 + (n + 12) % 24, 0, 8);
+            ++n;
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        if (i % 2 == 0) {
+            StreamBuffer in(saved.GetBuffer(), saved.GetSize());
+            MemoryStream stream(in);
+            rig.sampler->SetState(&stream);
+        } else {
+            std::string copy = blob;
+            EXPECT_EQ(rig.sampler->setChunk(copy.data(), size, false), 1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    audio.join();
+    kvtest::FakeEngineStorage::Reap();
+    rig.Send(0xB0, 123, 0);
+    for (int i = 0; i < 30; ++i)
+        rig.RenderLeft(128);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+    EXPECT_EQ(rig.sampler->FreeVoices(), 32);
+    EXPECT_EQ(rig.sampler->GetPar(SamplerPars::NumberOf(kRowTremDpth)), 20);
+    EXPECT_EQ(rig.Factory()->pause, 0);
+}
+
+namespace {
+
+// The editor's buttons dialogs, answered from the test.
+class ButtonsUI final : public IGuitar::UIDelegate {
+public:
+    bool GetFile(const char*, const char*, const char*, String&) override { return false; }
+    bool ShowYesNo(const char*, const char*) override { return false; }
+    void ShowOk(const char*, const char*) override { }
+    bool ShowWithButtons(const char*, const char*, Delegate1<int>* result, const char*, ...) override
+    {
+        ++shown;
+        pending = result;
+        return true;
+    }
+    void Answer(int button)
+    {
+        Ref<Delegate1<int>> result = std::move(pending);
+        ASSERT_TRUE(result);
+        (*result)(button);
+    }
+    int shown = 0;
+    Ref<Delegate1<int>> pending;
+};
+
+// Waits until the sampler says a new search of the banks is wanted (its instrument count
+// reads 0 once).
+bool WaitForRescan(Sampler& s)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        if (s.GetNumInstruments() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SamplerBankManagerThreads, CreatingTheOptimisedBankStartsTheManagerWithTwoArgumentsAndTheNewBankIsFound)
+{
+    SamplerRig rig(Bank(), 8, 256, /*select*/ false);
+    rig.kit.InstallBaseBank();
+    rig.kit.InstallManagerStub();
+    const std::string made = rig.folder + "Kavel4_0BB80.zvn";
+    kvtest::FakeEngineBank bank = Bank();
+    bank.name = "Electric Made";
+    rig.Factory()->banks.emplace(made, std::move(bank));
+    const std::string log = rig.kit.Path("argv.log");
+    rig.kit.xdg.Set("KAVELIN_STUB_LOG", log);
+    rig.kit.xdg.Set("KAVELIN_STUB_CREATE", made);
+    rig.kit.xdg.Set("KAVELIN_STUB_SLEEP_MS", "100");
+    ButtonsUI ui;
+    Sampler& s = *rig.sampler;
+    s.SetUIDelegate(&ui);
+    s.SetSampleRate(48000.0f);
+    s.Resume();
+    ASSERT_EQ(ui.shown, 1); // the optimised bank is offered
+    ASSERT_EQ(s.GetNumInstruments(), 1);
+    ui.Answer(1); // "Create Optimized Bank"
+    ASSERT_TRUE(WaitForRescan(s));
+    EXPECT_EQ(kvtest::ReadFileBytes(log),
+        std::string("create48000") + '\0' + rig.kit.SystemBankFolder() + "Kavel4_0AC44.zvn" + '\0');
+    s.EnumInstruments();
+    ASSERT_EQ(s.GetNumInstruments(), 1);
+    SInstrumentInfo info;
+    s.GetInstrumentInfo(0, info);
+    EXPECT_STREQ(info.name, "Electric Made::Test");
+    EXPECT_EQ(ui.shown, 1); // the host's own rate: nothing more to offer
+    EXPECT_EQ(s.SetCurrentInstrument(0), 1);
+    rig.Send(0x90, 60, 127);
+    EXPECT_EQ(s.GetPar(ISampler::kStatusVoices), 1);
+    s.SetUIDelegate(nullptr);
+}
+
+TEST(SamplerBankManagerThreads, CreateBankInTheNoBankDialogStartsTheManagerForTheHostsRate)
+{
+    SamplerRig rig(Bank(), 8, 256, /*select*/ false);
+    rig.kit.InstallBaseBank();
+    rig.kit.InstallManagerStub();
+    const std::string log = rig.kit.Path("argv.log");
+    rig.kit.xdg.Set("KAVELIN_STUB_LOG", log);
+    rig.kit.xdg.Set("KAVELIN_STUB_SLEEP_MS", "100");
+    ButtonsUI ui;
+    Sampler& s = *rig.sampler;
+    s.SetUIDelegate(&ui);
+    s.SetSampleRate(50000.0f); // no bank suits this rate
+    s.Resume();
+    ASSERT_EQ(ui.shown, 1);
+    EXPECT_EQ(s.GetNumInstruments(), 0);
+    ui.Answer(2); // "Create Bank"
+    EXPECT_TRUE(s.IsBankManagerRunning()); // the answer does not wait for it
+    for (int i = 0; i < 3000 && s.IsBankManagerRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(s.IsBankManagerRunning());
+    EXPECT_EQ(kvtest::ReadFileBytes(log),
+        std::string("create50000") + '\0' + rig.kit.SystemBankFolder() + "Kavel4_0AC44.zvn" + '\0');
+    s.SetUIDelegate(nullptr);
 }
