@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -93,21 +94,19 @@ public:
         folder = xdg.dir.file("banks") + "/";
         std::filesystem::create_directories(folder);
         WriteFileBytes(folder + kBankFile, WriteBank(bank));
-        engine = EngineLibrary::Get().createEngineWithParams(folder.c_str(), false, voices, 1);
-        if (!engine)
+        if (!Start(44100.0f, block, outputs, doubles, voices, 1))
             return;
-        engine->SetSampleRate(44100.0f);
-        engine->SetBlockSize(block);
-        engine->SetMaxOutputs(outputs);
-        engine->SetProcessPrecision(doubles ? ZVSS_PCSN_64 : ZVSS_PCSN_32);
-        engine->Resume();
-        engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
-        guitar = engine->GetIGuitar();
-        sampler = engine->GetISampler();
         if (guitar->GetNumInstruments() > 0)
             guitar->SetCurrentInstrument(0);
-        blockSize = block;
-        buses = outputs / 2;
+    }
+    // A sampler over the bank folder that `populate` fills (it is given the folder, with
+    // its "/"), resumed at `rate` with its banks listed and nothing selected.
+    EngineRig(const std::function<void(const std::string&)>& populate, float rate, int veryDefaults = 1)
+    {
+        folder = xdg.dir.file("banks") + "/";
+        std::filesystem::create_directories(folder);
+        populate(folder);
+        Start(rate, 512, 2, false, 64, veryDefaults);
     }
     ~EngineRig()
     {
@@ -162,6 +161,24 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    bool Start(float rate, int block, int outputs, bool doubles, int voices, int veryDefaults)
+    {
+        engine = EngineLibrary::Get().createEngineWithParams(folder.c_str(), false, voices, veryDefaults);
+        if (!engine)
+            return false;
+        engine->SetSampleRate(rate);
+        engine->SetBlockSize(block);
+        engine->SetMaxOutputs(outputs);
+        engine->SetProcessPrecision(doubles ? ZVSS_PCSN_64 : ZVSS_PCSN_32);
+        engine->Resume();
+        engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+        guitar = engine->GetIGuitar();
+        sampler = engine->GetISampler();
+        blockSize = block;
+        buses = outputs / 2;
+        return true;
     }
 
     XdgFolders xdg;
