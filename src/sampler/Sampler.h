@@ -49,9 +49,11 @@
 // what a bank stores per instrument and what getChunk and setChunk carry.
 // No exception leaves these calls. Host data is taken whole or not at all: a state or
 // tree-form preset that does not fit in the data given, or whose chunks do not nest
-// properly, is refused before anything changes, and a failure while it is applied puts
-// the previous parameters back. (The flat "Prst" form is read as it comes: when it ends
-// before its last channel, what was read stays and nothing is re-applied.)
+// properly, is refused before anything changes, and a failure while a state is applied
+// puts the previous parameters back. (The flat "Prst" form is read as it comes: when it
+// ends before its last channel, what was read stays and nothing is re-applied.)
+// A state loaded before the banks are listed keeps the instrument it names as the current
+// one, and the first listing selects it.
 // Applying a state or preset changes structure: its steps take the structure lock, and
 // the banks' loading threads are paused while a preset is applied, so that no program is
 // loaded for a half-applied channel.

@@ -31,7 +31,8 @@ struct BaseType {
     const char* prefix;
     int kind;
 };
-constexpr BaseType sBaseTypes[] = {{"Acoustic", 0}, {"Electric", 1}, {"Kavel", 1}, {"Tovan", 1}, {"Sorel", 1}};
+constexpr BaseType sBaseTypes[]
+    = {{"Acoustic", 0}, {"Electric", 1}, {"Kavel", 1}, {"Tovan", 1}, {"Sorel", 1}};
 
 std::uint32_t Le32(const std::uint8_t* p)
 {
@@ -104,7 +105,8 @@ bool ReadStateImage(const std::vector<std::uint8_t>& bytes, StateImage& image)
         return false;
     if (!in.FindOpenList(kStateList, true) || !in.FindOpenList(kInstrumentList, true))
         return false;
-    if (!ReadOptional(in, ChunkId("inbn"), image.bankName) || !ReadOptional(in, ChunkId("inin"), image.program)
+    if (!ReadOptional(in, ChunkId("inbn"), image.bankName)
+        || !ReadOptional(in, ChunkId("inin"), image.program)
         || !ReadOptional(in, ChunkId("inum"), image.index))
         return false;
     in.Close();
@@ -346,7 +348,8 @@ bool Sampler::GetSamplerPreset(OutputChunkData& out)
 {
     if (out.GetStatus() != ChunkData::kOk || !out.CreateList(kPresetList, kZVDF))
         return false;
-    bool written = mGlobals.globModes.Save(out) && mGlobals.globPars.Save(out) && out.CreateList(kChannelList);
+    bool written
+        = mGlobals.globModes.Save(out) && mGlobals.globPars.Save(out) && out.CreateList(kChannelList);
     if (written) {
         for (Channel* ch : mGlobals.channels)
             if (ch)
@@ -534,7 +537,8 @@ bool Sampler::ApplyPresetBlob(const void* data, std::size_t size)
             String bankName;
             std::uint32_t program = 0;
             if (names.SetListIds(1, &kZVDF) && names.FindOpenList(kPresetList, true)
-                && names.FindOpenList(kPresetBankList, true) && names.FindGetItem(ChunkId("snam"), bankName)) {
+                && names.FindOpenList(kPresetBankList, true)
+                && names.FindGetItem(ChunkId("snam"), bankName)) {
                 names.FindGetItem(ChunkId("inum"), program);
                 const int number = static_cast<int>(program);
                 if (const BankItem* installed = InstrumentAt(GetInstrumentAsPreset(bankName, number)))

@@ -25,7 +25,8 @@ struct PresetSpec {
     uint32_t program;
 };
 
-FixBankFile TwoToneBank(const std::string& name, const std::vector<PresetSpec>& presets, uint32_t rate = 44100)
+FixBankFile TwoToneBank(
+    const std::string& name, const std::vector<PresetSpec>& presets, uint32_t rate = 44100)
 {
     FixBankFile f;
     f.infoName = name;
@@ -109,7 +110,8 @@ std::vector<std::pair<int, bool>> ParameterValues(ISampler* s)
 void ChangeEveryStoredParameter(ISampler* s)
 {
     for (int par = 0; par < ISampler::kParCount; ++par) {
-        const Zorvanta::tagSamplerParamInfo& info = Zorvanta::SamplerPars::sInfo[Zorvanta::SamplerPars::RowOf(par)];
+        const Zorvanta::tagSamplerParamInfo& info
+            = Zorvanta::SamplerPars::sInfo[Zorvanta::SamplerPars::RowOf(par)];
         if (info.ItemId() == 0)
             continue; // engine settings live in the preferences
         const int now = s->GetPar(par);
@@ -147,13 +149,14 @@ TEST(EngineBanks, ABankForEachRateFamilyIsFoundInTheSamplersFolderOrAnAdditional
                 [&](const std::string& folder) {
                     // A bank of the other rate beside it must not be the one chosen.
                     if (rate != 44100)
-                        kvtest::WriteFileBytes(
-                            folder + FileFor(44100), kvtest::WriteBank(TwoToneBank("Electric Decoy", {{"Decoy", 0, 0}})));
+                        kvtest::WriteFileBytes(folder + FileFor(44100),
+                            kvtest::WriteBank(TwoToneBank("Electric Decoy", {{"Decoy", 0, 0}})));
                     std::string where = folder;
                     if (additional) {
                         where = folder + "more banks/";
                         std::filesystem::create_directories(where);
-                        kvtest::WriteFileBytes(folder + "zvsmple.ini", "[AdditionalBankPaths]\n" + where + "\n");
+                        kvtest::WriteFileBytes(
+                            folder + "zvsmple.ini", "[AdditionalBankPaths]\n" + where + "\n");
                     }
                     kvtest::WriteFileBytes(where + FileFor(rate),
                         kvtest::WriteBank(TwoToneBank("Electric Rate", {{"Test", 0, 1}}, rate)));
@@ -229,7 +232,8 @@ TEST(EngineState, AnAbsentBankFallsBackToTheSavedIndexAndAnIndexPastTheEndLoadsN
     EXPECT_EQ(solo.sampler->GetPar(ISampler::kStatusVoices), 0); // nothing was loaded
     // Kind 0 although the bank and the sampler's own default are electric.
     Zorvanta::tagSamplerParamInfo info {};
-    ASSERT_TRUE(solo.sampler->GetParInfo(Zorvanta::SamplerPars::NumberOf(Zorvanta::kRowAtckTime), &info, sizeof info));
+    ASSERT_TRUE(solo.sampler->GetParInfo(
+        Zorvanta::SamplerPars::NumberOf(Zorvanta::kRowAtckTime), &info, sizeof info));
     EXPECT_EQ(info.defValue, 300);
 }
 

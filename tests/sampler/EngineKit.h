@@ -161,7 +161,10 @@ public:
     std::string initPath;
     std::mutex mutex;
     Zorvanta::SamplerStorageCallback callback = nullptr;
-    int pause = 0;
+    int pause = 0; // loading-thread pauses not yet ended
+    // Program loads asked for, and those asked for while the loading threads were paused.
+    int programsRequested = 0;
+    int programsRequestedWhilePaused = 0;
 };
 
 inline FakeEngineStorage::FakeEngineStorage(FakeEngineFactory& factory, void* user)
@@ -254,6 +257,12 @@ inline bool FakeEngineStorage::LoadProgram(int bankNumber, int programNumber, un
         if (p.number != programNumber)
             continue;
         m_requested = true;
+        {
+            std::lock_guard<std::mutex> lock(m_factory.mutex);
+            ++m_factory.programsRequested;
+            if (m_factory.pause > 0)
+                ++m_factory.programsRequestedWhilePaused;
+        }
         m_programId = 100u + static_cast<unsigned>(p.number);
         for (const FakeRegion& r : p.regions) {
             Region region {r.lowKey, r.highKey, r.lowVelocity, r.highVelocity, {}};

@@ -55,12 +55,13 @@ public:
         };
     }
     // A sampler over the folder, at 44100 Hz, resumed: its banks are listed.
-    std::unique_ptr<Sampler> Make(const std::string& folder, int veryDefaults = 1)
+    std::unique_ptr<Sampler> Make(const std::string& folder, int veryDefaults = 1, bool resume = true)
     {
         auto s = std::make_unique<Sampler>(veryDefaults, (kit.Path(folder) + "/").c_str(), 0, 16, "Kavel4");
         s->SetSampleRate(44100.0f);
         s->SetBlockSize(256);
-        s->Resume();
+        if (resume)
+            s->Resume();
         return s;
     }
 
@@ -241,6 +242,27 @@ TEST(SamplerState, AStateRoundTripSelectsTheInstrumentByBankNameAndProgramAndRes
     auto again = rig.Make("a");
     LoadState(*again, StateOf(*loader));
     EXPECT_EQ(StateOf(*again), state);
+}
+
+TEST(SamplerState, AStateLoadedBeforeTheBanksAreListedSelectsItsInstrumentWhenTheyAre)
+{
+    // The host restores its state before it resumes the sampler.
+    StateRig rig;
+    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
+    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
+    auto saver = rig.Make("a");
+    saver->SetCurrentInstrument(1);
+    ChangeEveryStoredParameter(*saver);
+    const std::string state = StateOf(*saver);
+
+    auto early = rig.Make("a", 1, /*resume*/ false);
+    LoadState(*early, state);
+    EXPECT_EQ(early->GetCurrentInstrument(), -1);
+    EXPECT_STREQ(early->CurrentBankItem().bankName, "Electric Beta");
+    early->Resume();
+    EXPECT_EQ(early->GetCurrentInstrument(), 1);
+    EXPECT_EQ(early->GetChannel(0)->MidiChannel(), 2);
+    EXPECT_EQ(ParameterValues(*early), ParameterValues(*saver));
 }
 
 TEST(SamplerState, AnAbsentBankFallsBackToTheSavedIndexAndAnIndexPastTheEndLoadsNothingWithKindZero)
@@ -444,6 +466,8 @@ TEST(SamplerPreset, TheHostBlobCarriesTheChannelSetUpAndTheInstrument)
     EXPECT_STREQ(ch->Bank().bankName, "Acoustic Beta");
     EXPECT_EQ(ch->Articulation().chanPars.GetPar(kChVolume), 77);
     EXPECT_EQ(loader->Globals().globPars.GetPar(kGlobShifting), 3);
+    // The channels asked for their programs while the loading threads were paused.
+    EXPECT_EQ(FakeBankObjects::slot->programsRequestedWhilePaused, FakeBankObjects::slot->programsRequested);
     EXPECT_EQ(FakeBankObjects::slot->pause, 0);
     // And it sounds.
     const char noteOn[3] = {static_cast<char>(0x92), 60, 127};
@@ -505,6 +529,7 @@ TEST(SamplerPreset, TheOldFlatPresetLoadsAllChannelsAndNamesTheInstrument)
         EXPECT_EQ(s->GetChannel(n)->MidiChannel(), 4) << n;
         EXPECT_EQ(s->GetChannel(n)->Program(), 0) << n;
     }
+    EXPECT_EQ(FakeBankObjects::slot->programsRequestedWhilePaused, FakeBankObjects::slot->programsRequested);
     EXPECT_EQ(FakeBankObjects::slot->pause, 0);
 }
 

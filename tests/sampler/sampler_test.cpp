@@ -360,7 +360,8 @@ public:
     bool GetFile(const char*, const char*, const char*, String&) override { return false; }
     bool ShowYesNo(const char*, const char*) override { return false; }
     void ShowOk(const char*, const char*) override { }
-    bool ShowWithButtons(const char* message, const char*, Delegate1<int>* result, const char* button, ...) override
+    bool ShowWithButtons(
+        const char* message, const char*, Delegate1<int>* result, const char* button, ...) override
     {
         messages.emplace_back(message);
         std::vector<std::string> labels;
@@ -476,7 +477,8 @@ TEST(SamplerInterface, ADialogWantedBeforeTheEditorCameMakesTheNextEnumerationAs
     EXPECT_TRUE(ui.buttons.empty());
     s.EnumInstruments();
     ASSERT_EQ(ui.buttons.size(), 1u);
-    EXPECT_EQ(ui.buttons[0], (std::vector<std::string> {"Create Optimized Bank", "Use 44.1 bank", "Always use 44.1 bank"}));
+    EXPECT_EQ(ui.buttons[0],
+        (std::vector<std::string> {"Create Optimized Bank", "Use 44.1 bank", "Always use 44.1 bank"}));
     EXPECT_EQ(s.GetNumInstruments(), 1);
     s.EnumInstruments(); // done for this rate: not again
     EXPECT_EQ(ui.buttons.size(), 1u);
