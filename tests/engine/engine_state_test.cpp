@@ -19,14 +19,14 @@ namespace {
 
 // Program 0 plays a 220 Hz sine, program 1 a 330 Hz one (at `rate`, root key 60). Each
 // preset selects one of them on channel 0 (MIDI channel 1).
-struct PresetSpec {
+struct PresetChoice {
     const char* name;
     uint32_t number;
     uint32_t program;
 };
 
 FixBankFile TwoToneBank(
-    const std::string& name, const std::vector<PresetSpec>& presets, uint32_t rate = 44100)
+    const std::string& name, const std::vector<PresetChoice>& presets, uint32_t rate = 44100)
 {
     FixBankFile f;
     f.infoName = name;
@@ -53,7 +53,7 @@ FixBankFile TwoToneBank(
         bank.programs.push_back(program);
     }
     f.banks.push_back(bank);
-    for (const PresetSpec& p : presets)
+    for (const PresetChoice& p : presets)
         f.presets.push_back(FixPreset {p.name, p.number, kvtest::MinimalSamplerPreset(0, p.program)});
     return f;
 }
