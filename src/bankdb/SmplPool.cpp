@@ -21,6 +21,19 @@ void normalize_block(uint8_t* data, uint32_t length, uint32_t bits, bool swap)
         std::reverse(data + at, data + at + width);
 }
 
+void clear_nonfinite_floats(uint8_t* data, uint32_t length)
+{
+    if (!data)
+        return;
+    for (uint32_t at = 0; at + 4 <= length; at += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + at, 4);
+        // All exponent bits set: an infinity or a NaN.
+        if ((word & 0x7F800000u) == 0x7F800000u)
+            std::memset(data + at, 0, 4);
+    }
+}
+
 SampleWave SampleWave::From(const StgSampleEUInfo& info)
 {
     SampleWave wave;
@@ -61,6 +74,7 @@ bool OpenedSmpl::OpenSample(uint32_t sampleId, bool whole, const SampleWave& wav
     m_waveSize = wave.waveSize;
     m_bWhole = whole;
     m_bSwap = m_bank->IsByteSwapped();
+    m_bFloat = (wave.format & kFormatFloat) != 0 && m_bits == 32;
     if (m_waveSize == 0 || !m_cache)
         return false;
 
@@ -76,7 +90,7 @@ bool OpenedSmpl::OpenSample(uint32_t sampleId, bool whole, const SampleWave& wav
         CXFile* file = m_bank->GetBankFile();
         bool ok = file && file->ReadAtPos(m_wavePos, data, m_waveSize);
         if (ok)
-            normalize_block(data, m_waveSize, m_bits, m_bSwap);
+            PrepareData(data, m_waveSize);
         m_cache->ReleaseWhole(m_wholeCell);
         return ok;
     }
@@ -86,6 +100,13 @@ bool OpenedSmpl::OpenSample(uint32_t sampleId, bool whole, const SampleWave& wav
     if (!m_table)
         return false;
     return m_cache->AllocateDS(this);
+}
+
+void OpenedSmpl::PrepareData(uint8_t* data, uint32_t bytes) const
+{
+    normalize_block(data, bytes, m_bits, m_bSwap);
+    if (m_bFloat)
+        clear_nonfinite_floats(data, bytes);
 }
 
 uint32_t OpenedSmpl::GetBlockBytes(uint32_t block) const
@@ -131,7 +152,7 @@ bool OpenedSmpl::ReadFirst(DSSmplCashCell* cell, uint32_t block)
         return false;
     if (!file->ReadAtPos(m_wavePos + static_cast<uint64_t>(block) * kStreamBlockBytes, cell->data, bytes))
         return false;
-    normalize_block(cell->data, bytes, m_bits, m_bSwap);
+    PrepareData(cell->data, bytes);
     std::memset(cell->data - kCellZoneBytes, 0, kCellZoneBytes);
     std::memset(cell->data + bytes, 0, kCellZoneBytes);
     return true;
@@ -147,7 +168,7 @@ void OpenedSmpl::ReadBlock(DSSmplCashCell* cell, uint32_t block, int reader)
         cell->status.store(kBlockFailed, std::memory_order_release);
         return;
     }
-    normalize_block(cell->data, bytes, m_bits, m_bSwap);
+    PrepareData(cell->data, bytes);
     std::memset(cell->data - kCellZoneBytes, 0, kCellZoneBytes);
     std::memset(cell->data + bytes, 0, kCellZoneBytes);
     // Everything above must be visible before the word says so.

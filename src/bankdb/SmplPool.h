@@ -52,6 +52,10 @@ struct SampleWave {
 
 // Reverses the bytes of each bits/8-byte word when swap is set; 8-bit data is unchanged.
 void normalize_block(uint8_t* data, uint32_t length, uint32_t bits, bool swap);
+// Replaces every NaN and infinity among the 32-bit float words of a block (in machine
+// order) with 0. One such value would otherwise stay for good in the histories of every
+// recursive filter it passes.
+void clear_nonfinite_floats(uint8_t* data, uint32_t length);
 
 class OpenedSmpl final : public IDiskService {
 public:
@@ -67,10 +71,10 @@ public:
     void RefuseBuffer(void* handle) override;
 
     // [control] The opener's read of protected block k through the bank's own file:
-    // data, swap, zeroed zones. The status word is left to the caller.
+    // data, swap, non-finite float words cleared, zeroed zones. The status word is left to the caller.
     bool ReadFirst(DSSmplCashCell* cell, uint32_t block);
-    // [control] A disk reader's read of block k through the bank's handle of that reader;
-    // the status becomes kBlockReady (release) or kBlockFailed.
+    // [control] A disk reader's read of block k through the bank's handle of that reader,
+    // prepared as ReadFirst prepares it; the status becomes kBlockReady (release) or kBlockFailed.
     void ReadBlock(DSSmplCashCell* cell, uint32_t block, int reader);
     // [control] Gives up every block cell (streamed samples).
     void FreeDS();
@@ -102,6 +106,9 @@ private:
 
     // Under the pool lock.
     bool OpenSample(uint32_t sampleId, bool whole, const SampleWave& wave);
+    // Bytes just read from the file into the form the voices play: machine byte order,
+    // float words finite.
+    void PrepareData(uint8_t* data, uint32_t bytes) const;
 
     std::atomic<int32_t> m_refCount {0};
     // Disk requests not yet ended; changed under the pool lock by the readers, and by the
@@ -117,6 +124,7 @@ private:
     uint32_t m_channels = 0;
     bool m_bWhole = false;
     bool m_bSwap = false;
+    bool m_bFloat = false; // 32-bit IEEE float words
     uint64_t m_wavePos = 0;
     uint32_t m_waveSize = 0;
     uint32_t m_blockCount = 0;

@@ -33,6 +33,8 @@ struct WaveShape {
     uint32_t bits = 16;
     uint32_t channels = 2;
     uint32_t rate = 44100;
+    bool isFloat = false; // 32-bit IEEE float words
+    std::string bytes = {}; // the wave as stored; empty: pattern bytes of `size`
 };
 
 // Writes the waves one after another, each at a 512-aligned position behind a 512-byte
@@ -52,11 +54,12 @@ struct WaveFile {
             bytes.append(512, '\x5A');
             Zorvanta::SampleWave d;
             d.sampleRate = shapes[i].rate;
-            d.format = shapes[i].bits;
+            d.format = shapes[i].bits | (shapes[i].isFloat ? 0x80000000u : 0u);
             d.channels = shapes[i].channels;
             d.wavePos = bytes.size();
             d.waveSize = shapes[i].size;
-            waves.push_back(PatternBytes(shapes[i].size, static_cast<uint32_t>(i + 1)));
+            waves.push_back(shapes[i].bytes.empty() ? PatternBytes(shapes[i].size, static_cast<uint32_t>(i + 1))
+                                                    : shapes[i].bytes.substr(0, shapes[i].size));
             bytes += waves.back();
             descs.push_back(d);
         }

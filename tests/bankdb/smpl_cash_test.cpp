@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -265,6 +267,60 @@ TEST_F(SmplCashFile, WholeSampleIsHeldWithZeroedGuardZonesAndShared)
     EXPECT_EQ(pool->GetWaveBytes(), 0u);
     cache->DeleteWholes();
     EXPECT_EQ(cache->GetWholeBytes(), 0u);
+}
+
+// A NaN or infinity in a float wave would stay in the bus filters' histories for the
+// rest of the session: every block reaches the voices with them replaced by 0, whichever
+// way it was read (protected, by a reader, whole) and whatever the bank's byte order.
+TEST_F(SmplCashFile, NonFiniteFloatSamplesAreReadAsZeroInEveryBlock)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const uint32_t words = 3 * kStreamBlockBytes / 4; // mono at 8 kHz: only block 0 is protected
+    std::vector<float> values(words);
+    for (uint32_t i = 0; i < words; ++i)
+        values[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
+    const uint32_t bad[] = {3, 100, kStreamBlockBytes / 4 + 7, 2 * kStreamBlockBytes / 4 + 11, words - 1};
+    values[bad[0]] = nan;
+    values[bad[1]] = inf;
+    values[bad[2]] = -inf;
+    values[bad[3]] = -nan;
+    uint32_t signalling = 0x7F800001u;
+    std::memcpy(&values[bad[4]], &signalling, 4);
+    values[200] = std::numeric_limits<float>::denorm_min(); // finite: kept
+    values[201] = std::numeric_limits<float>::max();
+
+    std::vector<float> want = values;
+    for (uint32_t i : bad)
+        want[i] = 0.0f;
+    for (bool swapped : {false, true}) {
+        std::string bytes(reinterpret_cast<const char*>(values.data()), words * 4);
+        if (swapped)
+            normalize_block(reinterpret_cast<uint8_t*>(bytes.data()), words * 4, 32, true);
+        pool.reset();
+        cache.reset();
+        Start({{words * 4, 32, 1, 8000, true, bytes}}, 4 * kMB, 10, 1, swapped);
+        OpenedSmpl* streamed = Open(0);
+        OpenedSmpl* whole = Open(0, true);
+        ASSERT_NE(streamed, nullptr);
+        ASSERT_NE(whole, nullptr);
+        ASSERT_EQ(streamed->GetProtectedCount(), 1u);
+        for (uint32_t k = 0; k < 3; ++k) {
+            void* h = nullptr;
+            const uint8_t* data = Fetch(streamed, k, &h);
+            ASSERT_NE(data, nullptr) << k;
+            EXPECT_EQ(std::memcmp(data, want.data() + k * kStreamBlockBytes / 4, kStreamBlockBytes), 0)
+                << "block " << k << (swapped ? " swapped" : "");
+            streamed->ReleaseBuffer(h);
+        }
+        void* h = nullptr;
+        const uint8_t* data = Fetch(whole, 0, &h);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(std::memcmp(data, want.data(), words * 4), 0) << "whole" << (swapped ? " swapped" : "");
+        whole->ReleaseBuffer(h);
+        streamed->Release();
+        whole->Release();
+    }
 }
 
 TEST_F(SmplCashFile, WholeSamplesAboveTheLimitLeaveNoClusters)
