@@ -18,6 +18,7 @@ constexpr double kMinQuality = 1.0e-4;
 constexpr double kMinBandwidth = 1.0e-4;
 constexpr double kMaxBandwidth = 12.0;
 constexpr double kMinGain = 1.0e-10;
+constexpr double kShelfSlopeMargin = 0.9;
 
 double AtLeast(double v, double lo) noexcept { return v >= lo ? v : lo; } // NaN -> lo
 
@@ -26,6 +27,12 @@ double AtLeast(double v, double lo) noexcept { return v >= lo ? v : lo; } // NaN
 inline float Flush(float y) noexcept
 {
     return (std::bit_cast<std::uint32_t>(y) & 0x7FF00000u) == 0 ? 0.0f : y;
+}
+
+// Not a NaN nor an infinity (whatever the floating-point options of the build).
+inline bool Finite(float v) noexcept
+{
+    return (std::bit_cast<std::uint32_t>(v) & 0x7F800000u) != 0x7F800000u;
 }
 
 } // namespace
@@ -163,7 +170,13 @@ void EqFilter::Tune() noexcept
         break;
     case kLowShelf:
     case kHighShelf: {
-        const double radicand = (A * A + 1.0) * (1.0 / mQuality - 1.0) + 2.0 * A;
+        // Past S = (A^2 + 1) / (A - 1)^2 the square root's term turns negative and the
+        // poles reach the unit circle, so the filter would ring for ever: strong shelves
+        // (beyond about 15 dB) keep their slope a tenth below that edge.
+        double slope = mQuality;
+        if (A != 1.0)
+            slope = std::min(slope, kShelfSlopeMargin * (A * A + 1.0) / ((A - 1.0) * (A - 1.0)));
+        const double radicand = (A * A + 1.0) * (1.0 / slope - 1.0) + 2.0 * A;
         const double bs = (radicand > 0.0 ? std::sqrt(radicand) : 0.0) * sw;
         if (mKind == kLowShelf) {
             b0 = A * ((A + 1.0) - (A - 1.0) * cw + bs);
@@ -271,8 +284,15 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
             s[ch] = y;
         }
     }
-    for (int ch = 0; ch < Channels; ++ch)
+    bool finite = true;
+    for (int ch = 0; ch < Channels; ++ch) {
         mHistory[ch] = x2[ch], mHistory[2 + ch] = x1[ch], mHistory[4 + ch] = y2[ch], mHistory[6 + ch] = y1[ch];
+        finite = finite && Finite(x2[ch]) && Finite(x1[ch]) && Finite(y2[ch]) && Finite(y1[ch]);
+    }
+    // A NaN or an infinity that got in (or a result that overflowed) would otherwise feed
+    // back into every later sample: the block it reached is lost, the next ones are not.
+    if (!finite)
+        std::fill(std::begin(mHistory), std::end(mHistory), 0.0f);
 }
 
 void EqFilter::Flown(float* frames, int n) noexcept

@@ -94,7 +94,8 @@ public:
     // [setter thread] Each stores its value, recomputes and publishes the coefficients.
     // Values a kind does not accept are ignored.
     void SetFrequency(float hertz) noexcept; // capped at MaxFrequency()
-    void SetQuality(float q) noexcept;       // Q, or the slope S of the shelves
+    void SetQuality(float q) noexcept;       // Q, or the slope S of the shelves (held below
+                                             // 0.9 (A^2 + 1) / (A - 1)^2 in the design)
     void SetBandWidth(float octaves) noexcept;
     void SetGain(float linear) noexcept;
     // [setter thread] Applies the record's entries whose bits are in `mask` and in the
@@ -102,7 +103,9 @@ public:
     // setter, then publishes once. False only for a null record.
     bool SetParams(const EQFPARAM* record, int mask) noexcept;
 
-    // [audio] Filters `n` frames in place (one float per frame, or two interleaved).
+    // [audio] Filters `n` frames in place (one float per frame, or two interleaved). A
+    // block that leaves a NaN or an infinity in the histories clears them, so the next
+    // block starts from silence.
     void Flown(float* frames, int n) noexcept;
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }

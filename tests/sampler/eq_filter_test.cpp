@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -176,6 +177,68 @@ TEST(EqFilterResponse, BypassLeavesSamplesAloneAndSwitchingBackFiltersAgain)
     twin.Flown(expected.data(), 256);
     filter.Flown(out.data(), 256);
     EXPECT_EQ(out, expected);
+}
+
+// The velocity shelves allow up to 18 dB with a slope of 3, where the cookbook's square
+// root has no real value: the design must stay stable there, its impulse response dying
+// away instead of ringing for ever.
+TEST(EqFilterResponse, ShelvesAtTheVelocityRowsExtremesDecay)
+{
+    struct Case {
+        int kind;
+        float freq;
+    } cases[] = {{EqFilter::kHighShelf, 1000}, {EqFilter::kHighShelf, 8000}, {EqFilter::kLowShelf, 100},
+        {EqFilter::kLowShelf, 1000}};
+    for (const Case& c : cases) {
+        for (int rate : {44100, 96000}) {
+            for (double db : {-18.0, -17.0, 17.0, 18.0}) {
+                for (float slope : {1.0f, 3.0f}) {
+                    EqFilter filter;
+                    ASSERT_TRUE(filter.Init(rate, 1, c.kind));
+                    filter.SetFrequency(c.freq);
+                    filter.SetQuality(slope);
+                    filter.SetGain(static_cast<float>(std::pow(10.0, db / 20.0)));
+                    std::vector<float> x(static_cast<std::size_t>(2 * rate), 0.0f);
+                    x[0] = 1.0f;
+                    for (std::size_t at = 0; at < x.size(); at += 512)
+                        filter.Flown(x.data() + at, static_cast<int>(std::min<std::size_t>(512, x.size() - at)));
+                    float tail = 0.0f;
+                    for (std::size_t i = x.size() - 1000; i < x.size(); ++i)
+                        tail = std::max(tail, std::fabs(x[i]));
+                    EXPECT_LT(tail, 1e-6f) << EqFilter::sTypes[c.kind] << " " << c.freq << " Hz at " << rate << ", "
+                                           << db << " dB, slope " << slope;
+                }
+            }
+        }
+    }
+}
+
+// One NaN or infinity must not poison a filter for good: the block it reaches is lost,
+// the next one comes out as from a filter that starts afresh.
+TEST(EqFilterResponse, ANonFiniteSampleIsForgottenAfterItsBlock)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()};
+    for (int kind = EqFilter::kLowPass; kind <= EqFilter::kHighShelf; ++kind) {
+        for (int channels : {1, 2}) {
+            for (float b : bad) {
+                EqFilter filter, fresh;
+                for (EqFilter* f : {&filter, &fresh}) {
+                    ASSERT_TRUE(f->Init(44100, channels, kind));
+                    f->SetFrequency(1500.0f);
+                    f->SetQuality(1.2f);
+                    f->SetGain(2.0f);
+                }
+                std::vector<float> poisoned = Noise(128 * channels, 5);
+                poisoned[40 * channels] = b;
+                filter.Flown(poisoned.data(), 128);
+                std::vector<float> out = Noise(256 * channels, 6), want = out;
+                filter.Flown(out.data(), 256);
+                fresh.Flown(want.data(), 256);
+                EXPECT_EQ(out, want) << EqFilter::sTypes[kind] << ", " << channels << " channel(s), " << b;
+            }
+        }
+    }
 }
 
 TEST(EqFilterInit, AcceptsOnlyRatesKindsAndChannelCountsItCanRun)
