@@ -48,8 +48,11 @@ TEST(LfoTables, HoldTheModulationSineAndTheTriangle)
 
 TEST(LfoTables, TurnHertzIntoIncrementsAtTheLfoRate)
 {
-    ASSERT_EQ(Lfo::SampleRate(), 44100);
+    // The rate is process-wide and other tests in this program change it.
+    const int before = Lfo::SampleRate();
+    Lfo::SetSampleRate(44100);
     // 2^28 phase units make one cycle, so 1 Hz advances 2^28 / 44100 per frame.
     EXPECT_EQ(Lfo::IncrementFor(1.0), static_cast<std::uint32_t>(268435456.0 / 44100.0));
     EXPECT_EQ(Lfo::IncrementFor(-3.0), 0u);
+    Lfo::SetSampleRate(before);
 }
