@@ -285,6 +285,12 @@ void Oscillator::ApplyEvent(const ControlItem& e) noexcept
     }
 }
 
+void Oscillator::ShiftEvents(int by) noexcept
+{
+    for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
+        mEvents[i].frame = std::max(0, mEvents[i].frame - by);
+}
+
 int Oscillator::Render(float* out, int n) noexcept
 {
     return mShifter.GetSamples(out, n);
@@ -296,12 +302,8 @@ int Oscillator::MakeSource(int n) noexcept
     const int ch = static_cast<int>(mLayer->channels);
     if (mCount == 0)
         return Render(out, n) == n;
-    auto shiftEvents = [&](int by) {
-        for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
-            mEvents[i].frame = std::max(0, mEvents[i].frame - by);
-    };
     if (n < 1) {
-        shiftEvents(0);
+        ShiftEvents(0);
         return 1;
     }
     int done = 0;
@@ -321,7 +323,7 @@ int Oscillator::MakeSource(int n) noexcept
     }
     if (done < n)
         done += Render(out + static_cast<std::ptrdiff_t>(done) * ch, n - done);
-    shiftEvents(done);
+    ShiftEvents(done);
     return done == n;
 }
 
@@ -340,6 +342,9 @@ int Oscillator::Run() noexcept
             mPendingStop -= B;
         else if (mPendingStop >= 0)
             mPendingStop = 0;
+        // Queued events count on with it, so each keeps its distance from the start;
+        // one due inside the wait applies before the first sounding frame.
+        ShiftEvents(B);
         return 1;
     }
     if (mPendingStop >= 0 && mPendingStop < B) {
@@ -352,8 +357,7 @@ int Oscillator::Run() noexcept
         frames = B - mStartDelay;
         if (mStopPosition >= 0)
             mStopPosition = std::max(0, mStopPosition - mStartDelay);
-        for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
-            mEvents[i].frame = std::max(0, mEvents[i].frame - mStartDelay);
+        ShiftEvents(mStartDelay);
     }
 
     mMixer.WipeOscBuffer();

@@ -117,6 +117,8 @@ private:
     void SetUpPitchFilter() noexcept;
     void BeginSlide(std::uint32_t flag, int offsetMs, double lowGain, int attack) noexcept;
     void ClearEvents() noexcept { mReadIndex = mWriteIndex = mCount = 0; }
+    // Frames of every queued event become relative to a start `by` frames later.
+    void ShiftEvents(int by) noexcept;
     PitchShifter::Setup ShifterSetup() const noexcept;
     int LayerFrames(int milliseconds) const noexcept;
     void Forget() noexcept;

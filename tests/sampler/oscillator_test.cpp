@@ -250,6 +250,38 @@ TEST_F(OscillatorTest, EventsTakeEffectAtTheirFrames)
     EXPECT_FALSE(osc.QueueEvent(ControlItem {.status = 0xD0, .frame = 1000})) << "a full ring drops";
 }
 
+TEST_F(OscillatorTest, EventsQueuedWhileTheStartIsDelayedKeepTheirDistanceFromTheStart)
+{
+    // The same note twice: at once with its events at frames 0 and 100, then 600 frames
+    // late with its events queued before the wait at 300 (inside the wait) and 700.
+    auto wave = kvtest::SineWave(441.0, 80000);
+    Mixer& m = bench.globals.mixer;
+    auto render = [&](int delay, int inside, int after) {
+        PlayMe note = bench.Note(wave, kMono16);
+        const ExtNote rec = VoiceBench::Record(60, 127, delay);
+        Oscillator voice {m, bench.globals};
+        EXPECT_EQ(voice.Play(0, &note, &rec, &bench.art), 1);
+        EXPECT_TRUE(voice.QueueEvent(ControlItem {.status = 0xE0, .value1 = 0, .value2 = 8192, .frame = inside}));
+        EXPECT_TRUE(voice.QueueEvent(ControlItem {.status = 0x60, .value2 = 2 * 8192, .frame = after}));
+        std::vector<float> out;
+        for (int b = 0; b < 8; ++b) {
+            m.BeginBlock(VoiceBench::kBlock);
+            m.WipeChannelBuffer();
+            EXPECT_EQ(voice.Run(), 1);
+            const float* ch = m.ChannelBuffer();
+            for (int i = 0; i < VoiceBench::kBlock; ++i)
+                out.push_back(ch[2 * i]);
+        }
+        return out;
+    };
+    const auto prompt = render(0, 0, 100);
+    const auto late = render(600, 300, 700);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(late[i], 0.0f) << i;
+    for (std::size_t i = 0; i + 600 < late.size(); ++i)
+        ASSERT_EQ(late[i + 600], prompt[i]) << i;
+}
+
 TEST_F(OscillatorTest, ModulationOffBeforeTheFirstBlockIgnoresEveryLaterEvent)
 {
     auto wave = kvtest::SineWave(441.0, 80000);
