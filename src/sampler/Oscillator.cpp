@@ -236,8 +236,8 @@ void Oscillator::SetUpVelocityEqs(bool fromRecords) noexcept
 
 void Oscillator::SetUpPitchFilter() noexcept
 {
-    if (mGlobals.smplPars.GetPar(kRowPtFilter) == 0)
-        return;
+    // Set up even while "PtFilter" is 0: it may be turned up during the note, and the
+    // filter must not go on from a previous note's history and bend gain.
     mPitchFilter.Init(
         static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
     mPitchFilter.SetFrequency(kFilterFrequency);

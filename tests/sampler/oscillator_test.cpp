@@ -282,6 +282,27 @@ TEST_F(OscillatorTest, EventsQueuedWhileTheStartIsDelayedKeepTheirDistanceFromTh
         ASSERT_EQ(late[i + 600], prompt[i]) << i;
 }
 
+TEST_F(OscillatorTest, TwoNotesInTurnOnOneVoiceStartAlike)
+{
+    // The bend filter is on for the first note and turned on just after the second one
+    // starts: the second must not go on from the first one's filter history.
+    auto wave = kvtest::SineWave(441.0, 80000);
+    auto play = [&](int filterAtStart) {
+        PlayMe note = bench.Note(wave, kMono16);
+        const ExtNote rec = VoiceBench::Record(60);
+        bench.globals.SetSmplPar(kRowPtFilter, filterAtStart);
+        EXPECT_EQ(osc.Play(0, &note, &rec, &bench.art), 1);
+        bench.globals.SetSmplPar(kRowPtFilter, -40);
+        EXPECT_TRUE(osc.QueueEvent(ControlItem {.status = 0xE0, .value1 = 0, .value2 = 2 * 8192, .frame = 100}));
+        return bench.Run(osc, 6);
+    };
+    const auto first = play(-40);
+    const auto second = play(0);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(first[i], second[i]) << i;
+}
+
 TEST_F(OscillatorTest, ModulationOffBeforeTheFirstBlockIgnoresEveryLaterEvent)
 {
     auto wave = kvtest::SineWave(441.0, 80000);
