@@ -201,7 +201,7 @@ public:
     int Offset() const noexcept { return mOffset.load(kRelaxed); } // ms
     // "Offset" scaled by the sampler's "SmplOff" (integer percent), ms.
     int EffectiveOffset() const noexcept;
-    int Delay() const noexcept { return mDelay.load(kRelaxed); } // samples; nothing sets it
+    int Delay() const noexcept { return mDelay.load(kRelaxed); } // samples, from the channel's "Delay" (ms)
     int Detune() const noexcept { return mDetune.load(kRelaxed); } // cents
     int Shift() const noexcept { return mShift.load(kRelaxed); } // semitones
     std::uint32_t OptionBits() const noexcept { return mOptions.load(kRelaxed); }
