@@ -189,25 +189,48 @@ bool WahWah::ResetController(int frame) noexcept
     return QueueController(rest);
 }
 
+template <class BeforeApply>
+void WahWah::TakeDue(int n, BeforeApply&& beforeApply) noexcept
+{
+    while (mCount > 0 && mRing[mRead].frame < n) {
+        const ControlItem ev = mRing[mRead];
+        mRead = (mRead + 1) & config::kWahRingMask;
+        --mCount;
+        beforeApply(ev.frame);
+        if (ev.data1 == kPedalController)
+            ApplyPedal(ev.data2 & 127);
+    }
+    for (int i = 0, k = mRead; i < mCount; ++i, k = (k + 1) & config::kWahRingMask)
+        mRing[k].frame -= n;
+}
+
+void WahWah::ClearHistories() noexcept
+{
+    std::fill(std::begin(mFilter.inHistory), std::end(mFilter.inHistory), 0.0f);
+    std::fill(std::begin(mFilter.outHistory), std::end(mFilter.outHistory), 0.0f);
+}
+
+void WahWah::ClearNonFinite() noexcept
+{
+    bool finite = std::isfinite(mLevel);
+    for (int k = 0; k < 4; ++k)
+        finite = finite && std::isfinite(mFilter.inHistory[k]) && std::isfinite(mFilter.outHistory[k]);
+    // The filter feeds back: a NaN or an infinity that got in would silence the bus for
+    // good. The block it reached is lost, the next ones are not.
+    if (!finite) {
+        ClearHistories();
+        mLevel = 0.0f;
+    }
+}
+
 void WahWah::mmx_flow(float* frames, int n) noexcept
 {
     TakeSettings();
     if (!frames || n < 0)
         return;
-    const bool on = IsOn();
-    auto takeDue = [&](auto&& beforeApply) {
-        while (mCount > 0 && mRing[mRead].frame < n) {
-            const ControlItem ev = mRing[mRead];
-            mRead = (mRead + 1) & config::kWahRingMask;
-            --mCount;
-            beforeApply(ev.frame);
-            if (ev.data1 == kPedalController && on)
-                ApplyPedal(ev.data2 & 127);
-        }
-    };
     if (GetMode() == kPedal && mCount > 0) {
         int done = 0;
-        takeDue([&](int at) {
+        TakeDue(n, [&](int at) {
             if (at > done) {
                 mmx_proc(frames + 2 * done, at - done);
                 done = at;
@@ -216,10 +239,24 @@ void WahWah::mmx_flow(float* frames, int n) noexcept
         mmx_proc(frames + 2 * done, n - done);
     } else {
         mmx_proc(frames, n);
-        takeDue([](int) {});
+        TakeDue(n, [](int) {});
     }
-    for (int i = 0, k = mRead; i < mCount; ++i, k = (k + 1) & config::kWahRingMask)
-        mRing[k].frame -= n;
+    ClearNonFinite();
+}
+
+void WahWah::Drain(int n) noexcept
+{
+    TakeSettings();
+    if (n <= 0)
+        return;
+    TakeDue(n, [](int) {});
+    ClearHistories();
+    const int groups = (n + config::kWahGroupFrames - 1) / config::kWahGroupFrames;
+    // Each group of silence takes 1/dv of the level away.
+    mLevel = std::isfinite(mLevel) ? static_cast<float>(mLevel * std::pow(1.0 - 1.0 / dv, groups)) : 0.0f;
+    if (IsOn() && GetMode() == kLfo)
+        mLfoPhase += static_cast<std::uint32_t>(
+            (static_cast<std::uint64_t>(n) * mSettings.Front().lfoIncrement) / config::kWahGroupFrames);
 }
 
 void WahWah::mmx_proc(float* frames, int n) noexcept

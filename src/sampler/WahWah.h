@@ -74,11 +74,17 @@ public:
     void Init(int rate, float frequency, float quality) noexcept;
 
     // [audio] Processes n interleaved stereo frames in place, applying the queued pedal
-    // events at their frames; events beyond the block wait for the next one.
+    // events at their frames (while off too, so the pedal is where it was put when the
+    // wah comes on); events beyond the block wait for the next one.
     void mmx_flow(float* frames, int n) noexcept;
     // [audio] Filters n frames with the current mode, or passes them while off (seeding
     // the histories so that switching on starts without a step).
     void mmx_proc(float* frames, int n) noexcept;
+    // [audio] In place of mmx_flow for a bus that renders nothing for n frames: takes the
+    // settings and the pedal events due (the last value is kept), lets the envelope level
+    // fall and the LFO run on as silence would, and empties the filter's histories so the
+    // next sound starts from rest. Its loop runs only over the events taken.
+    void Drain(int n) noexcept;
 
     // [audio] Queues a controller event with its frame in the coming block; false (and
     // dropped) when 511 events wait already.
@@ -140,6 +146,12 @@ private:
     void TakeSettings() noexcept;
     float CutoffFor(float controller) const noexcept;
     void ApplyPedal(int value) noexcept;
+    // Takes every queued event due within n frames, applying the pedal ones, and counts
+    // the later ones n frames on.
+    template <class BeforeApply>
+    void TakeDue(int n, BeforeApply&& beforeApply) noexcept;
+    void ClearHistories() noexcept;
+    void ClearNonFinite() noexcept;
     void RunLfo(float* frames, int n) noexcept;
 
     // Audio thread.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <thread>
@@ -109,6 +110,85 @@ TEST_F(WahFixture, PedalEventsTakeEffectAtTheirFramesAndLaterOnesWaitForTheNextB
     EXPECT_EQ(block1, want1);
     EXPECT_EQ(block2, want2);
     EXPECT_FLOAT_EQ(wah.PedalCutoff(), 3000.0f);
+}
+
+TEST_F(WahFixture, APedalMovedWhileTheWahIsOffOrItsBusIdleIsWhereItWasPutWhenTheWahComesOn)
+{
+    std::vector<float> block = Sines(0, 256);
+    const std::vector<float> dry = block;
+    ASSERT_TRUE(wah.QueueController(Pedal(127, 100)));
+    wah.mmx_flow(block.data(), 256);
+    EXPECT_EQ(block, dry) << "still off";
+    EXPECT_FLOAT_EQ(wah.PedalCutoff(), 3000.0f);
+    wah.SetOn(true);
+    wah.mmx_flow(block.data(), 256);
+    EXPECT_FLOAT_EQ(wah.CentreFrequency(), 3000.0f);
+
+    // An idle bus: the pedal goes back to rest inside the drained frames, and a later
+    // event waits with its frame counted on.
+    ASSERT_TRUE(wah.QueueController(Pedal(0, 200)));
+    ASSERT_TRUE(wah.QueueController(Pedal(127, 300)));
+    wah.Drain(256);
+    EXPECT_FLOAT_EQ(wah.PedalCutoff(), 290.0f);
+    EXPECT_EQ(wah.PendingEvents(), 1);
+    wah.Drain(40);
+    EXPECT_EQ(wah.PendingEvents(), 1);
+    wah.Drain(5);
+    EXPECT_EQ(wah.PendingEvents(), 0);
+    EXPECT_FLOAT_EQ(wah.PedalCutoff(), 3000.0f);
+}
+
+TEST_F(WahFixture, ADrainedWahStartsTheNextSoundLikeAFreshOne)
+{
+    for (int mode : {WahWah::kPedal, WahWah::kPositiveAuto, WahWah::kNegativeAuto}) {
+        WahWah used, fresh;
+        for (WahWah* w : {&used, &fresh}) {
+            w->Init(44100, 290.0f, 2.4f);
+            w->SetPositive(0.5f, 400.0f);
+            w->SetNegative(0.5f, 3000.0f);
+            w->SetMode(mode);
+            w->SetOn(true);
+        }
+        std::vector<float> ring = Sines(0, 512);
+        used.mmx_flow(ring.data(), 512);
+        used.Drain(1 << 20);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(used.Filter().inHistory[k], 0.0f);
+            EXPECT_EQ(used.Filter().outHistory[k], 0.0f);
+        }
+        EXPECT_LT(used.Level(), 1e-6f);
+        std::vector<float> a = Sines(512, 256), b = a;
+        used.mmx_flow(a.data(), 256);
+        fresh.mmx_flow(b.data(), 256);
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_NEAR(a[i], b[i], 1e-6f) << "mode " << mode << " sample " << i;
+    }
+}
+
+TEST_F(WahFixture, ANanOrInfinityReachingTheFilterIsGoneAfterItsBlock)
+{
+    for (int mode = 0; mode < 4; ++mode) {
+        for (float poison : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+            WahWah w;
+            w.Init(44100, 290.0f, 2.4f);
+            w.SetPositive(0.5f, 400.0f);
+            w.SetLfoDepth(WahWah::LfoDepthFor(50));
+            w.SetLfoCentre(500.0f);
+            w.SetMode(mode);
+            w.SetOn(true);
+            std::vector<float> block = Sines(0, 256);
+            block[2 * 100] = poison;
+            w.mmx_flow(block.data(), 256);
+            std::vector<float> next = Sines(256, 256);
+            w.mmx_flow(next.data(), 256);
+            float peak = 0.0f;
+            for (float v : next) {
+                ASSERT_TRUE(std::isfinite(v)) << "mode " << mode;
+                peak = std::max(peak, std::fabs(v));
+            }
+            EXPECT_GT(peak, 0.0f) << "mode " << mode;
+        }
+    }
 }
 
 TEST_F(WahFixture, CentreNeverPassesAQuarterOfTheRateInAnyMode)
