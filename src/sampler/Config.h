@@ -55,8 +55,10 @@ inline constexpr int kWahRingCapacity = kWahRingSize - 1;
 // The wah recomputes its coefficients once per group of this many frames.
 inline constexpr int kWahGroupFrames = 4;
 
-// Silent buses processed after the last active one so filter tails ring out.
+// A bus runs on after its last sound so filter and chorus tails ring out: for at least
+// this many blocks, and at least for its chorus lines' longest delay plus this margin.
 inline constexpr int kBusTailBlocks = 16;
+inline constexpr int kBusTailMarginMs = 50;
 
 // Pitch factor tables: whole semitones -96..95, and 1/8192-semitone steps -8191..8191
 // inside one semitone. Pitch offsets are counted in 1/8192 semitone.

@@ -30,4 +30,22 @@ void DelayLine::Feed(const float* x, int stride, int n) noexcept
     mRead = static_cast<std::uint16_t>(mRead + n);
 }
 
+void DelayLine::Clear() noexcept
+{
+    float* buf = mBuffer.Data();
+    if (!buf)
+        return;
+    // The interpolation reads one sample past the read position: it is inside the span
+    // whenever the delay is at least 2, and the write position's own sample is rewritten
+    // before it is read.
+    int left = static_cast<std::uint16_t>(mWrite - mRead) + 1;
+    int at = mRead;
+    while (left > 0) {
+        const int part = std::min(left, config::kDelayLineSize - at);
+        std::fill(buf + at, buf + at + part, 0.0f);
+        left -= part;
+        at = (at + part) & (config::kDelayLineSize - 1);
+    }
+}
+
 } // namespace Zorvanta

@@ -60,6 +60,11 @@ public:
     // `stride`-th float from `x`), advance both positions by one per frame.
     void Feed(const float* x, int stride, int n) noexcept;
 
+    // [audio] Zeroes every stored sample the read position can still reach (the ones
+    // between it and the write position), so the line sounds as a new one would; the
+    // settings and the positions stay. At most the line's length.
+    void Clear() noexcept;
+
     // [audio] Settings, taken by the effect unit at block start.
     void SetDelay(std::int32_t samples) noexcept { mDelay = samples; }
     void SetLevelTarget(std::int32_t target) noexcept { mLevelTarget = target; }

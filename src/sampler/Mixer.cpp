@@ -3,6 +3,7 @@
 #include "base/Assert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -116,6 +117,7 @@ struct SeparateOut {
 template <class Out>
 void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
 {
+    u.linesFed = u.linesFed || n > 0;
     if (u.IsPlainGain()) {
         // Only the gain is heard, but the LFOs and delay lines run on as they would.
         const auto step = static_cast<std::uint32_t>(n);
@@ -407,6 +409,30 @@ void Mixer::ZeroHost(Mixer& m, void** outs, int bus) noexcept
             if (outs[2 * b + k])
                 std::memset(outs[2 * b + k], 0, frames * sample);
     }
+}
+
+int Mixer::TailFrames(int bus) const noexcept
+{
+    const EffectUnit& u = mEffects[bus & 3];
+    // The triangle is positive: the modulation only lengthens the delay, by at most
+    // the sum of the two LFOs' depths (depth / 254 of the triangle's peak, in seconds).
+    const double peak = Lfo::sLfoTriangle[config::kLfoTableSize / 2];
+    const int depth = std::max(u.chorusLeft1.depthTarget, u.chorusRight1.depthTarget) + u.chorus2.depthTarget;
+    const double reach = std::ceil(depth / 254.0 * peak * Lfo::SampleRate());
+    const double asked = std::clamp<double>(u.chorusDelay, 0.0, config::kChorusMaxDelay) + reach;
+    const int held = std::max({u.leftLine.Delay(), u.leftLine.Distance(), u.rightLine.Delay(), u.rightLine.Distance()});
+    // One more for the interpolation's neighbour.
+    return static_cast<int>(std::min<double>(std::max<double>(asked, held) + 1, config::kDelayLineSize));
+}
+
+void Mixer::ClearEffect(int bus) noexcept
+{
+    EffectUnit& u = mEffects[bus & 3];
+    if (!u.linesFed)
+        return;
+    u.leftLine.Clear();
+    u.rightLine.Clear();
+    u.linesFed = false;
 }
 
 void Mixer::SetEffectSettings(int bus, const EffectSettings& s) noexcept

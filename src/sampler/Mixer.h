@@ -90,6 +90,7 @@ struct EffectUnit {
     DelayLine rightLine;
     float outputGain = 0.0f;
     std::int32_t chorusDelay = 0;
+    bool linesFed = false; // the lines hold something since they were last cleared
 
     // [audio] Takes a bus's settings.
     void Apply(const EffectSettings& s) noexcept;
@@ -162,6 +163,14 @@ public:
     // [audio] Zeroes the host buffers of bus (bus mod 4) over the block frames, floats or
     // doubles by the precision flag.
     void JustZero2Host(void** outs, int bus) noexcept { mZero(*this, outs, bus); }
+
+    // [audio] Frames the effect unit of bus (bus mod 4) still sounds after its input has
+    // fallen silent: the longest delay its chorus lines hold or are asked for, modulation
+    // included (its settings as the last block took them).
+    int TailFrames(int bus) const noexcept;
+    // [audio] The bus (bus mod 4) has stopped: empties its chorus lines, so a later sound
+    // starts without the old one's echo. Costs nothing when nothing was fed since.
+    void ClearEffect(int bus) noexcept;
 
     // [any] Settings of one bus's effect unit, or of every bus with kAllBuses.
     void SetEffectSettings(int bus, const EffectSettings& s) noexcept;

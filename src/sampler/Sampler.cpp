@@ -71,7 +71,8 @@ Sampler::Sampler(int veryDefaults, const char* folder, int outputFormat, int voi
     }
     mChannelCount = kChannels;
     ResetProgress();
-    mTailCounter = 0;
+    for (int& tail : mBusTails)
+        tail = 0;
     mGlobals.LoadEngineSettings();
     Register(this);
 }
@@ -158,7 +159,8 @@ void Sampler::Resume()
     mResumed.store(1, kRelaxed);
     RequestRefresh();
     mGlobals.ResetClock();
-    mTailCounter = 0;
+    for (int& tail : mBusTails)
+        tail = 0;
 }
 
 void Sampler::SetSampleRate(float rate)
@@ -570,13 +572,21 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
     ZeroHost(shifted, buses, 0, frames, kind);
     for (int b = 0; b < buses; ++b) {
         const bool active = mixer.IsBusActive(b);
+        OutputBus& out = mGlobals.buses[b];
+        if (mBusTails[b] == 0) {
+            // Stopped from outside (a new start, a resumption): the old sound is
+            // forgotten before anything new plays.
+            StopBus(b);
+        }
         if (!active) {
-            if (mTailCounter <= 0)
+            if (mBusTails[b] < 0) {
+                // Idle: the wah keeps up with its pedal.
+                out.wah.Drain(frames);
                 continue;
+            }
             mixer.WipeBus(b);
         }
         float* bus = mixer.BusBuffer(b);
-        OutputBus& out = mGlobals.buses[b];
         out.lowBand.Flown(bus, frames);
         out.highBand.Flown(bus, frames);
         out.wah.mmx_flow(bus, frames);
@@ -592,10 +602,23 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
             break;
         }
         if (active)
-            mTailCounter = config::kBusTailBlocks;
-        else
-            --mTailCounter;
+            mBusTails[b] = BusTailFrames(b);
+        else if ((mBusTails[b] -= frames) <= 0)
+            StopBus(b);
     }
+}
+
+void Sampler::StopBus(int b) noexcept
+{
+    mGlobals.buses[b].wah.Drain(0);
+    mGlobals.mixer.ClearEffect(b);
+    mBusTails[b] = -1;
+}
+
+int Sampler::BusTailFrames(int b) const noexcept
+{
+    const int margin = static_cast<int>(mGlobals.SampleRate() * config::kBusTailMarginMs / 1000.0f);
+    return std::max(config::kBusTailBlocks * std::max(mBlockSize, 1), mGlobals.mixer.TailFrames(b) + margin);
 }
 
 // --- Storage notices ----------------------------------------------------------------

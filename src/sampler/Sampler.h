@@ -237,6 +237,10 @@ private:
     void Render(void** outputs, int frames, Output kind) noexcept;
     void RenderBlock(void** outputs, int offset, int frames, Output kind) noexcept;
     void ZeroHost(void** outputs, int buses, int offset, int frames, Output kind) const noexcept;
+    // [audio] The frames bus b runs on after its last sound.
+    int BusTailFrames(int b) const noexcept;
+    // [audio] Bus b has stopped: its wah's histories and its chorus lines are emptied.
+    void StopBus(int b) noexcept;
     void Dispatch(const PendingEvent& e) noexcept;
     void DispatchController(int c, const PendingEvent& e) noexcept;
     void RebuildMidiLists() noexcept;
@@ -264,7 +268,9 @@ private:
     std::atomic<std::int32_t> mStepsDone {0};
     std::atomic<std::int32_t> mStepsAnnounced {0};
     std::atomic<std::int32_t> mPerMille {0};
-    int mTailCounter = 0; // audio thread
+    // Audio thread: frames each bus still runs after its last sound; 0 once it has
+    // stopped, -1 once its wah and chorus lines have been emptied since.
+    int mBusTails[config::kMaxBuses] = {};
     // What the audio thread needs before it has the lock: the block size that bounds
     // event offsets, and the output buses to silence in a busy block.
     std::atomic<int> mEventBlock {config::kDefaultBlockFrames};

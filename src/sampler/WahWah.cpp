@@ -247,10 +247,10 @@ void WahWah::mmx_flow(float* frames, int n) noexcept
 void WahWah::Drain(int n) noexcept
 {
     TakeSettings();
+    ClearHistories();
     if (n <= 0)
         return;
     TakeDue(n, [](int) {});
-    ClearHistories();
     const int groups = (n + config::kWahGroupFrames - 1) / config::kWahGroupFrames;
     // Each group of silence takes 1/dv of the level away.
     mLevel = std::isfinite(mLevel) ? static_cast<float>(mLevel * std::pow(1.0 - 1.0 / dv, groups)) : 0.0f;

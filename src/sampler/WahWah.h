@@ -83,7 +83,8 @@ public:
     // [audio] In place of mmx_flow for a bus that renders nothing for n frames: takes the
     // settings and the pedal events due (the last value is kept), lets the envelope level
     // fall and the LFO run on as silence would, and empties the filter's histories so the
-    // next sound starts from rest. Its loop runs only over the events taken.
+    // next sound starts from rest; n = 0 only empties the histories. Its loop runs only
+    // over the events taken.
     void Drain(int n) noexcept;
 
     // [audio] Queues a controller event with its frame in the coming block; false (and

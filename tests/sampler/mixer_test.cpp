@@ -245,6 +245,44 @@ TEST_F(MixerFixture, ChorusLineAddsTheOtherSideDelayedAtItsLevel)
     EXPECT_EQ(l[at + 1], 0.0f);
 }
 
+TEST_F(MixerFixture, AChorusEchoEndsWithinTheTailFramesAndClearingForgetsIt)
+{
+    // Full modulation on both LFOs over a 300-frame delay.
+    EffectSettings s{.outputGain = 1.0f, .chorusLevel = 128, .chorusDelay = 300, .chorusDepth1 = 128,
+        .chorusIncrement1 = Lfo::IncrementFor(3.0), .chorusDepth2 = 32, .chorusIncrement2 = Lfo::IncrementFor(7.0)};
+    mixer.SetEffectSettings(0, s);
+    auto run = [&](bool sound) {
+        mixer.BeginBlock(kFrames);
+        if (sound)
+            FillBus(0, Ramp);
+        else
+            std::fill_n(mixer.BusBuffer(0), 2 * kFrames, 0.0f);
+        std::vector<float> l, r;
+        ToHost(0, l, r);
+        l.insert(l.end(), r.begin(), r.end());
+        return l;
+    };
+    for (bool clear : {false, true}) {
+        for (int block = 0; block < 8; ++block)
+            run(true);
+        const int tail = mixer.TailFrames(0);
+        EXPECT_GE(tail, 300 + 1);
+        if (clear)
+            mixer.ClearEffect(0);
+        std::vector<float> left;
+        for (int block = 0; block < (tail + kFrames - 1) / kFrames + 1; ++block) {
+            const auto both = run(false);
+            left.insert(left.end(), both.begin(), both.begin() + kFrames);
+        }
+        if (!clear) {
+            EXPECT_GT(std::fabs(left[300]) + std::fabs(left[299]), 0.0f) << "the echo outlasts the sound";
+        }
+        const std::size_t from = clear ? 0 : static_cast<std::size_t>(tail);
+        EXPECT_TRUE(std::all_of(left.begin() + from, left.end(), [](float v) { return v == 0.0f; }))
+            << (clear ? "cleared" : "after the tail");
+    }
+}
+
 TEST_F(MixerFixture, TremoloAndChorusSwitchedOffFadeOutWithin128Frames)
 {
     EffectSettings s{.outputGain = 1.0f,

@@ -283,22 +283,25 @@ TEST(Sampler, TheApplicationFolderIsThreeLevelsAboveTheEngineFolder)
     Module::SetLocation((std::string(saved.c_str()) + "x").c_str());
 }
 
-TEST(Sampler, SilentBusesKeepBeingFilteredForSixteenBusPassesAfterTheLastSound)
+TEST(Sampler, EachBusRunsOnForItsOwnTailAfterItsLastSoundAndSilentBusesStayIdle)
 {
-    // One counter for all buses: every silent bus processed takes one pass of it.
-    struct Case {
-        int buses;
-        int tailBlocks;
-    };
-    for (const Case& c : {Case {1, 16}, Case {2, 8}, Case {4, 4}}) {
+    // The tail is the longer of sixteen blocks and the chorus lines' delay plus 50 ms,
+    // whatever the number of buses; buses that never sounded are never run.
+    const int chorusDelay = 100 * 44100 / 10000; // "ChDelay" 10 ms
+    const int tailFrames = std::max(16 * 128, chorusDelay + 1 + 2205);
+    const int tailBlocks = (tailFrames + 127) / 128;
+    for (int buses : {1, 2, 4}) {
         SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(2000, 0.5)), 8, 128, /*select*/ false);
-        rig.sampler->SetMaxOutputs(2 * c.buses);
+        rig.sampler->SetMaxOutputs(2 * buses);
         rig.sampler->Resume();
         rig.sampler->SetCurrentInstrument(0);
+        rig.sampler->SetPar(SamplerPars::NumberOf(kRowChDelay), 100);
+        rig.sampler->SetPar(SamplerPars::NumberOf(kRowChDepth1), 0);
+        rig.sampler->SetPar(SamplerPars::NumberOf(kRowChDepth2), 0);
         const Mixer& mixer = rig.sampler->Globals().mixer;
         auto phases = [&] {
             std::vector<std::uint32_t> p;
-            for (int b = 0; b < c.buses; ++b)
+            for (int b = 0; b < buses; ++b)
                 p.push_back(mixer.Effect(b).tremoloLeft.phase);
             return p;
         };
@@ -307,23 +310,81 @@ TEST(Sampler, SilentBusesKeepBeingFilteredForSixteenBusPassesAfterTheLastSound)
         for (int k = 0; k < 8; ++k)
             outs[k] = out[static_cast<size_t>(k)].data();
         rig.Send(0x90, 60, 127);
-        // While the note plays the silent buses run along with the sounding one.
         auto before = phases();
         rig.sampler->ProcessReplacing(outs, 128);
         auto after = phases();
-        for (int b = 0; b < c.buses; ++b)
-            EXPECT_NE(after[static_cast<size_t>(b)], before[static_cast<size_t>(b)]) << c.buses << " " << b;
+        EXPECT_NE(after[0], before[0]) << buses;
+        for (int b = 1; b < buses; ++b)
+            EXPECT_EQ(after[static_cast<size_t>(b)], before[static_cast<size_t>(b)]) << buses << " " << b;
         while (rig.sampler->ActiveVoices() > 0)
             rig.sampler->ProcessReplacing(outs, 128);
         int moving = 0;
-        for (int block = 0; block < 40; ++block) {
+        for (int block = 0; block < 60; ++block) {
             before = phases();
             rig.sampler->ProcessReplacing(outs, 128);
-            if (phases() != before)
+            after = phases();
+            if (after[0] != before[0])
                 ++moving;
+            for (int b = 1; b < buses; ++b)
+                EXPECT_EQ(after[static_cast<size_t>(b)], before[static_cast<size_t>(b)]) << buses << " " << b;
         }
-        EXPECT_EQ(moving, c.tailBlocks) << c.buses;
+        EXPECT_EQ(moving, tailBlocks) << buses;
     }
+}
+
+TEST(Sampler, AChorusTailOutlivesTheLastVoiceAndALaterNoteStartsWithoutIt)
+{
+    // Small blocks and a long chorus delay (441 frames): the echo lasts longer than
+    // sixteen blocks.
+    auto chorusRig = [](bool chorus) {
+        auto rig = std::make_unique<SamplerRig>(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)), 8, 16);
+        rig->sampler->SetPar(SamplerPars::NumberOf(kRowChLevel), 100);
+        rig->sampler->SetState(SamplerPars::NumberOf(kRowChLevel), chorus);
+        rig->sampler->SetPar(SamplerPars::NumberOf(kRowChDelay), 100);
+        rig->sampler->SetPar(SamplerPars::NumberOf(kRowChDepth1), 0);
+        rig->sampler->SetPar(SamplerPars::NumberOf(kRowChDepth2), 0);
+        return rig;
+    };
+    auto render = [](SamplerRig& rig, int frames) {
+        std::vector<float> out;
+        while (static_cast<int>(out.size()) < frames) {
+            const auto b = rig.RenderLeft(16);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        return out;
+    };
+    // Until the echo of a note comes round, only the note itself is heard.
+    auto dryRig = chorusRig(false);
+    dryRig->Send(0x90, 60, 127);
+    const auto dry = render(*dryRig, 440);
+    auto startsDry = [&](SamplerRig& rig, const char* what) {
+        rig.Send(0x90, 60, 127);
+        const auto start = render(rig, 440);
+        for (std::size_t i = 0; i < 440; ++i)
+            ASSERT_NEAR(start[i], dry[i], 1e-6) << what << " frame " << i;
+    };
+
+    auto rig = chorusRig(true);
+    rig->Send(0x90, 60, 127);
+    render(*rig, 4096);
+    rig->Send(0x80, 60, 0);
+    int frames = 0;
+    while (rig->sampler->ActiveVoices() > 0) {
+        render(*rig, 16);
+        frames += 16;
+        ASSERT_LT(frames, 44100);
+    }
+    // The voice has just ended; its echo, 441 frames behind it, has not.
+    const auto tail = render(*rig, 8192);
+    EXPECT_GT(kvtest::Peak(tail, 300, 400), 1e-4);
+    EXPECT_EQ(kvtest::Peak(tail, 4096), 0.0);
+    startsDry(*rig, "after the tail");
+
+    // A tail cut short by a suspension leaves nothing in the lines either.
+    render(*rig, 4096);
+    rig->sampler->Suspend();
+    rig->sampler->Resume();
+    startsDry(*rig, "after a suspension");
 }
 
 TEST(Sampler, InterleavedHostBuffersGetTheSameFramesAsSeparateOnes)
