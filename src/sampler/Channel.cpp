@@ -537,7 +537,9 @@ void Channel::Reset() noexcept
         Oscillator* nextGroup = g->next;
         for (Oscillator* o = g; o;) {
             Oscillator* behind = o->nextLayer;
-            o->QuickStop();
+            // The caller holds the structure lock: a last reference on the note's storage
+            // is let go of after it, since destroying a storage may wait on its bank.
+            mEngine.DeferRelease(o->CutOff());
             mEngine.GiveBackOscillator(o);
             ++stopped;
             o = behind;

@@ -423,6 +423,14 @@ void Oscillator::QuickStop() noexcept
     Forget();
 }
 
+ISamplerStorage* Oscillator::CutOff() noexcept
+{
+    ISamplerStorage* holder = mHolder;
+    mHolder = nullptr;
+    QuickStop();
+    return holder;
+}
+
 Oscillator* Oscillator::SetPersonalOffset(int milliseconds) noexcept
 {
     if (mLayer)

@@ -78,6 +78,9 @@ public:
     Oscillator* StopIfPlaying(int frame) noexcept;
     // [audio] Ends at once: no release. Gives back the sample's blocks and the note.
     void QuickStop() noexcept;
+    // [control] QuickStop, except that the note's storage reference goes to the caller
+    // (null when none) instead of being let go of here.
+    ISamplerStorage* CutOff() noexcept;
     // [audio] Skips `milliseconds` of the sample.
     Oscillator* SetPersonalOffset(int milliseconds) noexcept;
     // [audio] Note attributes, controllers 80 to 84.

@@ -2,6 +2,7 @@
 
 #include "base/Assert.h"
 #include "base/CriticalSection.h"
+#include "base/RealTime.h"
 #include "sampler/Oscillator.h"
 
 #include <algorithm>
@@ -193,10 +194,18 @@ void SamplerEngine::broadcastEvent(int id)
     mGlobals.parChanged(id);
 }
 
-void SamplerEngine::DeferRelease(ISamplerStorage* storage)
+void SamplerEngine::DeferRelease(ISamplerStorage* storage) noexcept
 {
-    if (storage)
-        mDeferred.push_back(storage);
+    if (!storage)
+        return;
+    if (!IsAudioThread()) {
+        try {
+            mDeferred.push_back(storage);
+            return;
+        } catch (...) {
+        }
+    }
+    storage->Release();
 }
 
 void SamplerEngine::ReleaseDeferred()

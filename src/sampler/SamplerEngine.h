@@ -134,8 +134,11 @@ public:
 
     // [control] Storages let go of while the structure lock is held are released later,
     // by ReleaseDeferred, so that no storage is destroyed (which may wait for its bank's
-    // loading thread) while the audio thread waits for the lock.
-    void DeferRelease(ISamplerStorage* storage);
+    // loading thread) while the audio thread waits for the lock. Null is ignored. Should
+    // the list not grow (no memory), or should the call come on the audio thread (where
+    // the list may not grow), the reference is let go of at once instead: a last one
+    // there goes to the bank database's reaper.
+    void DeferRelease(ISamplerStorage* storage) noexcept;
     // [control] Without the structure lock.
     void ReleaseDeferred();
 

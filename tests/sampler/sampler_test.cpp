@@ -234,6 +234,41 @@ TEST(Sampler, SuspendCutsEveryVoiceAndResetRestoresTheDefaults)
     EXPECT_EQ(rig.sampler->GetChannel(0)->Groups(), 0);
 }
 
+// A voice cut under the structure lock may hold the last reference on a storage its
+// channel has already let go of: that storage is destroyed only once the lock is free.
+TEST(Sampler, AStorageLastHeldByAVoiceCutUnderTheLockIsDestroyedAfterTheLock)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+    kvtest::FakeEngineFactory* factory = rig.Factory();
+    Channel* ch = rig.sampler->GetChannel(0);
+    rig.Send(0x90, 60, 127);
+    ASSERT_EQ(ch->Groups(), 1);
+    const int before = factory->storagesAlive.load();
+    {
+        Sampler::StructureChange change(*rig.sampler);
+        // A fresh storage for the same program: the voice alone keeps the old one.
+        ASSERT_EQ(ch->SelectPreset(ch->Bank(), 0, 0), 1);
+    }
+    EXPECT_EQ(factory->storagesAlive.load(), before + 1); // the old one, kept by the voice
+    {
+        Sampler::StructureChange change(*rig.sampler);
+        ch->Reset();
+        EXPECT_EQ(ch->Groups(), 0);
+        EXPECT_EQ(factory->storagesAlive.load(), before + 1);
+    }
+    EXPECT_EQ(factory->storagesAlive.load(), before);
+
+    // Suspend does the same through every channel.
+    rig.Send(0x90, 60, 127);
+    {
+        Sampler::StructureChange change(*rig.sampler);
+        ASSERT_EQ(ch->SelectPreset(ch->Bank(), 0, 0), 1);
+    }
+    rig.sampler->Suspend();
+    EXPECT_EQ(factory->storagesAlive.load(), before);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+}
+
 TEST(Sampler, TheInstrumentListNamesBankAndProgramAndSelectsByIndex)
 {
     SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, /*select*/ false);
