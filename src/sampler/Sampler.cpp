@@ -293,6 +293,22 @@ void Sampler::ProcessEvent(const char* message, int deltaFrames)
         ++mDroppedEvents;
 }
 
+void Sampler::ReplayPending() noexcept
+{
+    // The kept events play at their own offsets, so a note-on and note-off of one block
+    // stay apart; an event never plays before one kept ahead of it (events of several
+    // blocks share the queue), and the block size may have shrunk meanwhile.
+    const int last = std::max(0, mBlockSize - 4) & ~3;
+    int floor = 0;
+    for (int i = 0; i < mPendingCount; ++i) {
+        PendingEvent e = mPending[i];
+        e.frame = std::clamp(e.frame, floor, last);
+        floor = e.frame;
+        Dispatch(e);
+    }
+    mPendingCount = 0;
+}
+
 void Sampler::RebuildMidiLists() noexcept
 {
     Channel* tails[kMidiChannels] = {};
@@ -532,13 +548,9 @@ void Sampler::Render(void** outputs, int frames, Output kind) noexcept
     if (!HasChannels() || !mStructure.TryEnter()) {
         // Busy (or nothing to play): silence now, the block's events wait for the next.
         ZeroHost(outputs, mHostBuses.load(kRelaxed), 0, frames, kind);
-        for (int i = 0; i < mPendingCount; ++i)
-            mPending[i].frame = 0;
         return;
     }
-    for (int i = 0; i < mPendingCount; ++i)
-        Dispatch(mPending[i]);
-    mPendingCount = 0;
+    ReplayPending();
     const int block = std::min(mBlockSize, mGlobals.mixer.AllocatedFrames());
     if (block <= 0) {
         ZeroHost(outputs, mGlobals.mixer.BusCount(), 0, frames, kind);

@@ -14,7 +14,8 @@
 //   * each processing call only tries the lock. When it cannot have it, the call writes
 //     silence (the replacing variants zero the host's buffers, Process adds nothing) and
 //     keeps the MIDI events of that block for the next one, where they take effect at
-//     frame 0. No note-on or note-off is lost that way, only delayed by a block.
+//     their own offsets, in the order they came (none before an earlier one). No note-on
+//     or note-off is lost that way, only delayed by a block.
 //   * ProcessEvent tries the lock too and handles the message at once when it has it
 //     and no older message waits; otherwise the message joins the waiting ones. That
 //     queue is fixed-size (kPendingEvents); when full, further messages are dropped.
@@ -242,6 +243,7 @@ private:
     // [audio] Bus b has stopped: its wah's histories and its chorus lines are emptied.
     void StopBus(int b) noexcept;
     void Dispatch(const PendingEvent& e) noexcept;
+    void ReplayPending() noexcept; // under the lock
     void DispatchController(int c, const PendingEvent& e) noexcept;
     void RebuildMidiLists() noexcept;
     void NoteOn(int c, int key, int velocity, int frame) noexcept;

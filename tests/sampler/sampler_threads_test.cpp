@@ -79,6 +79,35 @@ TEST(SamplerHandoverThreads, ANoteOffSentDuringABusyBlockStillEndsTheNote)
     EXPECT_EQ(kvtest::Peak(rig.RenderLeft(256)), 0.0);
 }
 
+// A note-on and its note-off in one busy block keep their offsets when replayed: the
+// note starts at its frame, sounds until its note-off and then ends.
+TEST(SamplerHandoverThreads, ANoteOnAndOffOfOneBusyBlockBothTakeEffectInOrderNextBlock)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+    Holder holder(*rig.sampler);
+    rig.Send(0x90, 60, 127, 10);
+    rig.Send(0x80, 60, 0, 100);
+    EXPECT_EQ(kvtest::Peak(rig.RenderLeft(256)), 0.0);
+    EXPECT_EQ(rig.sampler->PendingEvents(), 2);
+    holder.Release();
+
+    std::vector<float> out = rig.RenderLeft(256);
+    EXPECT_EQ(rig.sampler->PendingEvents(), 0);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusPeakVoices), 1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(out[static_cast<std::size_t>(i)], 0.0f) << i; // before its offset
+    const float held = out[100];
+    EXPECT_GT(held, 0.1f);
+    for (int i = 0; i < 10; ++i) {
+        const auto block = rig.RenderLeft(256);
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    // Released from frame 100 over 1764 frames, then gone.
+    EXPECT_NEAR(out[100 + 882], held / 2, 0.03);
+    EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+    EXPECT_EQ(kvtest::Peak(rig.RenderLeft(256)), 0.0);
+}
+
 TEST(SamplerHandoverThreads, StructuralChangesWhileTheAudioThreadPlaysNeitherRaceNorCorrupt)
 {
     SamplerRig rig(Bank(), 32, 128);
