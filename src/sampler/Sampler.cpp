@@ -287,10 +287,52 @@ void Sampler::ProcessEvent(const char* message, int deltaFrames)
         mStructure.Leave();
         return;
     }
-    if (mPendingCount < kPendingEvents)
+    Keep(e);
+}
+
+bool Sampler::EndsNotes(const PendingEvent& e) noexcept
+{
+    switch (e.bytes[0] & 0xF0) {
+    case 0x80:
+        return true;
+    case 0x90:
+        return e.bytes[2] == 0;
+    case 0xB0:
+        // All sound off, reset all controllers (the pedal too), all notes off, pedal up.
+        return e.bytes[1] == 120 || e.bytes[1] == 121 || e.bytes[1] == 123 || (e.bytes[1] == 64 && e.bytes[2] == 0);
+    default:
+        return false;
+    }
+}
+
+void Sampler::Keep(const PendingEvent& e) noexcept
+{
+    // The last places are kept for messages that end notes, so that a long busy spell
+    // drops new notes rather than leaves notes hanging. When even those are taken, the
+    // oldest kept note-on (or, failing one, the oldest message that ends nothing) makes
+    // room.
+    const bool ends = EndsNotes(e);
+    if (mPendingCount < (ends ? kPendingEvents : kPendingEvents - kPendingForNoteEnds)) {
         mPending[mPendingCount++] = e;
-    else
+        return;
+    }
+    if (!ends) {
         ++mDroppedEvents;
+        return;
+    }
+    int victim = -1;
+    for (int i = 0; i < mPendingCount && victim < 0; ++i)
+        if ((mPending[i].bytes[0] & 0xF0) == 0x90 && mPending[i].bytes[2] != 0)
+            victim = i;
+    for (int i = 0; i < mPendingCount && victim < 0; ++i)
+        if (!EndsNotes(mPending[i]))
+            victim = i;
+    ++mDroppedEvents;
+    if (victim < 0)
+        return;
+    std::memmove(mPending + victim, mPending + victim + 1,
+        static_cast<std::size_t>(mPendingCount - victim - 1) * sizeof(PendingEvent));
+    mPending[mPendingCount - 1] = e;
 }
 
 void Sampler::ReplayPending() noexcept

@@ -18,7 +18,10 @@
 //     or note-off is lost that way, only delayed by a block.
 //   * ProcessEvent tries the lock too and handles the message at once when it has it
 //     and no older message waits; otherwise the message joins the waiting ones. That
-//     queue is fixed-size (kPendingEvents); when full, further messages are dropped.
+//     queue is fixed-size (kPendingEvents); when full, further messages are dropped,
+//     except messages that end notes: they have places of their own and, past those,
+//     take the place of the oldest waiting note-on, so a busy spell leaves no note
+//     hanging.
 // The control side holds the lock only briefly: file access (opening a bank for its
 // preset, listing banks) happens before it takes the lock, and storages let go of while
 // it is held are released after it is given back (SamplerEngine::DeferRelease), since a
@@ -86,8 +89,11 @@ class Sampler final : public SamplerEngine, public ISampler, public IGuitar {
 public:
     static constexpr int kChannels = _Globals::kChannels;
     static constexpr int kMidiChannels = 16;
-    // MIDI messages that can wait for a block the sampler could not render.
+    // MIDI messages that can wait for a block the sampler could not render, and how many
+    // of those places only messages that end notes may take (note-offs, note-ons of
+    // velocity 0, controllers 120, 121 and 123, the sustain pedal let go).
     static constexpr int kPendingEvents = 1024;
+    static constexpr int kPendingForNoteEnds = 64;
 
     // [control] 64 channels with their class gains, the engine settings from the
     // preferences, registered for storage notices. Without a storage factory the sampler
@@ -207,7 +213,8 @@ public:
     int LoadProgress() const noexcept { return mPerMille.load(std::memory_order_relaxed); }
     // True while a bank manager this sampler started (to create a bank) runs.
     bool IsBankManagerRunning() const { return mDiscovery->IsBankManagerRunning(); }
-    // [audio] Messages waiting for a block, and those dropped because the queue was full.
+    // [audio] Messages waiting for a block, and those dropped because the queue was full
+    // (a note-on that made room for a message ending notes counts as dropped).
     int PendingEvents() const noexcept { return mPendingCount; }
     int DroppedEvents() const noexcept { return mDroppedEvents; }
 
@@ -244,6 +251,8 @@ private:
     void StopBus(int b) noexcept;
     void Dispatch(const PendingEvent& e) noexcept;
     void ReplayPending() noexcept; // under the lock
+    void Keep(const PendingEvent& e) noexcept;
+    static bool EndsNotes(const PendingEvent& e) noexcept;
     void DispatchController(int c, const PendingEvent& e) noexcept;
     void RebuildMidiLists() noexcept;
     void NoteOn(int c, int key, int velocity, int frame) noexcept;

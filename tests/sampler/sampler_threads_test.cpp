@@ -108,6 +108,64 @@ TEST(SamplerHandoverThreads, ANoteOnAndOffOfOneBusyBlockBothTakeEffectInOrderNex
     EXPECT_EQ(kvtest::Peak(rig.RenderLeft(256)), 0.0);
 }
 
+// A busy spell long enough to fill the queue of kept messages still lets every message
+// that ends notes through: the held note ends once the structure is free again.
+TEST(SamplerHandoverThreads, MessagesThatEndNotesAreKeptWhenTheBusyQueueIsFull)
+{
+    struct Message {
+        int status, data1, data2;
+    };
+    struct Case {
+        const char* name;
+        bool pedal; // the note is held by the sustain pedal after its own note-off
+        Message filler; // sent until the queue is full
+        std::vector<Message> ends;
+    };
+    constexpr int kOrdinary = Sampler::kPendingEvents - Sampler::kPendingForNoteEnds;
+    std::vector<Message> manyOffs(static_cast<std::size_t>(Sampler::kPendingForNoteEnds) + 10, {0x80, 61, 0});
+    manyOffs.push_back({0x80, 60, 0});
+    const Case cases[] = {
+        {"note-off", false, {0xB0, 7, 100}, {{0x80, 60, 0}}},
+        {"note-on of velocity 0", false, {0xB0, 7, 100}, {{0x90, 60, 0}}},
+        {"all notes off", false, {0xB0, 7, 100}, {{0xB0, 123, 0}}},
+        {"all sound off", false, {0xB0, 7, 100}, {{0xB0, 120, 0}}},
+        {"pedal up", true, {0xB0, 7, 100}, {{0xB0, 64, 0}}},
+        {"reset all controllers", true, {0xB0, 7, 100}, {{0xB0, 121, 0}}},
+        // More note ends than their own places: the oldest note-ons make room.
+        {"note-offs past their places", false, {0x90, 61, 100}, manyOffs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+        if (c.pedal)
+            rig.Send(0xB0, 64, 127);
+        rig.Send(0x90, 60, 127);
+        if (c.pedal)
+            rig.Send(0x80, 60, 0);
+        rig.RenderLeft(256);
+        ASSERT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 1);
+
+        Holder holder(*rig.sampler);
+        for (int i = 0; i < Sampler::kPendingEvents + 10; ++i)
+            rig.Send(c.filler.status, c.filler.data1, c.filler.data2);
+        EXPECT_EQ(rig.sampler->PendingEvents(), kOrdinary);
+        EXPECT_EQ(rig.sampler->DroppedEvents(), Sampler::kPendingEvents + 10 - kOrdinary);
+        for (const Message& m : c.ends)
+            rig.Send(m.status, m.data1, m.data2);
+        const int kept = std::min<int>(Sampler::kPendingEvents, kOrdinary + static_cast<int>(c.ends.size()));
+        EXPECT_EQ(rig.sampler->PendingEvents(), kept);
+        const int madeRoom = kOrdinary + static_cast<int>(c.ends.size()) - kept;
+        EXPECT_EQ(rig.sampler->DroppedEvents(), Sampler::kPendingEvents + 10 - kOrdinary + madeRoom);
+        rig.RenderLeft(256);
+        holder.Release();
+
+        for (int i = 0; i < 12; ++i)
+            rig.RenderLeft(256);
+        EXPECT_EQ(rig.sampler->PendingEvents(), 0);
+        EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+    }
+}
+
 TEST(SamplerHandoverThreads, StructuralChangesWhileTheAudioThreadPlaysNeitherRaceNorCorrupt)
 {
     SamplerRig rig(Bank(), 32, 128);

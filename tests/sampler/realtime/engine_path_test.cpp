@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace Zorvanta;
@@ -94,4 +97,58 @@ TEST(SamplerAudioPath, ABusyPerformanceRendersWithoutAllocating)
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_EQ(peak, 64);
+}
+
+// Blocks that find the structure busy, with more messages than the queue holds, and the
+// block that replays what was kept: nothing on the audio thread allocates.
+TEST(SamplerAudioPath, BusyBlocksAndTheReplayOfTheirMessagesAllocateNothing)
+{
+    kvtest::SamplerRig rig(GuitarBank(), 64, 256);
+    std::vector<float> left(256), right(256);
+    float* outs[2] = {left.data(), right.data()};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool holding = false, release = false;
+    std::thread holder([&] {
+        Sampler::StructureChange change(*rig.sampler);
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return holding; });
+    }
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        AudioThreadScope audio;
+        rig.Send(0xB0, 64, 127);
+        for (int block = 0; block < 8; ++block) {
+            for (int i = 0; i < 60; ++i) {
+                rig.Send(0x90, 40 + i % 30, 100, i);
+                rig.Send(0xB0, 1, i % 128, i);
+                rig.Send(0x80, 40 + i % 30, 0, i + 4);
+            }
+            rig.sampler->ProcessReplacing(outs, 256);
+        }
+        rig.Send(0xB0, 64, 0, 200);
+    }
+    EXPECT_EQ(rig.sampler->PendingEvents(), Sampler::kPendingEvents);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    holder.join();
+    {
+        AudioThreadScope audio;
+        for (int block = 0; block < 20; ++block)
+            rig.sampler->ProcessReplacing(outs, 256);
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(rig.sampler->PendingEvents(), 0);
+    EXPECT_GT(rig.sampler->PeakVoices(), 0);
+    EXPECT_EQ(rig.sampler->ActiveVoices(), 0);
 }
