@@ -94,8 +94,12 @@ int Channel::LayoutNote(ExtNote& note) noexcept
     ctx.humanRepeat = mGlobals.smplPars.GetState(kRowHumanRpt);
     ctx.alternateRange = mGlobals.smplPars.GetPar(kRowAltSmple);
     ctx.randomWords = random.words;
-    ctx.randomIndex = &random.index[note.channel & 15];
-    return mLayout.LayoutNote(note, ctx);
+    std::atomic<std::uint8_t>& shared = random.index[note.channel & 15];
+    std::uint8_t index = shared.load(kRelaxed);
+    ctx.randomIndex = &index;
+    const int sample = mLayout.LayoutNote(note, ctx);
+    shared.store(index, kRelaxed);
+    return sample;
 }
 
 int Channel::StopFrame(int frame) const noexcept
@@ -427,10 +431,10 @@ void Channel::Mix() noexcept
         return;
     SGlobals& random = mEngine.Random();
     const auto clock = static_cast<std::int32_t>(mGlobals.SampleClock() & 0x7FFFFFFF);
-    if (random.lastClock != clock) {
-        random.lastClock = clock;
+    // Only the first channel of the first engine to reach a block moves the indexes.
+    if (random.lastClock.load(kRelaxed) != clock && random.lastClock.exchange(clock, kRelaxed) != clock) {
         for (auto& i : random.index)
-            ++i;
+            i.fetch_add(1, kRelaxed);
     }
     mMixer.WipeChannelBuffer();
 

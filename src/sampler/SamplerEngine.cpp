@@ -45,7 +45,7 @@ SGlobals::SGlobals() noexcept
     for (auto& w : words)
         w = static_cast<std::uint16_t>(std::rand() & 0xFFFF);
     for (auto& i : index)
-        i = static_cast<std::uint8_t>(std::rand() & 0xFF);
+        i.store(static_cast<std::uint8_t>(std::rand() & 0xFF), kRelaxed);
 }
 
 void SamplerEngine::SetBankObjects(const BankObjects& functions)

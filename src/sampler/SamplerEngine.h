@@ -40,15 +40,18 @@ namespace Zorvanta {
 class Oscillator;
 
 // The humanisation tables: 256 random words and one index per MIDI channel into them,
-// drawn from rand() when built. `lastClock` is the sample clock (low 32 bits) at which
+// drawn from rand() when built. `lastClock` is the sample clock (low 31 bits) at which
 // the indexes last moved on, -1 before the first block, so that engines sharing the
-// tables move them once per block.
+// tables move them once per block. The words never change; the indexes and the clock
+// are relaxed atomics, since engines sharing the tables (SetMasterEngine) render on
+// audio threads of their own. A step lost between two threads only changes which
+// random word comes next.
 struct SGlobals {
     SGlobals() noexcept;
 
     std::uint16_t words[256];
-    std::uint8_t index[16];
-    std::int32_t lastClock = -1;
+    std::atomic<std::uint8_t> index[16];
+    std::atomic<std::int32_t> lastClock {-1};
 };
 
 class SamplerEngine : public IZorvantaSamplerEngine {

@@ -244,6 +244,31 @@ TEST(SamplerEngineThreads, AnEngineDestroyedWhileNoticesArriveIsNeverTold)
     notices.join();
 }
 
+// Engines that share one engine's humanisation tables render on audio threads of their
+// own, each moving the shared indexes on as its blocks go by.
+TEST(SamplerEngineThreads, EnginesSharingHumanisationTablesRenderOnThreadsOfTheirOwn)
+{
+    SamplerRig master(Bank());
+    SamplerRig second(Bank());
+    second.sampler->SetMasterEngine(master.sampler.get());
+    ASSERT_EQ(&second.sampler->Random(), master.sampler->GetSGlobalsData());
+    auto play = [](SamplerRig& rig) {
+        for (int block = 0; block < 200; ++block) {
+            if (block % 4 == 0)
+                rig.Send(0x90, 50 + block % 20, 100, 16);
+            if (block % 4 == 2)
+                rig.Send(0x80, 50 + (block - 2) % 20, 0, 32);
+            rig.RenderLeft(128);
+        }
+    };
+    std::thread a([&] { play(master); });
+    std::thread b([&] { play(second); });
+    a.join();
+    b.join();
+    EXPECT_GT(master.sampler->PeakVoices(), 0);
+    EXPECT_GT(second.sampler->PeakVoices(), 0);
+}
+
 TEST(SamplerEngineThreads, EnginesBuiltOnSeveralThreadsAtOnceAllGetTheFactory)
 {
     kvtest::FakeBankObjects::Install();
