@@ -323,18 +323,29 @@ CDBPool::~CDBPool()
     m_count = 0;
 }
 
-COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
+COpenedSDB* CDBPool::FindLocked(const DBUID& identity)
 {
-    ZV_SAFE_ASSERT_RETURN(path != nullptr, nullptr);
-    CXAutoLock lock(&m_lock);
-    DBUID identity;
-    if (!identity.GetDBUID(path))
-        return nullptr;
     for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext) {
         if (bank->GetID() == identity) {
             ++bank->m_refCount;
             return bank;
         }
+    }
+    return nullptr;
+}
+
+COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
+{
+    ZV_SAFE_ASSERT_RETURN(path != nullptr, nullptr);
+    // The file is read without the pool lock, so that opening one bank does not hold up
+    // every other open and close (and the samplers waiting on those).
+    DBUID identity;
+    if (!identity.GetDBUID(path))
+        return nullptr;
+    {
+        CXAutoLock lock(&m_lock);
+        if (COpenedSDB* bank = FindLocked(identity))
+            return bank;
     }
     auto* bank = new (std::nothrow) COpenedSDB(m_cache, &m_totals);
     if (!bank)
@@ -343,27 +354,42 @@ COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
         delete bank;
         return nullptr;
     }
-    bank->m_refCount = 1;
-    bank->m_pNext = m_head;
-    m_head = bank;
-    ++m_count;
-    return bank;
+    COpenedSDB* earlier = nullptr;
+    {
+        CXAutoLock lock(&m_lock);
+        // Another thread may have opened the same bank meanwhile: the one already in the
+        // pool is kept.
+        earlier = FindLocked(bank->GetID());
+        if (!earlier) {
+            bank->m_refCount = 1;
+            bank->m_pNext = m_head;
+            m_head = bank;
+            ++m_count;
+            return bank;
+        }
+    }
+    delete bank;
+    return earlier;
 }
 
 void CDBPool::CloseDataBase(COpenedSDB* bank)
 {
     if (!bank)
         return;
-    CXAutoLock lock(&m_lock);
-    if (bank->m_refCount <= 0 || --bank->m_refCount > 0)
-        return;
-    for (COpenedSDB** link = &m_head; *link; link = &(*link)->m_pNext) {
-        if (*link == bank) {
-            *link = bank->m_pNext;
-            --m_count;
-            break;
+    {
+        CXAutoLock lock(&m_lock);
+        if (bank->m_refCount <= 0 || --bank->m_refCount > 0)
+            return;
+        for (COpenedSDB** link = &m_head; *link; link = &(*link)->m_pNext) {
+            if (*link == bank) {
+                *link = bank->m_pNext;
+                --m_count;
+                break;
+            }
         }
     }
+    // Out of the pool, no one else reaches it: its loading thread and reads are waited
+    // for without the pool lock.
     delete bank;
 }
 

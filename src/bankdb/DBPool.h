@@ -6,7 +6,8 @@
 // thread that steps the storages that asked for a program, its opened samples with four
 // file handles for the disk readers, and cached enumeration results.
 //
-// Locks, outermost first: the pool lock (open, close); a bank's loading lock (held by the
+// Locks, outermost first: the pool lock (the list of banks and their counts; never held
+// while a bank file is read, opened or destroyed); a bank's loading lock (held by the
 // loading thread for a whole pass of steps, and by the removal of a storage); its queue
 // lock (new requests); its bank-file lock; its sample-pool lock; the sample cache's lock.
 //
@@ -151,10 +152,12 @@ public:
 
     // The opened bank with the file's identity (one more reference), or the file opened
     // read-only with that tag, initialised and added with one reference; null when the
-    // identity cannot be read or the bank cannot be opened.
+    // identity cannot be read or the bank cannot be opened. The file is read and opened
+    // without the pool lock; when two threads open the same bank at once, both get the
+    // one that entered the pool first.
     COpenedSDB* OpenDataBase(const char* path, uint32_t tag);
-    // One reference less; at 0 the bank is destroyed. Null, or a bank whose count is
-    // already 0, is ignored.
+    // One reference less; at 0 the bank leaves the pool and is destroyed (after the pool
+    // lock is given back). Null, or a bank whose count is already 0, is ignored.
     void CloseDataBase(COpenedSDB* bank);
 
     int GetNumBanks();
@@ -168,6 +171,9 @@ public:
     CSmplCash* GetCache() const { return m_cache; }
 
 private:
+    // The bank with that identity, with one more reference, or null. Pool lock held.
+    COpenedSDB* FindLocked(const DBUID& identity);
+
     CSmplCash* m_cache;
     CXLock m_lock;
     COpenedSDB* m_head = nullptr; // newest first

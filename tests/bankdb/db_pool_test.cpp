@@ -225,6 +225,38 @@ TEST_F(DBPoolTest, CachedEnumerationsHoldOneReferenceEach)
 }
 
 // The whole path from a bank file: its sample record, the bank's readers and the cache.
+// The bank file is read and opened without the pool lock: threads opening the same bank
+// at once (by several paths) all get the one bank that entered the pool, and the others'
+// copies are let go of.
+TEST_F(DBPoolThreads, ThreadsOpeningOneBankAtOnceShareTheOneThatEnteredThePool)
+{
+    const std::string a = Write("a.zvn", kvtest::MinimalBank());
+    const std::string b = Write("b.zvn", kvtest::MinimalBank()); // same identity
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<COpenedSDB*> got(kThreads, nullptr);
+        std::atomic<int> ready {0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads) { }
+                got[static_cast<std::size_t>(t)] = pool.OpenDataBase((t % 2 ? a : b).c_str(), kTag);
+            });
+        }
+        for (std::thread& th : threads)
+            th.join();
+        ASSERT_NE(got[0], nullptr);
+        for (COpenedSDB* bank : got)
+            EXPECT_EQ(bank, got[0]);
+        EXPECT_EQ(pool.GetNumBanks(), 1);
+        EXPECT_EQ(got[0]->m_refCount, kThreads);
+        for (COpenedSDB* bank : got)
+            pool.CloseDataBase(bank);
+        EXPECT_EQ(pool.GetNumBanks(), 0);
+    }
+}
+
 TEST_F(DBPoolThreads, AStreamedSampleOfABankReadThroughTheReadersEqualsItsWave)
 {
     for (const char* description : {"PC Version", "mac version"}) {
