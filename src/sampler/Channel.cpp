@@ -623,47 +623,103 @@ int Channel::LoadProgram(int program, int resample)
     return 1;
 }
 
-int Channel::SelectPreset(const BankItem& bank, int program, int resample)
+Channel::Prepared::~Prepared()
 {
-    const BankItem* entry = FindBank(bank);
-    if (!entry) {
-        mProgram = -1;
-        ReleaseStorage();
-        return 0;
-    }
-    ISamplerStorageFactory* factory = mEngine.StorageFactory();
-    ISamplerStorage* storage = factory ? factory->QuerySamplerStorage(&mEngine) : nullptr;
-    if (!storage || !storage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
-        if (storage)
-            mEngine.DeferRelease(storage);
-        mProgram = -1;
-        ReleaseStorage();
-        return 0;
-    }
-    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
-    if (!storage->LoadProgram(entry->number, program, rate)) {
-        // The old storage, bank and program stay together as they were.
-        mEngine.DeferRelease(storage);
-        return 0;
-    }
-    mBank = *entry;
-    mArt.controls.programDetune.store(0, kRelaxed);
-    KeepStorage(storage);
-    IData* data = nullptr;
-    if (mStorage->GetItemData(mStorage->GetItemID(kEnumPrograms), &data))
-        GetProgData(data);
-    else if (data)
-        data->Release();
-    mProgram = program;
-    return 1;
+    Clear();
 }
 
-void Channel::GetProgData(IData* data)
+void Channel::Prepared::Clear() noexcept
 {
+    if (mStorage)
+        mStorage->Release();
+    mStorage = nullptr;
+    mResult = Result::kNone;
+    mHasData = false;
+    mDetune = 0;
+    mKind = 0;
+}
+
+bool Channel::Prepared::Matches(const BankItem& wanted, int program, int resample) const
+{
+    return mResult != Result::kNone && mProgram == program && mResample == resample
+        && mWanted.number == wanted.number && mWanted.path.Compare(wanted.path) == 0
+        && mWanted.bankName.Compare(wanted.bankName) == 0;
+}
+
+void Channel::Prepare(const BankItem& bank, int program, int resample, Prepared& out) const
+{
+    out.Clear();
+    out.mWanted = bank;
+    out.mProgram = program;
+    out.mResample = resample;
+    const BankItem* entry = FindBank(bank);
+    if (!entry) {
+        out.mResult = Prepared::Result::kNoBank;
+        return;
+    }
+    ISamplerStorageFactory* factory = mEngine.StorageFactory();
+    out.mStorage = factory ? factory->QuerySamplerStorage(&mEngine) : nullptr;
+    if (!out.mStorage || !out.mStorage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
+        out.mResult = Prepared::Result::kNoStorage;
+        return;
+    }
+    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+    if (!out.mStorage->LoadProgram(entry->number, program, rate)) {
+        out.mResult = Prepared::Result::kNoProgram;
+        return;
+    }
+    out.mBank = *entry;
+    IData* data = nullptr;
+    if (out.mStorage->GetItemData(out.mStorage->GetItemID(kEnumPrograms), &data)) {
+        if (data) {
+            out.mHasData = true;
+            ReadProgData(data, out.mDetune, out.mKind);
+        }
+    } else if (data) {
+        data->Release();
+    }
+    out.mResult = Prepared::Result::kReady;
+}
+
+int Channel::TakePrepared(Prepared& prepared)
+{
+    using Result = Prepared::Result;
+    // A storage that is not kept goes after the structure lock, as every other one.
+    ISamplerStorage* storage = prepared.mStorage;
+    prepared.mStorage = nullptr;
+    const Result result = prepared.mResult;
+    prepared.mResult = Result::kNone;
+    if (result == Result::kReady) {
+        mBank = prepared.mBank;
+        mArt.controls.programDetune.store(0, kRelaxed);
+        KeepStorage(storage);
+        if (prepared.mHasData)
+            ApplyProgData(prepared.mDetune, prepared.mKind);
+        mProgram = prepared.mProgram;
+        return 1;
+    }
+    mEngine.DeferRelease(storage);
+    // A program that cannot be loaded leaves the old storage, bank and program together.
+    if (result != Result::kNoProgram) {
+        mProgram = -1;
+        ReleaseStorage();
+    }
+    return 0;
+}
+
+int Channel::SelectPreset(const BankItem& bank, int program, int resample)
+{
+    Prepared prepared;
+    Prepare(bank, program, resample, prepared);
+    return TakePrepared(prepared);
+}
+
+void Channel::ReadProgData(IData* data, std::int32_t& detune, std::int32_t& kind)
+{
+    detune = 0;
+    kind = 0;
     if (!data)
         return;
-    std::int32_t detune = 0;
-    std::int32_t kind = 0;
     {
         InputChunkData reader(data);
         if (reader.GetStatus() == ChunkData::kOk && reader.SetListIds(1, &kZVDF)
@@ -673,9 +729,23 @@ void Channel::GetProgData(IData* data)
         }
     }
     data->Release();
+}
+
+void Channel::ApplyProgData(std::int32_t detune, std::int32_t kind) noexcept
+{
     mArt.controls.programDetune.store(detune, kRelaxed);
     mLayout.SetLayoutKind(std::clamp(kind, 0, 4));
     mLayout.SetLayout(mLayout.Layout());
+}
+
+void Channel::GetProgData(IData* data)
+{
+    if (!data)
+        return;
+    std::int32_t detune = 0;
+    std::int32_t kind = 0;
+    ReadProgData(data, detune, kind);
+    ApplyProgData(detune, kind);
 }
 
 int Channel::GetProgramInfo(FifoList<ProgItem>* out)
@@ -716,7 +786,34 @@ bool Channel::Save(OutputChunkData& out)
     return true;
 }
 
-int Channel::Load(InputChunkData& in, const BankItem& bank, int kind)
+void Channel::PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Prepared& out) const
+{
+    out.Clear();
+    // The same steps as Load, into a copy of the parameters.
+    if (!in.FindOpenList(ChunkId("chn "), false))
+        return;
+    ChannelParameters pars;
+    for (int row = 0; row < ChannelParameters::kCount; ++row)
+        pars.SetPair(row, mArt.chanPars.GetPair(row));
+    pars.Load(in, kind);
+    if (!in.FindOpenList(ChunkId("chpg"), true)) {
+        in.Close();
+        return;
+    }
+    String name;
+    std::int32_t number = 0;
+    std::int32_t program = 0;
+    in.FindGetItem(ChunkId("snam"), name);
+    in.FindGetItem(ChunkId("bnum"), number);
+    in.FindGetItem(ChunkId("pnum"), program);
+    in.Close();
+    in.Close();
+    if (pars.GetPar(kChInChnl) != 0)
+        Prepare(BankItem(bank.path, name, number, "", 0xFFFFFFFFu, 0), program,
+            mGlobals.smplPars.GetPar(kRowPreRsmpl), out);
+}
+
+int Channel::Load(InputChunkData& in, const BankItem& bank, int kind, Prepared* prepared)
 {
     if (!in.FindOpenList(ChunkId("chn "), false))
         return 0;
@@ -743,7 +840,11 @@ int Channel::Load(InputChunkData& in, const BankItem& bank, int kind)
     bool selected = false;
     if (mArt.chanPars.GetPar(kChInChnl) != 0) {
         const BankItem wanted(bank.path, name, number, "", 0xFFFFFFFFu, 0);
-        selected = SelectPreset(wanted, program, mGlobals.smplPars.GetPar(kRowPreRsmpl)) != 0;
+        const int resample = mGlobals.smplPars.GetPar(kRowPreRsmpl);
+        selected = (prepared && prepared->Matches(wanted, program, resample)
+                           ? TakePrepared(*prepared)
+                           : SelectPreset(wanted, program, resample))
+            != 0;
     }
     if (!selected) {
         mProgram = -1;

@@ -97,6 +97,36 @@ public:
     void SetLayout(int layout) noexcept;
     void SetLayoutPos(int position) noexcept;
 
+    // A bank and program made ready without the structure lock: the bank list's entry
+    // found, a new storage opened on it, the program requested and the program data
+    // read. It owns that storage until a channel takes it; one never taken is let go of
+    // when the object goes (keep it outside the structure lock's scope).
+    class Prepared {
+    public:
+        Prepared() = default;
+        ~Prepared();
+        Prepared(const Prepared&) = delete;
+        Prepared& operator=(const Prepared&) = delete;
+        // What it was made for.
+        bool Matches(const BankItem& wanted, int program, int resample) const;
+        bool IsMade() const noexcept { return mResult != Result::kNone; }
+
+    private:
+        friend class Channel;
+        enum class Result { kNone, kNoBank, kNoStorage, kNoProgram, kReady };
+        void Clear() noexcept;
+
+        Result mResult = Result::kNone;
+        BankItem mWanted;
+        int mProgram = -1;
+        int mResample = 0;
+        ISamplerStorage* mStorage = nullptr;
+        BankItem mBank;
+        bool mHasData = false;
+        std::int32_t mDetune = 0;
+        std::int32_t mKind = 0;
+    };
+
     // [control] Banks and programs; see the functions for their results.
     // 1 when the bank equal to `bank` (of the bank list) is selected now.
     int SelectBank(const BankItem& bank);
@@ -105,6 +135,11 @@ public:
     // 1 when the bank is found, opened through a new storage and the program requested;
     // a failure after the bank was found keeps the old storage and program.
     int SelectPreset(const BankItem& bank, int program, int resample);
+    // [control] SelectPreset in two steps: Prepare does its file work and touches nothing
+    // of the channel (no lock needed); TakePrepared, under the structure lock, selects
+    // what was prepared with SelectPreset's result.
+    void Prepare(const BankItem& bank, int program, int resample, Prepared& out) const;
+    int TakePrepared(Prepared& prepared);
     // Reads the program data (detune, layout kind) and releases the container.
     void GetProgData(IData* data);
     // The programs of the selected bank inserted into out by number; returns the
@@ -114,8 +149,12 @@ public:
     // [control] Stored forms. The chunk-list form is the list "chn " with "chop", "chpr"
     // and "chpg" ("bnum", "pnum", "play", optional "snam"); the old stream form (chunk
     // "Chan") is only read.
+    // PrepareLoad reads the list Load would read next, changing nothing of the channel,
+    // and prepares the bank and program Load would select (without the structure lock);
+    // Load then takes what was prepared when it matches, and selects by itself otherwise.
     bool Save(OutputChunkData& out);
-    int Load(InputChunkData& in, const BankItem& bank, int kind);
+    void PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Prepared& out) const;
+    int Load(InputChunkData& in, const BankItem& bank, int kind, Prepared* prepared = nullptr);
     int Skip(InputChunkData& in);
     int Load(InputRandomAccessStream& in, const BankItem* bank, int kind);
     int Skip(InputRandomAccessStream& in);
@@ -148,6 +187,9 @@ private:
     void KeepStorage(ISamplerStorage* storage) noexcept;
     const BankItem* FindBank(const BankItem& bank) const;
     void ApplyEqualisers() noexcept;
+    // The program data's detune and layout kind (0 when absent); releases the container.
+    static void ReadProgData(IData* data, std::int32_t& detune, std::int32_t& kind);
+    void ApplyProgData(std::int32_t detune, std::int32_t kind) noexcept;
 
     _Articulation mArt;
     EqFilter mLowEq;

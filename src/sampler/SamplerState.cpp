@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace Zorvanta {
 
@@ -377,6 +378,16 @@ bool Sampler::SetSamplerPreset(InputChunkData& in, const BankItem& item)
     }
     LoadingPause pause(StorageFactory());
     ResetProgress();
+    // The channels' banks are opened, their programs asked for and the program data read
+    // before the structure lock is taken; under it the prepared storages are only swapped
+    // in. Those not taken are let go of after the lock.
+    std::unique_ptr<Channel::Prepared[]> prepared(new Channel::Prepared[kChannels]);
+    if (in.FindOpenList(kChannelList, true)) {
+        for (int n = 0; n < kChannels; ++n)
+            if (const Channel* ch = mGlobals.channels[n])
+                ch->PrepareLoad(in, item, kind, prepared[n]);
+        in.Close();
+    }
     StructureChange change(*this);
     mGlobals.SetKind(kind);
     mGlobals.smplPars.SetKind(kind);
@@ -386,9 +397,9 @@ bool Sampler::SetSamplerPreset(InputChunkData& in, const BankItem& item)
     mGlobals.Par2Glob();
     mGlobals.Stat2Glob();
     if (in.FindOpenList(kChannelList, true)) {
-        for (Channel* ch : mGlobals.channels)
-            if (ch)
-                ch->Load(in, item, kind);
+        for (int n = 0; n < kChannels; ++n)
+            if (Channel* ch = mGlobals.channels[n])
+                ch->Load(in, item, kind, &prepared[n]);
         in.Close();
     }
     in.Close();

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -165,6 +166,8 @@ public:
     // Program loads asked for, and those asked for while the loading threads were paused.
     int programsRequested = 0;
     int programsRequestedWhilePaused = 0;
+    // Called on every bank opening, program request and item read of its storages.
+    std::function<void()> onBankAccess;
 };
 
 inline FakeEngineStorage::FakeEngineStorage(FakeEngineFactory& factory, void* user)
@@ -200,6 +203,8 @@ inline int32_t FakeEngineStorage::Release()
 
 inline bool FakeEngineStorage::OpenDataBase(const char* path, unsigned int, Zorvanta::IData** info)
 {
+    if (m_factory.onBankAccess)
+        m_factory.onBankAccess();
     if (info)
         *info = nullptr;
     auto it = m_factory.banks.find(path ? path : "");
@@ -232,6 +237,8 @@ inline int FakeEngineStorage::EnumItems(int kind, unsigned int, Zorvanta::IData*
 
 inline bool FakeEngineStorage::GetItemData(unsigned int id, Zorvanta::IData** data)
 {
+    if (m_factory.onBankAccess)
+        m_factory.onBankAccess();
     *data = nullptr;
     if (!m_bank)
         return false;
@@ -251,6 +258,8 @@ inline bool FakeEngineStorage::GetItemData(unsigned int id, Zorvanta::IData** da
 
 inline bool FakeEngineStorage::LoadProgram(int bankNumber, int programNumber, unsigned int)
 {
+    if (m_factory.onBankAccess)
+        m_factory.onBankAccess();
     if (!m_bank || m_requested || bankNumber != m_bank->bankNumber)
         return false;
     for (const FakeProgram& p : m_bank->programs) {

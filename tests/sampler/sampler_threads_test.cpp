@@ -166,6 +166,35 @@ TEST(SamplerHandoverThreads, MessagesThatEndNotesAreKeptWhenTheBusyQueueIsFull)
     }
 }
 
+// Changing the instrument opens its bank, asks for the channels' programs and reads
+// their data while the audio thread can still have the structure: it finds it busy only
+// for the swap.
+TEST(SamplerHandoverThreads, AnInstrumentChangeReadsItsBanksWhileTheStructureIsFree)
+{
+    SamplerRig rig(Bank());
+    std::atomic<int> accesses {0};
+    std::atomic<int> busy {0};
+    rig.Factory()->onBankAccess = [&] {
+        ++accesses;
+        std::thread audio([&] {
+            // A message the sampler ignores, kept only when the structure is busy.
+            const char clock[3] = {static_cast<char>(0xF8), 0, 0};
+            rig.sampler->ProcessEvent(clock, 0);
+            if (rig.sampler->PendingEvents() > 0)
+                ++busy;
+        });
+        audio.join();
+    };
+    rig.sampler->SetCurrentInstrument(0);
+    rig.Factory()->onBankAccess = nullptr;
+    EXPECT_GE(accesses.load(), 4); // the preset's bank, then a channel's open, load and data
+    EXPECT_EQ(busy.load(), 0);
+    rig.RenderLeft(256);
+    EXPECT_EQ(rig.sampler->PendingEvents(), 0);
+    rig.Send(0x90, 60, 127);
+    EXPECT_GT(kvtest::Peak(rig.RenderLeft(256)), 0.01);
+}
+
 TEST(SamplerHandoverThreads, StructuralChangesWhileTheAudioThreadPlaysNeitherRaceNorCorrupt)
 {
     SamplerRig rig(Bank(), 32, 128);
