@@ -109,7 +109,6 @@ public:
         Prepared& operator=(const Prepared&) = delete;
         // What it was made for.
         bool Matches(const BankItem& wanted, int program, int resample) const;
-        bool IsMade() const noexcept { return mResult != Result::kNone; }
 
     private:
         friend class Channel;

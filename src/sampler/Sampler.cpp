@@ -299,7 +299,8 @@ bool Sampler::EndsNotes(const PendingEvent& e) noexcept
         return e.bytes[2] == 0;
     case 0xB0:
         // All sound off, reset all controllers (the pedal too), all notes off, pedal up.
-        return e.bytes[1] == 120 || e.bytes[1] == 121 || e.bytes[1] == 123 || (e.bytes[1] == 64 && e.bytes[2] == 0);
+        return e.bytes[1] == 120 || e.bytes[1] == 121 || e.bytes[1] == 123
+            || (e.bytes[1] == 64 && e.bytes[2] == 0);
     default:
         return false;
     }
