@@ -634,14 +634,15 @@ void Channel::Prepared::Clear() noexcept
         mStorage->Release();
     mStorage = nullptr;
     mResult = Result::kNone;
+    mFlat = false;
     mHasData = false;
     mDetune = 0;
     mKind = 0;
 }
 
-bool Channel::Prepared::Matches(const BankItem& wanted, int program, int resample) const
+bool Channel::Prepared::Matches(const BankItem& wanted, int program, int resample, bool flat) const
 {
-    return mResult != Result::kNone && mProgram == program && mResample == resample
+    return mResult != Result::kNone && mFlat == flat && mProgram == program && mResample == resample
         && mWanted.number == wanted.number && mWanted.path.Compare(wanted.path) == 0
         && mWanted.bankName.Compare(wanted.bankName) == 0;
 }
@@ -841,7 +842,7 @@ int Channel::Load(InputChunkData& in, const BankItem& bank, int kind, Prepared* 
     if (mArt.chanPars.GetPar(kChInChnl) != 0) {
         const BankItem wanted(bank.path, name, number, "", 0xFFFFFFFFu, 0);
         const int resample = mGlobals.smplPars.GetPar(kRowPreRsmpl);
-        selected = (prepared && prepared->Matches(wanted, program, resample)
+        selected = (prepared && prepared->Matches(wanted, program, resample, false)
                            ? TakePrepared(*prepared)
                            : SelectPreset(wanted, program, resample))
             != 0;
@@ -861,7 +862,122 @@ int Channel::Skip(InputChunkData& in)
     return 1;
 }
 
-int Channel::Load(InputRandomAccessStream& in, const BankItem* bank, int kind)
+BankItem Channel::FlatKey(const BankItem* bank, const String& text, int number)
+{
+    return bank ? BankItem(bank->path, bank->bankName, number, "", 0xFFFFFFFFu, 0)
+                : BankItem(text, text, number, "", 0xFFFFFFFFu, 0);
+}
+
+void Channel::PrepareFlat(
+    const BankItem* bank, const String& text, int number, int program, int resample, Prepared& out) const
+{
+    out.Clear();
+    out.mFlat = true;
+    out.mWanted = FlatKey(bank, text, number);
+    out.mProgram = program;
+    out.mResample = resample;
+    BankItem candidates[2];
+    int count = 1;
+    if (bank) {
+        candidates[0] = BankItem(bank->path, bank->bankName, number, "", 0xFFFFFFFFu, 0);
+    } else {
+        candidates[0] = BankItem("", text, number, "", 0xFFFFFFFFu, 0);
+        candidates[1] = BankItem(text, "", number, "", 0xFFFFFFFFu, 0);
+        count = 2;
+    }
+    ISamplerStorageFactory* factory = mEngine.StorageFactory();
+    for (int i = 0; i < count; ++i) {
+        // The bank in use already: its storage serves the program, which Load asks for.
+        if (mStorage && mBank == candidates[i]) {
+            out.Clear();
+            return;
+        }
+        const BankItem* entry = FindBank(candidates[i]);
+        if (!entry || !factory)
+            continue;
+        ISamplerStorage* storage = factory->QuerySamplerStorage(&mEngine);
+        if (!storage)
+            continue;
+        if (!storage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
+            storage->Release();
+            continue;
+        }
+        out.mStorage = storage;
+        out.mBank = *entry;
+        out.mResult = Prepared::Result::kReady;
+        if (program == -1)
+            return;
+        const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+        if (!storage->LoadProgram(entry->number, program, rate)) {
+            out.mResult = Prepared::Result::kNoProgram;
+            return;
+        }
+        IData* data = nullptr;
+        if (storage->GetItemData(storage->GetItemID(kEnumPrograms), &data)) {
+            if (data) {
+                out.mHasData = true;
+                ReadProgData(data, out.mDetune, out.mKind);
+            }
+        } else if (data) {
+            data->Release();
+        }
+        return;
+    }
+    out.mResult = Prepared::Result::kNoBank;
+}
+
+void Channel::TakeFlat(Prepared& prepared)
+{
+    using Result = Prepared::Result;
+    ISamplerStorage* storage = prepared.mStorage;
+    prepared.mStorage = nullptr;
+    const Result result = prepared.mResult;
+    prepared.mResult = Result::kNone;
+    // No bank to select: the channel stays as it was.
+    if (result != Result::kReady && result != Result::kNoProgram) {
+        mEngine.DeferRelease(storage);
+        return;
+    }
+    // The bank is selected even when its program cannot be loaded.
+    KeepStorage(storage);
+    mBank = prepared.mBank;
+    mProgram = -1;
+    if (result == Result::kReady && prepared.mProgram != -1) {
+        mArt.controls.programDetune.store(0, kRelaxed);
+        if (prepared.mHasData)
+            ApplyProgData(prepared.mDetune, prepared.mKind);
+        mProgram = prepared.mProgram;
+    }
+}
+
+bool Channel::PrepareLoad(InputRandomAccessStream& in, const BankItem* bank, int kind, Prepared& out) const
+{
+    out.Clear();
+    // The same reads as Load, into copies.
+    InputChunk chunk(in, "Chan");
+    size_t size = 0;
+    if (!chunk.OpenChunk(size)) {
+        if (!chunk.IsDamaged())
+            chunk.CloseChunk(false);
+        return !chunk.IsDamaged();
+    }
+    ChannelOptions options;
+    options.Load(in, kind);
+    ChannelParameters pars;
+    pars.Load(in, kind);
+    in.ReadInt32();
+    const String text = in.ReadString();
+    in.ReadString();
+    in.ReadInt32();
+    const std::int32_t number = in.ReadInt32();
+    const std::int32_t program = in.ReadInt32();
+    in.ReadInt32();
+    chunk.CloseChunk(true);
+    PrepareFlat(bank, text, number, program, mGlobals.smplPars.GetPar(kRowPreRsmpl), out);
+    return true;
+}
+
+int Channel::Load(InputRandomAccessStream& in, const BankItem* bank, int kind, Prepared* prepared)
 {
     InputChunk chunk(in, "Chan");
     size_t size = 0;
@@ -886,15 +1002,19 @@ int Channel::Load(InputRandomAccessStream& in, const BankItem* bank, int kind)
         const std::int32_t number = in.ReadInt32();
         const std::int32_t program = in.ReadInt32();
         const int resample = mGlobals.smplPars.GetPar(kRowPreRsmpl);
-        bool selected = false;
-        if (bank) {
-            selected = SelectBank(BankItem(bank->path, bank->bankName, number, "", 0xFFFFFFFFu, 0)) != 0;
+        if (prepared && prepared->Matches(FlatKey(bank, text, number), program, resample, true)) {
+            TakeFlat(*prepared);
         } else {
-            selected = SelectBank(BankItem("", text, number, "", 0xFFFFFFFFu, 0)) != 0
-                || SelectBank(BankItem(text, "", number, "", 0xFFFFFFFFu, 0)) != 0;
+            bool selected = false;
+            if (bank) {
+                selected = SelectBank(BankItem(bank->path, bank->bankName, number, "", 0xFFFFFFFFu, 0)) != 0;
+            } else {
+                selected = SelectBank(BankItem("", text, number, "", 0xFFFFFFFFu, 0)) != 0
+                    || SelectBank(BankItem(text, "", number, "", 0xFFFFFFFFu, 0)) != 0;
+            }
+            if (selected)
+                LoadProgram(program, resample);
         }
-        if (selected)
-            LoadProgram(program, resample);
         mLayout.SetLayout(ConvertedLayout(in.ReadInt32()));
         chunk.CloseChunk(true);
         return 1;

@@ -107,8 +107,8 @@ public:
         ~Prepared();
         Prepared(const Prepared&) = delete;
         Prepared& operator=(const Prepared&) = delete;
-        // What it was made for.
-        bool Matches(const BankItem& wanted, int program, int resample) const;
+        // What it was made for (`flat`: by the old stream form's PrepareLoad).
+        bool Matches(const BankItem& wanted, int program, int resample, bool flat) const;
 
     private:
         friend class Channel;
@@ -116,6 +116,7 @@ public:
         void Clear() noexcept;
 
         Result mResult = Result::kNone;
+        bool mFlat = false;
         BankItem mWanted;
         int mProgram = -1;
         int mResample = 0;
@@ -155,7 +156,9 @@ public:
     void PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Prepared& out) const;
     int Load(InputChunkData& in, const BankItem& bank, int kind, Prepared* prepared = nullptr);
     int Skip(InputChunkData& in);
-    int Load(InputRandomAccessStream& in, const BankItem* bank, int kind);
+    // The stream form's PrepareLoad is false where Load would be 0 (a damaged chunk).
+    bool PrepareLoad(InputRandomAccessStream& in, const BankItem* bank, int kind, Prepared& out) const;
+    int Load(InputRandomAccessStream& in, const BankItem* bank, int kind, Prepared* prepared = nullptr);
     int Skip(InputRandomAccessStream& in);
 
     // The classes whose gains scale this channel (up to four, null-terminated).
@@ -188,6 +191,11 @@ private:
     void ApplyEqualisers() noexcept;
     // The program data's detune and layout kind (0 when absent); releases the container.
     static void ReadProgData(IData* data, std::int32_t& detune, std::int32_t& kind);
+    // The stream form's selection: SelectBank of the names' banks, then LoadProgram.
+    static BankItem FlatKey(const BankItem* bank, const String& text, int number);
+    void PrepareFlat(
+        const BankItem* bank, const String& text, int number, int program, int resample, Prepared& out) const;
+    void TakeFlat(Prepared& prepared);
     void ApplyProgData(std::int32_t detune, std::int32_t kind) noexcept;
 
     _Articulation mArt;

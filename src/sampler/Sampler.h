@@ -23,11 +23,11 @@
 //     take the place of the oldest waiting note-on, so a busy spell leaves no note
 //     hanging.
 // The control side holds the lock only briefly: file access (opening a bank for its
-// preset; for a tree-form preset also the channels' banks, their program requests and
-// program data; listing banks) happens before it takes the lock, and storages let go of
-// while it is held (by channels or by voices cut) are released after it is given back
+// preset, the channels' banks, their program requests and program data, listing banks)
+// happens before it takes the lock, and storages let go of while it is held (by
+// channels or by voices cut) are released after it is given back
 // (SamplerEngine::DeferRelease), since a storage's destruction may wait for its bank's
-// loading thread. (The old flat "Prst" form still opens the channels' banks under it.)
+// loading thread.
 // Scalar parameters (ISampler::SetPar and SetState, the channels' working values, the
 // bus effect settings) need no lock: each is a relaxed atomic word, or a coefficient set
 // handed over whole, and the audio thread reads the old or the new value.
@@ -265,6 +265,9 @@ private:
     void ApplyStateTree(const std::vector<std::uint8_t>& bytes);
     void ApplyOldState(const std::vector<std::uint8_t>& bytes);
     bool ApplyPresetBlob(const void* data, std::size_t size);
+    // The channels' banks and programs of a flat preset at the stream's position, made
+    // ready without the structure lock.
+    void PrepareFlatChannels(InputRandomAccessStream& in, const BankItem* item, Channel::Prepared* prepared);
     // The instrument at index, or null outside the list.
     const BankItem* InstrumentAt(int index) const;
 

@@ -450,6 +450,9 @@ bool Sampler::setPresetData(InputRandomAccessStream& in, const BankItem* item)
     int channelsRead = 0;
     {
         LoadingPause pause(StorageFactory());
+        // As for the tree form: the channels' banks and programs first, without the lock.
+        std::unique_ptr<Channel::Prepared[]> prepared(new Channel::Prepared[kChannels]);
+        PrepareFlatChannels(in, item, prepared.get());
         StructureChange change(*this);
         try {
             std::size_t size = 0;
@@ -461,8 +464,9 @@ bool Sampler::setPresetData(InputRandomAccessStream& in, const BankItem* item)
             mGlobals.globPars.Load(in, 0);
             mGlobals.Par2Glob();
             mGlobals.Stat2Glob();
-            for (Channel* ch : mGlobals.channels) {
-                if (ch && !ch->Load(in, item, 0))
+            for (int n = 0; n < kChannels; ++n) {
+                Channel* ch = mGlobals.channels[n];
+                if (ch && !ch->Load(in, item, 0, &prepared[n]))
                     return false; // the data ended early: what was read stays
                 ++channelsRead;
             }
@@ -491,6 +495,31 @@ bool Sampler::setPresetData(InputRandomAccessStream& in, const BankItem* item)
         mGlobals.Stat2Smpl();
     }
     return true;
+}
+
+void Sampler::PrepareFlatChannels(
+    InputRandomAccessStream& in, const BankItem* item, Channel::Prepared* prepared)
+{
+    // The same reads as setPresetData, into copies; the stream goes back where it was.
+    const std::size_t start = in.Tell();
+    try {
+        InputChunk preset(in, "Prst");
+        std::size_t size = 0;
+        if (preset.OpenChunk(size)) {
+            GlobalModes modes;
+            modes.Load(in, 0);
+            GlobalParameters globals;
+            globals.Load(in, 0);
+            for (int n = 0; n < kChannels; ++n) {
+                const Channel* ch = mGlobals.channels[n];
+                if (ch && !ch->PrepareLoad(in, item, 0, prepared[n]))
+                    break;
+            }
+        }
+    } catch (const StreamBufferException&) {
+        // The data ends early: the channels past it are not prepared.
+    }
+    in.Seek(start, 0);
 }
 
 // --- The host blob --------------------------------------------------------------------

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -531,6 +533,47 @@ TEST(SamplerPreset, TheOldFlatPresetLoadsAllChannelsAndNamesTheInstrument)
     }
     EXPECT_EQ(FakeBankObjects::slot->programsRequestedWhilePaused, FakeBankObjects::slot->programsRequested);
     EXPECT_EQ(FakeBankObjects::slot->pause, 0);
+}
+
+// Both preset forms open the channels' banks, ask for their programs and read their data
+// while the audio thread can still have the structure.
+TEST(SamplerPresetThreads, BothPresetFormsReadTheirBanksWhileTheStructureIsFree)
+{
+    StateRig rig;
+    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
+    auto saver = rig.Make("a");
+    saver->SetCurrentInstrument(0);
+    struct Case {
+        std::string blob;
+        int playing; // channels that select the bank: an open, a program and its data each
+    };
+    const Case cases[] = {{BlobOf(*saver), 1}, {OldPreset("Electric Alpha", 64, 5), 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blob.substr(0, 4));
+        auto s = rig.Make("a");
+        std::atomic<int> accesses {0};
+        std::atomic<int> busy {0};
+        FakeBankObjects::slot->onBankAccess = [&] {
+            ++accesses;
+            std::thread audio([&] {
+                // A message the sampler ignores, kept only when the structure is busy.
+                const char clock[3] = {static_cast<char>(0xF8), 0, 0};
+                s->ProcessEvent(clock, 0);
+                if (s->PendingEvents() > 0)
+                    ++busy;
+            });
+            audio.join();
+        };
+        EXPECT_EQ(SetBlob(*s, c.blob), 1);
+        FakeBankObjects::slot->onBankAccess = nullptr;
+        EXPECT_GE(accesses.load(), 3 * c.playing);
+        EXPECT_EQ(busy.load(), 0);
+        EXPECT_EQ(s->GetChannel(c.playing - 1)->Program(), 0);
+        std::vector<float> l(256), r(256);
+        float* outs[2] = {l.data(), r.data()};
+        s->ProcessReplacing(outs, 256);
+        EXPECT_EQ(s->PendingEvents(), 0);
+    }
 }
 
 TEST(SamplerPreset, AnOldFlatPresetEndingBeforeItsLastChannelIsRefusedWithNothingReapplied)
