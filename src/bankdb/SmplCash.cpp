@@ -769,6 +769,10 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
 const uint8_t* CSmplCash::AcquireDS(DSSmplCashCell* cell, const std::atomic<uint32_t>** status)
 {
     if (!cell || !IsRunning()) {
+        // The order ends here as for a failed read: the caller gives nothing back, and a
+        // count left behind would keep the cell (and its cluster) from ever being freed.
+        if (cell)
+            DropCount(cell->orderCount);
         if (status)
             *status = &sFailedWord;
         return nullptr;

@@ -255,9 +255,9 @@ public:
     // block out of range, cache not running, the lock busy, no free cell, or the reader's
     // queue full. *ready (when given) is 1 when the data is in memory, else 0.
     DSSmplCashCell* OrderDS(OpenedSmpl* sample, uint32_t block, int* ready);
-    // [audio] Lock-free. The cell's data and status word. A failed read returns null and
-    // ends the order (the caller neither releases nor refuses it); the block is read again
-    // by its next order.
+    // [audio] Lock-free. The cell's data and status word. A failed read, or a cache that
+    // has stopped, returns null and ends the order (the caller neither releases nor
+    // refuses it); a failed block is read again by its next order.
     const uint8_t* AcquireDS(DSSmplCashCell* cell, const std::atomic<uint32_t>** status);
     // [audio] Lock-free. Ends one acquired order.
     void ReleaseDS(DSSmplCashCell* cell);

@@ -510,6 +510,29 @@ TEST_F(SmplCashFile, AStoppedCacheHandsOutNothing)
     cache.reset();
 }
 
+// An order acquired after the cache stopped ends there, as a failed read does, so its
+// cell is free of orders when the cache frees its clusters.
+TEST_F(SmplCashFile, AnOrderAcquiredAfterTheCacheStoppedEndsWithNothingOutstanding)
+{
+    Start({{10 * kStreamBlockBytes, 16, 2}}, 4 * kMB);
+    OpenedSmpl* s = Open(0);
+    ASSERT_NE(s, nullptr);
+    void* streamed = s->OrderBuffer(5, nullptr);
+    void* kept = s->OrderBuffer(0, nullptr); // a protected block
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_NE(kept, nullptr);
+    cache->StopThreads();
+    for (void* h : {streamed, kept}) {
+        const std::atomic<uint32_t>* status = nullptr;
+        EXPECT_EQ(s->AcquireBuffer(h, &status), nullptr);
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->load(), kBlockFailed);
+        EXPECT_EQ(static_cast<DSSmplCashCell*>(h)->orderCount.load(), 0);
+        EXPECT_EQ(static_cast<DSSmplCashCell*>(h)->lockCount.load(), 0);
+    }
+    s->Release();
+}
+
 // Threaded behaviour: the readers, the idle thread and the lock discipline.
 
 namespace {
