@@ -17,8 +17,8 @@ namespace Zorvanta {
 
 namespace {
 
-// A reader that found nothing to do looks again after this long, so a wake-up lost to a
-// busy event costs at most this much.
+// A reader that found nothing to do looks again after this long; its wake-ups come from
+// a semaphore and are not lost, so the poll only bounds the wait.
 constexpr long kReaderPollMs = 20;
 // Attempts of the audio thread's try-lock. Other holders keep the lock for a few hundred
 // cells of pointer work at most, so a short spin covers them; a holder that was preempted
@@ -89,7 +89,7 @@ bool CDSReader::Start(int priority)
 void CDSReader::Stop()
 {
     m_thread.MarkStopping();
-    m_wake.Set();
+    m_wake.Post();
     m_thread.Destroy();
     // The thread is gone: this is the only consumer now. Nothing pushes any more either,
     // since the reader left the cache's array before it was stopped.
@@ -131,7 +131,7 @@ bool CDSReader::HasWork() const
 
 void CDSReader::Wake()
 {
-    m_wake.TrySet();
+    m_wake.Post();
 }
 
 int CDSReader::ThreadProc(void* self)

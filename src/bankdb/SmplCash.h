@@ -161,8 +161,7 @@ public:
     bool HasRoom() const;
     // [any] Under the cache lock, after HasRoom.
     void Push(const DSRequest& request);
-    // [any] Wakes the thread without waiting; a wake-up that finds the event busy is made
-    // up by the reader's own bounded wait.
+    // [any] Wakes the thread; lock-free, never waits.
     void Wake();
     // [any] Requests are waiting.
     bool HasWork() const;
@@ -175,7 +174,7 @@ private:
     CSmplCash* m_cache;
     int m_number;
     CXThread m_thread;
-    CXEvent m_wake;
+    CXSignal m_wake;
     DSRequest m_ring[kReaderQueueSize];
     std::atomic<uint32_t> m_head {0}; // next to take
     std::atomic<uint32_t> m_tail {0}; // next to fill

@@ -38,7 +38,7 @@ void CStgReaper::StopThread()
     if (!m_running)
         return;
     m_stop.store(true, std::memory_order_release);
-    m_wake.Set();
+    m_wake.Post();
     m_thread.join();
     m_running = false;
 }
@@ -52,7 +52,7 @@ void CStgReaper::Push(IDeferredRelease* object)
         object->m_pNextDeferred = head;
     } while (
         !m_head.compare_exchange_weak(head, object, std::memory_order_release, std::memory_order_relaxed));
-    m_wake.TrySet();
+    m_wake.Post();
 }
 
 void CStgReaper::Drain()

@@ -10,8 +10,7 @@
 // The hand-over is a lock-free stack whose links live in the storages themselves: each
 // storage is handed over at most once, so the queue's room is allocated with the
 // storage, a push never allocates, never waits and can never find the queue full. The
-// reaper is woken without waiting; a wake-up that finds the event busy is made up by the
-// reaper's own poll.
+// reaper is woken through a semaphore, which never waits and never loses the wake-up.
 //
 // Thread roles: Push is [any] (the audio thread among them); everything else [control].
 
@@ -69,7 +68,7 @@ private:
 
     std::atomic<IDeferredRelease*> m_head {nullptr};
     std::mutex m_batch; // held while a batch is destroyed
-    CXEvent m_wake;
+    CXSignal m_wake;
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
     bool m_running = false;

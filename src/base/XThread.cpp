@@ -322,6 +322,57 @@ template<OnFailure F> void XEvent<F>::Destroy()
     pthread_mutex_destroy(&m_mutex);
 }
 
+// XSignal
+
+template<OnFailure F> XSignal<F>::~XSignal()
+{
+    Destroy();
+}
+
+template<OnFailure F> bool XSignal<F>::Create()
+{
+    Destroy();
+    if (sem_init(&m_sem, 0, 0) != 0) {
+        ZV_THREAD_CALL_FAILED("sem_init", errno);
+        return false;
+    }
+    m_bCreated = true;
+    return true;
+}
+
+template<OnFailure F> void XSignal<F>::Post()
+{
+    // EOVERFLOW leaves the count at its maximum: the waiter wakes all the same.
+    if (m_bCreated)
+        sem_post(&m_sem);
+}
+
+template<OnFailure F> bool XSignal<F>::WaitFor(long ms)
+{
+    if (!m_bCreated)
+        return false;
+    int rc;
+    if (ms <= 0) {
+        while ((rc = sem_trywait(&m_sem)) != 0 && errno == EINTR) { }
+    } else {
+        const timespec deadline = DeadlineAfter(ms);
+        while ((rc = sem_clockwait(&m_sem, CLOCK_MONOTONIC, &deadline)) != 0 && errno == EINTR) { }
+    }
+    if (rc != 0)
+        return false;
+    // Posts that piled up while the thread was busy are all answered by this wake-up.
+    while (sem_trywait(&m_sem) == 0) { }
+    return true;
+}
+
+template<OnFailure F> void XSignal<F>::Destroy()
+{
+    if (!m_bCreated)
+        return;
+    m_bCreated = false;
+    sem_destroy(&m_sem);
+}
+
 // XThread
 
 template<OnFailure F> const int XThread<F>::sPrMin = sched_get_priority_min(0);
@@ -473,6 +524,8 @@ template class XLock<OnFailure::Stop>;
 template class XLock<OnFailure::Report>;
 template class XEvent<OnFailure::Stop>;
 template class XEvent<OnFailure::Report>;
+template class XSignal<OnFailure::Stop>;
+template class XSignal<OnFailure::Report>;
 template class XThread<OnFailure::Stop>;
 template class XThread<OnFailure::Report>;
 

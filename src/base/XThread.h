@@ -1,6 +1,6 @@
 #pragma once
 // The bank code's threads and their locks: CXLock (a recursive mutex) with CXAutoLock,
-// CXEvent (an auto-reset event) and CXThread (a worker that runs registered functions
+// CXEvent (an auto-reset event), CXSignal (a wake-up the audio thread can post) and CXThread (a worker that runs registered functions
 // once per Signal), plus the portable priority scale -15 (lowest) .. 15 (highest).
 //
 // Two builds share one implementation. In Zorvanta a failing thread call is reported on
@@ -18,6 +18,7 @@
 // thread uses only the operations marked [any] below, which never block.
 
 #include <pthread.h>
+#include <semaphore.h>
 
 #include <atomic>
 
@@ -129,6 +130,36 @@ private:
     pthread_cond_t m_cond;
 };
 
+// A wake-up signal for a thread that waits with a bound, on a counting semaphore: Post
+// never waits and never loses a wake-up to a busy mutex, so the audio thread can wake a
+// worker at once. Posts made while nobody waits are kept (the next wait returns at once)
+// and a wait consumes every post made before it returned. A signal that was not created
+// ignores Post and returns false from WaitFor.
+template<OnFailure F> class XSignal {
+public:
+    XSignal() = default;
+    // Destroy().
+    ~XSignal();
+    XSignal(const XSignal&) = delete;
+    XSignal& operator=(const XSignal&) = delete;
+
+    // [control] Destroys an earlier signal and makes a cleared one. False when it cannot.
+    bool Create();
+    // [any] Signals; lock-free, never waits. A count already at the system's maximum
+    // stays there, which still wakes the waiter.
+    void Post();
+    // [control] Waits at most ms milliseconds (none for ms <= 0) on the monotonic clock.
+    // True, and every post consumed, when signalled; false on time-out or failure.
+    bool WaitFor(long ms);
+    // [control] Disposes of the signal; no thread may be waiting on it.
+    void Destroy();
+    bool IsCreated() const { return m_bCreated; }
+
+private:
+    bool m_bCreated = false;
+    sem_t m_sem;
+};
+
 // A worker thread with a table of functions. Each function has a count of pending runs;
 // Signal(i) adds one and wakes the thread, which then calls function i once per run with
 // the context given to Create, in table order within one pass. Runs requested while a
@@ -218,6 +249,8 @@ extern template class XLock<OnFailure::Stop>;
 extern template class XLock<OnFailure::Report>;
 extern template class XEvent<OnFailure::Stop>;
 extern template class XEvent<OnFailure::Report>;
+extern template class XSignal<OnFailure::Stop>;
+extern template class XSignal<OnFailure::Report>;
 extern template class XThread<OnFailure::Stop>;
 extern template class XThread<OnFailure::Report>;
 
@@ -226,12 +259,14 @@ extern template class XThread<OnFailure::Report>;
 using CXLock = xthread::XLock<xthread::OnFailure::Stop>;
 using CXAutoLock = xthread::XAutoLock<xthread::OnFailure::Stop>;
 using CXEvent = xthread::XEvent<xthread::OnFailure::Stop>;
+using CXSignal = xthread::XSignal<xthread::OnFailure::Stop>;
 using CXThread = xthread::XThread<xthread::OnFailure::Stop>;
 
 namespace nortwick {
 using CXLock = xthread::XLock<xthread::OnFailure::Report>;
 using CXAutoLock = xthread::XAutoLock<xthread::OnFailure::Report>;
 using CXEvent = xthread::XEvent<xthread::OnFailure::Report>;
+using CXSignal = xthread::XSignal<xthread::OnFailure::Report>;
 using CXThread = xthread::XThread<xthread::OnFailure::Report>;
 using Zorvanta::GetCurrentPriority;
 using Zorvanta::SetCurrentPriority;

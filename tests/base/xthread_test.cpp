@@ -362,6 +362,58 @@ TEST(CXEventThreads, AnEventNeverCreatedNeitherBlocksNorSignals)
     EXPECT_FALSE(twin.WaitFor(0));
 }
 
+// Two threads hand a turn back and forth through two signals. Every post must wake its
+// waiter long before the minute-long time-out: nothing is lost to a busy lock.
+TEST(CXSignalThreads, APostFromAnotherThreadAlwaysWakesTheWaiter)
+{
+    CXSignal ping, pong;
+    ASSERT_TRUE(ping.Create());
+    ASSERT_TRUE(pong.Create());
+    constexpr int kRounds = 500;
+    std::atomic<int> woken {0};
+    std::thread partner([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            if (!ping.WaitFor(60000))
+                return;
+            woken.fetch_add(1);
+            pong.Post();
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    int answered = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        ping.Post();
+        if (!pong.WaitFor(60000))
+            break;
+        ++answered;
+    }
+    partner.join();
+    EXPECT_EQ(answered, kRounds);
+    EXPECT_EQ(woken.load(), kRounds);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST(CXSignalThreads, PostsWithNobodyWaitingAreKeptAndOneWaitTakesThemAll)
+{
+    CXSignal s;
+    ASSERT_TRUE(s.Create());
+    EXPECT_FALSE(s.WaitFor(0));
+    for (int i = 0; i < 3; ++i)
+        s.Post();
+    EXPECT_TRUE(s.WaitFor(0));
+    EXPECT_FALSE(s.WaitFor(0)) << "the extra posts were consumed";
+    s.Post();
+    EXPECT_TRUE(s.WaitFor(10000));
+    for (long ms : {50L, 120L}) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(s.WaitFor(ms));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(ms)) << ms;
+    }
+    nortwick::CXSignal never;
+    never.Post();
+    EXPECT_FALSE(never.WaitFor(20));
+}
+
 TEST(CXLockThreads, TheLockIsRecursiveAndTryLockNeverWaits)
 {
     CXLock lock;
