@@ -700,6 +700,7 @@ bool CSmplCash::AllocateDS(OpenedSmpl* sample)
     }
     for (uint32_t k = 0; k < taken; ++k)
         sample->m_table[k]->status.store(kBlockReady, std::memory_order_release);
+    sample->m_protectedCount = taken;
     return true;
 }
 
@@ -717,6 +718,15 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
 {
     if (!sample || !sample->m_table || block >= sample->m_blockCount || !IsRunning())
         return nullptr;
+    if (block < sample->m_protectedCount) {
+        // A protected cell is read, and never given up, while the sample is open: its
+        // order needs no lock, so a voice can always start and play its first blocks.
+        DSSmplCashCell* kept = sample->m_table[block];
+        kept->orderCount.fetch_add(1, std::memory_order_acq_rel);
+        if (ready)
+            *ready = kept->status.load(std::memory_order_acquire) == kBlockReady ? 1 : 0;
+        return kept;
+    }
     if (!TryLockForAudio())
         return nullptr;
     CDSReader* wake = nullptr;

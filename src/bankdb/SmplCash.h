@@ -14,9 +14,11 @@
 // critical section is a short run of pointer work, bounded by the number of cells it visits.
 // The audio thread takes it only in OrderDS, and only by try-lock (a few attempts, no
 // waiting): when it stays busy the order fails exactly as when no cell is free, and the
-// oscillator counts a loss. Acquiring, releasing and refusing take no lock at all: a cell
-// that has orders or users is never given up, and orders are added only by OrderDS under
-// the lock, so the per-cell counters can be plain atomics.
+// voice orders again at its next run. Orders of protected blocks, acquiring, releasing
+// and refusing take no lock at all: a protected cell is never given up while its sample
+// is open, any other cell that has orders or users is never given up either, and orders
+// of those are added only by OrderDS under the lock, so the per-cell counters can be
+// plain atomics.
 //
 // Status words: a reader stores kBlockReady with release once the block and its lead and
 // tail zones are written; the audio thread loads the word with acquire before it reads the
@@ -202,6 +204,10 @@ public:
     bool ChangeNumDiskReaders(int n);
     // [control] Ticks of 500 ms.
     void SetTimeToLive(int ticks);
+    // [control] Takes and gives back the cache lock with nothing done under it, so that
+    // tests and diagnostics can see what the audio thread does when its try-lock fails.
+    void LockCache() { m_lock.Lock(); }
+    void UnlockCache() { m_lock.Unlock(); }
     // [control] The owner hears no more reports once this returns.
     void DetachOwner();
     // [control] Stops the cache (orders fail from now on), ends the disk readers and the
@@ -252,7 +258,8 @@ public:
     bool AllocateDS(OpenedSmpl* sample);
     // [audio] Never waits, never allocates. The block's cell with one more order, or null:
     // block out of range, cache not running, the lock busy, no free cell, or the reader's
-    // queue full. *ready (when given) is 1 when the data is in memory, else 0.
+    // queue full. Protected blocks are ordered without the lock and never refused while
+    // the cache runs. *ready (when given) is 1 when the data is in memory, else 0.
     DSSmplCashCell* OrderDS(OpenedSmpl* sample, uint32_t block, int* ready);
     // [audio] Lock-free. The cell's data and status word. A failed read, or a cache that
     // has stopped, returns null and ends the order (the caller neither releases nor

@@ -130,6 +130,9 @@ private:
     uint32_t m_blockCount = 0;
     WholeSmplCashCell* m_wholeCell = nullptr;
     DSSmplCashCell** m_table = nullptr; // one entry per block, under the cache lock
+    // Blocks 0 .. m_protectedCount - 1 sit in protected cells that stay in the table from
+    // opening to closing: set before the sample is shared, then read without any lock.
+    uint32_t m_protectedCount = 0;
 };
 
 // Opened samples and their wave bytes summed over several pools (the banks of one bank
