@@ -347,13 +347,9 @@ int PitchShifter::Init(
     }
     mOrdered = 1;
     mHasCurrent = true;
-    const int wanted = static_cast<int>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(mPrefetch), lastBlock - startBlock));
+    // Orders the cache refuses now (its lock busy, no free cell) are made up by the runs
+    // that follow: the voice starts with what it has.
     TopUp();
-    if (mOrdered < 1 + wanted) {
-        Deinit();
-        return 0;
-    }
 
     mPos = startFrame;
     mMode = kPending;
@@ -374,6 +370,10 @@ int PitchShifter::GetSamples(float* out, int n) noexcept
 {
     if (mMode == kEnded || n <= 0 || !out)
         return 0;
+    // Orders refused earlier are asked again at every run, long before their blocks are
+    // due.
+    if (mHasCurrent)
+        TopUp();
     const Generator gen = ChooseGenerator();
     GenArgs a;
     a.scale = mScale;
@@ -430,7 +430,7 @@ bool PitchShifter::AwaitBlock(const BlockRecord& r) noexcept
 void PitchShifter::TopUp() noexcept
 {
     // Keeps the blocks up to the current one + prefetch ordered; a refused order is tried
-    // again at the next block.
+    // again at the next run or block.
     while (mOrdered <= mPrefetch && mOrdered < config::kBlockRecords) {
         const std::uint64_t block
             = static_cast<std::uint64_t>(Record(0).index) + static_cast<std::uint64_t>(mOrdered);

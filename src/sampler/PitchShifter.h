@@ -85,9 +85,10 @@ public:
 
     // [audio] Prepares to play `layer` from `startFrame` at `semitones` plus `fine`
     // (1/8192 semitone). Orders the start block and up to `prefetch` blocks after it and
-    // acquires the start block. 1 on success; 0 (nothing held) for a missing disk service,
-    // an unsupported format or quality, a start beyond the sample, a block that cannot be
-    // ordered, or a start block whose read failed.
+    // acquires the start block; blocks after it whose orders are refused are ordered again
+    // by each GetSamples until accepted. 1 on success; 0 (nothing held) for a missing disk
+    // service, an unsupported format or quality, a start beyond the sample, a start block
+    // that cannot be ordered, or a start block whose read failed.
     int Init(int semitones, int fine, const _Layer* layer, int startFrame, const Setup& setup) noexcept;
     // [audio] Renders up to n frames into `out` (one float per frame, or two interleaved),
     // crossing blocks as needed. Returns the frames produced; fewer than n means the

@@ -1,12 +1,18 @@
+#include "../bankdb/CacheKit.h"
 #include "FakeDisk.h"
+#include "TempDir.h"
 
 #include "sampler/PitchShifter.h"
 #include "sampler/PitchTables.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -352,10 +358,10 @@ TEST_F(PitchShifterStreaming, AStartThatCannotBeOrderedOrReadFailsAndHoldsNothin
 {
     const std::uint32_t losses = PitchShifter::sDsLosses.load();
     PitchShifter ps;
-    disk.SetRefuseOrders(2, true); // a prefetch order refused
+    disk.SetRefuseOrders(0, true);
     EXPECT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup(0, 2)), 0);
     EXPECT_EQ(disk.Outstanding(), 0);
-    disk.SetRefuseOrders(2, false);
+    disk.SetRefuseOrders(0, false);
     disk.SetStatus(0, kBlockFailed);
     EXPECT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup()), 0);
     EXPECT_EQ(PitchShifter::sDsLosses.load(), losses + 1);
@@ -451,17 +457,37 @@ TEST_F(PitchShifterStreaming, ForcedBounceWithoutOfflineRenderingNeverWaits)
     EXPECT_EQ(gWaits, 0);
 }
 
-TEST_F(PitchShifterStreaming, ARefusedPrefetchOrderIsTriedAgainAtTheNextBlock)
+// A refused order (the cache lock busy at that instant) costs nothing audible: the voice
+// starts with the blocks it has and asks again at every run, well before the block is due.
+TEST_F(PitchShifterStreaming, RefusedPrefetchOrdersAreAskedAgainAtEveryRunUntilAccepted)
 {
-    disk.SetRefuseOrders(3, true);
-    PitchShifter ps;
-    ASSERT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup(0, 2)), 1);
-    Render(ps, kBlockFrames, 1000, 1); // into block 1: block 3 is asked for and refused
-    EXPECT_EQ(disk.OrderCount(3), 0);
-    disk.SetRefuseOrders(3, false);
-    const auto out = Render(ps, kFrames, 1000, 1);
-    EXPECT_EQ(out.size(), static_cast<std::size_t>(kFrames - kBlockFrames));
-    EXPECT_EQ(disk.Outstanding(), 0);
+    struct Case {
+        unsigned refused;
+        int playFirst; // frames rendered while refused
+    } cases[] = {
+        {1, 0}, // refused as the voice starts
+        {2, 0},
+        {3, kBlockFrames}, // refused when block 1 became the current one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        disk.SetRefuseOrders(c.refused, true);
+        PitchShifter ps;
+        ASSERT_EQ(ps.Init(0, 0, &layer, 0, MakeSetup(0, 2)), 1);
+        std::vector<float> out = Render(ps, c.playFirst + 64, 64, 1);
+        EXPECT_EQ(out.size(), static_cast<std::size_t>(c.playFirst + 64));
+        EXPECT_EQ(disk.OrderCount(c.refused), 0);
+        const int asked = disk.orders;
+        Render(ps, 64, 64, 1);
+        EXPECT_GT(disk.orders, asked) << "asked again at the next run";
+        disk.SetRefuseOrders(c.refused, false);
+        out = Render(ps, 64, 64, 1);
+        EXPECT_EQ(disk.OrderCount(c.refused), 1) << "accepted before its block is due";
+        const auto rest = Render(ps, kFrames, 1000, 1);
+        EXPECT_EQ(rest.size(), static_cast<std::size_t>(kFrames - c.playFirst - 3 * 64));
+        EXPECT_EQ(disk.Outstanding(), 0);
+        EXPECT_EQ(disk.Locked(), 0);
+    }
 }
 
 TEST_F(PitchShifterStreaming, AnOffsetLandsWhereAStartThereWouldRead)
@@ -524,4 +550,90 @@ TEST_F(PitchShifterStreaming, VoicesSharingASampleAreUndisturbedByAnotherVoicesO
         for (std::size_t i = 0; i < alone[v].size(); ++i)
             ASSERT_EQ(together[v][i], alone[v][i]) << "voice " << v << " at " << i;
     EXPECT_TRUE(disk.CellsUntouched(wave));
+}
+
+// A voice streaming through the real cache while another thread holds the cache lock,
+// as the idle thread's passes do: the start and the protected blocks play without the
+// lock, the orders after them are refused and asked again at every run, and the rest of
+// the sample follows once the lock is free.
+TEST(PitchShifterCacheThreads, ABusyCacheLockRefusesOnlyTheBlocksAfterTheProtectedOnes)
+{
+    constexpr std::uint32_t kBlocks = 6;
+    constexpr int kFrameBytes = 4; // 16-bit stereo
+    constexpr int kBlockFrames = static_cast<int>(kStreamed) / kFrameBytes;
+    constexpr int kFrames = static_cast<int>(kBlocks) * kBlockFrames;
+    kvtest::TempDir dir;
+    kvtest::WaveFile file(dir.file("waves.bin"), {{kBlocks * kStreamed, 16, 2, 44100}});
+    kvtest::FileSource source(file.path);
+    kvtest::RecordingOwner owner;
+    auto cache = std::make_unique<CSmplCash>(false);
+    ASSERT_TRUE(cache->Init(&owner, 8 * 1024 * 1024, 10, 1));
+    auto pool = std::make_unique<CSmplPool>(&source, cache.get());
+    OpenedSmpl* sample = pool->OpenSample(&source, 1, false, file.descs[0]);
+    ASSERT_NE(sample, nullptr);
+    ASSERT_EQ(sample->GetProtectedCount(), 2u);
+    _Layer layer = kvtest::MakeLayer({16, false, 2}, kFrames, sample, kStreamed);
+
+    // The streamed blocks are read first and held by the test, so that a voice racing
+    // through them never finds one still on its way from the disk.
+    std::vector<void*> held;
+    for (std::uint32_t k = 2; k < kBlocks; ++k) {
+        void* h = sample->OrderBuffer(k, nullptr);
+        ASSERT_NE(h, nullptr);
+        const std::atomic<std::uint32_t>* status = nullptr;
+        ASSERT_NE(sample->AcquireBuffer(h, &status), nullptr);
+        ASSERT_EQ(kvtest::SettledStatus(status), kBlockReady);
+        held.push_back(h);
+    }
+
+    const std::uint32_t losses = PitchShifter::sDsLosses.load();
+    std::atomic<int> phase {0};
+    auto awaitPhase = [&](int p) { return kvtest::Eventually([&] { return phase.load() >= p; }); };
+    std::vector<float> played;
+    int started = 0;
+    int refusedRuns = 0;
+    cache->LockCache();
+    std::thread voice([&] {
+        PitchShifter ps;
+        started = ps.Init(0, 0, &layer, 0, MakeSetup(0, 2));
+        if (started) {
+            // The protected blocks, up to just short of the first refused one.
+            while (played.size() < static_cast<std::size_t>(2 * kBlockFrames - 512) * 2) {
+                auto more = Render(ps, 256, 256, 2);
+                played.insert(played.end(), more.begin(), more.end());
+                ++refusedRuns;
+                if (more.empty())
+                    break;
+            }
+            phase = 1;
+            if (awaitPhase(2)) {
+                auto more = Render(ps, kFrames, 256, 2);
+                played.insert(played.end(), more.begin(), more.end());
+            }
+        }
+        phase = 3;
+    });
+    EXPECT_TRUE(awaitPhase(1));
+    cache->UnlockCache();
+    phase = 2;
+    EXPECT_TRUE(awaitPhase(3));
+    voice.join();
+    for (void* h : held)
+        sample->ReleaseBuffer(h);
+
+    EXPECT_EQ(started, 1);
+    EXPECT_GT(refusedRuns, 40);
+    ASSERT_EQ(played.size(), static_cast<std::size_t>(kFrames) * 2) << "the whole sample played";
+    const std::string& bytes = file.waves[0];
+    int mismatches = 0;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        std::int16_t v;
+        std::memcpy(&v, bytes.data() + 2 * i, 2);
+        mismatches += played[i] != static_cast<float>(v) * (1.0f / 32767.0f);
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(PitchShifter::sDsLosses.load(), losses);
+    sample->Release();
+    pool.reset();
+    EXPECT_EQ(cache->GetStreamedBytes(), 0u);
 }
