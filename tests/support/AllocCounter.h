@@ -1,11 +1,19 @@
 #pragma once
-// Linked only into real-time test programs: replaces the global operator new/delete and
-// counts every allocation made while the calling thread is inside an AudioThreadScope.
+// Linked only into real-time test programs: replaces the global operator new/delete and,
+// outside the sanitizers, interposes malloc, calloc, realloc and free. Counts every
+// allocation (operator new, malloc, calloc, realloc) and, apart, every free of a block
+// (free, and delete through it) made while the calling thread is inside an
+// AudioThreadScope.
 #include <cstddef>
 
 namespace kvtest {
 
 std::size_t AudioThreadAllocations();
+// Frees counted only where the C functions are (CountsCAllocations).
+std::size_t AudioThreadFrees();
+// Resets both counts.
 void ResetAudioThreadAllocations();
+// False under a sanitizer, which owns the C allocator: only operator new is counted then.
+bool CountsCAllocations();
 
 } // namespace kvtest
