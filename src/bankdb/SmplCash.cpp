@@ -438,6 +438,7 @@ void CSmplCash::LinkCluster(DSSmplCashCluster* cluster, bool atTail)
         m_clusterHead = cluster;
     }
     ++m_numClusters;
+    ++m_clusterListChanges;
     m_freeCells += cluster->freeCount;
 }
 
@@ -453,7 +454,34 @@ void CSmplCash::UnlinkCluster(DSSmplCashCluster* cluster)
         m_clusterTail = cluster->prev;
     cluster->next = cluster->prev = nullptr;
     --m_numClusters;
+    ++m_clusterListChanges;
     m_freeCells -= cluster->freeCount;
+}
+
+template<class Visit> void CSmplCash::VisitClustersApart(Visit visit)
+{
+    DSSmplCashCluster* cluster = nullptr;
+    uint64_t changes = 0;
+    int visited = 0;
+    for (;;) {
+        CXAutoLock lock(&m_lock);
+        if (visited == 0 || changes != m_clusterListChanges) {
+            // The list changed while the lock was free (a cluster may be gone): find the
+            // place again by position. A cluster added or removed meanwhile may shift it
+            // by one, which a pass that runs every second can bear.
+            cluster = m_clusterHead;
+            for (int i = 0; i < visited && cluster; ++i)
+                cluster = cluster->next;
+        }
+        if (!cluster)
+            return;
+        visit(cluster);
+        ++visited;
+        cluster = cluster->next;
+        changes = m_clusterListChanges;
+        if (!cluster)
+            return;
+    }
 }
 
 bool CSmplCash::ClusterIdle(const DSSmplCashCluster* cluster) const
@@ -836,13 +864,15 @@ void CSmplCash::EndRequest(const DSRequest& request)
 
 void CSmplCash::AgingPass()
 {
-    CXAutoLock lock(&m_lock);
-    uint64_t used = m_wholeBytes + m_streamedBytes;
-    if (m_limit == 0 || used * 100 < m_limit * kAgingPercent)
-        return;
-    for (DSSmplCashCluster* cluster = m_clusterHead; cluster; cluster = cluster->next) {
+    {
+        CXAutoLock lock(&m_lock);
+        uint64_t used = m_wholeBytes + m_streamedBytes;
+        if (m_limit == 0 || used * 100 < m_limit * kAgingPercent)
+            return;
+    }
+    VisitClustersApart([this](DSSmplCashCluster* cluster) {
         if (cluster->normalCount == 0)
-            continue;
+            return;
         for (DSSmplCashCell& cell : cluster->cells) {
             if (cell.state != kCellNormal || cell.lockCount.load(std::memory_order_acquire) > 0
                 || cell.orderCount.load(std::memory_order_acquire) > 0
@@ -851,7 +881,7 @@ void CSmplCash::AgingPass()
             if (cell.ttl.fetch_sub(1, std::memory_order_relaxed) - 1 <= 0)
                 GiveUpCell(&cell);
         }
-    }
+    });
 }
 
 void CSmplCash::LimitPass()
@@ -862,18 +892,18 @@ void CSmplCash::LimitPass()
         limit = m_limit;
         whole = m_wholeBytes;
         before = static_cast<uint64_t>(m_numClusters) * kClusterBytes;
-        // Failed blocks that nobody holds any more, those no table points to among them.
-        for (DSSmplCashCluster* cluster = m_clusterHead; cluster; cluster = cluster->next) {
-            if (cluster->normalCount == 0)
-                continue;
-            for (DSSmplCashCell& cell : cluster->cells) {
-                if (cell.state == kCellNormal && cell.status.load(std::memory_order_acquire) == kBlockFailed
-                    && cell.orderCount.load(std::memory_order_acquire) == 0
-                    && cell.lockCount.load(std::memory_order_acquire) == 0)
-                    GiveUpCell(&cell);
-            }
-        }
     }
+    // Failed blocks that nobody holds any more, those no table points to among them.
+    VisitClustersApart([this](DSSmplCashCluster* cluster) {
+        if (cluster->normalCount == 0)
+            return;
+        for (DSSmplCashCell& cell : cluster->cells) {
+            if (cell.state == kCellNormal && cell.status.load(std::memory_order_acquire) == kBlockFailed
+                && cell.orderCount.load(std::memory_order_acquire) == 0
+                && cell.lockCount.load(std::memory_order_acquire) == 0)
+                GiveUpCell(&cell);
+        }
+    });
     int target = ClusterTarget(limit, whole, 0);
     ShrinkClusters(target, true);
     GrowClusters(target, false);

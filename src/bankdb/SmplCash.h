@@ -272,7 +272,8 @@ public:
     // [control] Gives up every cell of the sample.
     void FreeDS(OpenedSmpl* sample);
 
-    // Idle work, each pass under the cache lock; the idle thread runs them.
+    // Idle work under the cache lock, which the passes over the clusters give back between
+    // clusters; the idle thread runs them.
     // [control] When memory in use reaches 80 % of the limit: each idle normal cell loses
     // a tick and is given up at 0. Cells with orders, users or a read under way, and
     // protected cells, are left alone.
@@ -305,6 +306,9 @@ private:
     void LinkCluster(DSSmplCashCluster* cluster, bool atTail);
     void UnlinkCluster(DSSmplCashCluster* cluster);
     bool ClusterIdle(const DSSmplCashCluster* cluster) const;
+    // Calls visit(cluster) for each cluster, from the newest, taking the cache lock afresh
+    // for each one so that the audio thread's try-lock finds it free in between.
+    template<class Visit> void VisitClustersApart(Visit visit);
     // Outside the cache lock.
     static DSSmplCashCluster* NewCluster();
     static void DeleteCluster(DSSmplCashCluster* cluster);
@@ -331,6 +335,7 @@ private:
     uint64_t m_streamedBytes = 0;
     DSSmplCashCluster* m_clusterHead = nullptr; // newest
     DSSmplCashCluster* m_clusterTail = nullptr;
+    uint64_t m_clusterListChanges = 0; // links and unlinks: a walk that let the lock go checks it
     int m_numClusters = 0;
     int m_freeCells = 0;
     WholeSmplCashCell* m_wholeHead = nullptr;

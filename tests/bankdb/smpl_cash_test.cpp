@@ -740,6 +740,55 @@ TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
     EXPECT_EQ(cache->GetNumClusters(), target);
 }
 
+// The idle passes let the cache lock go between clusters; clusters added and freed in
+// those gaps (a new limit) must neither be walked after they are gone nor upset the
+// counts.
+TEST_F(SmplCashThreads, IdlePassesKeepTheCountsWhileClustersComeAndGoBetweenTheirSteps)
+{
+    Start({{120 * kStreamBlockBytes, 16, 2}}, 6 * kMB, 1);
+    OpenedSmpl* s = Open(0);
+    ASSERT_NE(s, nullptr);
+    std::atomic<bool> done {false};
+    std::thread audio([&] {
+        std::mt19937 rng(3);
+        std::vector<void*> held;
+        while (!done) {
+            void* h = s->OrderBuffer(rng() % s->GetBlockCount(), nullptr);
+            if (h)
+                held.push_back(h);
+            if (held.size() > 20 || (!held.empty() && rng() % 2)) {
+                const std::atomic<uint32_t>* status = nullptr;
+                if (s->AcquireBuffer(held.back(), &status)) {
+                    kvtest::SettledStatus(status);
+                    s->ReleaseBuffer(held.back());
+                }
+                held.pop_back();
+            }
+        }
+        for (void* h : held)
+            s->RefuseBuffer(h);
+    });
+    std::thread idle([&] {
+        while (!done) {
+            cache->AgingPass();
+            cache->LimitPass();
+            cache->KeepReserve();
+        }
+    });
+    for (int round = 0; round < 40; ++round) {
+        EXPECT_TRUE(cache->ChangeMemLimit((round % 2 ? 2 : 8) * kMB));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+    audio.join();
+    idle.join();
+    EXPECT_EQ(cache->GetStreamedBytes() / kCellBytes + uint64_t(cache->GetFreeCells()),
+        uint64_t(cache->GetNumClusters()) * kCellsPerCluster);
+    s->Release();
+    pool.reset();
+    EXPECT_EQ(cache->GetStreamedBytes(), 0u);
+}
+
 // Opening and closing on loading threads, streaming on an "audio" thread, readers coming
 // and going and idle passes, all at once. Closing samples whose last references belong to
 // disk requests makes readers close them; the race checker watches the lock order.
