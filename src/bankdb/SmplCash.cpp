@@ -757,7 +757,6 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
     }
     if (!TryLockForAudio())
         return nullptr;
-    CDSReader* wake = nullptr;
     DSSmplCashCell** entry = &sample->m_table[block];
     DSSmplCashCell* cell = *entry;
     if (cell && cell->state == kCellNormal && cell->status.load(std::memory_order_acquire) == kBlockFailed) {
@@ -789,7 +788,9 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
         cell->status.store(static_cast<uint32_t>(reader->GetNumber()), std::memory_order_relaxed);
         reader->Push(DSRequest {cell, sample, block});
         m_ordered.fetch_add(1, std::memory_order_relaxed);
-        wake = reader;
+        // Woken under the lock: once it is released the reader may leave the array and be
+        // deleted. The wake-up never waits.
+        reader->Wake();
         if (ready)
             *ready = 0;
     } else if (ready) {
@@ -799,8 +800,6 @@ DSSmplCashCell* CSmplCash::OrderDS(OpenedSmpl* sample, uint32_t block, int* read
     int ttl = m_ttl.load(std::memory_order_relaxed);
     cell->ttl.store(ttl > kMinOrderTicks ? ttl : kMinOrderTicks, std::memory_order_relaxed);
     m_lock.Unlock();
-    if (wake)
-        wake->Wake();
     return cell;
 }
 
@@ -958,7 +957,7 @@ void CSmplCash::Idle()
         LimitPass();
     m_agingTurn = !m_agingTurn;
     KeepReserve();
-    // Readers whose wake-up was lost still get their work going.
+    // A safety net: readers with requests queued get one more wake-up.
     {
         CXAutoLock lock(&m_lock);
         for (int i = 0; i < m_numReaders; ++i) {
