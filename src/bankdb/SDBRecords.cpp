@@ -7,8 +7,8 @@
 #include "bankdb/RawCompress.h"
 #include "base/Assert.h"
 #include "base/ChunkData.h"
-#include "base/OSSpec.h"
 #include "base/Path.h"
+#include "base/PortableHelpers.h"
 
 namespace Zorvanta {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "base/Assert.h"
-#include "base/OSSpec.h"
+#include "base/PortableHelpers.h"
 
 namespace Zorvanta {
 

@@ -1,4 +1,4 @@
-#include "base/OSSpec.h"
+#include "base/PortableHelpers.h"
 
 #include "TempDir.h"
 
@@ -10,7 +10,7 @@
 
 using namespace Zorvanta;
 
-TEST(OSSpecStrings, NullAndEmptyAreEqualAndLessThanAnyText)
+TEST(PortableHelpersStrings, NullAndEmptyAreEqualAndLessThanAnyText)
 {
     struct Case {
         const char* a;
@@ -34,7 +34,7 @@ TEST(OSSpecStrings, NullAndEmptyAreEqualAndLessThanAnyText)
     }
 }
 
-TEST(OSSpecStrings, CopiesAreTerminatedAndNothingIsCopiedForEmptyInput)
+TEST(PortableHelpersStrings, CopiesAreTerminatedAndNothingIsCopiedForEmptyInput)
 {
     char* s = CreateString("bank");
     ASSERT_NE(s, nullptr);
@@ -56,7 +56,7 @@ TEST(OSSpecStrings, CopiesAreTerminatedAndNothingIsCopiedForEmptyInput)
     EXPECT_FALSE(CreateMem("xyz", 3, nullptr, &size));
 }
 
-TEST(OSSpecSamples, Widens24BitSamplesInPlaceIntoTheUpperThreeBytes)
+TEST(PortableHelpersSamples, Widens24BitSamplesInPlaceIntoTheUpperThreeBytes)
 {
     unsigned char buf[12] = {0x01, 0x02, 0x03, 0xAA, 0xBB, 0xFF, 0x10, 0x20, 0x30};
     Convert24to32(buf, 3);
@@ -67,7 +67,7 @@ TEST(OSSpecSamples, Widens24BitSamplesInPlaceIntoTheUpperThreeBytes)
     EXPECT_EQ(second >> 8, -0x4456) << "the sign travels in the top byte";
 }
 
-TEST(OSSpecFiles, RemovesFilesAndEmptyFoldersOnly)
+TEST(PortableHelpersFiles, RemovesFilesAndEmptyFoldersOnly)
 {
     kvtest::TempDir dir;
     std::string file = dir.file("f");

@@ -1,4 +1,4 @@
-#include "base/OSSpec.h"
+#include "base/PortableHelpers.h"
 
 #include <cstdio>
 #include <cstdlib>
