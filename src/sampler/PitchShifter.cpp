@@ -332,20 +332,16 @@ int PitchShifter::Init(
     // The start block is acquired at once, the next ones only ordered.
     mCurrent = 0;
     mOrdered = 0;
-    int ready = 0;
-    void* handle = mDisk->OrderBuffer(startBlock, &ready);
-    if (!handle)
+    if (!Order(startBlock))
         return 0;
-    BlockRecord& first = mRing[0];
-    first.handle = handle;
-    first.index = startBlock;
-    first.data = mDisk->AcquireBuffer(handle, &first.status);
+    BlockRecord& first = Record(0);
+    first.data = mDisk->AcquireBuffer(first.handle, &first.status);
     if (!first.data) {
         first = BlockRecord {};
+        mOrdered = 0;
         sDsLosses.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
-    mOrdered = 1;
     mHasCurrent = true;
     // Orders the cache refuses now (its lock busy, no free cell) are made up by the runs
     // that follow: the voice starts with what it has.
@@ -434,35 +430,31 @@ void PitchShifter::TopUp() noexcept
     while (mOrdered <= mPrefetch && mOrdered < config::kBlockRecords) {
         const std::uint64_t block
             = static_cast<std::uint64_t>(Record(0).index) + static_cast<std::uint64_t>(mOrdered);
-        if (block > mLastBlock)
+        if (block > mLastBlock || !Order(static_cast<std::uint32_t>(block)))
             break;
-        int ready = 0;
-        void* handle = mDisk->OrderBuffer(static_cast<unsigned>(block), &ready);
-        if (!handle)
-            break;
-        BlockRecord& r = Record(mOrdered);
-        r = BlockRecord {};
-        r.handle = handle;
-        r.index = static_cast<std::uint32_t>(block);
-        ++mOrdered;
     }
+}
+
+bool PitchShifter::Order(std::uint32_t block) noexcept
+{
+    int ready = 0;
+    void* handle = mDisk->OrderBuffer(block, &ready);
+    if (!handle)
+        return false;
+    BlockRecord& r = Record(mOrdered);
+    r = BlockRecord {};
+    r.handle = handle;
+    r.index = block;
+    ++mOrdered;
+    return true;
 }
 
 bool PitchShifter::AcquireNext() noexcept
 {
-    const std::uint32_t block = Record(0).index + 1;
-    if (mOrdered < 2) {
-        int ready = 0;
-        void* handle = mDisk->OrderBuffer(block, &ready);
-        if (!handle) {
-            sDsLosses.fetch_add(1, std::memory_order_relaxed);
-            return false;
-        }
-        BlockRecord& r = Record(1);
-        r = BlockRecord {};
-        r.handle = handle;
-        r.index = block;
-        mOrdered = 2;
+    // The current block is record 0, so an order made here lands in record 1.
+    if (mOrdered < 2 && !Order(Record(0).index + 1)) {
+        sDsLosses.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
     BlockRecord& next = Record(1);
     next.data = mDisk->AcquireBuffer(next.handle, &next.status);

@@ -150,6 +150,8 @@ private:
     bool AwaitBlock(const BlockRecord& r) noexcept;
     bool AcquireNext() noexcept;
     void TopUp() noexcept;
+    // Orders `block` into the record after the ones held; false when the cache refuses.
+    bool Order(std::uint32_t block) noexcept;
     void SetDirect() noexcept;
     void FillCarry(const std::uint8_t* left, std::int64_t leftFrames, const std::uint8_t* right,
         std::int64_t rightFrames, std::int64_t junction) noexcept;
