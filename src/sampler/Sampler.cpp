@@ -420,17 +420,9 @@ void Sampler::Dispatch(const PendingEvent& e) noexcept
             ch->StopOscillator(off);
         break;
     }
-    case 0xE0: {
-        ControlItem item;
-        item.status = e.bytes[0];
-        item.data1 = e.bytes[1];
-        item.data2 = e.bytes[2];
-        item.frame = e.frame;
-        for (Channel* ch = mMidiLists[c]; ch; ch = ch->next)
-            if (mGlobals.ChannelFlags(ch->Index()) == 0)
-                ch->SendController(item);
+    case 0xE0:
+        SendController(c, e);
         break;
-    }
     case 0xB0:
         DispatchController(c, e);
         break;
@@ -439,15 +431,28 @@ void Sampler::Dispatch(const PendingEvent& e) noexcept
     }
 }
 
-void Sampler::DispatchController(int c, const PendingEvent& e) noexcept
+ControlItem Sampler::ControlItemOf(const PendingEvent& e) noexcept
 {
-    const int number = e.bytes[1];
-    const int v = e.bytes[2] & 0x7F;
     ControlItem item;
     item.status = e.bytes[0];
     item.data1 = e.bytes[1];
     item.data2 = e.bytes[2];
     item.frame = e.frame;
+    return item;
+}
+
+void Sampler::SendController(int c, const PendingEvent& e) noexcept
+{
+    const ControlItem item = ControlItemOf(e);
+    for (Channel* ch = mMidiLists[c]; ch; ch = ch->next)
+        if (mGlobals.ChannelFlags(ch->Index()) == 0)
+            ch->SendController(item);
+}
+
+void Sampler::DispatchController(int c, const PendingEvent& e) noexcept
+{
+    const int number = e.bytes[1];
+    const int v = e.bytes[2] & 0x7F;
     const char message[3]
         = {static_cast<char>(e.bytes[0]), static_cast<char>(e.bytes[1]), static_cast<char>(e.bytes[2])};
     switch (number) {
@@ -460,9 +465,7 @@ void Sampler::DispatchController(int c, const PendingEvent& e) noexcept
     case 64:
     case 98:
     case 99:
-        for (Channel* ch = mMidiLists[c]; ch; ch = ch->next)
-            if (mGlobals.ChannelFlags(ch->Index()) == 0)
-                ch->SendController(item);
+        SendController(c, e);
         break;
     case 80:
     case 81:
@@ -510,7 +513,7 @@ void Sampler::DispatchController(int c, const PendingEvent& e) noexcept
         mGlobals.SetSmplState(kRowWahMode, v != 0);
         break;
     case 95:
-        mGlobals.buses[0].wah.QueueController(item);
+        mGlobals.buses[0].wah.QueueController(ControlItemOf(e));
         break;
     case 96:
         for (Channel* ch : mGlobals.channels)

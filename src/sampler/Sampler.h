@@ -256,6 +256,9 @@ private:
     void Keep(const PendingEvent& e) noexcept;
     static bool EndsNotes(const PendingEvent& e) noexcept;
     void DispatchController(int c, const PendingEvent& e) noexcept;
+    static ControlItem ControlItemOf(const PendingEvent& e) noexcept;
+    // The event to every channel of MIDI channel c whose flags word is 0.
+    void SendController(int c, const PendingEvent& e) noexcept;
     void RebuildMidiLists() noexcept;
     void NoteOn(int c, int key, int velocity, int frame) noexcept;
     void StopAll(int frame) noexcept;
