@@ -29,17 +29,15 @@ ZV_EXPORT IZorvantaSamplerEngine* createEngine(bool outputFormat, int voices)
     return create_sampler(1, folder, outputFormat, voices, kSamplerBankTag);
 }
 
-ZV_EXPORT IZorvantaSamplerEngine* createEngineWithPath(const char* folder, bool outputFormat, int voices)
-{
-    UseBankObjects();
-    const String where = folder ? String(folder) : Sampler::GetAppFolder();
-    return create_sampler(1, where, outputFormat, voices, kSamplerBankTag);
-}
-
 ZV_EXPORT IZorvantaSamplerEngine* createEngineWithParams(
     const char* folder, bool outputFormat, int voices, int veryDefaults)
 {
     UseBankObjects();
     const String where = folder ? String(folder) : Sampler::GetAppFolder();
     return create_sampler(veryDefaults, where, outputFormat, voices, kSamplerBankTag);
+}
+
+ZV_EXPORT IZorvantaSamplerEngine* createEngineWithPath(const char* folder, bool outputFormat, int voices)
+{
+    return createEngineWithParams(folder, outputFormat, voices, 1);
 }
