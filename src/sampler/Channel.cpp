@@ -640,6 +640,19 @@ void Channel::Prepared::Clear() noexcept
     mKind = 0;
 }
 
+void Channel::Prepared::ReadProgram()
+{
+    IData* data = nullptr;
+    if (mStorage->GetItemData(mStorage->GetItemID(kEnumPrograms), &data)) {
+        if (data) {
+            mHasData = true;
+            ReadProgData(data, mDetune, mKind);
+        }
+    } else if (data) {
+        data->Release();
+    }
+}
+
 bool Channel::Prepared::Matches(const BankItem& wanted, int program, int resample, bool flat) const
 {
     return mResult != Result::kNone && mFlat == flat && mProgram == program && mResample == resample
@@ -670,15 +683,7 @@ void Channel::Prepare(const BankItem& bank, int program, int resample, Prepared&
         return;
     }
     out.mBank = *entry;
-    IData* data = nullptr;
-    if (out.mStorage->GetItemData(out.mStorage->GetItemID(kEnumPrograms), &data)) {
-        if (data) {
-            out.mHasData = true;
-            ReadProgData(data, out.mDetune, out.mKind);
-        }
-    } else if (data) {
-        data->Release();
-    }
+    out.ReadProgram();
     out.mResult = Prepared::Result::kReady;
 }
 
@@ -912,15 +917,7 @@ void Channel::PrepareFlat(
             out.mResult = Prepared::Result::kNoProgram;
             return;
         }
-        IData* data = nullptr;
-        if (storage->GetItemData(storage->GetItemID(kEnumPrograms), &data)) {
-            if (data) {
-                out.mHasData = true;
-                ReadProgData(data, out.mDetune, out.mKind);
-            }
-        } else if (data) {
-            data->Release();
-        }
+        out.ReadProgram();
         return;
     }
     out.mResult = Prepared::Result::kNoBank;

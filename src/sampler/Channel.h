@@ -114,6 +114,8 @@ public:
         friend class Channel;
         enum class Result { kNone, kNoBank, kNoStorage, kNoProgram, kReady };
         void Clear() noexcept;
+        // The program data of the storage's requested program, when it has any.
+        void ReadProgram();
 
         Result mResult = Result::kNone;
         bool mFlat = false;
