@@ -58,6 +58,19 @@ public:
         U32(count);
         Bytes(loops, sizeof(LayerLoop) * size_t(count));
     }
+    // The description fields both sample kinds share, from the rate to the loops.
+    template<typename SampleInfo> void SampleFields(const SampleInfo& i)
+    {
+        U32(i.sampleRate);
+        U32(i.format);
+        U32(i.channels);
+        U32(i.frames);
+        U32(i.rootKey);
+        I32(i.fineTune);
+        I32(i.gain);
+        Envelope(i.pEnvelope);
+        Loops(i.cLayerLoops, i.pLayerLoops);
+    }
     void Pars(const StgPars& pars)
     {
         if (m_ok)
@@ -128,6 +141,27 @@ void FreeLoops(uint32_t& count, LayerLoop** loops)
     count = 0;
 }
 
+// The description fields both sample kinds share, from the rate to the loops.
+template<typename SampleInfo> bool ReadSampleFields(CXReader& r, SampleInfo& i)
+{
+    return ReadU32(r, i.sampleRate) && ReadU32(r, i.format) && ReadU32(r, i.channels) && ReadU32(r, i.frames)
+        && ReadU32(r, i.rootKey) && ReadI32(r, i.fineTune) && ReadI32(r, i.gain)
+        && ReadEnvelope(r, &i.pEnvelope) && ReadLoops(r, i.cLayerLoops, &i.pLayerLoops);
+}
+
+template<typename SampleInfo> void ResetSampleFields(SampleInfo& i)
+{
+    i.sampleRate = 44100;
+    i.format = 16;
+    i.channels = 2;
+    i.frames = 0;
+    i.rootKey = 0;
+    i.fineTune = 0;
+    i.gain = 0;
+    FreeEnvelope(&i.pEnvelope);
+    FreeLoops(i.cLayerLoops, &i.pLayerLoops);
+}
+
 uint32_t TextSize(const char* s)
 {
     size_t n = std::strlen(s);
@@ -149,15 +183,39 @@ int CompareNames(const char* a, const char* b)
     return CompareString(a, b);
 }
 
+// Presets, banks and programs order by number, then by name.
+template<typename Record> int CompareNumbered(const Record& self, CSDBInterpreter& other)
+{
+    auto* o = As<Record>(other);
+    if (!o)
+        return 0;
+    if (int c = Order(self.m_info.number, o->m_info.number))
+        return c;
+    return CompareNames(self.m_info.name, o->m_info.name);
+}
+
+// Samples of the same name order by wave size, rate and format.
+template<typename SampleInfo> int CompareWaves(const SampleInfo& a, const SampleInfo& b)
+{
+    if (int c = Order(a.lWave, b.lWave))
+        return c;
+    if (int c = Order(a.sampleRate, b.sampleRate))
+        return c;
+    return Order(a.format, b.format);
+}
+
 // A usable sample format: at least 8 bits per sample and at least one channel.
 bool UsableFormat(uint32_t format, uint32_t channels)
 {
     return BytesPerFrame(format, channels) != 0;
 }
 
-// Allocates size bytes of wave, with guard zones of 256 frames around it when guarded.
+// Allocates size bytes of wave, with guard zones of 256 frames around it when guarded;
+// false when a wave is already allocated or size is 0.
 bool AllocateWave(uint32_t size, bool guarded, uint32_t bytesPerFrame, uint8_t** block, uint8_t** wave)
 {
+    if (*block || !size)
+        return false;
     size_t guard = guarded ? size_t(bytesPerFrame) * kGuardFrames : 0;
     auto* b = static_cast<uint8_t*>(std::calloc(size_t(size) + 2 * guard, 1));
     if (!b)
@@ -326,12 +384,7 @@ int32_t StgParsCopy::Release()
 // Information record
 
 CSDBIInfo::CSDBIInfo(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBInfo, id, parentId)
-{
-    Clear();
-}
-
-CSDBIInfo::~CSDBIInfo()
+    : CSDBIRecord(kSDBInfo, id, parentId)
 {
     Clear();
 }
@@ -373,11 +426,6 @@ unsigned CSDBIInfo::GetSize()
     return 20 + TextSize(m_info.name) + TextSize(m_info.description) + m_info.pars.length;
 }
 
-IData* CSDBIInfo::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 bool CSDBIInfo::IsBigEndian() const
 {
     return CompareString(m_info.description, "MAC Version") == 0;
@@ -405,12 +453,7 @@ bool CSDBIInfo::PutData(OutputChunkData* out)
 // Preset
 
 CSDBIPreset::CSDBIPreset(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBPreset, id, parentId)
-{
-    Clear();
-}
-
-CSDBIPreset::~CSDBIPreset()
+    : CSDBIRecord(kSDBPreset, id, parentId)
 {
     Clear();
 }
@@ -446,30 +489,15 @@ unsigned CSDBIPreset::GetSize()
     return 8 + TextSize(m_info.name) + m_info.pars.length;
 }
 
-IData* CSDBIPreset::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBIPreset::Compare(CSDBInterpreter& other)
 {
-    auto* o = As<CSDBIPreset>(other);
-    if (!o)
-        return 0;
-    if (int c = Order(m_info.number, o->m_info.number))
-        return c;
-    return CompareNames(m_info.name, o->m_info.name);
+    return CompareNumbered(*this, other);
 }
 
 // Bank
 
 CSDBIBank::CSDBIBank(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBBank, id, parentId)
-{
-    Clear();
-}
-
-CSDBIBank::~CSDBIBank()
+    : CSDBIRecord(kSDBBank, id, parentId)
 {
     Clear();
 }
@@ -507,30 +535,15 @@ unsigned CSDBIBank::GetSize()
     return 12 + TextSize(m_info.name) + m_info.pars.length;
 }
 
-IData* CSDBIBank::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBIBank::Compare(CSDBInterpreter& other)
 {
-    auto* o = As<CSDBIBank>(other);
-    if (!o)
-        return 0;
-    if (int c = Order(m_info.number, o->m_info.number))
-        return c;
-    return CompareNames(m_info.name, o->m_info.name);
+    return CompareNumbered(*this, other);
 }
 
 // Program
 
 CSDBIProgram::CSDBIProgram(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBProgram, id, parentId)
-{
-    Clear();
-}
-
-CSDBIProgram::~CSDBIProgram()
+    : CSDBIRecord(kSDBProgram, id, parentId)
 {
     Clear();
 }
@@ -570,30 +583,15 @@ unsigned CSDBIProgram::GetSize()
     return 16 + TextSize(m_info.name) + m_info.pars.length;
 }
 
-IData* CSDBIProgram::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBIProgram::Compare(CSDBInterpreter& other)
 {
-    auto* o = As<CSDBIProgram>(other);
-    if (!o)
-        return 0;
-    if (int c = Order(m_info.number, o->m_info.number))
-        return c;
-    return CompareNames(m_info.name, o->m_info.name);
+    return CompareNumbered(*this, other);
 }
 
 // Region
 
 CSDBIRegion::CSDBIRegion(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBRegion, id, parentId)
-{
-    Clear();
-}
-
-CSDBIRegion::~CSDBIRegion()
+    : CSDBIRecord(kSDBRegion, id, parentId)
 {
     Clear();
 }
@@ -636,11 +634,6 @@ unsigned CSDBIRegion::GetSize()
     return 20 + TextSize(m_info.name) + m_info.pars.length;
 }
 
-IData* CSDBIRegion::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBIRegion::Compare(CSDBInterpreter& other)
 {
     auto* o = As<CSDBIRegion>(other);
@@ -660,7 +653,7 @@ int CSDBIRegion::Compare(CSDBInterpreter& other)
 // Layer
 
 CSDBILayer::CSDBILayer(uint32_t id, uint32_t parentId)
-    : CSDBInterpreter(kSDBLayer, id, parentId)
+    : CSDBIRecord(kSDBLayer, id, parentId)
 {
     Clear();
 }
@@ -710,11 +703,6 @@ unsigned CSDBILayer::GetSize()
     return 28 + EnvelopeLength(m_info.pEnvelope) + m_info.pars.length;
 }
 
-IData* CSDBILayer::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBILayer::Compare(CSDBInterpreter& other)
 {
     auto* o = As<CSDBILayer>(other);
@@ -724,7 +712,7 @@ int CSDBILayer::Compare(CSDBInterpreter& other)
 // Installed sample
 
 CSDBISampleEU::CSDBISampleEU(uint32_t id, uint32_t parentId, LOADTYPE load)
-    : CSDBInterpreter(kSDBSample, id, parentId)
+    : CSDBIRecord(kSDBSample, id, parentId)
     , m_loadType(load)
 {
     Clear();
@@ -739,23 +727,13 @@ void CSDBISampleEU::Clear()
 {
     m_info.name[0] = 0;
     FreeStgPars(m_info.pars);
-    m_info.sampleRate = 44100;
-    m_info.format = 16;
-    m_info.channels = 2;
-    m_info.frames = 0;
-    m_info.rootKey = 0;
-    m_info.fineTune = 0;
-    m_info.gain = 0;
-    FreeEnvelope(&m_info.pEnvelope);
-    FreeLoops(m_info.cLayerLoops, &m_info.pLayerLoops);
+    ResetSampleFields(m_info);
     m_info.wavePos = 0;
     SmplMemFree();
 }
 
 bool CSDBISampleEU::SmplMemAlloc()
 {
-    if (m_pBlock || !m_info.lWave)
-        return false;
     return AllocateWave(m_info.lWave, m_loadType == kWave, BytesPerFrame(m_info.format, m_info.channels),
         &m_pBlock, &m_info.pWave);
 }
@@ -775,10 +753,7 @@ bool CSDBISampleEU::Read(CXFile* file, unsigned length)
         return false;
     CXFileReader r(file, length);
     uint32_t waveSize;
-    if (!r.ReadString(&m_info.name) || !ReadU32(r, m_info.sampleRate) || !ReadU32(r, m_info.format)
-        || !ReadU32(r, m_info.channels) || !ReadU32(r, m_info.frames) || !ReadU32(r, m_info.rootKey)
-        || !ReadI32(r, m_info.fineTune) || !ReadI32(r, m_info.gain) || !ReadEnvelope(r, &m_info.pEnvelope)
-        || !ReadLoops(r, m_info.cLayerLoops, &m_info.pLayerLoops) || !ReadU32(r, waveSize))
+    if (!r.ReadString(&m_info.name) || !ReadSampleFields(r, m_info) || !ReadU32(r, waveSize))
         return false;
     uint32_t bpf = BytesPerFrame(m_info.format, m_info.channels);
     // The wave, both gaps and the parameter length must all be in the payload, and the
@@ -810,15 +785,7 @@ bool CSDBISampleEU::Write(CXFile* file)
         return false;
     FieldWriter w(file);
     w.Text(m_info.name);
-    w.U32(m_info.sampleRate);
-    w.U32(m_info.format);
-    w.U32(m_info.channels);
-    w.U32(m_info.frames);
-    w.U32(m_info.rootKey);
-    w.I32(m_info.fineTune);
-    w.I32(m_info.gain);
-    w.Envelope(m_info.pEnvelope);
-    w.Loops(m_info.cLayerLoops, m_info.pLayerLoops);
+    w.SampleFields(m_info);
     w.U32(m_info.lWave);
     unsigned long long p;
     if (!w.Ok() || !file->GetCurrentPos(p))
@@ -839,16 +806,6 @@ unsigned CSDBISampleEU::GetSize()
         + m_info.lWave + m_info.pars.length;
 }
 
-IData* CSDBISampleEU::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
-IData* CSDBISampleEUInfo::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBISampleEU::Compare(CSDBInterpreter& other)
 {
     auto* o = As<CSDBISampleEU>(other);
@@ -856,11 +813,7 @@ int CSDBISampleEU::Compare(CSDBInterpreter& other)
         return 0;
     if (int c = CompareNames(m_info.name, o->m_info.name))
         return c;
-    if (int c = Order(m_info.lWave, o->m_info.lWave))
-        return c;
-    if (int c = Order(m_info.sampleRate, o->m_info.sampleRate))
-        return c;
-    return Order(m_info.format, o->m_info.format);
+    return CompareWaves(m_info, o->m_info);
 }
 
 bool CSDBISampleEUWave::AllocWave(uint32_t size)
@@ -886,7 +839,7 @@ bool CSDBISampleEUWave::CopyWave(const void* data, uint32_t size)
 // Source sample
 
 CSDBISample::CSDBISample(uint32_t id, uint32_t parentId, LOADTYPE load)
-    : CSDBInterpreter(kSDBSample, id, parentId)
+    : CSDBIRecord(kSDBSample, id, parentId)
     , m_loadType(load)
 {
     Clear();
@@ -901,15 +854,7 @@ void CSDBISample::Clear()
 {
     m_info.name[0] = 0;
     m_info.file[0] = 0;
-    m_info.sampleRate = 44100;
-    m_info.format = 16;
-    m_info.channels = 2;
-    m_info.frames = 0;
-    m_info.rootKey = 0;
-    m_info.fineTune = 0;
-    m_info.gain = 0;
-    FreeEnvelope(&m_info.pEnvelope);
-    FreeLoops(m_info.cLayerLoops, &m_info.pLayerLoops);
+    ResetSampleFields(m_info);
     FreeStgPars(m_info.pars);
     SmplMemFree();
 }
@@ -923,8 +868,6 @@ void CSDBISample::SetBankPath(const char* bankPath)
 
 bool CSDBISample::SmplMemAlloc()
 {
-    if (m_pBlock || !m_info.lWave)
-        return false;
     return AllocateWave(m_info.lWave, m_loadType == kWaveGuarded,
         BytesPerFrame(m_info.format, m_info.channels), &m_pBlock, &m_info.pWave);
 }
@@ -1040,10 +983,7 @@ bool CSDBISample::Read(CXFile* file, unsigned length)
     uint32_t stored, raw;
     {
         CXFileReader r(file, length);
-        if (!r.ReadString(&m_info.name) || !r.ReadString(&m_info.file) || !ReadU32(r, m_info.sampleRate)
-            || !ReadU32(r, m_info.format) || !ReadU32(r, m_info.channels) || !ReadU32(r, m_info.frames)
-            || !ReadU32(r, m_info.rootKey) || !ReadI32(r, m_info.fineTune) || !ReadI32(r, m_info.gain)
-            || !ReadEnvelope(r, &m_info.pEnvelope) || !ReadLoops(r, m_info.cLayerLoops, &m_info.pLayerLoops)
+        if (!r.ReadString(&m_info.name) || !r.ReadString(&m_info.file) || !ReadSampleFields(r, m_info)
             || !ReadU32(r, stored) || !ReadU32(r, raw))
             return false;
         if (!UsableFormat(m_info.format, m_info.channels) || (raw == 0 && stored != 0)
@@ -1083,15 +1023,7 @@ bool CSDBISample::Write(CXFile* file)
     FieldWriter w(file);
     w.Text(m_info.name);
     w.Text(m_info.file);
-    w.U32(m_info.sampleRate);
-    w.U32(m_info.format);
-    w.U32(m_info.channels);
-    w.U32(m_info.frames);
-    w.U32(m_info.rootKey);
-    w.I32(m_info.fineTune);
-    w.I32(m_info.gain);
-    w.Envelope(m_info.pEnvelope);
-    w.Loops(m_info.cLayerLoops, m_info.pLayerLoops);
+    w.SampleFields(m_info);
     w.U32(stored);
     w.U32(m_info.lWave);
     if (!w.Ok() || (stored && !WriteIntWave(file)))
@@ -1106,11 +1038,6 @@ unsigned CSDBISample::GetSize()
         + 16 * m_info.cLayerLoops + StoredSize() + m_info.pars.length;
 }
 
-IData* CSDBISample::GetParametersCopy()
-{
-    return StgParsCopy::Create(m_info.pars);
-}
-
 int CSDBISample::Compare(CSDBInterpreter& other)
 {
     auto* o = As<CSDBISample>(other);
@@ -1120,11 +1047,7 @@ int CSDBISample::Compare(CSDBInterpreter& other)
         return c;
     if (int c = CompareNames(m_info.file, o->m_info.file))
         return c;
-    if (int c = Order(m_info.lWave, o->m_info.lWave))
-        return c;
-    if (int c = Order(m_info.sampleRate, o->m_info.sampleRate))
-        return c;
-    return Order(m_info.format, o->m_info.format);
+    return CompareWaves(m_info, o->m_info);
 }
 
 } // namespace Zorvanta

@@ -192,15 +192,28 @@ struct StgSampleInfo {
     uint8_t* pWave = nullptr;
 };
 
-class CSDBIInfo : public CSDBInterpreter {
+// A record whose description (m_info) carries parameter bytes (m_info.pars); the copy
+// handed to the sampler is made from them.
+template<typename Info> class CSDBIRecord : public CSDBInterpreter {
+public:
+    IData* GetParametersCopy() override { return StgParsCopy::Create(m_info.pars); }
+
+    Info m_info;
+
+protected:
+    CSDBIRecord(uint8_t type, uint32_t id, uint32_t parentId)
+        : CSDBInterpreter(type, id, parentId)
+    {
+    }
+};
+
+class CSDBIInfo : public CSDBIRecord<StgDBInfo> {
 public:
     explicit CSDBIInfo(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
-    ~CSDBIInfo() override;
     using CSDBInterpreter::Read;
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     unsigned GetSize() override;
     void Clear();
     // The bank information list: "ZVDF"/"LFLD" holding "LIST"/"FLDT" with "FSNM",
@@ -208,75 +221,57 @@ public:
     bool PutData(OutputChunkData* out);
     // The description says the bank stores its sample words big-endian.
     bool IsBigEndian() const;
-
-    StgDBInfo m_info;
 };
 
-class CSDBIPreset : public CSDBInterpreter {
+class CSDBIPreset : public CSDBIRecord<StgPresetInfo> {
 public:
     explicit CSDBIPreset(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
-    ~CSDBIPreset() override;
     using CSDBInterpreter::Read;
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
-
-    StgPresetInfo m_info;
 };
 
-class CSDBIBank : public CSDBInterpreter {
+class CSDBIBank : public CSDBIRecord<StgBankInfo> {
 public:
     explicit CSDBIBank(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
-    ~CSDBIBank() override;
     using CSDBInterpreter::Read;
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
-
-    StgBankInfo m_info;
 };
 
-class CSDBIProgram : public CSDBInterpreter {
+class CSDBIProgram : public CSDBIRecord<StgProgramInfo> {
 public:
     explicit CSDBIProgram(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
-    ~CSDBIProgram() override;
     using CSDBInterpreter::Read;
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
-
-    StgProgramInfo m_info;
 };
 
-class CSDBIRegion : public CSDBInterpreter {
+class CSDBIRegion : public CSDBIRecord<StgRegionInfo> {
 public:
     explicit CSDBIRegion(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
-    ~CSDBIRegion() override;
     using CSDBInterpreter::Read;
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
-
-    StgRegionInfo m_info;
 };
 
-class CSDBILayer : public CSDBInterpreter {
+class CSDBILayer : public CSDBIRecord<StgLayerInfo> {
 public:
     explicit CSDBILayer(uint32_t id = kSDBNone, uint32_t parentId = kSDBNone);
     ~CSDBILayer() override;
@@ -284,12 +279,9 @@ public:
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
-
-    StgLayerInfo m_info;
 };
 
 // How much of a sample a read brings into memory.
@@ -297,7 +289,7 @@ using LOADTYPE = int;
 
 // Installed sample (type 21 in "WVEU" banks). Load type 0: the description only (the wave
 // is skipped; its file position is noted); 1: the wave too, with guard zones.
-class CSDBISampleEU : public CSDBInterpreter {
+class CSDBISampleEU : public CSDBIRecord<StgSampleEUInfo> {
 public:
     enum : int {
         kDescription = 0,
@@ -311,7 +303,6 @@ public:
     bool Read(CXFile* file, unsigned length) override;
     // Needs the wave in memory.
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
@@ -322,7 +313,6 @@ public:
     // Frees the wave and clears its size.
     void SmplMemFree();
 
-    StgSampleEUInfo m_info;
     LOADTYPE m_loadType;
 
 private:
@@ -336,7 +326,6 @@ public:
         : CSDBISampleEU(id, parentId, kDescription)
     {
     }
-    IData* GetParametersCopy() override;
 };
 
 // The wave-carrying form the bank manager writes.
@@ -356,7 +345,7 @@ public:
 // own wave when it has one, else the description from the external file; 1: description
 // only (a wave in the record is skipped; without one the external file's description is
 // read); 2: description and wave with guard zones, from the record or the external file.
-class CSDBISample : public CSDBInterpreter {
+class CSDBISample : public CSDBIRecord<StgSampleInfo> {
 public:
     enum : int {
         kDefault = 0,
@@ -370,7 +359,6 @@ public:
     using CSDBInterpreter::Write;
     bool Read(CXFile* file, unsigned length) override;
     bool Write(CXFile* file) override;
-    IData* GetParametersCopy() override;
     int Compare(CSDBInterpreter& other) override;
     unsigned GetSize() override;
     void Clear();
@@ -401,7 +389,6 @@ public:
     // sample).
     bool ExportToFile24(const char* path);
 
-    StgSampleInfo m_info;
     LOADTYPE m_loadType;
 
 private:
