@@ -923,6 +923,43 @@ bool CSDB::AppendRawRecord(SDBNOTE* h, const void* payload, uint64_t laidOutAt)
     return AppendRecord(h, bytes, nullptr);
 }
 
+namespace {
+
+// The header of a record version appended since the file was opened for writing.
+SDBNOTE AddedHeader(uint8_t type, uint32_t id, uint32_t parentId, uint32_t length)
+{
+    SDBNOTE h;
+    h.flags = kSDBAdded;
+    h.type = type;
+    h.id = id;
+    h.parentId = parentId;
+    h.length = length;
+    return h;
+}
+
+} // namespace
+
+bool CSDB::StoreVersion(
+    SDBNOTE& h, Entry* old, const void* payload, uint64_t laidOutAt, CSDBInterpreter* interpreter)
+{
+    try {
+        bool appended
+            = interpreter ? AppendRecord(&h, nullptr, interpreter) : AppendRawRecord(&h, payload, laidOutAt);
+        if (!appended)
+            return false;
+        if (old && !MarkDeleted(old)) {
+            if (m_file.SeekToPos(h.position))
+                m_file.SetEOF();
+            return false;
+        }
+        Append(h, true);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Changed();
+    return true;
+}
+
 bool CSDB::AddNewNote(SDBNOTE* header, const void* payload)
 {
     ZV_SAFE_ASSERT_RETURN(header != nullptr, false);
@@ -934,21 +971,10 @@ bool CSDB::AddNewNote(SDBNOTE* header, const void* payload)
     uint32_t id;
     if (!AllocateID(&id))
         return false;
-    SDBNOTE h;
-    h.flags = kSDBAdded;
-    h.type = header->type;
-    h.id = id;
-    h.parentId = header->parentId;
-    h.length = header->length;
-    try {
-        if (!AppendRawRecord(&h, payload, header->position))
-            return false;
-        Append(h, true);
-    } catch (const std::bad_alloc&) {
+    SDBNOTE h = AddedHeader(header->type, id, header->parentId, header->length);
+    if (!StoreVersion(h, nullptr, payload, header->position, nullptr))
         return false;
-    }
     *header = h;
-    Changed();
     return true;
 }
 
@@ -962,21 +988,10 @@ bool CSDB::AddNewNote(CSDBInterpreter* interpreter)
     uint32_t id;
     if (!AllocateID(&id))
         return false;
-    SDBNOTE h;
-    h.flags = kSDBAdded;
-    h.type = interpreter->m_type;
-    h.id = id;
-    h.parentId = interpreter->m_parentId;
-    h.length = interpreter->GetSize();
-    try {
-        if (!AppendRecord(&h, nullptr, interpreter))
-            return false;
-        Append(h, true);
-    } catch (const std::bad_alloc&) {
+    SDBNOTE h = AddedHeader(interpreter->m_type, id, interpreter->m_parentId, interpreter->GetSize());
+    if (!StoreVersion(h, nullptr, nullptr, 0, interpreter))
         return false;
-    }
     interpreter->m_id = id;
-    Changed();
     return true;
 }
 
@@ -1002,26 +1017,10 @@ bool CSDB::ChangeNote(SDBNOTE* header, const void* payload)
         return false;
     if (header->parentId != kSDBNone && !FindLive(header->parentId))
         return false;
-    SDBNOTE h;
-    h.flags = kSDBAdded;
-    h.type = header->type;
-    h.id = header->id;
-    h.parentId = header->parentId;
-    h.length = header->length;
-    try {
-        if (!AppendRawRecord(&h, payload, header->position))
-            return false;
-        if (!MarkDeleted(old)) {
-            if (m_file.SeekToPos(h.position))
-                m_file.SetEOF();
-            return false;
-        }
-        Append(h, true);
-    } catch (const std::bad_alloc&) {
+    SDBNOTE h = AddedHeader(header->type, header->id, header->parentId, header->length);
+    if (!StoreVersion(h, old, payload, header->position, nullptr))
         return false;
-    }
     *header = h;
-    Changed();
     return true;
 }
 
@@ -1035,26 +1034,9 @@ bool CSDB::ChangeNote(CSDBInterpreter* interpreter)
         return false;
     if (interpreter->m_parentId != kSDBNone && !FindLive(interpreter->m_parentId))
         return false;
-    SDBNOTE h;
-    h.flags = kSDBAdded;
-    h.type = interpreter->m_type;
-    h.id = interpreter->m_id;
-    h.parentId = interpreter->m_parentId;
-    h.length = interpreter->GetSize();
-    try {
-        if (!AppendRecord(&h, nullptr, interpreter))
-            return false;
-        if (!MarkDeleted(old)) {
-            if (m_file.SeekToPos(h.position))
-                m_file.SetEOF();
-            return false;
-        }
-        Append(h, true);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    Changed();
-    return true;
+    SDBNOTE h = AddedHeader(
+        interpreter->m_type, interpreter->m_id, interpreter->m_parentId, interpreter->GetSize());
+    return StoreVersion(h, old, nullptr, 0, interpreter);
 }
 
 bool CSDB::DeleteNoteByID(uint32_t id)
@@ -1234,12 +1216,7 @@ bool CSDB::ReserveQuickLoad(uint32_t n)
     uint32_t id;
     if (!AllocateID(&id))
         return false;
-    SDBNOTE h;
-    h.flags = kSDBAdded;
-    h.type = kSDBQuickLoad;
-    h.id = id;
-    h.parentId = kSDBNone;
-    h.length = (n + 1) * 16;
+    SDBNOTE h = AddedHeader(kSDBQuickLoad, id, kSDBNone, (n + 1) * 16);
     unsigned long long pos;
     m_file.Lock();
     bool ok = m_file.SeekToEnd(pos);

@@ -310,6 +310,10 @@ private:
     bool MarkDeleted(Entry* entry);
     bool AppendRecord(SDBNOTE* header, const void* payload, CSDBInterpreter* interpreter);
     bool AppendRawRecord(SDBNOTE* header, const void* payload, uint64_t laidOutAt);
+    // Appends the new version h (written by the interpreter, else the raw payload laid out
+    // at laidOutAt), marks old deleted when there is one and enters h in the key table.
+    bool StoreVersion(
+        SDBNOTE& h, Entry* old, const void* payload, uint64_t laidOutAt, CSDBInterpreter* interpreter);
     bool RecordFileIdentity();
     void ReleaseHeldLock();
     void Changed();
