@@ -131,6 +131,16 @@ bool ParseWav(int fd, WavFacts& w)
     return w.fmt && w.data;
 }
 
+// ParseWav, with running out of memory taken as a failure.
+bool ParseWavFile(int fd, WavFacts& w)
+{
+    try {
+        return ParseWav(fd, w);
+    } catch (...) {
+        return false;
+    }
+}
+
 int FineTuneFromFraction(uint32_t fraction)
 {
     int cents = static_cast<int>(double(fraction) * 100.0 / double(kFullCircle) + 0.5);
@@ -276,12 +286,7 @@ bool CSDBISample::GetExtFileInfo()
         return true;
     }
     WavFacts w;
-    bool ok = false;
-    try {
-        ok = ParseWav(fd, w);
-    } catch (...) {
-        ok = false;
-    }
+    bool ok = ParseWavFile(fd, w);
     close(fd);
     if (!ok)
         return false;
@@ -311,12 +316,7 @@ bool CSDBISample::GetExtFileData()
     if (fd < 0)
         return false;
     WavFacts w;
-    bool ok = false;
-    try {
-        ok = ParseWav(fd, w);
-    } catch (...) {
-        ok = false;
-    }
+    bool ok = ParseWavFile(fd, w);
     uint32_t bpf = BytesPerFrame(m_info.format, m_info.channels);
     if (ok && bpf) {
         uint32_t whole = w.dataSize / bpf * bpf;
