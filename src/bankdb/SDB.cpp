@@ -818,13 +818,23 @@ bool CSDB::ReadNote(uint32_t id, SDBNOTE* header, void** payload)
     return true;
 }
 
+namespace {
+
+// What the lookups return: live records of the type asked for (kSDBAnyType: of any).
+bool LiveOfType(const SDBNOTE& record, uint8_t type)
+{
+    return record.IsLive() && (type == kSDBAnyType || record.type == type);
+}
+
+} // namespace
+
 const SDBNOTE* CSDB::GetFirstNote(uint32_t parent, uint8_t type)
 {
     auto it = m_keys->children.find(parent);
     if (it == m_keys->children.end())
         return nullptr;
     for (Entry* e = it->second.first; e; e = e->nextSibling) {
-        if (e->IsLive() && (type == kSDBAnyType || e->type == type))
+        if (LiveOfType(*e, type))
             return e;
     }
     return nullptr;
@@ -835,7 +845,7 @@ const SDBNOTE* CSDB::GetNextNote(const SDBNOTE* record, uint8_t type)
     if (!record)
         return nullptr;
     for (Entry* e = static_cast<const Entry*>(record)->nextSibling; e; e = e->nextSibling) {
-        if (e->IsLive() && (type == kSDBAnyType || e->type == type))
+        if (LiveOfType(*e, type))
             return e;
     }
     return nullptr;
@@ -845,7 +855,7 @@ const SDBNOTE* CSDB::GetNoteByType(const SDBNOTE* after, uint8_t type)
 {
     Entry* e = after ? static_cast<const Entry*>(after)->nextInFile : m_keys->First();
     for (; e; e = e->nextInFile) {
-        if (e->IsLive() && (type == kSDBAnyType || e->type == type))
+        if (LiveOfType(*e, type))
             return e;
     }
     return nullptr;
