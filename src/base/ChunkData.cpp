@@ -2,8 +2,20 @@
 
 #include <climits>
 #include <new>
+#include <type_traits>
 
 namespace Zorvanta {
+
+namespace {
+
+// The identifier of four bytes in file order.
+uint32_t IdOf(const unsigned char (&bytes)[4])
+{
+    return ChunkId(static_cast<char>(bytes[0]), static_cast<char>(bytes[1]), static_cast<char>(bytes[2]),
+        static_cast<char>(bytes[3]));
+}
+
+} // namespace
 
 // ---- ChunkData
 
@@ -149,14 +161,12 @@ ChunkData::Status InputChunkData::ReadHeader(Level& chunk)
     if (m_depth > 0 && chunk.PaddedEnd() > m_current.PaddedEnd())
         return kPastEnd;
 
-    chunk.id = ChunkId(static_cast<char>(id[0]), static_cast<char>(id[1]), static_cast<char>(id[2]),
-        static_cast<char>(id[3]));
+    chunk.id = IdOf(id);
     if (IsListId(chunk.id)) {
         // A list too short to hold its type is damaged.
         if (chunk.length < 4 || m_in->Read(id, 4) != 4)
             return kPastEnd;
-        chunk.id = ChunkId(static_cast<char>(id[0]), static_cast<char>(id[1]), static_cast<char>(id[2]),
-            static_cast<char>(id[3]));
+        chunk.id = IdOf(id);
     }
     chunk.dataPos = m_in->Tell();
     return kOk;
@@ -208,12 +218,17 @@ bool InputChunkData::FindItem(uint32_t id)
         return Fail(kBadArgument);
 
     m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
+    return OpenNextChild(false, id);
+}
+
+bool InputChunkData::OpenNextChild(bool list, uint32_t id)
+{
     const uint64_t end = m_current.PaddedEnd();
     while (m_in->Tell() < end) {
         if (!Open(0))
             return false;
-        if (!m_current.IsList() && m_current.id == id)
-            return true;
+        if (m_current.IsList() == list && (id == 0 || m_current.id == id))
+            return Succeed();
         Close();
     }
     return Fail(kNotFound);
@@ -245,15 +260,17 @@ bool InputChunkData::FindGetItem(uint32_t id, String& text)
     return Succeed();
 }
 
-bool InputChunkData::FindGetItem(uint32_t id, uint32_t& value)
+template<typename T> bool InputChunkData::FindGetNumber(uint32_t id, T& value)
 {
+    using T16 = std::conditional_t<std::is_signed_v<T>, int16_t, uint16_t>;
+    using T64 = std::conditional_t<std::is_signed_v<T>, int64_t, uint64_t>;
     if (!FindItem(id))
         return false;
     bool ok = false;
-    uint32_t v = 0;
+    T v = 0;
     switch (m_current.length) {
     case 2: {
-        uint16_t n = 0;
+        T16 n = 0;
         ok = m_in->Read(n);
         v = n;
         break;
@@ -262,9 +279,9 @@ bool InputChunkData::FindGetItem(uint32_t id, uint32_t& value)
         ok = m_in->Read(v);
         break;
     case 8: {
-        uint64_t n = 0;
+        T64 n = 0;
         ok = m_in->Read(n);
-        v = static_cast<uint32_t>(n);
+        v = static_cast<T>(n);
         break;
     }
     default:
@@ -278,37 +295,14 @@ bool InputChunkData::FindGetItem(uint32_t id, uint32_t& value)
     return Succeed();
 }
 
+bool InputChunkData::FindGetItem(uint32_t id, uint32_t& value)
+{
+    return FindGetNumber(id, value);
+}
+
 bool InputChunkData::FindGetItem(uint32_t id, int32_t& value)
 {
-    if (!FindItem(id))
-        return false;
-    bool ok = false;
-    int32_t v = 0;
-    switch (m_current.length) {
-    case 2: {
-        int16_t n = 0;
-        ok = m_in->Read(n);
-        v = n;
-        break;
-    }
-    case 4:
-        ok = m_in->Read(v);
-        break;
-    case 8: {
-        int64_t n = 0;
-        ok = m_in->Read(n);
-        v = static_cast<int32_t>(n);
-        break;
-    }
-    default:
-        Close();
-        return Fail(kBadNumber);
-    }
-    Close();
-    if (!ok)
-        return Fail(kPastEnd);
-    value = v;
-    return Succeed();
+    return FindGetNumber(id, value);
 }
 
 bool InputChunkData::FindOpenList(uint32_t listType, bool fromStart)
@@ -319,16 +313,7 @@ bool InputChunkData::FindOpenList(uint32_t listType, bool fromStart)
         m_current.dataPos = m_in->Tell();
     if (fromStart)
         m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
-
-    const uint64_t end = m_current.PaddedEnd();
-    while (m_in->Tell() < end) {
-        if (!Open(0))
-            return false;
-        if (m_current.IsList() && (listType == 0 || m_current.id == listType))
-            return Succeed();
-        Close();
-    }
-    return Fail(kNotFound);
+    return OpenNextChild(true, listType);
 }
 
 bool InputChunkData::Detach(void** data, size_t* size)

@@ -190,6 +190,11 @@ private:
     Status ReadHeader(Level& chunk);
     // Finds the item and leaves it open.
     bool FindItem(uint32_t id);
+    // Opens the first child from the position that is a list (or an item) whose identifier
+    // (a list's type) is id, 0 taking any.
+    bool OpenNextChild(bool list, uint32_t id);
+    // FindGetItem of a 32-bit number, signed or not.
+    template<typename T> bool FindGetNumber(uint32_t id, T& value);
     void AttachMemory(const void* data, size_t size);
 
     InputRandomAccessStream* m_in = nullptr;
