@@ -242,44 +242,32 @@ int CXFile::GetLastError()
 
 bool CXFile::ReadSwap16(void* v)
 {
-    if (!v || !Read(v, 2))
-        return false;
-    OSSwapArray(v, 1, 2);
-    return true;
+    return ReadSwapArray(v, 1, 2);
 }
 
 bool CXFile::ReadSwap32(void* v)
 {
-    if (!v || !Read(v, 4))
-        return false;
-    OSSwapArray(v, 1, 4);
-    return true;
+    return ReadSwapArray(v, 1, 4);
 }
 
 bool CXFile::ReadSwap64(void* v)
 {
-    if (!v || !Read(v, 8))
-        return false;
-    OSSwapArray(v, 1, 8);
-    return true;
+    return ReadSwapArray(v, 1, 8);
 }
 
 bool CXFile::WriteSwap16(unsigned short v)
 {
-    OSSwapArray(&v, 1, sizeof v);
-    return Write(&v, sizeof v);
+    return WriteSwapArray(&v, 1, sizeof v);
 }
 
 bool CXFile::WriteSwap32(unsigned int v)
 {
-    OSSwapArray(&v, 1, sizeof v);
-    return Write(&v, sizeof v);
+    return WriteSwapArray(&v, 1, sizeof v);
 }
 
 bool CXFile::WriteSwap64(unsigned long long v)
 {
-    OSSwapArray(&v, 1, sizeof v);
-    return Write(&v, sizeof v);
+    return WriteSwapArray(&v, 1, sizeof v);
 }
 
 bool CXFile::ReadSwapArray(void* data, int count, int size)
