@@ -79,7 +79,10 @@ mode_t FolderMode(int kind)
     return kind == Module::kUserAppData || kind == Module::kUserCommonData ? 0700 : 0755;
 }
 
-String AppendComponents(String path, const char* relative)
+// Appends each non-empty "/"-separated component of relative to path, each followed by
+// "/". With create, each folder is made on the way with mode; empty (after one line on
+// standard error) when one cannot be made.
+String AddComponents(String path, const char* relative, bool create, mode_t mode = 0)
 {
     if (!relative)
         return path;
@@ -89,29 +92,11 @@ String AppendComponents(String path, const char* relative)
             ++end;
         if (end > p) {
             path += String(p, static_cast<int>(end - p));
-            path += '/';
-        }
-        p = *end ? end + 1 : end;
-    }
-    return path;
-}
-
-// Makes each folder of relative below base; empty (after one line on standard error)
-// when one cannot be made.
-String CreateComponents(const String& base, const char* relative, mode_t mode)
-{
-    String path = base;
-    if (!relative)
-        return path;
-    for (const char* p = relative; *p;) {
-        const char* end = p;
-        while (*end && *end != '/')
-            ++end;
-        if (end > p) {
-            path += String(p, static_cast<int>(end - p));
-            if (int error = platform::MakeFolder(path, mode)) {
-                zv_trace("mkdir error %d: path = \"%s\"\n", error, path.c_str());
-                return String();
+            if (create) {
+                if (int error = platform::MakeFolder(path, mode)) {
+                    zv_trace("mkdir error %d: path = \"%s\"\n", error, path.c_str());
+                    return String();
+                }
             }
             path += '/';
         }
@@ -283,7 +268,7 @@ String Module::GetPathSubfolder(int kind, const char* relative)
     String path = GetPath(kind);
     if (path.IsEmpty())
         return path;
-    return AppendComponents(path, relative);
+    return AddComponents(path, relative, false);
 }
 
 String Module::GetPathCreateSubfolder(int kind, const char* relative)
@@ -295,7 +280,7 @@ String Module::GetPathCreateSubfolder(int kind, const char* relative)
         String base = GetPath(k);
         // Kinds 1 and 2 share one folder: a failure there is not worth a second try.
         if (!base.IsEmpty() && base != tried) {
-            String path = CreateComponents(base, relative, FolderMode(k));
+            String path = AddComponents(base, relative, true, FolderMode(k));
             if (!path.IsEmpty())
                 return path;
         }
