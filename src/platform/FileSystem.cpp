@@ -56,6 +56,25 @@ void SyncFolderOf(const std::string& path)
 
 } // namespace
 
+bool ReadWholeFile(int fd, std::string& content)
+{
+    content.clear();
+    char buffer[8192];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        content.append(buffer, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
 int GetEntryStatus(const char* path, EntryStatus* status)
 {
     if (!path)
@@ -197,20 +216,7 @@ bool LockedFile::ReadAll(std::string& content)
     content.clear();
     if (m_fd < 0)
         return false;
-    char buffer[8192];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t n = ::pread(m_fd, buffer, sizeof buffer, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        content.append(buffer, static_cast<size_t>(n));
-        offset += n;
-    }
+    return ReadWholeFile(m_fd, content);
 }
 
 bool LockedFile::Replace(const std::string& content)

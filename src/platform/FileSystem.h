@@ -24,6 +24,9 @@ int GetEntryStatus(const char* path, EntryStatus* status);
 // success, else the errno value.
 int RenameNoReplace(const char* from, const char* to);
 
+// Reads the open file's whole content from its start; the file position stays.
+bool ReadWholeFile(int fd, std::string& content);
+
 // One entry of a folder. A symbolic link stands for its target: the target's full path
 // and its kind. A link that cannot be followed keeps its own path and counts as a file.
 struct FolderEntry {

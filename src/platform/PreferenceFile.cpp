@@ -221,23 +221,6 @@ std::map<std::string, CachedFile>& Cache()
     return cache;
 }
 
-bool ReadFd(int fd, std::string& content)
-{
-    content.clear();
-    char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        content.append(buffer, static_cast<size_t>(n));
-    }
-}
-
 // Brings the cached parse of path up to date; the caller holds gCacheLock.
 CachedFile* Refresh(const std::string& path)
 {
@@ -267,7 +250,7 @@ CachedFile* Refresh(const std::string& path)
     }
     std::string content;
     // The stamp of what is read, not of what the path names by now.
-    bool ok = ::fstat(fd, &st) == 0 && ReadFd(fd, content);
+    bool ok = ::fstat(fd, &st) == 0 && ReadWholeFile(fd, content);
     ::close(fd);
     if (!ok)
         return nullptr;
