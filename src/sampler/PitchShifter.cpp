@@ -17,21 +17,29 @@ namespace {
 using config::kFractionBits;
 using config::kFractionMask;
 
+template<class T> inline T LoadSample(const std::uint8_t* p) noexcept
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Interpolates fixed-point samples in W, wide enough for (x1 - x0) * f.
+template<class W> inline W LerpFixed(W x0, W x1, W f) noexcept
+{
+    return x0 + (((x1 - x0) * f) >> kFractionBits);
+}
+
 // Sample formats. Value() gives the sample as the integer or float it is stored as.
 struct Pcm16 {
     static constexpr int kBytes = 2;
     static constexpr bool kFloat = false;
     static constexpr float kScale = 1.0f / 32767.0f;
-    static std::int32_t Value(const std::uint8_t* p) noexcept
-    {
-        std::int16_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    static std::int32_t Value(const std::uint8_t* p) noexcept { return LoadSample<std::int16_t>(p); }
     // (x1 - x0) * f stays inside 32 bits for 16-bit samples.
     static std::int32_t Lerp(std::int32_t x0, std::int32_t x1, std::int32_t f) noexcept
     {
-        return x0 + (((x1 - x0) * f) >> kFractionBits);
+        return LerpFixed<std::int32_t>(x0, x1, f);
     }
 };
 
@@ -47,7 +55,7 @@ struct Pcm24 {
     }
     static std::int64_t Lerp(std::int64_t x0, std::int64_t x1, std::int64_t f) noexcept
     {
-        return x0 + (((x1 - x0) * f) >> kFractionBits);
+        return LerpFixed<std::int64_t>(x0, x1, f);
     }
 };
 
@@ -55,15 +63,10 @@ struct Pcm32 {
     static constexpr int kBytes = 4;
     static constexpr bool kFloat = false;
     static constexpr float kScale = 1.0f / 2147483647.0f;
-    static std::int32_t Value(const std::uint8_t* p) noexcept
-    {
-        std::int32_t v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    static std::int32_t Value(const std::uint8_t* p) noexcept { return LoadSample<std::int32_t>(p); }
     static std::int64_t Lerp(std::int64_t x0, std::int64_t x1, std::int64_t f) noexcept
     {
-        return x0 + (((x1 - x0) * f) >> kFractionBits);
+        return LerpFixed<std::int64_t>(x0, x1, f);
     }
 };
 
@@ -71,12 +74,7 @@ struct Float32 {
     static constexpr int kBytes = 4;
     static constexpr bool kFloat = true;
     static constexpr float kScale = 1.0f;
-    static float Value(const std::uint8_t* p) noexcept
-    {
-        float v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
+    static float Value(const std::uint8_t* p) noexcept { return LoadSample<float>(p); }
 };
 
 constexpr float kFractionScale = 1.0f / static_cast<float>(config::kUnityStep); // 2^-15
