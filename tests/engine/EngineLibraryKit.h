@@ -5,6 +5,7 @@
 // temporary folder; preferences and data folders point into it as well.
 #include "../base/XdgFolders.h"
 #include "FixtureBank.h"
+#include "SignalKit.h"
 #include "TempDir.h"
 
 #include "base/SoftSynth.h"
@@ -189,28 +190,5 @@ public:
     int blockSize = 512;
     int buses = 1;
 };
-
-inline double Peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double p = 0;
-    for (size_t i = from; i < std::min(to, v.size()); ++i)
-        p = std::max(p, std::abs(static_cast<double>(v[i])));
-    return p;
-}
-
-// Frequency from rising zero crossings over a span.
-inline double CrossingHz(const std::vector<float>& v, size_t from, size_t to, double rate = 44100.0)
-{
-    long first = -1, last = -1, count = 0;
-    for (size_t i = from + 1; i < std::min(to, v.size()); ++i) {
-        if (v[i - 1] <= 0.0f && v[i] > 0.0f) {
-            if (first < 0)
-                first = static_cast<long>(i);
-            last = static_cast<long>(i);
-            ++count;
-        }
-    }
-    return count < 2 ? 0.0 : (count - 1) * rate / static_cast<double>(last - first);
-}
 
 } // namespace kvtest

@@ -9,6 +9,7 @@
 #include "DiscoveryKit.h"
 #include "FakeDisk.h"
 #include "FixtureBank.h"
+#include "SignalKit.h"
 
 #include "base/RealTime.h"
 #include "sampler/Sampler.h"
@@ -468,30 +469,5 @@ public:
     void operator()() override { ++calls; }
     std::atomic<int> calls {0};
 };
-
-inline double Peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
-{
-    double p = 0;
-    for (size_t i = from; i < std::min(to, v.size()); ++i)
-        p = std::max(p, std::abs(static_cast<double>(v[i])));
-    return p;
-}
-
-// Frequency from zero crossings (rising) over a span.
-inline double CrossingHz(const std::vector<float>& v, size_t from, size_t to, double rate = 44100.0)
-{
-    int first = -1, last = -1, count = 0;
-    for (size_t i = from + 1; i < std::min(to, v.size()); ++i) {
-        if (v[i - 1] <= 0.0f && v[i] > 0.0f) {
-            if (first < 0)
-                first = static_cast<int>(i);
-            last = static_cast<int>(i);
-            ++count;
-        }
-    }
-    if (count < 2)
-        return 0.0;
-    return (count - 1) * rate / (last - first);
-}
 
 } // namespace kvtest

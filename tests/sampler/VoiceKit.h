@@ -2,6 +2,7 @@
 // A small voice bench for oscillator tests: engine globals at a chosen rate, one channel
 // articulation, a storage that only counts references, and notes over FakeDisk samples.
 #include "FakeDisk.h"
+#include "SignalKit.h"
 
 #include "sampler/Articulation.h"
 #include "sampler/Globals.h"
@@ -107,21 +108,5 @@ struct VoiceBench {
         return out;
     }
 };
-
-// Frequency of a rendered tone from its rising zero crossings.
-inline double MeasuredFrequency(const std::vector<float>& x, double rate, std::size_t from = 0)
-{
-    int first = -1, last = -1, crossings = 0;
-    for (std::size_t i = from + 1; i < x.size(); ++i) {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const int at = static_cast<int>(i);
-            if (first < 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
-}
 
 } // namespace kvtest

@@ -1,5 +1,6 @@
 #include "../bankdb/CacheKit.h"
 #include "FakeDisk.h"
+#include "SignalKit.h"
 #include "TempDir.h"
 
 #include "sampler/PitchShifter.h"
@@ -18,6 +19,7 @@
 
 using namespace Zorvanta;
 using kvtest::FakeDisk;
+using kvtest::MeasuredFrequency;
 using kvtest::WaveFormat;
 
 namespace {
@@ -53,22 +55,6 @@ std::vector<float> Render(PitchShifter& ps, int frames, int chunk, int channels)
 double Tone(int frame, int channel)
 {
     return 0.8 * std::sin(0.0123 * frame + 0.7 * channel) + 0.1 * std::sin(0.31 * frame);
-}
-
-// Frequency of a rendered tone from its rising zero crossings.
-double MeasuredFrequency(const std::vector<float>& x, double rate)
-{
-    int first = -1, last = -1, crossings = 0;
-    for (std::size_t i = 1; i < x.size(); ++i) {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-            const int at = static_cast<int>(i);
-            if (first < 0)
-                first = at;
-            last = at;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
 }
 
 } // namespace
