@@ -7,6 +7,7 @@
 // bank file present where discovery looks (its content is never read by the fakes).
 #include "BankFakes.h"
 #include "DiscoveryKit.h"
+#include "EventListeners.h"
 #include "FakeDisk.h"
 #include "FixtureBank.h"
 #include "SignalKit.h"
@@ -447,27 +448,6 @@ public:
     DiscoveryKit kit;
     std::string folder;
     std::unique_ptr<Zorvanta::Sampler> sampler;
-};
-
-// Listeners of the sampler's events.
-class IdRecorder final : public Zorvanta::Delegate1<int>, public Zorvanta::Object {
-public:
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()(int id) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        ids.push_back(id);
-    }
-    std::mutex mutex;
-    std::vector<int> ids;
-};
-class CallCounter final : public Zorvanta::Delegate, public Zorvanta::Object {
-public:
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()() override { ++calls; }
-    std::atomic<int> calls {0};
 };
 
 } // namespace kvtest

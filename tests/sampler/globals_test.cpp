@@ -1,5 +1,6 @@
 #include "sampler/Globals.h"
 
+#include "EventListeners.h"
 #include "TempDir.h"
 #include "bankdb/SamplerStorage.h"
 #include "base/Module.h"
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace Zorvanta;
+using kvtest::IdRecorder;
 
 namespace {
 
@@ -39,14 +41,6 @@ public:
 
     std::vector<std::pair<int, unsigned>> calls;
     std::map<int, unsigned> last;
-};
-
-class Recorder : public Delegate1<int>, public Object {
-public:
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()(int id) override { ids.push_back(id); }
-    std::vector<int> ids;
 };
 
 // Engine globals at a given rate with every value applied, the way the sampler leaves
@@ -280,7 +274,7 @@ TEST(EngineGlobals, ControllerRowsSetOnTheAudioThreadNotifyLater)
 {
     GlobalsAt a(1);
     _Globals& g = a.g;
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     g.parChanged.Add(rec);
     {
         AudioThreadScope audio;
@@ -371,7 +365,7 @@ TEST(EngineGlobalsThreads, AudioAndControlThreadsApplyParametersSideBySide)
     });
     // The control thread meanwhile re-applies coefficient sets and effect settings and
     // delivers what the audio thread posted.
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     int round = 0;
     while (!done) {
         g.SetSmplPar(kRowEqHigh, (round % 200) - 100);

@@ -1,5 +1,6 @@
 #include "sampler/SamplerPars.h"
 
+#include "EventListeners.h"
 #include "base/ChunkData.h"
 #include "base/RealTime.h"
 #include "base/StreamBuffer.h"
@@ -17,17 +18,9 @@
 #include <vector>
 
 using namespace Zorvanta;
+using kvtest::IdRecorder;
 
 namespace {
-
-// Collects the numbers an event delivers.
-class Recorder : public Delegate1<int>, public Object {
-public:
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()(int id) override { ids.push_back(id); }
-    std::vector<int> ids;
-};
 
 // Writes flat chunks by hand, the way other writers (and older versions) laid them out.
 struct ChunkWriter {
@@ -167,7 +160,7 @@ TEST(SamplerParsBlock, ValuesAreClampedToTheRowRangeWhenSet)
 TEST(SamplerParsBlock, SettingAValueOrStateNotifiesTheParameterNumber)
 {
     LockedEvent event;
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     event.Add(rec);
     SamplerPars pars(&event);
     pars.SetPar(0, -10);
@@ -409,7 +402,7 @@ TEST(LockedEvent, RaisesOnTheCallingThreadAndDoesNothingWithoutListeners)
 {
     LockedEvent event;
     event(5); // no listener: nothing happens
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     event.Add(rec);
     event(259);
     event(3);
@@ -422,7 +415,7 @@ TEST(LockedEvent, RaisesOnTheCallingThreadAndDoesNothingWithoutListeners)
 TEST(LockedEvent, AudioThreadNumbersWaitForDeliveryOnceEachInPostingOrder)
 {
     LockedEvent event;
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     event.Add(rec);
     {
         AudioThreadScope audio;
@@ -478,7 +471,7 @@ TEST(LockedEventThreads, TheAudioThreadNeverWaitsForAListenerInProgress)
         std::atomic<bool>& mDone;
     };
     Ref<Blocking> blocking(new Blocking(inListener, audioDone));
-    Ref<Recorder> rec(new Recorder);
+    Ref<IdRecorder> rec(new IdRecorder);
     event.Add(blocking);
     event.Add(rec);
 
