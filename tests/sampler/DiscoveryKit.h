@@ -1,15 +1,22 @@
 #pragma once
 // A throw-away installation for the bank-discovery tests: data and config folders in a
 // temporary folder (never the real home), the engine placed in "<root>/<engines>/" as
-// the module location, and helpers to drop bank files and the stub bank manager in.
+// the module location, and helpers to drop bank files and the stub bank manager in; and
+// an editor whose dialogs the tests read and answer.
 
 #include "../base/XdgFolders.h"
 
 #include "base/Module.h"
 #include "base/String.h"
+#include "sampler/IGuitar.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace kvtest {
 
@@ -80,6 +87,72 @@ private:
     std::string m_savedName;
     std::string m_savedVersion;
     std::string m_engineFolder;
+};
+
+// The editor's dialogs, answered from the test.
+class FakeUI final : public IGuitar::UIDelegate {
+public:
+    struct Dialog {
+        std::string kind; // "buttons", "yesno", "ok", "file"
+        std::string message;
+        std::string title;
+        std::vector<std::string> buttons; // for "file": the extension
+    };
+
+    bool GetFile(const char* prompt, const char* title, const char* extension, Zorvanta::String& path) override
+    {
+        dialogs.push_back({"file", prompt, title, {extension}});
+        if (files.empty())
+            return false;
+        path = files.front().c_str();
+        files.pop_front();
+        return true;
+    }
+    bool ShowYesNo(const char* message, const char* title) override
+    {
+        dialogs.push_back({"yesno", message, title, {}});
+        return yes;
+    }
+    void ShowOk(const char* message, const char* title) override
+    {
+        dialogs.push_back({"ok", message, title, {}});
+    }
+    bool ShowWithButtons(
+        const char* message, const char* title, Zorvanta::Delegate1<int>* result, const char* button, ...) override
+    {
+        Dialog d {"buttons", message, title, {}};
+        va_list args;
+        va_start(args, button);
+        for (const char* b = button; b && *b; b = va_arg(args, const char*))
+            d.buttons.emplace_back(b);
+        va_end(args);
+        dialogs.push_back(d);
+        if (busy)
+            return false;
+        pending = result;
+        return true;
+    }
+
+    // Answers the dialog that is waiting, with the 1-based button.
+    void Answer(int button)
+    {
+        Zorvanta::Ref<Zorvanta::Delegate1<int>> result = std::move(pending);
+        ASSERT_TRUE(result);
+        (*result)(button);
+    }
+    size_t Count(const std::string& kind) const
+    {
+        size_t n = 0;
+        for (const Dialog& d : dialogs)
+            n += d.kind == kind;
+        return n;
+    }
+
+    std::vector<Dialog> dialogs;
+    std::deque<std::string> files;
+    Zorvanta::Ref<Zorvanta::Delegate1<int>> pending;
+    bool busy = false;
+    bool yes = true;
 };
 
 } // namespace kvtest

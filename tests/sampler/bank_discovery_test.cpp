@@ -20,74 +20,9 @@
 
 using namespace Zorvanta;
 using kvtest::DiscoveryKit;
+using kvtest::FakeUI;
 
 namespace {
-
-// The editor's dialogs, answered from the test.
-class FakeUI final : public IGuitar::UIDelegate {
-public:
-    struct Dialog {
-        std::string kind; // "buttons", "yesno", "ok", "file"
-        std::string message;
-        std::string title;
-        std::vector<std::string> buttons; // for "file": the extension
-    };
-
-    bool GetFile(const char* prompt, const char* title, const char* extension, String& path) override
-    {
-        dialogs.push_back({"file", prompt, title, {extension}});
-        if (files.empty())
-            return false;
-        path = files.front().c_str();
-        files.pop_front();
-        return true;
-    }
-    bool ShowYesNo(const char* message, const char* title) override
-    {
-        dialogs.push_back({"yesno", message, title, {}});
-        return yes;
-    }
-    void ShowOk(const char* message, const char* title) override
-    {
-        dialogs.push_back({"ok", message, title, {}});
-    }
-    bool ShowWithButtons(
-        const char* message, const char* title, Delegate1<int>* result, const char* button, ...) override
-    {
-        Dialog d {"buttons", message, title, {}};
-        va_list args;
-        va_start(args, button);
-        for (const char* b = button; b && *b; b = va_arg(args, const char*))
-            d.buttons.emplace_back(b);
-        va_end(args);
-        dialogs.push_back(d);
-        if (busy)
-            return false;
-        pending = result;
-        return true;
-    }
-
-    // Answers the dialog that is waiting, with the 1-based button.
-    void Answer(int button)
-    {
-        Ref<Delegate1<int>> result = std::move(pending);
-        ASSERT_TRUE(result);
-        (*result)(button);
-    }
-    size_t Count(const std::string& kind) const
-    {
-        size_t n = 0;
-        for (const Dialog& d : dialogs)
-            n += d.kind == kind;
-        return n;
-    }
-
-    std::vector<Dialog> dialogs;
-    std::deque<std::string> files;
-    Ref<Delegate1<int>> pending;
-    bool busy = false;
-    bool yes = true;
-};
 
 // Opens any path, naming the bank after its file, with one preset.
 class FileCatalog final : public BankCatalog {

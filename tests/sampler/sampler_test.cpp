@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -447,43 +446,6 @@ TEST(Sampler, InterleavedHostBuffersGetTheSameFramesAsSeparateOnes)
     EXPECT_GT(kvtest::Peak(l, 300), 0.05);
 }
 
-namespace {
-
-// The editor's dialogs as the sampler's tests need them: each buttons dialog is kept
-// with its answer delegate, to be answered later.
-class DialogRecorder final : public IGuitar::UIDelegate {
-public:
-    bool GetFile(const char*, const char*, const char*, String&) override { return false; }
-    bool ShowYesNo(const char*, const char*) override { return false; }
-    void ShowOk(const char*, const char*) override { }
-    bool ShowWithButtons(
-        const char* message, const char*, Delegate1<int>* result, const char* button, ...) override
-    {
-        messages.emplace_back(message);
-        std::vector<std::string> labels;
-        va_list args;
-        va_start(args, button);
-        for (const char* b = button; b && *b; b = va_arg(args, const char*))
-            labels.emplace_back(b);
-        va_end(args);
-        buttons.push_back(labels);
-        pending = result;
-        return true;
-    }
-    void Answer(int button)
-    {
-        Ref<Delegate1<int>> result = std::move(pending);
-        ASSERT_TRUE(result);
-        (*result)(button);
-    }
-
-    std::vector<std::string> messages;
-    std::vector<std::vector<std::string>> buttons;
-    Ref<Delegate1<int>> pending;
-};
-
-} // namespace
-
 TEST(SamplerInterface, NumbersOutsideTheParametersAndStatusValuesReadAsZeroAndHaveNoRow)
 {
     SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(1000, 0.5)), 8, 256, false);
@@ -566,17 +528,17 @@ TEST(SamplerInterface, ADialogWantedBeforeTheEditorCameMakesTheNextEnumerationAs
     s.SetSampleRate(48000.0f);
     s.Resume();
     ASSERT_EQ(s.GetNumInstruments(), 1);
-    DialogRecorder ui;
+    kvtest::FakeUI ui;
     s.SetUIDelegate(&ui);
     EXPECT_EQ(s.GetNumInstruments(), 0); // once
     EXPECT_EQ(s.GetNumInstruments(), 1);
-    EXPECT_TRUE(ui.buttons.empty());
+    EXPECT_TRUE(ui.dialogs.empty());
     s.EnumInstruments();
-    ASSERT_EQ(ui.buttons.size(), 1u);
-    EXPECT_EQ(ui.buttons[0],
+    ASSERT_EQ(ui.Count("buttons"), 1u);
+    EXPECT_EQ(ui.dialogs.back().buttons,
         (std::vector<std::string> {"Create Optimized Bank", "Use 44.1 bank", "Always use 44.1 bank"}));
     EXPECT_EQ(s.GetNumInstruments(), 1);
     s.EnumInstruments(); // done for this rate: not again
-    EXPECT_EQ(ui.buttons.size(), 1u);
+    EXPECT_EQ(ui.Count("buttons"), 1u);
     s.SetUIDelegate(nullptr);
 }

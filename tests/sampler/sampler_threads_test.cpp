@@ -375,28 +375,6 @@ TEST(SamplerHandoverThreads, StatesAndPresetsLoadedWhileTheAudioThreadPlaysNeith
 
 namespace {
 
-// The editor's buttons dialogs, answered from the test.
-class ButtonsUI final : public IGuitar::UIDelegate {
-public:
-    bool GetFile(const char*, const char*, const char*, String&) override { return false; }
-    bool ShowYesNo(const char*, const char*) override { return false; }
-    void ShowOk(const char*, const char*) override { }
-    bool ShowWithButtons(const char*, const char*, Delegate1<int>* result, const char*, ...) override
-    {
-        ++shown;
-        pending = result;
-        return true;
-    }
-    void Answer(int button)
-    {
-        Ref<Delegate1<int>> result = std::move(pending);
-        ASSERT_TRUE(result);
-        (*result)(button);
-    }
-    int shown = 0;
-    Ref<Delegate1<int>> pending;
-};
-
 // Waits until the sampler says a new search of the banks is wanted (its instrument count
 // reads 0 once).
 bool WaitForRescan(Sampler& s)
@@ -425,12 +403,12 @@ TEST(SamplerBankManagerThreads, CreatingTheOptimisedBankStartsTheManagerWithTwoA
     rig.kit.xdg.Set("KAVELIN_STUB_LOG", log);
     rig.kit.xdg.Set("KAVELIN_STUB_CREATE", made);
     rig.kit.xdg.Set("KAVELIN_STUB_SLEEP_MS", "100");
-    ButtonsUI ui;
+    kvtest::FakeUI ui;
     Sampler& s = *rig.sampler;
     s.SetUIDelegate(&ui);
     s.SetSampleRate(48000.0f);
     s.Resume();
-    ASSERT_EQ(ui.shown, 1); // the optimised bank is offered
+    ASSERT_EQ(ui.Count("buttons"), 1u); // the optimised bank is offered
     ASSERT_EQ(s.GetNumInstruments(), 1);
     ui.Answer(1); // "Create Optimized Bank"
     ASSERT_TRUE(WaitForRescan(s));
@@ -441,7 +419,7 @@ TEST(SamplerBankManagerThreads, CreatingTheOptimisedBankStartsTheManagerWithTwoA
     SInstrumentInfo info;
     s.GetInstrumentInfo(0, info);
     EXPECT_STREQ(info.name, "Electric Made::Test");
-    EXPECT_EQ(ui.shown, 1); // the host's own rate: nothing more to offer
+    EXPECT_EQ(ui.Count("buttons"), 1u); // the host's own rate: nothing more to offer
     EXPECT_EQ(s.SetCurrentInstrument(0), 1);
     rig.Send(0x90, 60, 127);
     EXPECT_EQ(s.GetPar(ISampler::kStatusVoices), 1);
@@ -456,12 +434,12 @@ TEST(SamplerBankManagerThreads, CreateBankInTheNoBankDialogStartsTheManagerForTh
     const std::string log = rig.kit.Path("argv.log");
     rig.kit.xdg.Set("KAVELIN_STUB_LOG", log);
     rig.kit.xdg.Set("KAVELIN_STUB_SLEEP_MS", "100");
-    ButtonsUI ui;
+    kvtest::FakeUI ui;
     Sampler& s = *rig.sampler;
     s.SetUIDelegate(&ui);
     s.SetSampleRate(50000.0f); // no bank suits this rate
     s.Resume();
-    ASSERT_EQ(ui.shown, 1);
+    ASSERT_EQ(ui.Count("buttons"), 1u);
     EXPECT_EQ(s.GetNumInstruments(), 0);
     ui.Answer(2); // "Create Bank"
     EXPECT_TRUE(s.IsBankManagerRunning()); // the answer does not wait for it
