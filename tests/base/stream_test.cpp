@@ -1,6 +1,8 @@
 #include "base/Stream.h"
 #include "base/StreamBuffer.h"
 
+#include "ByteString.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,16 +13,9 @@
 #include <vector>
 
 using namespace Zorvanta;
+using kvtest::Bytes;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 std::string Contents(const StreamBuffer& b)
 {

@@ -3,7 +3,9 @@
 #include "base/Stream.h"
 #include "base/StreamBuffer.h"
 
+#include "ByteString.h"
 #include "CaseName.h"
+#include "TestStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +15,10 @@
 #include <vector>
 
 using namespace Zorvanta;
+using chordtest::PipeInput;
+using kvtest::Bytes;
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string s;
-    for (int v : values)
-        s += static_cast<char>(v);
-    return s;
-}
 
 std::string Saved(const Kord& k)
 {
@@ -43,27 +39,6 @@ Kord Loaded(const std::string& bytes, size_t* consumed = nullptr)
         *consumed = in.Tell();
     return k;
 }
-
-// A forward-only input that cannot tell where its data ends and returns short reads there.
-class PipeInput : public InputStream {
-public:
-    using InputStream::Read;
-    explicit PipeInput(std::string data)
-        : m_data(std::move(data))
-    {
-    }
-    size_t Read(void* data, size_t count) override
-    {
-        size_t n = std::min(count, m_data.size() - m_pos);
-        std::memcpy(data, m_data.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
-
-private:
-    std::string m_data;
-    size_t m_pos = 0;
-};
 
 } // namespace
 
