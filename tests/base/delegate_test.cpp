@@ -45,6 +45,17 @@ struct Listener {
     void other2(int, int) { log->push_back(-id); }
 };
 
+// Numbers the listeners from 1 (the first in the array stays unused, so that l[i] is
+// listener i) and points them all at one log.
+template <size_t N>
+void Number(Listener (&l)[N], std::vector<int>& log)
+{
+    for (size_t i = 1; i < N; ++i) {
+        l[i].id = static_cast<int>(i);
+        l[i].log = &log;
+    }
+}
+
 // The three event kinds behind one face, so every scenario runs on each chain type.
 struct ZeroArgEvent {
     static constexpr int kHeadBlocks = 1; // the counted head an Event allocates
@@ -117,10 +128,7 @@ TYPED_TEST(EventChanges, DelegatesPresentWhenARaiseBeganAreCalledUnlessRemoved)
             TypeParam event;
             std::vector<int> log;
             Listener l[6];
-            for (int i = 1; i <= 5; ++i) {
-                l[i].id = i;
-                l[i].log = &log;
-            }
+            Number(l, log);
             for (int i = 1; i <= 4; ++i)
                 event.add(l[i]);
             for (const Act& act : c.acts) {
@@ -157,11 +165,9 @@ TYPED_TEST(EventChanges, ARaiseInsideARaiseSeesTheSameChanges)
     TypeParam event;
     std::vector<int> log;
     Listener l[4];
-    for (int i = 1; i <= 3; ++i) {
-        l[i].id = i;
-        l[i].log = &log;
+    Number(l, log);
+    for (int i = 1; i <= 3; ++i)
         event.add(l[i]);
-    }
     // 1 raises the event again; inside, 2 removes itself. Both raises go on past it.
     l[1].action = [&] { event.raise(); };
     l[2].action = [&] { event.remove(l[2]); };
@@ -178,11 +184,9 @@ TYPED_TEST(EventChanges, ADelegateThatThrowsLeavesTheChainUsable)
     TypeParam event;
     std::vector<int> log;
     Listener l[4];
-    for (int i = 1; i <= 3; ++i) {
-        l[i].id = i;
-        l[i].log = &log;
+    Number(l, log);
+    for (int i = 1; i <= 3; ++i)
         event.add(l[i]);
-    }
     l[1].action = [&] { event.remove(l[1]); };
     l[2].action = [] { throw std::runtime_error("listener failed"); };
     EXPECT_THROW(event.raise(), std::runtime_error);
@@ -210,12 +214,10 @@ TEST(Event, CallsInTheOrderAddedAndKeepsTheOrderAcrossRemovals)
 {
     std::vector<int> log;
     Listener l[5];
+    Number(l, log);
     Event ev;
-    for (int i = 1; i <= 3; ++i) {
-        l[i].id = i;
-        l[i].log = &log;
+    for (int i = 1; i <= 3; ++i)
         ev.Add(&l[i], &Listener::on);
-    }
     ev();
     EXPECT_EQ(log, (std::vector<int> {1, 2, 3}));
 
@@ -224,8 +226,6 @@ TEST(Event, CallsInTheOrderAddedAndKeepsTheOrderAcrossRemovals)
     ev();
     EXPECT_EQ(log, (std::vector<int> {1, 3}));
 
-    l[4].id = 4;
-    l[4].log = &log;
     ev.Add(&l[4], &Listener::on);
     log.clear();
     ev();
@@ -278,11 +278,9 @@ TEST(Event, AnEventDestroyedByItsOwnDelegateFinishesTheRaise)
     std::vector<int> log;
     auto ev = std::make_unique<Event>();
     Listener l[4];
-    for (int i = 1; i <= 3; ++i) {
-        l[i].id = i;
-        l[i].log = &log;
+    Number(l, log);
+    for (int i = 1; i <= 3; ++i)
         ev->Add(&l[i], &Listener::on);
-    }
     Event* raw = ev.get();
     l[2].action = [&] { ev.reset(); };
     (*raw)();
