@@ -71,6 +71,30 @@ std::string ItemU32(const char (&id)[5], uint32_t value)
 
 uint32_t BytesPerFrame(uint32_t format, uint32_t channels) { return (format & 0x7FFFFFFF) / 8 * channels; }
 
+// What both sample record forms hold between the name(s) and the wave: the format words,
+// the envelope and the loops.
+void PutSampleFormat(std::string& out, const FixSample& s)
+{
+    for (uint32_t v : {s.rate, s.format, s.channels, s.frames(), s.rootKey, static_cast<uint32_t>(s.fineTune),
+                       static_cast<uint32_t>(s.gain)})
+        PutU32(out, v);
+    PutEnvelope(out, s.envelope);
+    PutU32(out, static_cast<uint32_t>(s.loops.size()));
+    for (const FixLoop& l : s.loops)
+        for (uint32_t v : {l.identifier, l.start, l.end, l.playCount})
+            PutU32(out, v);
+}
+
+// A record's 14-byte header: flags (none), type, id, parent and payload length.
+void PutRecordHeader(std::string& out, uint8_t type, uint32_t id, uint32_t parent, uint32_t length)
+{
+    PutU8(out, 0);
+    PutU8(out, type);
+    PutU32(out, id);
+    PutU32(out, parent);
+    PutU32(out, length);
+}
+
 } // namespace
 
 uint32_t FixSample::frames() const
@@ -183,14 +207,7 @@ std::string WriteBank(const FixBankFile& bank, std::vector<FixRecord>* records)
     auto installedPayload = [](const FixSample& s, size_t payloadStart) {
         std::string p;
         PutShort(p, s.name);
-        for (uint32_t v : {s.rate, s.format, s.channels, s.frames(), s.rootKey, static_cast<uint32_t>(s.fineTune),
-                           static_cast<uint32_t>(s.gain)})
-            PutU32(p, v);
-        PutEnvelope(p, s.envelope);
-        PutU32(p, static_cast<uint32_t>(s.loops.size()));
-        for (const FixLoop& l : s.loops)
-            for (uint32_t v : {l.identifier, l.start, l.end, l.playCount})
-                PutU32(p, v);
+        PutSampleFormat(p, s);
         PutU32(p, static_cast<uint32_t>(s.wave.size()));
         size_t pos = payloadStart + p.size();
         size_t before = 512 - pos % 512;
@@ -204,14 +221,7 @@ std::string WriteBank(const FixBankFile& bank, std::vector<FixRecord>* records)
         std::string p;
         PutShort(p, s.name);
         PutShort(p, s.externalFile);
-        for (uint32_t v : {s.rate, s.format, s.channels, s.frames(), s.rootKey, static_cast<uint32_t>(s.fineTune),
-                           static_cast<uint32_t>(s.gain)})
-            PutU32(p, v);
-        PutEnvelope(p, s.envelope);
-        PutU32(p, static_cast<uint32_t>(s.loops.size()));
-        for (const FixLoop& l : s.loops)
-            for (uint32_t v : {l.identifier, l.start, l.end, l.playCount})
-                PutU32(p, v);
+        PutSampleFormat(p, s);
         const std::string& stored = s.storedWave.empty() ? s.wave : s.storedWave;
         PutU32(p, static_cast<uint32_t>(stored.size()));
         PutU32(p, static_cast<uint32_t>(s.wave.size()));
@@ -234,11 +244,7 @@ std::string WriteBank(const FixBankFile& bank, std::vector<FixRecord>* records)
     if (bank.quickLoadIndex) {
         uint32_t indexId = nextId;
         uint32_t length = static_cast<uint32_t>((pending.size() + 1) * 16);
-        PutU8(out, 0);
-        PutU8(out, 254);
-        PutU32(out, indexId);
-        PutU32(out, 0xFFFFFFFF);
-        PutU32(out, length);
+        PutRecordHeader(out, 254, indexId, 0xFFFFFFFF, length);
         for (uint32_t v : {254u, indexId, 0xFFFFFFFFu, length})
             PutU32(out, v);
         for (const FixRecord& r : layout)
@@ -247,11 +253,7 @@ std::string WriteBank(const FixBankFile& bank, std::vector<FixRecord>* records)
         layout.insert(layout.begin(), FixRecord{0, 254, indexId, 0xFFFFFFFF, 20, length});
     }
     for (const Pending& r : pending) {
-        PutU8(out, 0);
-        PutU8(out, r.type);
-        PutU32(out, r.id);
-        PutU32(out, r.parent);
-        PutU32(out, static_cast<uint32_t>(r.payload.size()));
+        PutRecordHeader(out, r.type, r.id, r.parent, static_cast<uint32_t>(r.payload.size()));
         out += r.payload;
     }
     if (records)
