@@ -56,6 +56,13 @@ public:
                 f.banks.emplace(where, bank());
         };
     }
+    // Folder "a" as most tests have it: Alpha, whose preset listens to MIDI channel 2,
+    // then Beta, listening to 3.
+    void AddAlphaAndBeta()
+    {
+        AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
+        AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
+    }
     // A sampler over the folder, at 44100 Hz, resumed: its banks are listed.
     std::unique_ptr<Sampler> Make(const std::string& folder, int veryDefaults = 1, bool resume = true)
     {
@@ -121,6 +128,16 @@ void ChangeEveryStoredParameter(Sampler& s)
         s.SetPar(par, now < info.maximum ? now + 1 : now - 1);
         s.SetState(par, !s.GetState(par));
     }
+}
+
+// A sampler on folder "a" (as AddAlphaAndBeta makes it) playing Beta, with every stored
+// parameter moved off its default.
+std::unique_ptr<Sampler> ChangedBetaSaver(StateRig& rig)
+{
+    auto saver = rig.Make("a");
+    saver->SetCurrentInstrument(1);
+    ChangeEveryStoredParameter(*saver);
+    return saver;
 }
 
 // The old flat state: "ZVWv" with an instrument index and the parameters' stream form.
@@ -217,8 +234,7 @@ private:
 TEST(SamplerState, AStateRoundTripSelectsTheInstrumentByBankNameAndProgramAndRestoresEveryParameter)
 {
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
+    rig.AddAlphaAndBeta();
     // The same banks the other way round: Beta is first here.
     rig.AddBank("b", "Kavel4_0AC44.zvn", "Electric Beta", 3);
     rig.AddBank("b", "Kavel4_B_0AC44.zvn", "Electric Alpha", 2);
@@ -250,11 +266,8 @@ TEST(SamplerState, AStateLoadedBeforeTheBanksAreListedSelectsItsInstrumentWhenTh
 {
     // The host restores its state before it resumes the sampler.
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
-    auto saver = rig.Make("a");
-    saver->SetCurrentInstrument(1);
-    ChangeEveryStoredParameter(*saver);
+    rig.AddAlphaAndBeta();
+    auto saver = ChangedBetaSaver(rig);
     const std::string state = StateOf(*saver);
 
     auto early = rig.Make("a", 1, /*resume*/ false);
@@ -270,8 +283,7 @@ TEST(SamplerState, AStateLoadedBeforeTheBanksAreListedSelectsItsInstrumentWhenTh
 TEST(SamplerState, AnAbsentBankFallsBackToTheSavedIndexAndAnIndexPastTheEndLoadsNothingWithKindZero)
 {
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
+    rig.AddAlphaAndBeta();
     rig.AddBank("other", "Kavel4_0AC44.zvn", "Electric Gamma", 4);
     rig.AddBank("other", "Kavel4_B_0AC44.zvn", "Electric Delta", 5);
     rig.AddBank("one", "Kavel4_0AC44.zvn", "Electric Solo", 6);
@@ -322,8 +334,7 @@ TEST(SamplerState, AStateWithoutAnInstrumentKeepsTheCurrentOneAndLoadsWithItsKin
 TEST(SamplerState, TheOldFlatStateSelectsByIndexAndLoadsTheParametersWithKindZero)
 {
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
+    rig.AddAlphaAndBeta();
     auto s = rig.Make("a");
     LoadState(*s, OldState(1, [](SamplerPars& p) { p.SetPar(kRowVolume, -70); }));
     EXPECT_EQ(s->GetCurrentInstrument(), 1);
@@ -378,11 +389,8 @@ TEST(SamplerState, StreamsThatAreNotAStateOrThatThrowChangeNothing)
 TEST(SamplerState, EveryTruncationOfAStateIsRefusedAndTheStreamLeftWhereItWas)
 {
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
-    auto saver = rig.Make("a");
-    saver->SetCurrentInstrument(1);
-    ChangeEveryStoredParameter(*saver);
+    rig.AddAlphaAndBeta();
+    auto saver = ChangedBetaSaver(rig);
     const std::string state = StateOf(*saver);
 
     auto s = rig.Make("a");
@@ -409,11 +417,8 @@ TEST(SamplerState, EveryTruncationOfAStateIsRefusedAndTheStreamLeftWhereItWas)
 TEST(SamplerState, DamagedStatesAndPresetsNeitherThrowNorCrashAndLeaveValuesInRange)
 {
     StateRig rig;
-    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
-    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Electric Beta", 3);
-    auto saver = rig.Make("a");
-    saver->SetCurrentInstrument(1);
-    ChangeEveryStoredParameter(*saver);
+    rig.AddAlphaAndBeta();
+    auto saver = ChangedBetaSaver(rig);
     const std::string state = StateOf(*saver);
     const std::string blob = BlobOf(*saver);
     const std::string old = OldPreset("Electric Alpha", 64, 1);
