@@ -1,10 +1,10 @@
 #include "base/DirectoryTrees.h"
 
 #include "TempDir.h"
+#include "TestStreams.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -24,25 +24,6 @@ public:
         return count;
     }
     std::string bytes;
-};
-
-class StringIn : public InputStream {
-public:
-    using InputStream::Read;
-    explicit StringIn(std::string b)
-        : bytes(std::move(b))
-    {
-    }
-    size_t Read(void* data, size_t count) override
-    {
-        count = std::min(count, bytes.size() - pos);
-        std::memcpy(data, bytes.data() + pos, count);
-        pos += count;
-        return count;
-    }
-    size_t Remaining() override { return bytes.size() - pos; }
-    std::string bytes;
-    size_t pos = 0;
 };
 
 std::string U32(uint32_t v)
@@ -230,7 +211,7 @@ TEST_F(DirectoryTreesTest, ABodyReadBackWithAddLeafAndAddTreeWritesTheSameBytes)
     StringOut out;
     root->WriteTo(out);
     RootPtr copy(new Tree("volume", nullptr));
-    StringIn in(out.bytes);
+    kvtest::ByteInput in(out.bytes);
     ASSERT_TRUE(ReadBody(in, copy.get()));
     EXPECT_EQ(in.Remaining(), 0u);
     StringOut again;
@@ -245,7 +226,7 @@ TEST(DirectoryTreesSerialising, DuplicateNamesInABodyKeepTheFirstNode)
         + Named("S") + Named("y") + U32(1) + "3" + U32(0) + U32(0) //
         + Named("S") + Named("z") + U32(1) + "4" + U32(0) + U32(0) + U32(0);
     RootPtr tree(new Tree("volume", nullptr));
-    StringIn in(body);
+    kvtest::ByteInput in(body);
     ASSERT_TRUE(ReadBody(in, tree.get()));
     EXPECT_EQ(static_cast<DataLeaf*>(tree->FindLeaf("x"))->data, "1");
     EXPECT_EQ(tree->FirstLeaf(), tree->LastLeaf());

@@ -5,17 +5,18 @@
 #include "base/StreamBuffer.h"
 
 #include "CaseName.h"
+#include "TestStreams.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace Zorvanta;
+using chordtest::PipeInput;
 
 struct RecCase {
     const char* what; // the chord text itself
@@ -210,29 +211,6 @@ TEST(ChordRecThreads, EnginesRecognisingAtOnceSeeTheWholeVariantTree)
 
 namespace {
 
-// A forward-only input that can never say it has ended; its reads just come back short.
-class EndlessEOFInput : public InputStream {
-public:
-    using InputStream::Read;
-    explicit EndlessEOFInput(std::string data)
-        : m_data(std::move(data))
-    {
-    }
-    size_t Read(void* data, size_t count) override
-    {
-        ++reads;
-        size_t n = std::min(count, m_data.size() - m_pos);
-        std::memcpy(data, m_data.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
-    int reads = 0;
-
-private:
-    std::string m_data;
-    size_t m_pos = 0;
-};
-
 template<class Reader> std::vector<std::string> AllLines(Reader& reader, int limit = 100)
 {
     std::vector<std::string> lines;
@@ -275,7 +253,7 @@ TEST_P(LineReaderTable, BufferAndStreamReadersAgree)
     AStreamStringer fromMemory(&stream);
     EXPECT_EQ(AllLines(fromMemory), c.lines);
 
-    EndlessEOFInput pipe(c.bytes);
+    PipeInput pipe(c.bytes);
     AStreamStringer fromPipe(&pipe);
     EXPECT_EQ(AllLines(fromPipe), c.lines);
 }
@@ -284,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineReaderTable, ::testing::ValuesIn(kLinesCases
 
 TEST(AStreamStringer, FinishesOverAStreamThatCannotReportItsEnd)
 {
-    EndlessEOFInput pipe("a\nb");
+    PipeInput pipe("a\nb");
     AStreamStringer reader(&pipe);
     String line;
     ASSERT_TRUE(reader.getNext(line));
