@@ -107,6 +107,16 @@ void FillSample(CSDBISampleEUWave& s, const std::string& wave)
     CopyStgPars(s.m_info.pars, "sp", 2);
 }
 
+// The smallest installed sample: "S", 16-bit mono, four frames "abcdefgh".
+void FillTinySample(CSDBISampleEUWave& s)
+{
+    CopyStgStr(s.m_info.name, "S");
+    s.m_info.format = 16;
+    s.m_info.channels = 1;
+    s.m_info.frames = 4;
+    ASSERT_TRUE(s.CopyWave("abcdefgh", 8));
+}
+
 // A source bank beside a WAV file; the sample record names the file.
 struct SourceBank {
     TempDir dir;
@@ -320,11 +330,7 @@ TEST(BankRecords, InstalledWaveGapsDependOnWhereTheWaveSizeFieldEnds)
         SCOPED_TRACE(c.pModulo);
         TempDir dir;
         CSDBISampleEUWave sample;
-        CopyStgStr(sample.m_info.name, "S");
-        sample.m_info.format = 16;
-        sample.m_info.channels = 1;
-        sample.m_info.frames = 4;
-        ASSERT_TRUE(sample.CopyWave("abcdefgh", 8));
+        ASSERT_NO_FATAL_FAILURE(FillTinySample(sample));
         // Name 2, seven values 28, no blob 4, no loops 4, wave size 4: P = offset + 42.
         uint64_t offset = 1024 + c.pModulo - 42;
         std::string bytes = WriteAt(sample, dir.file("s.bin"), offset);
@@ -347,11 +353,7 @@ TEST(BankRecords, DamagedRecordsAreRefusedWithoutHugeAllocations)
     }
     TempDir dir;
     CSDBISampleEUWave good;
-    CopyStgStr(good.m_info.name, "S");
-    good.m_info.format = 16;
-    good.m_info.channels = 1;
-    good.m_info.frames = 4;
-    ASSERT_TRUE(good.CopyWave("abcdefgh", 8));
+    ASSERT_NO_FATAL_FAILURE(FillTinySample(good));
     const std::string sample = WriteAt(good, dir.file("good.bin"));
     // Offsets in that payload: name 0, rate 2, format 6, channels 10, frames 14, blob 30,
     // loop count 34, wave size 38, gap 42 (470 bytes), wave 512, tail 520 (42), params 562.
