@@ -8,6 +8,7 @@
 
 namespace kvtest {
 
+// The largest magnitude in [from, to).
 inline double Peak(const std::vector<float>& v, size_t from = 0, size_t to = SIZE_MAX)
 {
     double p = 0;
