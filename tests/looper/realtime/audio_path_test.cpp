@@ -1,0 +1,77 @@
+#include "AllocCounter.h"
+#include "LooperKit.h"
+
+#include "base/RealTime.h"
+#include "looper/Looper.h"
+
+#include <gtest/gtest.h>
+
+using namespace Zorvanta;
+
+namespace {
+
+// Counts notifications without allocating.
+class CountingListener : public PatternPlayerNotifier::Listener {
+public:
+    void playingAt(int) override { ++positions; }
+    int positions = 0;
+};
+
+class PlayingBase : public BasicPatternPlayer {
+public:
+    void connect() override {}
+    void disconnect() override {}
+    void process(long, long, MidiQueue&) override { broadcast(&Listener::playingAt, 1); }
+    bool SaveTo(OutputStream&) override { return true; }
+    bool LoadFrom(InputStream&) override { return true; }
+    using BasicPatternPlayer::LoadFrom;
+    bool SaveTrack(OutputStream&, int) override { return true; }
+    int GetMeasures(CMidiTrack*) override { return 0; }
+    long GetLastTick(CMidiTrack*) override { return 1; }
+    long getCurrentTick() override { return 0; }
+    long getCurrentLoopTick() override { return 0; }
+    bool isThru() const override { return false; }
+    bool isEnabled() const override { return true; }
+};
+
+} // namespace
+
+// A busy two-bar pattern with random velocities loops for many repetitions, with jumps
+// and a far locate, and its player's listeners hear every slice.
+TEST(LooperAudioPath, LoopingWrapsJumpsAndNotifiesWithoutAllocating)
+{
+    lkit::FrontContext front;
+    looper::MidiProcessContext context(&front);
+    CriticalSection lock;
+    CMidiTrack track = tie_track_loop(lkit::Quarters(480, 2));
+    LooperParameters params;
+    params.setFlags(LooperParameters::kRandomVelocity | LooperParameters::kPitchWheel);
+    params.setRandomMin(-10);
+    params.setRandomMax(10);
+    params.setRandomStrength(70);
+    Looper engine(track, lock, context, &params);
+    PlayingBase player;
+    CountingListener listener;
+    player.AddLooperListener(&listener);
+    lkit::VectorQueue queue(8192);
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        AudioThreadScope audio;
+        long from = 0;
+        for (int slice = 0; slice < 2000; ++slice) {
+            queue.clear();
+            LooperProcessContext out(queue, from);
+            engine.processPitchWheel(from, slice % 100);
+            engine.process(from, from + 255, out, 0);
+            player.process(from, from + 255, queue);
+            from += 256;
+            if (slice == 1000)
+                from = 3600L * 960 * 4; // a locate hours in
+            if (slice % 300 == 299)
+                from -= 5000; // a loop back
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(listener.positions, 2000);
+}
