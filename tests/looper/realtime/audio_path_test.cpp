@@ -2,6 +2,7 @@
 #include "LooperKit.h"
 
 #include "base/RealTime.h"
+#include "looper/ChordTrack.h"
 #include "looper/Looper.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,35 @@ TEST(LooperAudioPath, LoopingWrapsJumpsAndNotifiesWithoutAllocating)
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_EQ(listener.positions, 2000);
+}
+
+// The chord track sends changes, fret noises and audition strums, across jumps, with the
+// editor's edits made between slices.
+TEST(ChordTrackAudioPath, SendingChordsNoisesAndStrumsAllocatesNothing)
+{
+    lkit::FrontContext front;
+    MidiChordTrack track(nullptr);
+    track.Initialize(&front);
+    track.Enable();
+    track.SetAuditionMode(true);
+    for (int i = 1; i < 64; ++i)
+        track.SetChord(Kord(i % 12, i % 3, -1, 1, 0, 0), i * 480);
+    lkit::VectorQueue queue(1024);
+
+    kvtest::ResetAudioThreadAllocations();
+    long sent = 0;
+    for (int round = 0; round < 4; ++round) {
+        {
+            AudioThreadScope audio;
+            track.processStart(round * 1000);
+            for (long from = round * 1000; from < 32000; from += 200) {
+                queue.clear();
+                track.process(from, from + 199, queue);
+                sent += queue.size();
+            }
+        }
+        track.SetChord(Kord(round, 0, -1, 1, 0, 0), 7000 + round); // an edit between runs
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_GT(sent, 4 * 64);
 }
