@@ -2,6 +2,7 @@
 #include "LooperKit.h"
 
 #include "base/RealTime.h"
+#include "looper/CLooper.h"
 #include "looper/ChordTrack.h"
 #include "looper/Looper.h"
 
@@ -106,4 +107,43 @@ TEST(ChordTrackAudioPath, SendingChordsNoisesAndStrumsAllocatesNothing)
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_GT(sent, 4 * 64);
+}
+
+// The pattern player loops a tied pattern through wraps, jumps and a locate, consumes its
+// input and tells its listeners where it is.
+TEST(PatternPlayerAudioPath, PlayingAndConsumingInputAllocatesNothing)
+{
+    lkit::FrontContext front;
+    CLooper player;
+    player.set_track(lkit::Quarters(480, 2));
+    player.Initialize(&front);
+    player.Enable();
+    player.usePitchWheel(true);
+    player.useVelocity(true);
+    CountingListener listener;
+    player.AddLooperListener(&listener);
+    lkit::VectorQueue queue(4096), input(16);
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        AudioThreadScope audio;
+        player.processStart(0);
+        long from = 0;
+        for (int slice = 0; slice < 3000; ++slice) {
+            input.clear();
+            input.Insert(from, 0xE0, slice % 128, 64);
+            input.Insert(from, 0xBF, 127, slice % 128);
+            input.Insert(from, 0xC0, 3, 0);
+            input.Insert(from, 0x90, 60, 90);
+            player.processInput(input);
+            queue.clear();
+            player.process(from, from + 199, queue);
+            from = slice == 1500 ? 3600L * 960 * 3 : from + 200;
+        }
+        player.processStop(from);
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_GT(listener.positions, 2900);
+    player.RemoveLooperListener(&listener);
+    player.Terminate();
 }

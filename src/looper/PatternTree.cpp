@@ -1,0 +1,297 @@
+#include "looper/PatternTree.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <type_traits>
+
+using Zorvanta::String;
+using Zorvanta::DirectoryTrees::Leaf;
+using Zorvanta::DirectoryTrees::Tree;
+
+namespace looper {
+
+bool HasSuffixNoCase(const String& name, const char* suffix)
+{
+    const size_t n = std::strlen(suffix);
+    const size_t len = static_cast<size_t>(name.GetLength());
+    return len >= n && strcasecmp(name.c_str() + len - n, suffix) == 0;
+}
+
+} // namespace looper
+
+namespace {
+
+// Longest entry name taken, in bytes.
+constexpr size_t kMaxNameBytes = 511;
+
+// Names are used as UTF-8 bytes; one that is not valid UTF-8 is skipped like a name the
+// file system cannot represent.
+bool IsValidUtf8(const char* s)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        int follow = 0;
+        unsigned min = 0;
+        unsigned cp = *p;
+        if (cp < 0x80) {
+            ++p;
+            continue;
+        }
+        if ((cp & 0xE0) == 0xC0)
+            follow = 1, cp &= 0x1F, min = 0x80;
+        else if ((cp & 0xF0) == 0xE0)
+            follow = 2, cp &= 0x0F, min = 0x800;
+        else if ((cp & 0xF8) == 0xF0)
+            follow = 3, cp &= 0x07, min = 0x10000;
+        else
+            return false;
+        ++p;
+        for (int i = 0; i < follow; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
+// The extension from the last ".", compared in any letter case.
+bool HasExtension(const char* name, const char* extension)
+{
+    const char* dot = std::strrchr(name, '.');
+    return dot && strcasecmp(dot, extension) == 0;
+}
+
+} // namespace
+
+FolderNode::FolderNode(String name, Tree* parent) : Tree(std::move(name), parent) {}
+
+template <class T>
+void FolderNode::Merge(FolderNode& listing)
+{
+    constexpr bool leaves = std::is_same_v<T, Leaf>;
+    auto first = [](Tree& t) -> T* {
+        if constexpr (leaves)
+            return t.FirstLeaf();
+        else
+            return t.FirstTree();
+    };
+    auto next = [](T* n) { return static_cast<T*>(n->NextNode()); };
+    auto take = [](Tree& t, T*& at) -> T* {
+        if constexpr (leaves)
+            return t.RemoveLeaf(at);
+        else
+            return t.RemoveTree(at);
+    };
+    auto put = [](Tree& t, T*& at, T* node) {
+        if constexpr (leaves)
+            return t.InsertLeaf(at, node);
+        else
+            return t.InsertTree(at, node);
+    };
+
+    T* mine = first(*this);
+    T* fresh = first(listing);
+    while (mine || fresh) {
+        const int order = (mine && fresh) ? mine->CompareName(fresh) : (mine ? -1 : 1);
+        if (order < 0) {
+            take(*this, mine)->release(); // gone from the disk
+        } else if (order > 0) {
+            T* added = take(listing, fresh);
+            if (put(*this, mine, added))
+                mine = next(mine);
+            else
+                added->release();
+        } else {
+            mine = next(mine); // still there: the existing node stays
+            fresh = next(fresh);
+        }
+    }
+}
+
+void FolderNode::MakeNode()
+{
+    auto* listing = new FolderNode(String(), nullptr);
+    String path;
+    FullPath(path);
+    if (DIR* dir = opendir(path.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '\0' || name[0] == '.' || std::strlen(name) > kMaxNameBytes || !IsValidUtf8(name))
+                continue;
+            struct stat st;
+            if (stat((path + name).c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                auto* style = new FolderNode(String(name), this);
+                if (!listing->AddTree(style))
+                    style->release();
+            } else if (HasExtension(name, ".mid")) {
+                auto* leaf = new Leaf(String(name), this);
+                if (!listing->AddLeaf(leaf))
+                    leaf->release();
+            } else if (HasExtension(name, ".txt")) {
+                listing->SetDescription(String(name));
+            }
+        }
+        closedir(dir);
+    }
+    Merge<Leaf>(*listing);
+    Merge<Tree>(*listing);
+    SetDescription(listing->GetDescriptionNoPath());
+    listing->release();
+    Tree::MakeNode();
+}
+
+namespace {
+std::atomic<int> gLiveTrees{0};
+}
+
+int PatternTree::LiveCount()
+{
+    return gLiveTrees.load();
+}
+
+PatternTree::PatternTree()
+{
+    ++gLiveTrees;
+}
+
+PatternTree::~PatternTree()
+{
+    --gLiveTrees;
+    StopWatch();
+    if (mRoot)
+        mRoot->release();
+}
+
+void PatternTree::SetRoot(const char* path)
+{
+    const String wanted(path ? path : "");
+    {
+        Zorvanta::CriticalSectionLock hold(mLock);
+        if (mRoot && mRoot->Name() == wanted)
+            return;
+    }
+    // The watch is stopped outside the lock: a notification under way takes it.
+    if (mWatching)
+        StopWatch();
+    {
+        Zorvanta::CriticalSectionLock hold(mLock);
+        if (mRoot)
+            mRoot->release();
+        mRoot = new FolderNode(wanted, nullptr);
+        mRoot->MakeNode();
+    }
+    if (mWatching)
+        StartWatch();
+}
+
+String PatternTree::GetRoot() const
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    return mRoot ? mRoot->Name() : String();
+}
+
+void PatternTree::rescan(bool notify)
+{
+    NotifyProc procedure = nullptr;
+    {
+        Zorvanta::CriticalSectionLock hold(mLock);
+        if (mRoot)
+            mRoot->MakeNode();
+        procedure = mNotify;
+    }
+    if (notify && procedure)
+        procedure(this);
+}
+
+void PatternTree::update()
+{
+    if (mWatching)
+        StopWatch();
+    rescan(false);
+    if (mWatching)
+        StartWatch();
+}
+
+void PatternTree::updateAndNotify()
+{
+    update();
+    NotifyProc procedure = nullptr;
+    {
+        Zorvanta::CriticalSectionLock hold(mLock);
+        procedure = mNotify;
+    }
+    if (procedure)
+        procedure(this);
+}
+
+void PatternTree::OnChangeFolderContents()
+{
+    rescan(true);
+}
+
+void PatternTree::beginUpdate()
+{
+    if (mWatching)
+        StopWatch();
+}
+
+void PatternTree::endUpdate()
+{
+    if (mWatching)
+        StartWatch();
+}
+
+void PatternTree::setNotifyProc(NotifyProc procedure)
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    mNotify = procedure;
+}
+
+void PatternTree::setWatching(bool on)
+{
+    if (on == mWatching)
+        return;
+    mWatching = on;
+    if (on)
+        StartWatch();
+    else
+        StopWatch();
+}
+
+Zorvanta::DirectoryTrees::LeafIterator PatternTree::FindNode(String path)
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    return Zorvanta::DirectoryTrees::LeafIterator(mRoot ? mRoot->FindTree(path) : nullptr);
+}
+
+bool PatternTree::IsReadOnlyNode(const char* path) const
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    if (!mRoot || !path)
+        return false;
+    const String key(path);
+    if (Leaf* leaf = mRoot->FindLeaf(key))
+        return leaf->IsReadOnly();
+    return mRoot->FindTree(key)->IsReadOnly();
+}
+
+void PatternTree::SaveRoot(Zorvanta::OutputStream& out) const
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    if (!mRoot) {
+        out.WriteUInt32(0);
+        return;
+    }
+    const String& name = mRoot->Name();
+    out.WriteUInt32(static_cast<uint32_t>(name.GetLength()));
+    out.Write(name.c_str(), static_cast<size_t>(name.GetLength()));
+}
