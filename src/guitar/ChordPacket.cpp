@@ -12,10 +12,22 @@ using namespace guitar::config;
 constexpr uint8_t kRegularKind = 0x60;
 constexpr uint8_t kFretKind = 0x70;
 
-int ClampSign(int sign) { return std::clamp(sign, -1, 1); }
-bool IsPitchClass(int v) { return v >= 0 && v < kPitchClasses; }
-bool IsChordType(int v) { return v >= 0 && v < kChordTypes; }
-bool IsBass(int v) { return v == -1 || IsPitchClass(v); }
+int ClampSign(int sign)
+{
+    return std::clamp(sign, -1, 1);
+}
+bool IsPitchClass(int v)
+{
+    return v >= 0 && v < kPitchClasses;
+}
+bool IsChordType(int v)
+{
+    return v >= 0 && v < kChordTypes;
+}
+bool IsBass(int v)
+{
+    return v == -1 || IsPitchClass(v);
+}
 
 void WritePayload(MXMidiPkt& pkt, uint8_t kind, uint32_t payload)
 {
@@ -38,7 +50,9 @@ uint32_t RegularPayload(const Kord& chord)
     // An unset root or type byte makes the chord no chord at all.
     if (root == -1 || type == -1)
         return 0;
-    const uint32_t name = IsPitchClass(root) && IsChordType(type) ? static_cast<uint32_t>(root + kPitchClasses * type + 1) : 0;
+    const uint32_t name = IsPitchClass(root) && IsChordType(type)
+        ? static_cast<uint32_t>(root + kPitchClasses * type + 1)
+        : 0;
     const int bass = IsBass(chord.bass()) ? chord.bass() : -1;
     const int position = std::min(std::abs(chord.position()), kMaxChordPosition);
     const uint32_t bassField = static_cast<uint32_t>((bass + 1) * (kMaxChordPosition + 1) + position);

@@ -10,6 +10,18 @@ namespace guitar::config {
 inline constexpr int kEngines = 7;
 inline constexpr int kMidiGuitarStrings = kEngines - 1;
 
+// Calls the audio thread keeps for the engine's next step when a control thread holds
+// the engine lock, and control-thread calls that must run on the audio thread.
+inline constexpr int kDeferredCalls = 128;
+
+// Rings of the soft-synth context through which other threads hand packets to the audio
+// thread: ring 0 to the output, ring 1 to the engine's input.
+inline constexpr int kRTRingPackets = 100;
+
+// Effects of one engine, and the controller-effect slots that switch them.
+inline constexpr int kEffects = 42;
+inline constexpr int kCtrlSlots = 37;
+
 // Chord values: pitch classes, the chord-type index and the neck positions a chord names.
 inline constexpr int kPitchClasses = 12;
 inline constexpr int kChordTypes = 71; // 0..70

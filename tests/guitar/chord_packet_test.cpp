@@ -10,7 +10,10 @@ namespace {
 
 using namespace guitar::config;
 
-std::array<int, 4> Bytes(const MXMidiPkt& p) { return {p.mStatus, p.mData1, p.mData2, p.mData3}; }
+std::array<int, 4> Bytes(const MXMidiPkt& p)
+{
+    return {p.mStatus, p.mData1, p.mData2, p.mData3};
+}
 
 MXMidiPkt Pack(const Kord& chord)
 {
@@ -31,9 +34,15 @@ struct Fields {
     bool operator==(const Fields&) const = default;
 };
 
-Fields FieldsOf(const Kord& k) { return {k.root(), k.type(), k.bass(), k.position(), k.sign(), k.bassSign()}; }
+Fields FieldsOf(const Kord& k)
+{
+    return {k.root(), k.type(), k.bass(), k.position(), k.sign(), k.bassSign()};
+}
 
-Kord Regular(const Fields& f) { return Kord(f.root, f.type, f.bass, f.position, f.sign, f.bassSign); }
+Kord Regular(const Fields& f)
+{
+    return Kord(f.root, f.type, f.bass, f.position, f.sign, f.bassSign);
+}
 
 Kord Frets(const std::array<int, 6>& f)
 {
@@ -73,7 +82,8 @@ TEST(ChordPacket, FretChordsRoundTripOnEveryStringAndCarryNoName)
     const int ends[] = {kPacketMinFret, kPacketMaxFret};
     for (int window = 0; window <= 2; window += 2)
         for (int outer : ends)
-            for (int code = 0; code < kPacketFretBase * kPacketFretBase * kPacketFretBase * kPacketFretBase; ++code) {
+            for (int code = 0; code < kPacketFretBase * kPacketFretBase * kPacketFretBase * kPacketFretBase;
+                 ++code) {
                 std::array<int, 6> frets;
                 frets.fill(outer);
                 int rest = code;
@@ -122,15 +132,16 @@ TEST(ChordPacket, OutOfDomainFieldsNeverCorruptTheirNeighbours)
         Kord chord = Regular(c.in);
         chord.setSign(c.in.sign);
         chord.setBassSign(c.in.bassSign);
-        EXPECT_EQ(FieldsOf(Unpack(Pack(chord))), c.out) << "root " << c.in.root << " type " << c.in.type << " bass "
-                                                        << c.in.bass << " position " << c.in.position;
+        EXPECT_EQ(FieldsOf(Unpack(Pack(chord))), c.out)
+            << "root " << c.in.root << " type " << c.in.type << " bass " << c.in.bass << " position "
+            << c.in.position;
     }
 }
 
 TEST(ChordPacket, FretChordsOutsideTheCarriedRangeAreRefused)
 {
-    for (const std::array<int, 6>& frets : {std::array<int, 6> {24, 0, 0, 0, 0, 0}, std::array<int, 6> {0, 0, 0, 0, 0, 30},
-             std::array<int, 6> {0, -2, 0, 0, 0, 0}}) {
+    for (const std::array<int, 6>& frets : {std::array<int, 6> {24, 0, 0, 0, 0, 0},
+             std::array<int, 6> {0, 0, 0, 0, 0, 30}, std::array<int, 6> {0, -2, 0, 0, 0, 0}}) {
         MXMidiPkt pkt(0x90, 60, 100);
         EXPECT_FALSE(chord2Pkt(pkt, Frets(frets)));
         EXPECT_EQ(pkt, MXMidiPkt(0x90, 60, 100)) << "a refused chord leaves the packet alone";
@@ -180,7 +191,8 @@ TEST(ChordPacket, OnlyKindNibblesSixAndSevenAreChords)
         EXPECT_EQ(isChordPkt(pkt), chordKind);
         EXPECT_EQ(pkt2Chord(chord, pkt), chordKind) << b0;
         if (!chordKind) {
-            EXPECT_EQ(FieldsOf(chord), (Fields {1, 2, 3, 1, 0, 0})) << "a refused packet leaves the chord alone";
+            EXPECT_EQ(FieldsOf(chord), (Fields {1, 2, 3, 1, 0, 0}))
+                << "a refused packet leaves the chord alone";
         }
     }
 }

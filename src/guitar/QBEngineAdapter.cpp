@@ -1,0 +1,55 @@
+// What the guitar engine adapter asks of one performance engine: which string it plays,
+// stopping it completely, the pedal bit of a controller slot, the wah-wah controller,
+// the effect transposition in the solo modes and the Joystick mode's play-mode switch.
+#include "guitar/QBEngine.h"
+
+#include "guitar/GuitarKnobs.h"
+#include "guitar/IQBEngineHost.h"
+#include "guitar/KnobIds.h"
+
+namespace {
+
+bool IsSoloTypeMode(int mode)
+{
+    return mode == kModeSolo || mode == kModeInterval || mode == kModeVantorixSolo || mode == kModeMidiGuitar;
+}
+
+} // namespace
+
+void CQBEngine::FullStop()
+{
+    allKeysUp(true);
+    resetVudoDed();
+    Stop();
+    OnTimer();
+}
+
+bool CQBEngine::readSustPedalIdx(short value, int idx)
+{
+    // Pedal sources are bit flags: slot indexes 15 apart share a bit.
+    const int bit = ((idx % 15) + 15) % 15;
+    return readSustPedal(value, 1 << bit);
+}
+
+bool CQBEngine::IsWahWahCtrl(int controller) const
+{
+    return gKnobs && isWahWah() && controller == gKnobs->p(gk::kWahController);
+}
+
+int CQBEngine::GetTranspose() const
+{
+    return IsSoloTypeMode(PlayMode()) ? getFXTranspose() : 0;
+}
+
+bool CQBEngine::IsSoloOutOfRange(int key) const
+{
+    if (!IsSoloTypeMode(PlayMode()))
+        return false;
+    const int pitch = key + getFXTranspose();
+    return pitch > highestPitch() || pitch < lowestPitch();
+}
+
+void CQBEngine::setJoystickMode(int)
+{
+    // Not built yet: the Joystick mode does not switch the play mode.
+}

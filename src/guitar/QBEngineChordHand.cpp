@@ -1,0 +1,57 @@
+// The chord hand of a performance engine: chords held, recognised and set from outside,
+// and the user chord maps that replace the engine's own voicings.
+#include "guitar/QBEngine.h"
+
+#include "chords/Kord.h"
+#include "chords/UserChordMap.h"
+
+void CQBEngine::SetChord(const Kord& chord)
+{
+    if (chord.isRegularKord() && chord.root() != -1 && chord.type() != -1) {
+        SetChord(chord.root(), chord.type(), chord.bass(), chord.position(), chord.sign(), chord.bassSign());
+        gZuruvoveChordEvent(chord);
+    } else if (chord.isFretKord()) {
+        char frets[Kord::kStrings];
+        for (int s = 0; s < Kord::kStrings; ++s)
+            frets[s] = static_cast<char>(chord.fret(s));
+        SetFretChord(frets);
+    } else if (chord.kind() == Kord::kEmpty || chord.isRegularKord()) {
+        SetChord(-1, 0, -1, 1, 0, 0);
+    }
+}
+
+void CQBEngine::SetChord(int, int, int, int, int, int)
+{
+    // Not built yet: the engine has no chord to play.
+}
+
+void CQBEngine::SetFretChord(const char*)
+{
+    // Not built yet: the engine has no chord to play.
+}
+
+int CQBEngine::Convert(const StdChord&, UserChord& frets)
+{
+    frets = UserChord();
+    return 0;
+}
+
+void CQBEngine::GetStdChord(Kord& chord) const
+{
+    chord = Kord();
+}
+
+bool CQBEngine::handleUserChord(CChordConstructor&, int, int, int, int, bool, bool) const
+{
+    return false;
+}
+
+void CQBEngine::allKeysUp(bool)
+{
+    // Not built yet: no key sounds.
+}
+
+void CQBEngine::resetVudoDed()
+{
+    // Not built yet: no chord is held.
+}

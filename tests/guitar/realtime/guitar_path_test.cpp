@@ -1,0 +1,56 @@
+#include "AllocCounter.h"
+#include "GuitarKit.h"
+
+#include "base/RealTime.h"
+#include "chords/Kord.h"
+#include "guitar/ChordPacket.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using kvtest::GuitarRig;
+
+// A busy block as the front object runs it: rings emptied, packets on every channel in
+// and out of MIDI-guitar mode, chords set and posted, knobs written by the engine's
+// side, timer steps between events.
+TEST(GuitarAudioPath, ABusyPerformanceThroughTheAdapterAllocatesNothing)
+{
+    GuitarRig rig;
+    kvtest::ChordRecorder heard;
+    heard.chords.reserve(4096);
+    heard.onAudioThread.reserve(4096);
+    rig.engine.AddZuruvoveChordListener(heard.Listener());
+    rig.context.Reserve(4096);
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int block = 0; block < 200; ++block) {
+            GuitarEngine::AudioSection section(rig.engine);
+            rig.context.BeginRun();
+            rig.engine.SetPar(gk::kPlayMode, block % 2 ? kModeMidiGuitar : kModeChords);
+            if (block % 50 == 0)
+                rig.engine.Start();
+            for (int channel = 0; channel < 16; ++channel) {
+                rig.engine.OnInput(MXMidiPkt(static_cast<uint8_t>(0x90 | channel), 40 + channel, 100), false);
+                rig.engine.OnInput(MXMidiPkt(static_cast<uint8_t>(0xE0 | channel), 0, 64), false);
+                rig.engine.OnInput(MXMidiPkt(static_cast<uint8_t>(0xB0 | channel), 123, 0), false);
+                rig.engine.OnTimer();
+            }
+            MXMidiPkt chord;
+            if (chord2Pkt(chord, Kord(block % 12, block % 71, -1, 1, 0, 0)))
+                rig.engine.OnInput(chord, false);
+            rig.engine.SetChord(Kord(block % 12, 0, -1, 1, 0, 0));
+            rig.engine.SetChordSafe(Kord(block % 12, 36, -1, 1, 0, 0));
+            rig.engine.OnMidiEventSafe(0x00644590u);
+            rig.engine.OnCtrlChanged(block % guitar::config::kCtrlSlots);
+            rig.context.AdvanceMsec(5);
+        }
+        rig.engine.FullStop();
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_GT(heard.chords.size(), 400u);
+}
+
+} // namespace
