@@ -107,6 +107,7 @@ void CLooper::attachTree()
         tree = new PatternTree;
         tree->SetRoot(folder.c_str());
         tree->setNotifyProc(&CLooper::TreeChanged);
+        tree->setWatching(true);
     }
     r.players.emplace(tree, this);
     mTree = tree;
@@ -420,22 +421,4 @@ void CLooper::processInput(MidiQueue& queue)
         else
             ++i;
     }
-}
-
-// ---------------------------------------------------------------------------------------
-// Host extension and dragging: not yet.
-
-bool CLooper::SetCurrentPattern(IZVSSExDurnhelm::Pattern*)
-{
-    return false;
-}
-
-bool CLooper::GetCurrentPattern(IZVSSExDurnhelm::Pattern*)
-{
-    return false;
-}
-
-String CLooper::processEventsToTempFile()
-{
-    return String();
 }

@@ -37,4 +37,9 @@ constexpr int kMinFragmentLength = 60;
 constexpr int kMinDragRepeat = 1;
 constexpr int kMaxDragRepeat = 999;
 
+// Volume files: the deepest nesting of folders read back, and the longest name.
+constexpr int kMaxVolumeDepth = 32;
+// Library entry names longer than this (in bytes) are skipped.
+constexpr unsigned kMaxNameBytes = 511;
+
 } // namespace looper::config

@@ -18,4 +18,11 @@ Zorvanta::String TrimSuffixIfAny(const Zorvanta::String& text, const char* suffi
 // "<data for all users>/Zorvanta/Durnhelm/Loops", whether it exists or not.
 Zorvanta::String DefaultPatternsFolder();
 
+// [control] A folder of this process's own for files handed to other programs, made on
+// first use (mode 0700); empty when none could be made.
+Zorvanta::String PrivateTempFolder();
+// [any] True when every "\\"- or "/"-separated component of text is a plain name (not
+// empty, ".", ".." or holding a NUL), so the path stays inside the folder it is taken in.
+bool IsConfinedLibraryPath(const Zorvanta::String& text);
+
 } // namespace looper

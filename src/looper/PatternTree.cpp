@@ -1,9 +1,13 @@
 #include "looper/PatternTree.h"
 
+#include "base/File.h"
+#include "looper/Config.h"
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <type_traits>
@@ -12,21 +16,9 @@ using Zorvanta::String;
 using Zorvanta::DirectoryTrees::Leaf;
 using Zorvanta::DirectoryTrees::Tree;
 
-namespace looper {
-
-bool HasSuffixNoCase(const String& name, const char* suffix)
-{
-    const size_t n = std::strlen(suffix);
-    const size_t len = static_cast<size_t>(name.GetLength());
-    return len >= n && strcasecmp(name.c_str() + len - n, suffix) == 0;
-}
-
-} // namespace looper
-
 namespace {
 
-// Longest entry name taken, in bytes.
-constexpr size_t kMaxNameBytes = 511;
+constexpr size_t kMaxNameBytes = looper::config::kMaxNameBytes;
 
 // Names are used as UTF-8 bytes; one that is not valid UTF-8 is skipped like a name the
 // file system cannot represent.
@@ -294,4 +286,195 @@ void PatternTree::SaveRoot(Zorvanta::OutputStream& out) const
     const String& name = mRoot->Name();
     out.WriteUInt32(static_cast<uint32_t>(name.GetLength()));
     out.Write(name.c_str(), static_cast<size_t>(name.GetLength()));
+}
+
+bool PatternTree::CompileToVolume(const char* folderPath, const char* volumePath)
+{
+    Zorvanta::CriticalSectionLock hold(mLock);
+    if (!mRoot || !folderPath || !volumePath)
+        return false;
+    return looper::WriteVolume(*mRoot->FindTree(String(folderPath)), volumePath);
+}
+
+// ---------------------------------------------------------------------------------------
+// Volume files
+
+namespace looper {
+
+const char kVolumeSignature[29] = {'Z', 'o', 'r', 'v', 'a', 'n', 't', 'a', ' ', 'T', 'o', 'v', 'e', 'l', 'b', 'r', 'a',
+    'c', 'k', 'i', 'n', ' ', 'V', 'o', 'l', 'u', 'm', 'e', 0x1A};
+
+bool WriteVolume(Tree& folder, const char* path)
+{
+    if (!path)
+        return false;
+    Zorvanta::File file(path, Zorvanta::File::kAccessWrite, Zorvanta::File::kCreateAlways);
+    if (!file.isOK())
+        return false;
+    Zorvanta::SimpleStream<Zorvanta::File> out(file);
+    if (out.Write(kVolumeSignature, sizeof kVolumeSignature) != sizeof kVolumeSignature)
+        return false;
+    folder.WriteTo(out);
+    return true;
+}
+
+} // namespace looper
+
+namespace {
+
+// Reads a name of n bytes that the stream must still hold.
+bool ReadName(Zorvanta::InputStream& in, uint32_t n, String& name)
+{
+    if (n > kMaxNameBytes || !in.CheckLength(n))
+        return false;
+    char buffer[kMaxNameBytes + 1];
+    if (in.Read(buffer, n) != n)
+        return false;
+    name = String(buffer, static_cast<int>(n));
+    return true;
+}
+
+// Drops every leaf and branch of a tree.
+void Empty(Tree& tree)
+{
+    while (Leaf* leaf = tree.FirstLeaf())
+        tree.RemoveLeaf(leaf)->release();
+    while (Tree* branch = tree.FirstTree())
+        tree.RemoveTree(branch)->release();
+}
+
+} // namespace
+
+FileBaseNode::FileBaseNode(String name, Tree* parent) : Tree(std::move(name), parent)
+{
+    SetFlags(Flags() | kReadOnly);
+}
+
+bool FileBaseNode::ReadFrom(Zorvanta::InputStream& in, int depth)
+{
+    if (depth > looper::config::kMaxVolumeDepth)
+        return false;
+    for (;;) {
+        uint32_t n = 0;
+        String name;
+        if (!in.Read(n))
+            return false;
+        if (n == 0)
+            break;
+        if (!ReadName(in, n, name))
+            return false;
+        auto* leaf = new InFileTerminalNode(name, this);
+        if (!leaf->ReadFrom(in)) {
+            leaf->release();
+            return false;
+        }
+        if (!AddLeaf(leaf))
+            leaf->release(); // a name that may not stand here, or a repeat
+    }
+    for (;;) {
+        uint32_t n = 0;
+        String name;
+        if (!in.Read(n))
+            return false;
+        if (n == 0)
+            return true;
+        if (!ReadName(in, n, name))
+            return false;
+        auto* branch = new FileBaseNode(name, this);
+        const bool ok = branch->ReadFrom(in, depth + 1);
+        if (!ok || !AddTree(branch))
+            branch->release();
+        if (!ok)
+            return false;
+    }
+}
+
+VolumeNode::VolumeNode(String name, Tree* parent) : FileBaseNode(std::move(name), parent) {}
+
+void VolumeNode::FullPath(String& path) const
+{
+    path = FullName();
+}
+
+size_t VolumeNode::FullPathSize() const
+{
+    return static_cast<size_t>(FullName().GetLength());
+}
+
+char* VolumeNode::AppendFullPath(char* buffer) const
+{
+    const String path = FullName();
+    std::memcpy(buffer, path.c_str(), static_cast<size_t>(path.GetLength()) + 1);
+    return buffer + path.GetLength();
+}
+
+void VolumeNode::MakeNode()
+{
+    Empty(*this);
+    if (!IsConfined())
+        return;
+    Zorvanta::DirectoryTrees::FileInStream in(FullName().c_str());
+    char signature[sizeof looper::kVolumeSignature];
+    if (!in.IsOpen() || in.Read(signature, sizeof signature) != sizeof signature
+        || std::memcmp(signature, looper::kVolumeSignature, sizeof signature) != 0)
+        return;
+    if (!ReadFrom(in))
+        Empty(*this); // a damaged volume is an empty one
+}
+
+// Reads the stored bytes; holds the node for as long as it lives.
+class InFileTerminalNode::Stream : public Zorvanta::Object, public Zorvanta::DirectoryTrees::InStream {
+public:
+    using InStream::Read;
+
+    explicit Stream(InFileTerminalNode& node) : m_node(node) { m_node.keepRef(); }
+    ~Stream() override { m_node.release(); }
+
+    bool IsEOF() override { return m_pos >= m_node.mBytes.size(); }
+    size_t Read(void* data, size_t count) override
+    {
+        const size_t n = std::min(count, m_node.mBytes.size() - m_pos);
+        if (n > 0)
+            std::memcpy(data, m_node.mBytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+    size_t Remaining() override { return m_node.mBytes.size() - m_pos; }
+    int32_t keepRef() override { return Object::keepRef(); }
+    int32_t releaseRef() override { return Object::releaseRef(); }
+
+private:
+    InFileTerminalNode& m_node;
+    size_t m_pos = 0;
+};
+
+InFileTerminalNode::InFileTerminalNode(String name, Tree* parent) : Leaf(std::move(name), parent)
+{
+    SetFlags(Flags() | kReadOnly);
+}
+
+bool InFileTerminalNode::ReadFrom(Zorvanta::InputStream& in)
+{
+    uint32_t size = 0;
+    if (!in.Read(size))
+        return false;
+    mBytes.clear();
+    if (size == 0)
+        return true;
+    if (!in.CheckLength(size))
+        return false;
+    mBytes.resize(size);
+    return in.Read(mBytes.data(), size) == size;
+}
+
+void InFileTerminalNode::WriteTo(Zorvanta::OutputStream& out)
+{
+    out.WriteUInt32(static_cast<uint32_t>(mBytes.size()));
+    if (!mBytes.empty())
+        out.Write(mBytes.data(), mBytes.size());
+}
+
+Zorvanta::Ref<Zorvanta::DirectoryTrees::InStream> InFileTerminalNode::GetInput()
+{
+    return Zorvanta::Ref<Zorvanta::DirectoryTrees::InStream>(new Stream(*this));
 }
