@@ -63,9 +63,8 @@ void CpuRelax()
 
 // CDSReader
 
-CDSReader::CDSReader(CSmplCash* cache, int number)
-    : m_cache(cache)
-    , m_number(number)
+CDSReader::CDSReader(int number)
+    : m_number(number)
 {
 }
 
@@ -264,7 +263,7 @@ bool CSmplCash::SetReaders(int n)
     CDSReader* added[kReadersMax] = {};
     bool ok = true;
     for (int i = current; i < n; ++i) {
-        added[i] = new (std::nothrow) CDSReader(this, i);
+        added[i] = new (std::nothrow) CDSReader(i);
         if (!added[i] || !added[i]->Start(GetCurrentPriority())) {
             ok = false;
             break;
@@ -278,7 +277,7 @@ bool CSmplCash::SetReaders(int n)
         // Fall back to one reader.
         n = 1;
         if (current < 1) {
-            added[0] = new (std::nothrow) CDSReader(this, 0);
+            added[0] = new (std::nothrow) CDSReader(0);
             if (!added[0] || !added[0]->Start(GetCurrentPriority())) {
                 delete added[0];
                 return false;

@@ -146,7 +146,7 @@ struct DSRequest {
 // by the reader alone.
 class CDSReader {
 public:
-    CDSReader(CSmplCash* cache, int number);
+    explicit CDSReader(int number);
     // Stop().
     ~CDSReader();
     CDSReader(const CDSReader&) = delete;
@@ -173,7 +173,6 @@ private:
     static int ThreadProc(void* self);
     bool Pop(DSRequest& request);
 
-    CSmplCash* m_cache;
     int m_number;
     CXThread m_thread;
     CXSignal m_wake;

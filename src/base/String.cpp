@@ -49,7 +49,7 @@ size_t TextLength(const StringData* d)
 
 void StringData::Destroy()
 {
-    this->~StringData();
+    this->StringData::~StringData();
     delete[] reinterpret_cast<char*>(this);
 }
 
