@@ -1,0 +1,85 @@
+#include "FuzzKit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace kvfuzz {
+
+namespace {
+
+struct ScratchFolder {
+    ScratchFolder()
+    {
+        const char* base = std::getenv("TMPDIR");
+        std::string templ = std::string(base && *base ? base : "/tmp") + "/kavelin-fuzz-XXXXXX";
+        if (!mkdtemp(templ.data()))
+            throw std::runtime_error("mkdtemp failed for " + templ);
+        path = templ;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+void WriteBytes(const std::string& path, const void* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+const std::string& Scratch()
+{
+    static ScratchFolder folder;
+    return folder.path;
+}
+
+std::string WriteScratch(const std::string& name, const void* data, size_t size)
+{
+    std::string path = Scratch() + "/" + name;
+    WriteBytes(path, data, size);
+    return path;
+}
+
+uint8_t Reader::Byte()
+{
+    return m_pos < m_size ? m_data[m_pos++] : 0;
+}
+
+uint16_t Reader::U16()
+{
+    uint16_t lo = Byte();
+    return static_cast<uint16_t>(lo | Byte() << 8);
+}
+
+uint32_t Reader::U32()
+{
+    uint32_t lo = U16();
+    return lo | static_cast<uint32_t>(U16()) << 16;
+}
+
+std::string_view Reader::Take(size_t n)
+{
+    n = std::min(n, m_size - m_pos);
+    std::string_view part(reinterpret_cast<const char*>(m_data) + m_pos, n);
+    m_pos += n;
+    return part;
+}
+
+void Seeds::Add(const std::string& name, std::string_view bytes)
+{
+    WriteBytes(m_folder + "/" + name, bytes.data(), bytes.size());
+    ++m_count;
+}
+
+} // namespace kvfuzz
