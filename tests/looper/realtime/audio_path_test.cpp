@@ -5,6 +5,8 @@
 #include "looper/CLooper.h"
 #include "looper/ChordTrack.h"
 #include "looper/Looper.h"
+#include "looper/PatternTrack.h"
+#include "base/StreamBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +148,71 @@ TEST(PatternPlayerAudioPath, PlayingAndConsumingInputAllocatesNothing)
     EXPECT_GT(listener.positions, 2900);
     player.RemoveLooperListener(&listener);
     player.Terminate();
+}
+
+// The song track plays fragments, gaps and legato successors, takes the pitch wheel and
+// follows the editor's changes made between runs, allocating nothing on the audio path.
+TEST(SongTrackAudioPath, PlayingTheSongAcrossEditsAllocatesNothing)
+{
+    lkit::FrontContext front;
+    LooperParameters params;
+    params.setFlags(LooperParameters::kLegato | LooperParameters::kPitchWheel | LooperParameters::kRandomVelocity);
+    params.setRandomMin(-5);
+    params.setRandomMax(5);
+    params.setRandomStrength(100);
+    looper::PatternTrack song(&params);
+    song.Initialize(&front);
+    song.Enable();
+    CountingListener listener;
+    song.AddLooperListener(&listener);
+
+    // Fragments are made from a stored state, so no pattern files are needed.
+    auto addFragments = [&](int count, long spacing) {
+        Zorvanta::StreamBuffer buffer;
+        Zorvanta::MemoryStream state(buffer);
+        state.WriteUInt32(3);
+        state.WriteUInt32(static_cast<uint32_t>(count));
+        for (int i = 0; i < count; ++i) {
+            Zorvanta::StreamBuffer recordBuffer;
+            Zorvanta::MemoryStream record(recordBuffer);
+            record.WriteFloat64(double(i * spacing) / 960.0);
+            record.WriteFloat64(double(spacing - (i % 3 == 0 ? 500 : 0)) / 960.0);
+            record.Write(Zorvanta::String("S"));
+            record.Write(Zorvanta::String("P"));
+            CMidiTrack pattern = lkit::Quarters(480, 1 + i % 3);
+            pattern.Save(record);
+            record.WriteInt8(1);
+            record.WriteInt8(static_cast<int8_t>(i % 20));
+            state.WriteUInt32(static_cast<uint32_t>(recordBuffer.GetSize()));
+            state.Write(recordBuffer.GetBuffer(), recordBuffer.GetSize());
+        }
+        ASSERT_TRUE(song.LoadFrom(buffer.GetBuffer(), buffer.GetSize()));
+    };
+    addFragments(12, 5000);
+    lkit::VectorQueue queue(4096), input(8);
+
+    kvtest::ResetAudioThreadAllocations();
+    for (int round = 0; round < 3; ++round) {
+        {
+            AudioThreadScope audio;
+            song.processStart(round * 700);
+            for (long from = round * 700; from < 70000; from += 256) {
+                input.clear();
+                input.Insert(from, 0xE0, 0, 60 + round);
+                song.processInput(input);
+                queue.clear();
+                song.process(from, from + 255, queue);
+            }
+            song.processStop(70000);
+        }
+        // The editor's turn: move, split and reload between runs.
+        song.MoveFragment(5000 + 10, 100, 0);
+        song.SplitPattern(10000 + 4000);
+        if (round == 1)
+            addFragments(16, 4000);
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_GT(listener.positions, 700);
+    song.RemoveLooperListener(&listener);
+    song.Terminate();
 }
