@@ -3,6 +3,7 @@
 #include "base/StreamBuffer.h"
 #include "guitar/ChordPacket.h"
 #include "looper/Config.h"
+#include "looper/TrackUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,18 @@ MXMidiPkt EmptyChordPacket()
     MXMidiPkt pkt;
     (void)chord2Pkt(pkt, Kord());
     return pkt;
+}
+
+// A packet as a queued event of no duration, all four bytes kept.
+MidiEvent PacketEvent(const MXMidiPkt& pkt, long tick)
+{
+    MidiEvent e;
+    e.time = tick;
+    e.status = pkt.mStatus;
+    e.data1 = pkt.mData1;
+    e.data2 = pkt.mData2;
+    e.data3 = pkt.mData3;
+    return e;
 }
 
 // Root and bass stay pitch classes whatever the distance.
@@ -128,13 +141,7 @@ void MidiChordTrack::send(long tick, size_t index, MidiQueue& queue, bool auditi
 {
     MXMidiPkt pkt;
     pkt.Assign(mChords.mEvents[index]);
-    MidiEvent e;
-    e.time = tick;
-    e.status = pkt.mStatus;
-    e.data1 = pkt.mData1;
-    e.data2 = pkt.mData2;
-    e.data3 = pkt.mData3;
-    queue.InsertEvent(e);
+    queue.InsertEvent(PacketEvent(pkt, tick));
     if (audition && mAudition.load()) {
         MidiEvent strum;
         strum.time = tick;
@@ -154,7 +161,8 @@ void MidiChordTrack::processStart(long)
 
 void MidiChordTrack::process(long from, long to, MidiQueue& queue)
 {
-    if (!mLock.TryEnter()) {
+    looper::TryLock hold(mLock);
+    if (!hold.held()) {
         // The editor is changing the list: nothing this slice, the chord in force at the
         // start of the next one.
         mResync.store(true);
@@ -168,14 +176,7 @@ void MidiChordTrack::process(long from, long to, MidiQueue& queue)
         if (mResync.exchange(false) || from != mNextTick) {
             mPlayPos = lastAtOrBefore(from);
             if (ticksFor(events[mPlayPos].mTime) >= from) {
-                const MXMidiPkt empty = EmptyChordPacket();
-                MidiEvent e;
-                e.time = from;
-                e.status = empty.mStatus;
-                e.data1 = empty.mData1;
-                e.data2 = empty.mData2;
-                e.data3 = empty.mData3;
-                queue.InsertEvent(e);
+                queue.InsertEvent(PacketEvent(EmptyChordPacket(), from));
             } else {
                 send(from, mPlayPos, queue, false);
                 ++mPlayPos;
@@ -191,7 +192,6 @@ void MidiChordTrack::process(long from, long to, MidiQueue& queue)
         mNextTick = to + 1;
     }
     processFN(from, to, queue);
-    mLock.Leave();
 }
 
 void MidiChordTrack::processFN(long from, long to, MidiQueue& queue)

@@ -1,6 +1,7 @@
 #include "looper/Looper.h"
 
 #include "looper/ProcessContext.h"
+#include "looper/TrackUtil.h"
 
 #include <algorithm>
 
@@ -9,24 +10,6 @@ namespace Zorvanta {
 namespace {
 
 constexpr int64_t kRandomCentre = int64_t(1) << 30;
-
-// Leaves the lock however the walk ends.
-class TriedLock {
-public:
-    explicit TriedLock(CriticalSection& cs) : m_cs(cs), m_held(cs.TryEnter()) {}
-    ~TriedLock()
-    {
-        if (m_held)
-            m_cs.Leave();
-    }
-    TriedLock(const TriedLock&) = delete;
-    TriedLock& operator=(const TriedLock&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    CriticalSection& m_cs;
-    bool m_held;
-};
 
 // Tempo type 0 stretches, 2 compresses.
 long ApplyTempoType(long t, int tempoType)
@@ -198,7 +181,7 @@ void Looper::seek(long from, long offset)
 
 bool Looper::process(long from, long to, ProcessContext& out, long offset)
 {
-    TriedLock hold(mLock);
+    looper::TryLock hold(mLock); // left however the walk ends
     if (!hold.held()) {
         // The owner is replacing the track: skip the window and find the place again
         // at the next one.

@@ -437,6 +437,30 @@ int PatternTrack::AddFragmentLength(int tick, int delta, int grid)
     return static_cast<int>(change);
 }
 
+// Under the track lock, with valid indexes: moves the fragments of indexes (first to
+// last) as a whole by delta, at least to 0, onto the grid, and between the neighbours of
+// the group.
+long PatternTrack::moveGroup(const std::set<int>& indexes, int delta, int grid)
+{
+    const int first = *indexes.begin();
+    const int last = *indexes.rbegin();
+    const long span = mFragments[size_t(last)].until - mFragments[size_t(first)].from;
+    long x = std::max<long>(mFragments[size_t(first)].from + delta, 0);
+    if (grid > 0)
+        x = RoundToGrid(x, grid);
+    if (size_t(last) + 1 < mFragments.size() && x + span > mFragments[size_t(last) + 1].from)
+        x = mFragments[size_t(last) + 1].from - span;
+    if (first > 0 && x < mFragments[size_t(first) - 1].until)
+        x = mFragments[size_t(first) - 1].until;
+    const long shift = x - mFragments[size_t(first)].from;
+    for (int i : indexes) {
+        mFragments[size_t(i)].from += shift;
+        mFragments[size_t(i)].until += shift;
+    }
+    commit();
+    return shift;
+}
+
 int PatternTrack::MoveFragment(int tick, int delta, int grid)
 {
     long shift = 0;
@@ -445,18 +469,7 @@ int PatternTrack::MoveFragment(int tick, int delta, int grid)
         const long i = underTick(tick);
         if (i < 0)
             return 0;
-        Fragment& f = mFragments[size_t(i)];
-        long x = std::max<long>(f.from + delta, 0);
-        if (grid > 0)
-            x = RoundToGrid(x, grid);
-        if (size_t(i) + 1 < mFragments.size() && x + f.Length() > mFragments[size_t(i) + 1].from)
-            x = mFragments[size_t(i) + 1].from - f.Length();
-        if (i > 0 && x < mFragments[size_t(i) - 1].until)
-            x = mFragments[size_t(i) - 1].until;
-        shift = x - f.from;
-        f.from += shift;
-        f.until += shift;
-        commit();
+        shift = moveGroup({static_cast<int>(i)}, delta, grid);
     }
     notifyTrackChanged();
     return static_cast<int>(shift);
@@ -469,24 +482,9 @@ int PatternTrack::MoveFragments(const std::set<int>& indexes, int delta, int gri
     long shift = 0;
     {
         CriticalSectionLock hold(mTrackLock);
-        const int first = *indexes.begin();
-        const int last = *indexes.rbegin();
-        if (first < 0 || size_t(last) >= mFragments.size())
+        if (*indexes.begin() < 0 || size_t(*indexes.rbegin()) >= mFragments.size())
             return 0;
-        const long span = mFragments[size_t(last)].until - mFragments[size_t(first)].from;
-        long x = std::max<long>(mFragments[size_t(first)].from + delta, 0);
-        if (grid > 0)
-            x = RoundToGrid(x, grid);
-        if (size_t(last) + 1 < mFragments.size() && x + span > mFragments[size_t(last) + 1].from)
-            x = mFragments[size_t(last) + 1].from - span;
-        if (first > 0 && x < mFragments[size_t(first) - 1].until)
-            x = mFragments[size_t(first) - 1].until;
-        shift = x - mFragments[size_t(first)].from;
-        for (int i : indexes) {
-            mFragments[size_t(i)].from += shift;
-            mFragments[size_t(i)].until += shift;
-        }
-        commit();
+        shift = moveGroup(indexes, delta, grid);
     }
     notifyTrackChanged();
     return static_cast<int>(shift);

@@ -287,6 +287,7 @@ private:
     void commit();
     void notifyTrackChanged();
     void split(size_t index, long at);
+    long moveGroup(const std::set<int>& indexes, int delta, int grid);
 
     Fragments mFragments;
     mutable Zorvanta::CriticalSection mTrackLock;

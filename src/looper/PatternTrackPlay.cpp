@@ -4,6 +4,7 @@
 #include "looper/PatternTrack.h"
 
 #include "looper/Config.h"
+#include "looper/TrackUtil.h"
 
 #include <algorithm>
 
@@ -13,22 +14,29 @@ namespace looper {
 
 namespace {
 
-// Tries a lock for a scope.
-class TryHold {
-public:
-    explicit TryHold(const CriticalSection& cs) : m_cs(cs), m_held(cs.TryEnter()) {}
-    ~TryHold()
+// A private engine over a private copy of each fragment in turn, collecting into an
+// offline context at the song's resolution; the play parameters are a snapshot.
+struct Renderer {
+    Renderer(int tpq, const LooperParameters* shared)
+        : offline(tpq)
+        , params(shared ? std::make_unique<LooperParameters>(*shared) : nullptr)
+        , engine(pattern, own, offline, params.get())
     {
-        if (m_held)
-            m_cs.Leave();
     }
-    TryHold(const TryHold&) = delete;
-    TryHold& operator=(const TryHold&) = delete;
-    bool held() const { return m_held; }
+    // Plays from..to of a fragment's tied track, its first pass at offset.
+    void play(const CMidiTrack& tied, long from, long to, long offset)
+    {
+        pattern = tied;
+        engine.reset();
+        engine.process(from, to, offline, offset);
+    }
+    CMidiTrack& collected() { return offline.track(); }
 
-private:
-    const CriticalSection& m_cs;
-    bool m_held;
+    OfflineProcessContext offline;
+    std::unique_ptr<LooperParameters> params;
+    CMidiTrack pattern;
+    CriticalSection own;
+    Looper engine;
 };
 
 // Cuts every note of the track so that it ends before end.
@@ -84,7 +92,7 @@ long PatternTrack::Player::LimitFor(const Fragment& fragment, const Fragment* ne
 
 bool PatternTrack::Player::set(const Fragment& fragment, const Fragment* next)
 {
-    TryHold hold(mLock);
+    TryLock hold(mLock);
     if (!hold.held()) {
         forget();
         return false;
@@ -107,7 +115,7 @@ bool PatternTrack::Player::set(const Fragment& fragment, const Fragment* next)
 
 bool PatternTrack::Player::setEmpty(long from, long until)
 {
-    TryHold hold(mLock);
+    TryLock hold(mLock);
     if (!hold.held()) {
         forget();
         return false;
@@ -186,7 +194,7 @@ const PatternTrack::Fragment* PatternTrack::successorOf(size_t index) const
 void PatternTrack::processStart(long tick)
 {
     if (IsEnabled()) {
-        TryHold hold(mTrackLock);
+        TryLock hold(mTrackLock);
         if (hold.held()) {
             size_t i = 0;
             while (i < mFragments.size() && mFragments[i].until <= tick)
@@ -217,7 +225,7 @@ void PatternTrack::process(long from, long to, MidiQueue& queue)
             continue;
         }
         const bool coveredBefore = mPlayer.covers(t);
-        TryHold hold(mTrackLock);
+        TryLock hold(mTrackLock);
         if (!hold.held()) {
             // The editor has the list: what plays goes on, a gap stays silent.
             if (coveredBefore) {
@@ -272,38 +280,25 @@ void PatternTrack::processInput(MidiQueue& queue)
 
 void PatternTrack::GetFragmentCopy(size_t index, CMidiTrack& out) const
 {
-    const int tpq = mContext->TPQ();
-    OfflineProcessContext offline(tpq);
-    offline.SetMeter(out.mNumerator, out.mDenominator);
-    CMidiTrack pattern;
-    CriticalSection own;
-    Looper engine(pattern, own, offline, nullptr);
+    Renderer render(mContext->TPQ(), nullptr); // velocities as stored
+    render.offline.SetMeter(out.mNumerator, out.mDenominator);
     long end = 0;
     {
         CriticalSectionLock hold(mTrackLock);
         if (index < mFragments.size()) {
             const Fragment& f = mFragments[index];
-            pattern = f.tiedTrack;
-            engine.reset();
-            engine.process(f.from, f.until - 1, offline, f.from);
+            render.play(f.tiedTrack, f.from, f.until - 1, f.from);
             end = f.until;
         }
     }
-    ClipNotes(offline.track(), end);
-    out = offline.track();
+    ClipNotes(render.collected(), end);
+    out = render.collected();
 }
 
 void PatternTrack::ProcessToTrack(CMidiTrack& out, long from, long to)
 {
-    const int tpq = mContext->TPQ();
-    OfflineProcessContext offline(tpq);
-    offline.SetMeter(out.mNumerator, out.mDenominator);
-    std::unique_ptr<LooperParameters> params;
-    if (mParameters)
-        params = std::make_unique<LooperParameters>(*mParameters);
-    CMidiTrack pattern;
-    CriticalSection own;
-    Looper engine(pattern, own, offline, params.get());
+    Renderer render(mContext->TPQ(), mParameters);
+    render.offline.SetMeter(out.mNumerator, out.mDenominator);
     {
         CriticalSectionLock hold(mTrackLock);
         for (const Fragment& f : mFragments) {
@@ -315,39 +310,29 @@ void PatternTrack::ProcessToTrack(CMidiTrack& out, long from, long to)
             const long e = std::min(f.until, to);
             if (s >= e)
                 break;
-            pattern = f.tiedTrack;
-            engine.reset();
-            engine.process(s, e - 1, offline, f.from);
+            render.play(f.tiedTrack, s, e - 1, f.from);
             // Notes end with their fragment (no legato into the next one).
-            auto& collected = offline.track().mEvents;
+            auto& collected = render.collected().mEvents;
             for (auto it = collected.rbegin(); it != collected.rend() && it->mTime >= s; ++it) {
                 if (it->mKind == MfxEvent::Note && long(it->mDuration) > e - it->mTime)
                     it->mDuration = static_cast<uint32_t>(e - it->mTime);
             }
         }
     }
-    ClipNotes(offline.track(), to + 1);
-    out = offline.track();
+    ClipNotes(render.collected(), to + 1);
+    out = render.collected();
 }
 
 bool PatternTrack::SaveTrack(OutputStream& stream, int bars)
 {
-    OfflineProcessContext offline(mContext->TPQ());
-    std::unique_ptr<LooperParameters> params;
-    if (mParameters)
-        params = std::make_unique<LooperParameters>(*mParameters);
-    CMidiTrack pattern;
-    CriticalSection own;
-    Looper engine(pattern, own, offline, params.get());
+    Renderer render(mContext->TPQ(), mParameters); // a new track's meter
     long end = 0;
     {
         CriticalSectionLock hold(mTrackLock);
         long count = 0;
         for (const Fragment& f : mFragments) {
-            pattern = f.tiedTrack;
-            engine.reset();
-            const long n = pattern.numberOfBars();
-            engine.process(f.from, f.until - 1, offline, f.from);
+            const long n = f.tiedTrack.numberOfBars();
+            render.play(f.tiedTrack, f.from, f.until - 1, f.from);
             end = f.until;
             // No bar count asks for the whole song.
             if (bars > 0) {
@@ -357,8 +342,8 @@ bool PatternTrack::SaveTrack(OutputStream& stream, int bars)
             }
         }
     }
-    ClipNotes(offline.track(), end);
-    return offline.track().Save(stream) == 0;
+    ClipNotes(render.collected(), end);
+    return render.collected().Save(stream) == 0;
 }
 
 int PatternTrack::GetMeasures(CMidiTrack* track)

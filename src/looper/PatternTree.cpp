@@ -322,16 +322,24 @@ bool WriteVolume(Tree& folder, const char* path)
 
 namespace {
 
-// Reads a name of n bytes that the stream must still hold.
-bool ReadName(Zorvanta::InputStream& in, uint32_t n, String& name)
+enum class Entry { Name, End, Damaged };
+
+// The next entry of a list: its name, the list's end (a 0 length), or damage (a length
+// that cannot be read, or a name longer than allowed or than what the file still holds).
+Entry ReadEntry(Zorvanta::InputStream& in, String& name)
 {
+    uint32_t n = 0;
+    if (!in.Read(n))
+        return Entry::Damaged;
+    if (n == 0)
+        return Entry::End;
     if (n > kMaxNameBytes || !in.CheckLength(n))
-        return false;
+        return Entry::Damaged;
     char buffer[kMaxNameBytes + 1];
     if (in.Read(buffer, n) != n)
-        return false;
+        return Entry::Damaged;
     name = String(buffer, static_cast<int>(n));
-    return true;
+    return Entry::Name;
 }
 
 // Drops every leaf and branch of a tree.
@@ -354,14 +362,9 @@ bool FileBaseNode::ReadFrom(Zorvanta::InputStream& in, int depth)
 {
     if (depth > looper::config::kMaxVolumeDepth)
         return false;
-    for (;;) {
-        uint32_t n = 0;
-        String name;
-        if (!in.Read(n))
-            return false;
-        if (n == 0)
-            break;
-        if (!ReadName(in, n, name))
+    String name;
+    for (Entry e; (e = ReadEntry(in, name)) != Entry::End;) {
+        if (e == Entry::Damaged)
             return false;
         auto* leaf = new InFileTerminalNode(name, this);
         if (!leaf->ReadFrom(in)) {
@@ -371,14 +374,8 @@ bool FileBaseNode::ReadFrom(Zorvanta::InputStream& in, int depth)
         if (!AddLeaf(leaf))
             leaf->release(); // a name that may not stand here, or a repeat
     }
-    for (;;) {
-        uint32_t n = 0;
-        String name;
-        if (!in.Read(n))
-            return false;
-        if (n == 0)
-            return true;
-        if (!ReadName(in, n, name))
+    for (Entry e; (e = ReadEntry(in, name)) != Entry::End;) {
+        if (e == Entry::Damaged)
             return false;
         auto* branch = new FileBaseNode(name, this);
         const bool ok = branch->ReadFrom(in, depth + 1);
@@ -387,6 +384,7 @@ bool FileBaseNode::ReadFrom(Zorvanta::InputStream& in, int depth)
         if (!ok)
             return false;
     }
+    return true;
 }
 
 VolumeNode::VolumeNode(String name, Tree* parent) : FileBaseNode(std::move(name), parent) {}

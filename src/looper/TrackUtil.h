@@ -1,13 +1,33 @@
 #pragma once
-// Handing tracks over under a lock: the new track is built outside it, then swapped in,
-// so the lock is held only for the swap and the old events are freed after it.
+// Sharing tracks between the editor and the audio thread: the try-lock the audio thread
+// holds for a scope, and the swap through which the editor hands a new track over (built
+// outside the lock, swapped in under it, the old events freed after it).
 //
-// Thread roles: [control]; the swap copies the small fields (names included) and
-// exchanges the event lists without copying them.
+// Thread roles: TryLock is [any]; SwapTracks is [control] (it copies the small fields,
+// names included, and exchanges the event lists without copying them).
 
+#include "base/CriticalSection.h"
 #include "base/MidiTrack.h"
 
 namespace looper {
+
+// Tries a lock once and leaves it at the end of the scope when it was had.
+class TryLock {
+public:
+    explicit TryLock(const Zorvanta::CriticalSection& cs) : m_cs(cs), m_held(cs.TryEnter()) {}
+    ~TryLock()
+    {
+        if (m_held)
+            m_cs.Leave();
+    }
+    TryLock(const TryLock&) = delete;
+    TryLock& operator=(const TryLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    const Zorvanta::CriticalSection& m_cs;
+    bool m_held;
+};
 
 inline void SwapTracks(Zorvanta::CMidiTrack& a, Zorvanta::CMidiTrack& b)
 {

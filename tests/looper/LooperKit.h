@@ -4,6 +4,7 @@
 // records what it hears.
 
 #include "base/MidiTrack.h"
+#include "base/StreamBuffer.h"
 #include "looper/MidiEffect.h"
 #include "looper/PatternPlayer.h"
 
@@ -108,6 +109,37 @@ inline Zorvanta::CMidiTrack Quarters(int tpq, int bars)
         t.insert(Note(i * tpq, i % 8, 100, static_cast<uint32_t>(tpq / 2)));
     return t;
 }
+
+// The track as the bytes of a Standard MIDI File.
+inline std::string Smf(const Zorvanta::CMidiTrack& track)
+{
+    Zorvanta::StreamBuffer buffer;
+    Zorvanta::MemoryStream out(buffer);
+    Zorvanta::CMidiTrack copy(track);
+    copy.Save(out);
+    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+}
+
+// The least a concrete pattern player adds to the base; process tells the listeners
+// where it is.
+class BarePlayer : public BasicPatternPlayer {
+public:
+    void connect() override {}
+    void disconnect() override { disconnectListeners(); }
+    void process(long, long, Zorvanta::MidiQueue&) override { broadcast(&Listener::playingAt, 7); }
+    bool SaveTo(Zorvanta::OutputStream&) override { return true; }
+    bool LoadFrom(Zorvanta::InputStream&) override { return true; }
+    using BasicPatternPlayer::LoadFrom;
+    bool SaveTrack(Zorvanta::OutputStream&, int) override { return true; }
+    int GetMeasures(Zorvanta::CMidiTrack*) override { return 0; }
+    long GetLastTick(Zorvanta::CMidiTrack*) override { return 1; }
+    long getCurrentTick() override { return 0; }
+    long getCurrentLoopTick() override { return 0; }
+    bool isThru() const override { return false; }
+    bool isEnabled() const override { return IsEnabled(); }
+
+    void loaded() { broadcast(&Listener::loaded); }
+};
 
 // Records notifications by name, in order, from any thread.
 class RecordingListener : public PatternPlayerNotifier::Listener {

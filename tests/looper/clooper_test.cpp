@@ -14,15 +14,6 @@ using lkit::Note;
 
 namespace {
 
-std::string Smf(const CMidiTrack& track)
-{
-    StreamBuffer buffer;
-    MemoryStream out(buffer);
-    CMidiTrack copy(track);
-    EXPECT_EQ(copy.Save(out), 0);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
 // A connected, enabled player in the front object's context with a pattern loaded from
 // a Standard MIDI File, velocities left alone.
 struct Rig {
@@ -31,7 +22,7 @@ struct Rig {
         player.InitWithPath(folder ? folder : dir.path().c_str());
         player.setRandomVelo(false);
         player.setVeloPlus(0);
-        const std::string smf = Smf(pattern);
+        const std::string smf = lkit::Smf(pattern);
         StreamBuffer buffer(smf.data(), smf.size());
         MemoryStream in(buffer);
         EXPECT_TRUE(player.LoadTrack(in, "Strum 1"));
@@ -265,7 +256,7 @@ struct BlockWriter {
     BlockWriter& text(const char* s) { out.Write(String(s)); return *this; }
     BlockWriter& smf(const CMidiTrack& t)
     {
-        const std::string s = Smf(t);
+        const std::string s = lkit::Smf(t);
         out.Write(s.data(), s.size());
         return *this;
     }

@@ -18,19 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Smf(const CMidiTrack& track)
-{
-    StreamBuffer buffer;
-    MemoryStream out(buffer);
-    CMidiTrack copy(track);
-    copy.Save(out);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
 void WritePattern(const std::string& path, int bars)
 {
     fs::create_directories(fs::path(path).parent_path());
-    kvtest::WriteFileBytes(path, Smf(lkit::Quarters(480, bars)));
+    kvtest::WriteFileBytes(path, lkit::Smf(lkit::Quarters(480, bars)));
 }
 
 IZVSSExDurnhelm::Pattern Text(const std::string& text)

@@ -6,29 +6,7 @@
 
 using namespace Zorvanta;
 
-namespace {
-
-// The least a concrete pattern player adds to the base.
-class BarePlayer : public BasicPatternPlayer {
-public:
-    void connect() override {}
-    void disconnect() override { disconnectListeners(); }
-    void process(long, long, MidiQueue&) override { broadcast(&Listener::playingAt, 7); }
-    bool SaveTo(OutputStream&) override { return true; }
-    bool LoadFrom(InputStream&) override { return true; }
-    using BasicPatternPlayer::LoadFrom;
-    bool SaveTrack(OutputStream&, int) override { return true; }
-    int GetMeasures(CMidiTrack*) override { return 0; }
-    long GetLastTick(CMidiTrack*) override { return 1; }
-    long getCurrentTick() override { return 0; }
-    long getCurrentLoopTick() override { return 0; }
-    bool isThru() const override { return false; }
-    bool isEnabled() const override { return IsEnabled(); }
-
-    void loaded() { broadcast(&Listener::loaded); }
-};
-
-} // namespace
+using lkit::BarePlayer;
 
 TEST(PatternPlayerListeners, DuplicatesHearTwiceAndOneRemovalDropsOneEntry)
 {

@@ -33,11 +33,7 @@ struct Song {
 
     Zorvanta::Pattern pattern(const std::string& name, const CMidiTrack& events)
     {
-        StreamBuffer buffer;
-        MemoryStream out(buffer);
-        CMidiTrack copy(events);
-        copy.Save(out);
-        kvtest::WriteFileBytes(dir.file(name), std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize()));
+        kvtest::WriteFileBytes(dir.file(name), lkit::Smf(events));
         Leaf* leaf = new Leaf(String(name.c_str()), &root);
         if (!root.AddLeaf(leaf)) {
             leaf->release();

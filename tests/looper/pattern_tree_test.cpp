@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Smf(const CMidiTrack& track)
-{
-    StreamBuffer buffer;
-    MemoryStream out(buffer);
-    CMidiTrack copy(track);
-    copy.Save(out);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
 void Touch(const std::string& path, const std::string& bytes = "x")
 {
     fs::create_directories(fs::path(path).parent_path());
@@ -177,7 +168,7 @@ TEST(PatternVolume, HoldsTheSignatureAndTheFolderBodyByteForByte)
 TEST(PatternVolume, ReadsBackAsReadOnlyNodesThatStreamTheirBytes)
 {
     kvtest::TempDir dir;
-    const std::string smf = Smf(lkit::Quarters(480, 2));
+    const std::string smf = lkit::Smf(lkit::Quarters(480, 2));
     Touch(dir.file("lib/Pop/one.mid"), smf);
     Touch(dir.file("lib/Pop/Sub/two.mid"), "xyz");
     PatternTree tree;

@@ -2,11 +2,11 @@
 #include "LooperKit.h"
 
 #include "base/RealTime.h"
+#include "base/StreamBuffer.h"
 #include "looper/CLooper.h"
 #include "looper/ChordTrack.h"
 #include "looper/Looper.h"
 #include "looper/PatternTrack.h"
-#include "base/StreamBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +19,6 @@ class CountingListener : public PatternPlayerNotifier::Listener {
 public:
     void playingAt(int) override { ++positions; }
     int positions = 0;
-};
-
-class PlayingBase : public BasicPatternPlayer {
-public:
-    void connect() override {}
-    void disconnect() override {}
-    void process(long, long, MidiQueue&) override { broadcast(&Listener::playingAt, 1); }
-    bool SaveTo(OutputStream&) override { return true; }
-    bool LoadFrom(InputStream&) override { return true; }
-    using BasicPatternPlayer::LoadFrom;
-    bool SaveTrack(OutputStream&, int) override { return true; }
-    int GetMeasures(CMidiTrack*) override { return 0; }
-    long GetLastTick(CMidiTrack*) override { return 1; }
-    long getCurrentTick() override { return 0; }
-    long getCurrentLoopTick() override { return 0; }
-    bool isThru() const override { return false; }
-    bool isEnabled() const override { return true; }
 };
 
 } // namespace
@@ -54,7 +37,7 @@ TEST(LooperAudioPath, LoopingWrapsJumpsAndNotifiesWithoutAllocating)
     params.setRandomMax(10);
     params.setRandomStrength(70);
     Looper engine(track, lock, context, &params);
-    PlayingBase player;
+    lkit::BarePlayer player;
     CountingListener listener;
     player.AddLooperListener(&listener);
     lkit::VectorQueue queue(8192);
