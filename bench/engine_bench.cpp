@@ -4,7 +4,15 @@
 //                 changing chord every bar, with pitch bend and modulation moving;
 //   Voices64      a pool of 64 voices kept full: four of 64 keys struck every block.
 // "realtime" is the real-time factor on one core: seconds of audio rendered per second
-// of processor time. "voices" is the mean number of voices sounding.
+// of processor time. "voices" is the mean number of voices sounding, "ns/voice-sample"
+// the processor time per voice and frame.
+//   Reference     the plain loop of a voice's core work over the demo bank's samples, for
+//                 the 64 voices of Voices64 (same keys, same restarts): cubic
+//                 interpolation of a 16-bit mono sample at the key's transposing step,
+//                 times a gain, added into a stereo float buffer. Its ns/voice-sample is
+//                 the yardstick the engine's figures are compared with in the same run.
+#include "PluckTone.h"
+
 #include "base/SoftSynth.h"
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
@@ -16,7 +24,10 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -121,6 +132,8 @@ void Report(benchmark::State& state, long long voiceSum, double cpuSeconds)
     const double audio = blocks * kBlock / kRate;
     state.counters["realtime"] = cpuSeconds > 0 ? audio / cpuSeconds : 0.0;
     state.counters["voices"] = blocks > 0 ? static_cast<double>(voiceSum) / blocks : 0.0;
+    const double voiceSamples = static_cast<double>(voiceSum) * kBlock;
+    state.counters["ns/voice-sample"] = voiceSamples > 0 ? cpuSeconds * 1e9 / voiceSamples : 0.0;
 }
 
 void GuitarStrums(benchmark::State& state)
@@ -185,5 +198,70 @@ void Voices64(benchmark::State& state)
     Report(state, voiceSum, ThreadSeconds() - start);
 }
 BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
+
+// Keys and restarts as Voices64 plays them: voice v holds key 30 + v and starts again
+// every 64 / 4 blocks, four voices a block.
+void Reference(benchmark::State& state)
+{
+    constexpr int kVoices = 64;
+    constexpr int kRestartBlocks = kVoices / 4;
+    struct Voice {
+        const std::vector<std::int16_t>* sample;
+        std::uint32_t step;
+        std::uint64_t position; // 15 fraction bits
+        float gainLeft, gainRight;
+    };
+    std::vector<std::vector<std::int16_t>> samples;
+    for (int root : kvtest::kPluckRoots)
+        samples.push_back(kvtest::PluckSamples(root));
+    std::vector<Voice> voices;
+    for (int v = 0; v < kVoices; ++v) {
+        const int key = 30 + v;
+        const int root = kvtest::PluckRootFor(key);
+        int index = 0;
+        while (kvtest::kPluckRoots[index] != root)
+            ++index;
+        const double ratio = std::pow(2.0, (key - root) / 12.0);
+        const float gain = 0.2f + 0.01f * static_cast<float>(v % 32);
+        voices.push_back(Voice {&samples[static_cast<std::size_t>(index)],
+            static_cast<std::uint32_t>(ratio * 32768.0), 0, 0.8f * gain, 0.6f * gain});
+    }
+    std::vector<float> out(2 * kBlock);
+    long long block = 0;
+    const double start = ThreadSeconds();
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), 0.0f);
+        for (int v = 0; v < kVoices; ++v) {
+            Voice& voice = voices[static_cast<std::size_t>(v)];
+            if ((block + v / 4) % kRestartBlocks == 0)
+                voice.position = 32768; // one frame in: the window reaches one behind
+            const std::int16_t* __restrict x = voice.sample->data();
+            float* __restrict o = out.data();
+            const std::uint64_t last = (voice.sample->size() - 3) << 15;
+            const std::uint64_t step = voice.step;
+            std::uint64_t acc = voice.position;
+            const int n = acc >= last ? 0 : static_cast<int>(std::min<std::uint64_t>(kBlock, (last - acc + step - 1) / step));
+            const float gl = voice.gainLeft, gr = voice.gainRight;
+            for (int i = 0; i < n; ++i) {
+                const std::int16_t* p = x + (acc >> 15);
+                const float xm = p[-1], x0 = p[0], x1 = p[1], x2 = p[2];
+                const float t = static_cast<float>(acc & 32767) * (1.0f / 32768.0f);
+                const float y = x0
+                    + t * (0.5f * (x1 - xm)
+                          + t * ((xm + 2.0f * x1 - 0.5f * (5.0f * x0 + x2)) + t * 0.5f * (x2 + 3.0f * (x0 - x1) - xm)));
+                const float s = y * (1.0f / 32767.0f);
+                o[2 * i] += gl * s;
+                o[2 * i + 1] += gr * s;
+                acc += step;
+            }
+            voice.position = acc;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        ++block;
+    }
+    Report(state, static_cast<long long>(state.iterations()) * kVoices, ThreadSeconds() - start);
+}
+BENCHMARK(Reference)->Unit(benchmark::kMicrosecond);
 
 } // namespace

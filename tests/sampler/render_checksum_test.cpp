@@ -1,0 +1,152 @@
+// The sampler's output for one fixed performance, pinned by a checksum. The performance
+// reaches every generator family (linear and cubic; 16-, 24-, 32-bit and float samples;
+// mono and stereo; unity, transposed and with vibrato), bends that move the pitch shelf
+// away from unity in the middle of notes, attacks, releases, the sustain pedal, the
+// chorus and the tremolo switched on and off and a bus shelf away from 0 dB and back.
+// Work on the render path's cost must leave these samples exactly as they are.
+#include "EngineKit.h"
+
+#include "sampler/SamplerPars.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+using namespace Zorvanta;
+
+namespace {
+
+constexpr int kBlock = 256;
+constexpr int kBlocks = 640;
+constexpr int kBarBlocks = 32;
+constexpr int kRegions = 8;
+constexpr int kRegionKeys = 16;
+
+const kvtest::WaveFormat kFormats[kRegions] = {{16, false, 1}, {16, false, 2}, {24, false, 1}, {24, false, 2},
+    {32, false, 1}, {32, false, 2}, {32, true, 1}, {32, true, 2}};
+
+// A decaying two-partial tone with a little deterministic noise on top, so that any change
+// in how the samples are interpolated shows in the output.
+double Sample(int region, int frame, int channel)
+{
+    std::uint32_t h = static_cast<std::uint32_t>(frame) * 2654435761u ^ static_cast<std::uint32_t>(region * 97 + channel);
+    h ^= h >> 15;
+    h *= 2246822519u;
+    h ^= h >> 13;
+    const double noise = (static_cast<double>(h & 0xFFFF) / 65535.0 - 0.5) * 0.05;
+    const double hz = 110.0 * (1 + region % 4) + 7.0 * channel;
+    const double t = frame / 44100.0;
+    return std::exp(-1.5 * t) * (0.5 * std::sin(2 * 3.14159265358979 * hz * t) + 0.2 * std::sin(5.3 * hz * t + channel))
+        + noise;
+}
+
+// Eight regions of sixteen keys, one format each, rooted in their middle; the samples
+// stream in blocks of 6000 bytes so the voices cross block junctions.
+kvtest::FakeEngineBank AllFormatsBank()
+{
+    kvtest::FakeEngineBank bank;
+    kvtest::FakeProgram program;
+    for (int r = 0; r < kRegions; ++r) {
+        const kvtest::WaveFormat& f = kFormats[r];
+        constexpr int frames = 40000;
+        const auto wave = kvtest::MakeWave(f, frames, [r](int i, int c) { return Sample(r, i, c); });
+        constexpr std::uint32_t blockBytes = 6000; // whole frames of every format
+        bank.disks.push_back(std::make_unique<kvtest::FakeDisk>(wave, blockBytes));
+        kvtest::FakeRegion region;
+        region.lowKey = r * kRegionKeys;
+        region.highKey = r * kRegionKeys + kRegionKeys - 1;
+        Zorvanta::_Layer layer = kvtest::MakeLayer(f, frames, bank.disks.back().get(), blockBytes);
+        layer.rootKey = static_cast<std::uint32_t>(r * kRegionKeys + kRegionKeys / 2);
+        layer.flags = 1;
+        layer.pan = static_cast<std::uint32_t>(16 + 12 * r);
+        region.layers.push_back(layer);
+        program.regions.push_back(region);
+    }
+    bank.programs.push_back(program);
+    return bank;
+}
+
+struct Checksum {
+    std::uint64_t hash = 14695981039346656037ull;
+    double energy = 0.0;
+
+    void Add(float x)
+    {
+        // Both zeros hash alike: the sign of a silent sample says nothing about the sound.
+        const std::uint32_t bits = x == 0.0f ? 0u : std::bit_cast<std::uint32_t>(x);
+        for (int k = 0; k < 4; ++k) {
+            hash ^= (bits >> (8 * k)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+        energy += static_cast<double>(x) * x;
+    }
+};
+
+Checksum RenderPerformance()
+{
+    kvtest::SamplerRig rig(AllFormatsBank(), 64, kBlock);
+    Sampler& s = *rig.sampler;
+    auto par = [&](int row, int value, bool on = true) {
+        s.SetPar(SamplerPars::NumberOf(row), value);
+        s.SetState(SamplerPars::NumberOf(row), on);
+    };
+    par(kRowChLevel, 0, false);
+    par(kRowTremDpth, 0, false);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outs[2] = {left.data(), right.data()};
+    Checksum sum;
+    for (int block = 0; block < kBlocks; ++block) {
+        const int bar = block / kBarBlocks;
+        const int at = block % kBarBlocks;
+        if (at == 0) {
+            // Linear generators for the first half, cubic ones for the second.
+            par(kRowPchQual, block < kBlocks / 2 ? 0 : 1);
+            par(kRowChLevel, 100, bar % 4 == 2 || bar % 4 == 3);
+            par(kRowTremDpth, 60, bar % 5 == 4);
+            par(kRowEqHigh, bar % 3 == 1 ? 6 : 0);
+            rig.Send(0xB0, 64, bar % 2 ? 127 : 0);
+            for (int r = 0; r < kRegions; ++r) {
+                // At the root (unity), above and below it (transposed).
+                const int offset = (r + bar) % 3 == 0 ? 0 : ((r + bar) % 3 == 1 ? 3 : -5);
+                rig.Send(0x90, r * kRegionKeys + kRegionKeys / 2 + offset, 60 + 7 * r, 11 * r);
+            }
+        }
+        if (at == 8)
+            for (int r = 0; r < kRegions; r += 3)
+                rig.Send(0x90, r * kRegionKeys + 2, 100, 40);
+        // The wheel brings vibrato in and out again; upward bends take the pitch shelf
+        // away from unity while the notes hold.
+        if (at >= 4 && at <= 14)
+            rig.Send(0xB0, 1, at < 9 ? 20 * (at - 3) : 20 * (14 - at), 17);
+        if (at >= 12 && at < 22)
+            rig.Send(0xE0, 0, 0x40 + 3 * (at - 11), 100);
+        if (at == 22)
+            rig.Send(0xE0, 0, 0x40, 0);
+        if (at == 24)
+            for (int r = 0; r < kRegions; ++r)
+                for (int k = 0; k < kRegionKeys; ++k)
+                    rig.Send(0x80, r * kRegionKeys + k, 0, 5 * r);
+        s.ProcessReplacing(outs, kBlock);
+        for (int i = 0; i < kBlock; ++i) {
+            sum.Add(left[static_cast<std::size_t>(i)]);
+            sum.Add(right[static_cast<std::size_t>(i)]);
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(SamplerRender, AFixedPerformanceRendersExactlyTheSamplesItDidBefore)
+{
+    const Checksum sum = RenderPerformance();
+    // Not silence: the performance sounds throughout.
+    EXPECT_GT(sum.energy, 1000.0);
+    char energy[32];
+    std::snprintf(energy, sizeof energy, "%.9g", sum.energy);
+    EXPECT_EQ(sum.hash, 0x80cf08fe277e3939ull) << "energy " << energy;
+}
