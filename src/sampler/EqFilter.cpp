@@ -22,8 +22,9 @@ constexpr double kShelfSlopeMargin = 0.9;
 
 double AtLeast(double v, double lo) noexcept { return v >= lo ? v : lo; } // NaN -> lo
 
-// Results this small (below 2^-129) become 0 before they are used again, so a decaying
-// signal ends in silence instead of lingering among denormal numbers.
+// Histories this small (below 2^-129) become 0 at the end of a block, so a decaying
+// signal ends in silence instead of lingering among denormal numbers. Within a block the
+// render call's flush-to-zero mode keeps results out of them.
 inline float Flush(float y) noexcept
 {
     return (std::bit_cast<std::uint32_t>(y) & 0x7FF00000u) == 0 ? 0.0f : y;
@@ -264,29 +265,44 @@ bool EqFilter::SetParams(const EQFPARAM* record, int mask) noexcept
 template <int Channels>
 void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
 {
-    // Both channels of a frame in one pass: their recursions are independent, so the
-    // processor overlaps them.
-    const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
     float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
-    for (int ch = 0; ch < Channels; ++ch)
+    bool agree = true;
+    for (int ch = 0; ch < Channels; ++ch) {
         x2[ch] = mHistory[ch], x1[ch] = mHistory[2 + ch], y2[ch] = mHistory[4 + ch], y1[ch] = mHistory[6 + ch];
-    for (int i = 0; i < n; ++i) {
-        float* s = frames + i * Channels;
+        agree = agree && x1[ch] == y1[ch] && x2[ch] == y2[ch];
+    }
+    if (agree && c.b0 == 1.0f && c.b1 == -c.fb1 && c.b2 == -c.fb2) {
+        // Poles and zeros cancel and the histories agree: every output equals its input
+        // (each tap pair sums to exactly zero), so only the last frames are carried on.
         for (int ch = 0; ch < Channels; ++ch) {
-            const float x = s[ch];
-            // Pairing each input tap with its output tap keeps a filter whose poles and
-            // zeros cancel (a shelf at gain 1) an exact identity.
-            const float y = Flush(b0 * x + (b1 * x1[ch] + fb1 * y1[ch]) + (b2 * x2[ch] + fb2 * y2[ch]));
-            x2[ch] = x1[ch];
-            x1[ch] = x;
-            y2[ch] = y1[ch];
-            y1[ch] = y;
-            s[ch] = y;
+            x2[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : x1[ch];
+            x1[ch] = frames[(n - 1) * Channels + ch];
+            y2[ch] = x2[ch];
+            y1[ch] = x1[ch];
+        }
+    } else {
+        // Both channels of a frame in one pass: their recursions are independent, so the
+        // processor overlaps them.
+        const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
+        for (int i = 0; i < n; ++i) {
+            float* s = frames + i * Channels;
+            for (int ch = 0; ch < Channels; ++ch) {
+                const float x = s[ch];
+                // Pairing each input tap with its output tap keeps a filter whose poles and
+                // zeros cancel (a shelf at gain 1) an exact identity.
+                const float y = b0 * x + (b1 * x1[ch] + fb1 * y1[ch]) + (b2 * x2[ch] + fb2 * y2[ch]);
+                x2[ch] = x1[ch];
+                x1[ch] = x;
+                y2[ch] = y1[ch];
+                y1[ch] = y;
+                s[ch] = y;
+            }
         }
     }
     bool finite = true;
     for (int ch = 0; ch < Channels; ++ch) {
-        mHistory[ch] = x2[ch], mHistory[2 + ch] = x1[ch], mHistory[4 + ch] = y2[ch], mHistory[6 + ch] = y1[ch];
+        mHistory[ch] = Flush(x2[ch]), mHistory[2 + ch] = Flush(x1[ch]);
+        mHistory[4 + ch] = Flush(y2[ch]), mHistory[6 + ch] = Flush(y1[ch]);
         finite = finite && Finite(x2[ch]) && Finite(x1[ch]) && Finite(y2[ch]) && Finite(y1[ch]);
     }
     // A NaN or an infinity that got in (or a result that overflowed) would otherwise feed

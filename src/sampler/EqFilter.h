@@ -105,7 +105,10 @@ public:
 
     // [audio] Filters `n` frames in place (one float per frame, or two interleaved). A
     // block that leaves a NaN or an infinity in the histories clears them, so the next
-    // block starts from silence.
+    // block starts from silence. A filter at unity (poles and zeros cancel, histories that
+    // agree) leaves the samples as they are and only takes the block's last frames into
+    // its histories, so it costs next to nothing and continues exactly when it leaves
+    // unity.
     void Flown(float* frames, int n) noexcept;
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
