@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Zorvanta {
 
@@ -123,6 +128,150 @@ inline void Frame(const std::uint8_t* p, std::uint32_t f, float* out) noexcept
     }
 }
 
+#if defined(__SSE2__)
+// Four output frames at once: lane l reads the source frame at p[l] (and its neighbours)
+// at fraction f[l]. Every lane does the scalar code's operations in the scalar code's
+// order, so the results are the same bits.
+constexpr bool kHasFrames4 = true;
+
+inline __m128 Fractions4(const std::uint32_t* f) noexcept
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kFractionScale));
+}
+
+// The sample at byte offset `at` from each lane's frame, as floats.
+template<class F> inline __m128 Tap4(const std::uint8_t* const* p, std::ptrdiff_t at) noexcept
+{
+    if constexpr (F::kFloat)
+        return _mm_setr_ps(F::Value(p[0] + at), F::Value(p[1] + at), F::Value(p[2] + at), F::Value(p[3] + at));
+    else
+        return _mm_cvtepi32_ps(
+            _mm_setr_epi32(F::Value(p[0] + at), F::Value(p[1] + at), F::Value(p[2] + at), F::Value(p[3] + at)));
+}
+
+inline __m128 Cubic4(__m128 xm, __m128 x0, __m128 x1, __m128 x2, __m128 t, float scale) noexcept
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 a = _mm_mul_ps(half, _mm_sub_ps(x1, xm));
+    const __m128 b = _mm_sub_ps(_mm_add_ps(xm, _mm_mul_ps(_mm_set1_ps(2.0f), x1)),
+        _mm_mul_ps(half, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(5.0f), x0), x2)));
+    const __m128 c = _mm_sub_ps(_mm_add_ps(x2, _mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(x0, x1))), xm);
+    const __m128 inner = _mm_add_ps(b, _mm_mul_ps(_mm_mul_ps(t, half), c));
+    const __m128 y = _mm_add_ps(x0, _mm_mul_ps(t, _mm_add_ps(a, _mm_mul_ps(t, inner))));
+    return _mm_mul_ps(y, _mm_set1_ps(scale));
+}
+
+// Sign-extends the 16-bit halves of each 32-bit lane: low halves, high halves.
+inline __m128i Low16(__m128i v) noexcept { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
+inline __m128i High16(__m128i v) noexcept { return _mm_srai_epi32(v, 16); }
+
+inline __m128i Load32(const std::uint8_t* p) noexcept
+{
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// x0 + (((x1 - x0) * f) >> 15) per lane, from lanes holding x0 in the low and x1 in the
+// high 16 bits: x1 * f - x0 * f is the same product, and never overflows.
+inline __m128 Linear16x4(__m128i pairs, const std::uint32_t* f) noexcept
+{
+    const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
+    const __m128i weights = _mm_or_si128(_mm_slli_epi32(fv, 16), _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fv), _mm_set1_epi32(0xFFFF)));
+    const __m128i delta = _mm_srai_epi32(_mm_madd_epi16(pairs, weights), kFractionBits);
+    return _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(Low16(pairs), delta)), _mm_set1_ps(Pcm16::kScale));
+}
+
+inline void Store4(float* out, __m128 v) noexcept { _mm_storeu_ps(out, v); }
+inline void Store4(float* out, __m128 left, __m128 right) noexcept
+{
+    _mm_storeu_ps(out, _mm_unpacklo_ps(left, right));
+    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(left, right));
+}
+
+template<class F, int Ch, bool IsCubic> constexpr bool Vectorised()
+{
+    // The 24- and 32-bit integer lerps need 64-bit products: they stay scalar.
+    return IsCubic || F::kFloat || F::kBytes == 2;
+}
+
+template<class F, int Ch, bool IsCubic>
+inline void Frames4(const std::uint8_t* const* p, const std::uint32_t* f, float* out) noexcept
+{
+    constexpr std::ptrdiff_t fb = F::kBytes * Ch;
+    if constexpr (IsCubic) {
+        const __m128 t = Fractions4(f);
+        if constexpr (std::is_same_v<F, Pcm16> && Ch == 1) {
+            // Each lane's four neighbours are eight contiguous bytes: load and transpose.
+            __m128i l[4];
+            for (int k = 0; k < 4; ++k)
+                l[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[k] - 2));
+            const __m128i a = _mm_unpacklo_epi16(l[0], l[1]); // m0 m1 00 01 10 11 20 21
+            const __m128i b = _mm_unpacklo_epi16(l[2], l[3]);
+            const __m128i lo = _mm_unpacklo_epi32(a, b); // m0 m1 m2 m3 00 01 02 03
+            const __m128i hi = _mm_unpackhi_epi32(a, b); // 10 .. 13 20 .. 23
+            const __m128 xm = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16));
+            const __m128 x0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16));
+            const __m128 x1 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16));
+            const __m128 x2 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16));
+            Store4(out, Cubic4(xm, x0, x1, x2, t, F::kScale));
+        } else {
+            __m128 y[Ch];
+            for (int c = 0; c < Ch; ++c) {
+                const std::ptrdiff_t q = c * F::kBytes;
+                y[c] = Cubic4(Tap4<F>(p, q - fb), Tap4<F>(p, q), Tap4<F>(p, q + fb), Tap4<F>(p, q + 2 * fb), t, F::kScale);
+            }
+            if constexpr (Ch == 1)
+                Store4(out, y[0]);
+            else
+                Store4(out, y[0], y[1]);
+        }
+    } else if constexpr (F::kFloat) {
+        const __m128 t = Fractions4(f);
+        __m128 y[Ch];
+        for (int c = 0; c < Ch; ++c) {
+            const std::ptrdiff_t q = c * F::kBytes;
+            const __m128 x0 = Tap4<F>(p, q);
+            y[c] = _mm_add_ps(x0, _mm_mul_ps(_mm_sub_ps(Tap4<F>(p, q + fb), x0), t));
+        }
+        if constexpr (Ch == 1)
+            Store4(out, y[0]);
+        else
+            Store4(out, y[0], y[1]);
+    } else {
+        static_assert(F::kBytes == 2);
+        __m128 y[Ch];
+        for (int c = 0; c < Ch; ++c) {
+            __m128i pairs;
+            if constexpr (Ch == 1) {
+                pairs = _mm_unpacklo_epi64(_mm_unpacklo_epi32(Load32(p[0]), Load32(p[1])),
+                    _mm_unpacklo_epi32(Load32(p[2]), Load32(p[3])));
+            } else {
+                auto pair = [&](int k) {
+                    const std::uint8_t* q = p[k] + c * 2;
+                    return static_cast<std::int32_t>(LoadSample<std::uint16_t>(q)
+                        | static_cast<std::uint32_t>(LoadSample<std::uint16_t>(q + fb)) << 16);
+                };
+                pairs = _mm_setr_epi32(pair(0), pair(1), pair(2), pair(3));
+            }
+            y[c] = Linear16x4(pairs, f);
+        }
+        if constexpr (Ch == 1)
+            Store4(out, y[0]);
+        else
+            Store4(out, y[0], y[1]);
+    }
+}
+#else
+constexpr bool kHasFrames4 = false;
+template<class F, int Ch, bool IsCubic> constexpr bool Vectorised() { return false; }
+template<class F, int Ch, bool IsCubic>
+inline void Frames4(const std::uint8_t* const*, const std::uint32_t*, float*) noexcept
+{
+}
+#endif
+
 // Unity pitch, no fraction: the frames as they are.
 template<class F, int Ch> int GenCopy(GenArgs& a, float* out, int n) noexcept
 {
@@ -154,7 +303,19 @@ template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out
     const std::uint8_t* base = a.base + a.pos * frameBytes;
     const std::uint64_t step = a.step;
     std::uint64_t acc = a.fraction;
-    for (int i = 0; i < k; ++i) {
+    int i = 0;
+    if constexpr (kHasFrames4 && Vectorised<F, Ch, IsCubic>()) {
+        for (; i + 4 <= k; i += 4) {
+            const std::uint8_t* p[4];
+            alignas(16) std::uint32_t f[4];
+            for (int l = 0; l < 4; ++l, acc += step) {
+                p[l] = base + (acc >> kFractionBits) * frameBytes;
+                f[l] = static_cast<std::uint32_t>(acc & kFractionMask);
+            }
+            Frames4<F, Ch, IsCubic>(p, f, out + i * Ch);
+        }
+    }
+    for (; i < k; ++i) {
         Frame<F, Ch, IsCubic>(base + (acc >> kFractionBits) * frameBytes,
             static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
         acc += step;
@@ -172,17 +333,48 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
     const std::int64_t room = a.limit - a.pos;
     std::uint64_t acc = a.fraction;
     std::uint32_t phase = a.vibratoPhase;
+    const std::uint32_t step = a.step;
+    const std::int32_t depth = a.vibratoDepth;
+    const std::uint32_t increment = a.vibratoIncrement;
+    auto advance = [&]() noexcept {
+        const std::int32_t swing = (sLfoCurve[(phase >> config::kLfoPhaseShift) & config::kLfoTableMask] * depth) >> 7;
+        acc += step + static_cast<std::uint32_t>(swing);
+        phase += increment;
+    };
     int i = 0;
+    if constexpr (kHasFrames4 && Vectorised<F, Ch, IsCubic>()) {
+        // The positions come one after the other; the four frames at them are computed
+        // together. A group that would reach the limit is left to the loop below.
+        while (i + 4 <= n) {
+            const std::uint64_t acc0 = acc;
+            const std::uint32_t phase0 = phase;
+            const std::uint8_t* p[4];
+            alignas(16) std::uint32_t f[4];
+            int l = 0;
+            for (; l < 4; ++l) {
+                const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
+                if (at >= room)
+                    break;
+                p[l] = base + at * frameBytes;
+                f[l] = static_cast<std::uint32_t>(acc & kFractionMask);
+                advance();
+            }
+            if (l < 4) {
+                acc = acc0;
+                phase = phase0;
+                break;
+            }
+            Frames4<F, Ch, IsCubic>(p, f, out + i * Ch);
+            i += 4;
+        }
+    }
     for (; i < n; ++i) {
         const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
         if (at >= room)
             break;
         Frame<F, Ch, IsCubic>(
             base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
-        const std::int32_t swing
-            = (sLfoCurve[(phase >> config::kLfoPhaseShift) & config::kLfoTableMask] * a.vibratoDepth) >> 7;
-        acc += a.step + static_cast<std::uint32_t>(swing);
-        phase += a.vibratoIncrement;
+        advance();
     }
     a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
     a.fraction = static_cast<std::uint32_t>(acc & kFractionMask);
