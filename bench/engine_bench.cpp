@@ -5,7 +5,7 @@
 //   Voices64      a pool of 64 voices kept full: four of 64 keys struck every block.
 // "realtime" is the real-time factor on one core: seconds of audio rendered per second
 // of processor time. "voices" is the mean number of voices sounding, "ns/voice-sample"
-// the processor time per voice and frame.
+// the processor time per voice and frame. Both loads use cubic interpolation.
 //   Reference     the plain loop of a voice's core work over the demo bank's samples, for
 //                 the 64 voices of Voices64 (same keys, same restarts): cubic
 //                 interpolation of a 16-bit mono sample at the key's transposing step,
@@ -17,6 +17,7 @@
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
 #include "sampler/SamplerExports.h"
+#include "sampler/SamplerPars.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,8 @@ public:
         engine->SetMaxOutputs(2);
         engine->Resume();
         engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+        // Cubic interpolation, the work the reference kernel does.
+        engine->GetISampler()->SetPar(Zorvanta::SamplerPars::NumberOf(Zorvanta::kRowPchQual), 1);
         if (engine->GetIGuitar()->GetNumInstruments() > 0)
             engine->GetIGuitar()->SetCurrentInstrument(0);
         ready = WaitUntilPlayable();

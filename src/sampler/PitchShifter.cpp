@@ -134,10 +134,17 @@ inline void Frame(const std::uint8_t* p, std::uint32_t f, float* out) noexcept
 // order, so the results are the same bits.
 constexpr bool kHasFrames4 = true;
 
-inline __m128 Fractions4(const std::uint32_t* f) noexcept
+// Fractions of four positions from their low 32 bits.
+inline __m128i Fractions4Of(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) noexcept
 {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
-    return _mm_mul_ps(_mm_cvtepi32_ps(v), _mm_set1_ps(kFractionScale));
+    const __m128i v = _mm_setr_epi32(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b),
+        static_cast<std::int32_t>(c), static_cast<std::int32_t>(d));
+    return _mm_and_si128(v, _mm_set1_epi32(static_cast<std::int32_t>(kFractionMask)));
+}
+
+inline __m128 Fractions4(__m128i f) noexcept
+{
+    return _mm_mul_ps(_mm_cvtepi32_ps(f), _mm_set1_ps(kFractionScale));
 }
 
 // The sample at byte offset `at` from each lane's frame, as floats.
@@ -175,9 +182,8 @@ inline __m128i Load32(const std::uint8_t* p) noexcept
 
 // x0 + (((x1 - x0) * f) >> 15) per lane, from lanes holding x0 in the low and x1 in the
 // high 16 bits: x1 * f - x0 * f is the same product, and never overflows.
-inline __m128 Linear16x4(__m128i pairs, const std::uint32_t* f) noexcept
+inline __m128 Linear16x4(__m128i pairs, __m128i fv) noexcept
 {
-    const __m128i fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
     const __m128i weights = _mm_or_si128(_mm_slli_epi32(fv, 16), _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fv), _mm_set1_epi32(0xFFFF)));
     const __m128i delta = _mm_srai_epi32(_mm_madd_epi16(pairs, weights), kFractionBits);
     return _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(Low16(pairs), delta)), _mm_set1_ps(Pcm16::kScale));
@@ -197,18 +203,16 @@ template<class F, int Ch, bool IsCubic> constexpr bool Vectorised()
 }
 
 template<class F, int Ch, bool IsCubic>
-inline void Frames4(const std::uint8_t* const* p, const std::uint32_t* f, float* out) noexcept
+inline void Frames4(const std::uint8_t* const* p, __m128i f, float* out) noexcept
 {
     constexpr std::ptrdiff_t fb = F::kBytes * Ch;
     if constexpr (IsCubic) {
         const __m128 t = Fractions4(f);
         if constexpr (std::is_same_v<F, Pcm16> && Ch == 1) {
             // Each lane's four neighbours are eight contiguous bytes: load and transpose.
-            __m128i l[4];
-            for (int k = 0; k < 4; ++k)
-                l[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[k] - 2));
-            const __m128i a = _mm_unpacklo_epi16(l[0], l[1]); // m0 m1 00 01 10 11 20 21
-            const __m128i b = _mm_unpacklo_epi16(l[2], l[3]);
+            auto neighbours = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[k] - 2)); };
+            const __m128i a = _mm_unpacklo_epi16(neighbours(0), neighbours(1)); // m0 m1 00 01 10 11 20 21
+            const __m128i b = _mm_unpacklo_epi16(neighbours(2), neighbours(3));
             const __m128i lo = _mm_unpacklo_epi32(a, b); // m0 m1 m2 m3 00 01 02 03
             const __m128i hi = _mm_unpackhi_epi32(a, b); // 10 .. 13 20 .. 23
             const __m128 xm = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16));
@@ -266,8 +270,10 @@ inline void Frames4(const std::uint8_t* const* p, const std::uint32_t* f, float*
 #else
 constexpr bool kHasFrames4 = false;
 template<class F, int Ch, bool IsCubic> constexpr bool Vectorised() { return false; }
+struct NoVector {};
+inline NoVector Fractions4Of(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) noexcept { return {}; }
 template<class F, int Ch, bool IsCubic>
-inline void Frames4(const std::uint8_t* const*, const std::uint32_t*, float*) noexcept
+inline void Frames4(const std::uint8_t* const*, NoVector, float*) noexcept
 {
 }
 #endif
@@ -307,12 +313,13 @@ template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out
     if constexpr (kHasFrames4 && Vectorised<F, Ch, IsCubic>()) {
         for (; i + 4 <= k; i += 4) {
             const std::uint8_t* p[4];
-            alignas(16) std::uint32_t f[4];
-            for (int l = 0; l < 4; ++l, acc += step) {
-                p[l] = base + (acc >> kFractionBits) * frameBytes;
-                f[l] = static_cast<std::uint32_t>(acc & kFractionMask);
-            }
+            for (int l = 0; l < 4; ++l)
+                p[l] = base + ((acc + l * step) >> kFractionBits) * frameBytes;
+            // The low 32 bits of the four positions hold their fractions.
+            const auto f = Fractions4Of(static_cast<std::uint32_t>(acc), static_cast<std::uint32_t>(acc + step),
+                static_cast<std::uint32_t>(acc + 2 * step), static_cast<std::uint32_t>(acc + 3 * step));
             Frames4<F, Ch, IsCubic>(p, f, out + i * Ch);
+            acc += 4 * step;
         }
     }
     for (; i < k; ++i) {
@@ -349,14 +356,14 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
             const std::uint64_t acc0 = acc;
             const std::uint32_t phase0 = phase;
             const std::uint8_t* p[4];
-            alignas(16) std::uint32_t f[4];
+            std::uint32_t f[4];
             int l = 0;
             for (; l < 4; ++l) {
                 const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
                 if (at >= room)
                     break;
                 p[l] = base + at * frameBytes;
-                f[l] = static_cast<std::uint32_t>(acc & kFractionMask);
+                f[l] = static_cast<std::uint32_t>(acc);
                 advance();
             }
             if (l < 4) {
@@ -364,7 +371,7 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
                 phase = phase0;
                 break;
             }
-            Frames4<F, Ch, IsCubic>(p, f, out + i * Ch);
+            Frames4<F, Ch, IsCubic>(p, Fractions4Of(f[0], f[1], f[2], f[3]), out + i * Ch);
             i += 4;
         }
     }
