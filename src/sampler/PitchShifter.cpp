@@ -356,22 +356,24 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
             const std::uint64_t acc0 = acc;
             const std::uint32_t phase0 = phase;
             const std::uint8_t* p[4];
-            std::uint32_t f[4];
-            int l = 0;
-            for (; l < 4; ++l) {
+            // Each lane's fraction stays in a register (kept in memory, the vector read
+            // of four separate stores would stall).
+            auto lane = [&](int l, std::uint32_t& f) noexcept {
                 const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
                 if (at >= room)
-                    break;
+                    return false;
                 p[l] = base + at * frameBytes;
-                f[l] = static_cast<std::uint32_t>(acc);
+                f = static_cast<std::uint32_t>(acc);
                 advance();
-            }
-            if (l < 4) {
+                return true;
+            };
+            std::uint32_t f0 = 0, f1 = 0, f2 = 0, f3 = 0;
+            if (!(lane(0, f0) && lane(1, f1) && lane(2, f2) && lane(3, f3))) {
                 acc = acc0;
                 phase = phase0;
                 break;
             }
-            Frames4<F, Ch, IsCubic>(p, Fractions4Of(f[0], f[1], f[2], f[3]), out + i * Ch);
+            Frames4<F, Ch, IsCubic>(p, Fractions4Of(f0, f1, f2, f3), out + i * Ch);
             i += 4;
         }
     }
