@@ -25,15 +25,22 @@ public:
             return x;
         buf[mWrite++] = x;
         float v = buf[mRead];
-        const std::int32_t step = static_cast<std::int32_t>((static_cast<std::int64_t>(mDistance) * 32768) / mDelay);
         if (mFraction != 0)
             v += (buf[static_cast<std::uint16_t>(mRead + 1)] - v) * static_cast<float>(mFraction) * (1.0f / 32768.0f);
-        const std::int32_t total = step + mFraction;
-        mRead = static_cast<std::uint16_t>(mRead + (total >> 15));
-        mFraction = total & 32767;
-        mDistance = mDistance - (total >> 15) + 1;
+        Advance();
         return v * mLevel;
     }
+
+    // [audio] One frame of a silent line (IsSilent): stores x and moves the positions as
+    // Run does, without reading what it would only scale by 0.
+    void Skip(float x) noexcept
+    {
+        mBuffer.Data()[mWrite++] = x;
+        Advance();
+    }
+    // [audio] True when the line outputs nothing for a whole block, whatever its delay
+    // does: it has a buffer, its level is 0 and has nothing to ramp.
+    bool IsSilent() const noexcept { return HasBuffer() && mLevelCounter == 0 && (mOff || mLevelTarget == 0); }
 
     // [audio] Level glides one step of 1/127 per frame towards its target, and to 0 while
     // the line is off.
@@ -86,6 +93,26 @@ private:
     std::int32_t mLevelTarget = 0;
     std::int32_t mOff = 0;
     std::int32_t mFraction = 0;
+    // The read step for the distance and delay it was computed for: both change far less
+    // often than once a frame, so the division is made only when one of them does.
+    std::int32_t mStepDistance = -1;
+    std::int32_t mStepDelay = -1;
+    std::int32_t mStep = 0;
+
+    // The read position moves faster or slower than the write position until the
+    // distance between them is the delay.
+    void Advance() noexcept
+    {
+        if (mDistance != mStepDistance || mDelay != mStepDelay) {
+            mStepDistance = mDistance;
+            mStepDelay = mDelay;
+            mStep = static_cast<std::int32_t>((static_cast<std::int64_t>(mDistance) * 32768) / mDelay);
+        }
+        const std::int32_t total = mStep + mFraction;
+        mRead = static_cast<std::uint16_t>(mRead + (total >> 15));
+        mFraction = total & 32767;
+        mDistance = mDistance - (total >> 15) + 1;
+    }
 };
 
 } // namespace Zorvanta

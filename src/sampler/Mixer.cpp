@@ -129,6 +129,33 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         return;
     }
     const float rate = static_cast<float>(Lfo::SampleRate());
+    if (u.IsTremoloIdle() && u.leftLine.IsSilent() && u.rightLine.IsSilent()) {
+        // Both chorus lines at level 0: only the gain is heard, but the lines' delays
+        // follow their modulation as they would, so a chorus turned up later starts from
+        // where it would have been.
+        const auto step = static_cast<std::uint32_t>(n);
+        for (Lfo* lfo : {&u.tremoloLeft, &u.tremoloRight})
+            lfo->phase += lfo->increment * step;
+        for (Lfo* lfo : {&u.chorusLeft1, &u.chorusRight1, &u.chorus2})
+            if (lfo->depthTarget != 0 && n > 0)
+                lfo->depth = static_cast<float>(lfo->depthTarget) / 254.0f;
+        auto offset = [rate](Lfo& lfo) noexcept {
+            const std::int32_t c = lfo.depthTarget != 0
+                ? static_cast<std::int32_t>(lfo.depth * Lfo::sLfoTriangle[lfo.Index()] * rate)
+                : 0;
+            lfo.phase += lfo.increment;
+            return c;
+        };
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t c2 = offset(u.chorus2);
+            SetChorusDelay(u.leftLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusLeft1));
+            SetChorusDelay(u.rightLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusRight1));
+            u.rightLine.Skip(in[2 * i + 1]);
+            u.leftLine.Skip(in[2 * i]);
+        }
+        out.PutScaled(in, u.outputGain, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         const float l = in[2 * i];
         const float r = in[2 * i + 1];
@@ -215,11 +242,18 @@ void EffectUnit::Apply(const EffectSettings& s) noexcept
     outputGain = s.outputGain;
 }
 
-bool EffectUnit::IsPlainGain() noexcept
+bool EffectUnit::IsTremoloIdle() const noexcept
 {
     for (const Lfo* lfo : {&tremoloLeft, &tremoloRight})
         if (lfo->depthCounter != 0 || (!lfo->off && lfo->depthTarget != 0))
             return false;
+    return true;
+}
+
+bool EffectUnit::IsPlainGain() noexcept
+{
+    if (!IsTremoloIdle())
+        return false;
     if (chorusLeft1.depthTarget != 0 || chorusRight1.depthTarget != 0 || chorus2.depthTarget != 0)
         return false;
     // Without modulation the requested delay is constant over the block.

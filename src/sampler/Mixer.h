@@ -97,6 +97,9 @@ struct EffectUnit {
     // [audio] True when the unit is only the output gain for a whole block: no tremolo,
     // no chorus level, no chorus modulation, delays settled.
     bool IsPlainGain() noexcept;
+    // [audio] True when the tremolo leaves the gain alone for a whole block: both LFOs at
+    // depth 0 with nothing to ramp.
+    bool IsTremoloIdle() const noexcept;
 };
 
 class Mixer {
