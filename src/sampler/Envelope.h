@@ -74,6 +74,16 @@ public:
     // frame (values above n count as n); releaseAt is then set to -1.
     int Flow(void* buffer, int n, int& releaseAt) noexcept;
 
+    // [audio] True when the next block of FlowSustained would only scale every frame by
+    // one level (the sustain stage): `level` is that factor, and the block needs no call.
+    bool HoldsLevel(float& level) const noexcept
+    {
+        if (mStage != kSustain)
+            return false;
+        level = mParam.level * mParam.gain;
+        return true;
+    }
+
     // [audio] Stage lengths changed after the start (crossfades of clones, slides).
     void SetAttackTime(int frames) noexcept { mAttack = frames < 0 ? 0 : frames; }
     void SetReleaseTime(int frames) noexcept { mRelease = frames < 0 ? 0 : frames; }

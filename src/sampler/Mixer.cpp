@@ -200,6 +200,31 @@ void mmx_mix_r2r(tagFlowBuffers& f) noexcept
     }
 }
 
+void mmx_mix_r1r_level(tagFlowBuffers& f, float level) noexcept
+{
+    const float* __restrict in = f.source;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        const float x = in[i] * level;
+        out[2 * i] += gl * x;
+        out[2 * i + 1] += gr * x;
+    }
+}
+
+void mmx_mix_r2r_level(tagFlowBuffers& f, float level) noexcept
+{
+    const float* __restrict in = f.source;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] += gl * (in[2 * i] * level);
+        out[2 * i + 1] += gr * (in[2 * i + 1] * level);
+    }
+}
+
 void mmx_cpy_r2r(tagFlowBuffers& f) noexcept
 {
     const float* __restrict in = f.source;
@@ -375,7 +400,7 @@ int Mixer::BusIndex(int bus) const noexcept
     return ((bus % n) + n) % n;
 }
 
-void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames) noexcept
+void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level) noexcept
 {
     float* dst = mChannel.Data();
     if (!dst || !mOsc.Data() || offset < 0 || offset >= mCapacityFrames)
@@ -386,7 +411,12 @@ void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames) noexce
     mFlow.gainRight = g.right;
     mFlow.destination = dst + 2 * offset;
     mFlow.frames = std::clamp(frames, 0, mCapacityFrames - offset);
-    mix_rr[(channels - 1) & 1](mFlow);
+    if (level == 1.0f)
+        mix_rr[(channels - 1) & 1](mFlow);
+    else if (channels == 2)
+        mmx_mix_r2r_level(mFlow, level);
+    else
+        mmx_mix_r1r_level(mFlow, level);
 }
 
 void Mixer::InitMixChan2Global(int bus, int pan, double gain) noexcept

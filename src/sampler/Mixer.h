@@ -55,6 +55,9 @@ void mmx_wipe(void* buffer, int units) noexcept;
 void mmx_mix_r1r(tagFlowBuffers& f) noexcept;
 // [audio] Stereo source added into a stereo destination with the two gains.
 void mmx_mix_r2r(tagFlowBuffers& f) noexcept;
+// [audio] As the two above, each source sample first scaled by `level`.
+void mmx_mix_r1r_level(tagFlowBuffers& f, float level) noexcept;
+void mmx_mix_r2r_level(tagFlowBuffers& f, float level) noexcept;
 // [audio] Stereo source copied, scaled by the two gains, over the destination.
 void mmx_cpy_r2r(tagFlowBuffers& f) noexcept;
 
@@ -149,8 +152,10 @@ public:
     void WipeBus(int bus) noexcept { mmx_wipe(BusBuffer(bus), mWipeUnits); }
 
     // [audio] Adds `frames` frames of the oscillator buffer (mono for 1 channel, stereo
-    // for 2) into the channel buffer from frame `offset` on, with the gains of `pan`.
-    void MixOsc2Channel(int channels, int pan, int offset, int frames) noexcept;
+    // for 2), each scaled by `level` first, into the channel buffer from frame `offset`
+    // on, with the gains of `pan`. A voice whose envelope holds one level over the block
+    // passes it here instead of scaling its buffer in a pass of its own.
+    void MixOsc2Channel(int channels, int pan, int offset, int frames, float level = 1.0f) noexcept;
     // [audio] Pan and volume for the next MixChan2Global, into bus (bus mod bus count).
     void InitMixChan2Global(int bus, int pan, double gain) noexcept;
     // [audio] The channel buffer into its bus: the first channel of a block on a bus

@@ -296,12 +296,15 @@ int Oscillator::Render(float* out, int n) noexcept
     return mShifter.GetSamples(out, n);
 }
 
-int Oscillator::MakeSource(int n) noexcept
+int Oscillator::MakeSource(int n, int& written) noexcept
 {
     float* out = mMixer.OscBuffer();
     const int ch = static_cast<int>(mLayer->channels);
-    if (mCount == 0)
-        return Render(out, n) == n;
+    written = 0;
+    if (mCount == 0) {
+        written = Render(out, n);
+        return written == n;
+    }
     if (n < 1) {
         ShiftEvents(0);
         return 1;
@@ -315,8 +318,10 @@ int Oscillator::MakeSource(int n) noexcept
             const int want = e.frame - done;
             const int got = Render(out + static_cast<std::ptrdiff_t>(done) * ch, want);
             done += got;
-            if (got < want)
+            if (got < want) {
+                written = done;
                 return 0;
+            }
         }
         if (!(mFlags & kIgnoreEvents))
             ApplyEvent(e);
@@ -324,6 +329,7 @@ int Oscillator::MakeSource(int n) noexcept
     if (done < n)
         done += Render(out + static_cast<std::ptrdiff_t>(done) * ch, n - done);
     ShiftEvents(done);
+    written = done;
     return done == n;
 }
 
@@ -360,9 +366,14 @@ int Oscillator::Run() noexcept
         ShiftEvents(mStartDelay);
     }
 
-    mMixer.WipeOscBuffer();
     float* buffer = mMixer.OscBuffer();
-    const bool sourceAlive = MakeSource(frames) != 0;
+    int written = 0;
+    const bool sourceAlive = MakeSource(frames, written) != 0;
+    // Only what the generator did not write (after the sample's end) needs zeroing.
+    const int channels = static_cast<int>(mLayer->channels);
+    if (written < frames)
+        std::fill(buffer + static_cast<std::ptrdiff_t>(std::max(written, 0)) * channels,
+            buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     if (mStopPosition >= 0 && mArt->controls.sustain.load(kRelaxed) == 0)
         mFlags |= kReleasing;
 
@@ -384,11 +395,13 @@ int Oscillator::Run() noexcept
         mSlideFilter.Flown(buffer, frames);
 
     const bool releasing = (mFlags & kStopped) && (mFlags & kReleasing);
-    const bool envelopeAlive = (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition)
-                                          : mEnvelope.FlowSustained(buffer, frames))
-        != 0;
-    mMixer.MixOsc2Channel(
-        static_cast<int>(mLayer->channels), static_cast<int>(mLayer->pan), mStartDelay, frames);
+    // While the envelope sustains one level, the mix applies it on its way to the channel.
+    float level = 1.0f;
+    const bool held = !(releasing && mStopPosition >= 0) && mEnvelope.HoldsLevel(level);
+    const bool envelopeAlive = held
+        || (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition) : mEnvelope.FlowSustained(buffer, frames))
+            != 0;
+    mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level);
     mStartDelay = 0;
 
     if (envelopeAlive && sourceAlive) {

@@ -111,7 +111,7 @@ public:
 
 private:
     int Start(int startFrame, int bends) noexcept;
-    int MakeSource(int n) noexcept;
+    int MakeSource(int n, int& written) noexcept;
     int Render(float* out, int n) noexcept;
     void ApplyEvent(const ControlItem& e) noexcept;
     void UpdateStep() noexcept;
