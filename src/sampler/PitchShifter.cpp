@@ -169,9 +169,8 @@ inline __m128 Cubic4(__m128 xm, __m128 x0, __m128 x1, __m128 x2, __m128 t, float
     return _mm_mul_ps(y, _mm_set1_ps(scale));
 }
 
-// Sign-extends the 16-bit halves of each 32-bit lane: low halves, high halves.
+// Sign-extends the low 16-bit half of each 32-bit lane.
 inline __m128i Low16(__m128i v) noexcept { return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16); }
-inline __m128i High16(__m128i v) noexcept { return _mm_srai_epi32(v, 16); }
 
 inline __m128i Load32(const std::uint8_t* p) noexcept
 {
