@@ -45,7 +45,10 @@ constexpr const char* kSelectUnsent
 constexpr const char* kLimit = " limit ?";
 constexpr const char* kMarkSent = "update log set sent=1 where rowid=?";
 constexpr const char* kSelectUuid = "select uuid from uuid";
-constexpr const char* kDropUuid = "drop table if exists uuid";
+constexpr const char* kUpdateEmptyUuid = "update uuid set uuid=? where uuid is null or uuid=''";
+constexpr const char* kBegin = "begin immediate";
+constexpr const char* kCommit = "commit";
+constexpr const char* kRollback = "rollback";
 
 // Another process (the update checker, a second engine) may hold the file for a moment.
 constexpr int kBusyTimeoutMs = 2000;
@@ -295,25 +298,36 @@ bool DB_SQLite::put(const Event& e, long)
 
 bool DB_SQLite::get(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit)
 {
+    return getUnsent(events, rowids, limit) > 0;
+}
+
+int DB_SQLite::getUnsent(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit)
+{
     std::lock_guard lock(m_lock);
     events.clear();
     rowids.clear();
     if (!open(true))
-        return false;
+        return -1;
     std::string sql = kSelectUnsent;
     if (limit >= 1)
         sql += kLimit;
     Statement st(_prepare(sql));
     if (!st || (limit >= 1 && sqlite3_bind_int(st.get(), 1, limit) != SQLITE_OK))
-        return false;
-    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        return -1;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         rowids.push_back(static_cast<unsigned long>(sqlite3_column_int64(st.get(), 0)));
         Event e;
         e.put("dt", ColumnText(st.get(), 1));
         e.put("userdata", ColumnText(st.get(), 2));
         events.push_back(std::move(e));
     }
-    return !events.empty();
+    if (rc != SQLITE_DONE) {
+        events.clear();
+        rowids.clear();
+        return -1;
+    }
+    return static_cast<int>(events.size());
 }
 
 void DB_SQLite::del(unsigned long rowid)
@@ -324,6 +338,31 @@ void DB_SQLite::del(unsigned long rowid)
     Statement st(_prepare(kMarkSent));
     if (st && sqlite3_bind_int64(st.get(), 1, static_cast<sqlite3_int64>(rowid)) == SQLITE_OK)
         sqlite3_step(st.get());
+}
+
+bool DB_SQLite::markSent(const std::vector<unsigned long>& rowids)
+{
+    std::lock_guard lock(m_lock);
+    if (!open(true))
+        return false;
+    if (rowids.empty())
+        return true;
+    // Immediate: the write lock is taken (or waited for) before the first mark, so the
+    // batch is all or nothing.
+    if (!_exec(kBegin))
+        return false;
+    Statement st(_prepare(kMarkSent));
+    bool ok = st != nullptr;
+    for (size_t i = 0; ok && i < rowids.size(); ++i) {
+        ok = sqlite3_bind_int64(st.get(), 1, static_cast<sqlite3_int64>(rowids[i])) == SQLITE_OK
+            && sqlite3_step(st.get()) == SQLITE_DONE;
+        sqlite3_reset(st.get());
+    }
+    st.reset();
+    if (ok && _exec(kCommit))
+        return true;
+    _exec(kRollback);
+    return false;
 }
 
 std::string DB_SQLite::uuid(bool regenerate)
@@ -340,11 +379,16 @@ std::string DB_SQLite::uuid(bool regenerate)
     if (!id.empty() || !regenerate)
         return id;
     id = NewUuid();
-    if (!_exec(kDropUuid) || !_exec(kCreateUuid) || id.empty())
+    if (id.empty())
         return std::string();
-    Statement st(_prepare(kInsertUuid));
-    if (!st || !BindText(st.get(), 1, id) || sqlite3_step(st.get()) != SQLITE_DONE)
+    Statement update(_prepare(kUpdateEmptyUuid));
+    if (!update || !BindText(update.get(), 1, id) || sqlite3_step(update.get()) != SQLITE_DONE)
         return std::string();
+    if (sqlite3_changes(m_db) == 0) {
+        Statement insert(_prepare(kInsertUuid));
+        if (!insert || !BindText(insert.get(), 1, id) || sqlite3_step(insert.get()) != SQLITE_DONE)
+            return std::string();
+    }
     return id;
 }
 

@@ -78,6 +78,21 @@ public:
     // Marks the row sent.
     virtual void del(unsigned long rowid) = 0;
     virtual std::string uuid(bool regenerate) = 0;
+
+    // For readers that must tell "nothing to send" from a failed read: the number of
+    // unsent rows read (at most limit when it is positive), or -1 when the store could not
+    // be read.
+    virtual int getUnsent(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit)
+    {
+        return get(events, rowids, limit) ? static_cast<int>(events.size()) : 0;
+    }
+    // Marks every row sent, all or none; false when that failed.
+    virtual bool markSent(const std::vector<unsigned long>& rowids)
+    {
+        for (unsigned long id : rowids)
+            del(id);
+        return true;
+    }
 };
 
 // The SQLite store "log.zvl". All operations are [control] and may be called from
@@ -115,9 +130,16 @@ public:
     // "dt" and "userdata" holding the two columns as text. True when a row came back.
     bool get(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit) override;
     void del(unsigned long rowid) override;
-    // The database's UUID. When it is empty and regenerate is set, the uuid table is made
-    // anew with a fresh UUID, which is returned. Empty when the database cannot be used.
+    // The database's UUID. When it is empty and regenerate is set, a fresh UUID replaces
+    // the empty one in place (or is inserted as row 1 when the table has none) and is
+    // returned; the table itself is never dropped, since another process may be writing
+    // the file. Empty when the database cannot be used.
     std::string uuid(bool regenerate) override;
+    // The rows of get, but a step that fails (a lock held past the busy timeout) gives -1
+    // instead of a short list.
+    int getUnsent(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit) override;
+    // All marks in one transaction, waiting on a busy file up to the busy timeout.
+    bool markSent(const std::vector<unsigned long>& rowids) override;
 
     // Runs one statement without parameters; remembers it and its result code. True on
     // success.
@@ -157,11 +179,14 @@ public:
     {
         return m_db->get(events, rowids, limit);
     }
-    void setSent(const std::vector<unsigned long>& rowids)
+    // Marks the rows sent, all or none; false when that failed.
+    bool setSent(const std::vector<unsigned long>& rowids) { return m_db->markSent(rowids); }
+    // The unsent rows, or -1 when the store could not be read.
+    int getUnsent(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit)
     {
-        for (unsigned long id : rowids)
-            m_db->del(id);
+        return m_db->getUnsent(events, rowids, limit);
     }
+    std::string uuid(bool regenerate) { return m_db->uuid(regenerate); }
 
 private:
     DB* m_db;

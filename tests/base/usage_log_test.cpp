@@ -191,6 +191,49 @@ TEST_F(UsageDbTest, TheUuidSurvivesAReopenAndAnEmptyOneIsMadeAnewOnRequest)
     EXPECT_EQ(RawDb(File()).Rows("select id,uuid from uuid"), std::vector<std::string> {"1|" + fresh});
 }
 
+TEST_F(UsageDbTest, AnEmptyUuidIsReplacedInPlaceOrInsertedNeverByRemakingTheTable)
+{
+    ASSERT_TRUE(db.open(true));
+    RawDb raw(File());
+    raw.Exec("update uuid set uuid=null");
+    raw.Exec("insert into uuid values(2,'kept')"); // a table made anew would lose it
+    const std::string fresh = db.uuid(true);
+    EXPECT_TRUE(IsV4Uuid(fresh));
+    EXPECT_EQ(raw.Rows("select id,uuid from uuid order by id"), (std::vector<std::string> {"1|" + fresh, "2|kept"}));
+
+    raw.Exec("delete from uuid");
+    const std::string inserted = db.uuid(true);
+    EXPECT_TRUE(IsV4Uuid(inserted));
+    EXPECT_EQ(raw.Rows("select id,uuid from uuid"), std::vector<std::string> {"1|" + inserted});
+}
+
+TEST_F(UsageDbTest, UnsentRowsTellAFailedReadFromNoneAndMarksAreAllOrNothing)
+{
+    for (int i = 0; i < 3; ++i) {
+        Event e;
+        e.put("action", "a");
+        ASSERT_TRUE(db.put(e, 1));
+    }
+    std::vector<Event> events;
+    std::vector<unsigned long> ids;
+    Storage storage(&db);
+    EXPECT_EQ(storage.getUnsent(events, ids, 0), 3);
+    RawDb raw(File());
+    raw.Exec("create trigger refuse before update on log when old.rowid = 3 begin select raise(abort, 'no'); end");
+    EXPECT_FALSE(storage.setSent({1, 2, 3}));
+    EXPECT_EQ(raw.Rows("select count(*) from log where sent"), std::vector<std::string> {"0"});
+    EXPECT_TRUE(storage.setSent({1, 2}));
+    EXPECT_TRUE(storage.setSent({}));
+    EXPECT_EQ(storage.getUnsent(events, ids, 0), 1);
+    EXPECT_FALSE(storage.setSent({3}));
+    raw.Exec("drop trigger refuse");
+    EXPECT_TRUE(storage.setSent({3}));
+    EXPECT_EQ(storage.getUnsent(events, ids, 0), 0);
+    raw.Exec("alter table log rename to elsewhere");
+    EXPECT_EQ(storage.getUnsent(events, ids, 0), -1);
+    EXPECT_FALSE(storage.setSent({1}));
+}
+
 TEST_F(UsageDbTest, EventsAreStoredAtTheirOwnTimeOrAtInsertion)
 {
     Event queued;
