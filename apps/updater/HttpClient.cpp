@@ -233,10 +233,12 @@ const char* Response::beginBody()
 
 const char* Response::bodyData(const char* data, size_t size)
 {
-    if (m_state != kBody)
+    if (m_state != kBody || (m_bodiless && size > 0))
         return "reply data outside a body";
     if (size > cfg::kMaxReplyBody - m_body.size())
         return "reply too large";
+    if (m_contentLength >= 0 && !m_chunked && size > static_cast<size_t>(m_contentLength) - m_body.size())
+        return "reply longer than announced";
     m_body.append(data, size);
     return nullptr;
 }

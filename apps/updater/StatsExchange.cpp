@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -68,6 +69,38 @@ std::vector<unsigned long> ParseIdList(const std::string& text)
         ids.push_back(std::stoul(piece));
     }
     return ids;
+}
+
+std::vector<unsigned long> ParseConfirmedIds(const std::string& reply)
+{
+    Json::Value parsed;
+    if (!ParseJson(reply, parsed))
+        return {};
+    const Json::Value* id = Member(parsed, "id", Json::stringValue);
+    return id ? ParseIdList(id->asString()) : std::vector<unsigned long>();
+}
+
+bool ParseConfiguration(const std::string& text, const std::string& defaultDomain, Configuration& out)
+{
+    out = Configuration();
+    Json::Value reply;
+    if (!ParseJson(text, reply) || Text(reply, "status", "") != "ok")
+        return false;
+    if (const Json::Value* front = Member(reply, "front", Json::objectValue)) {
+        out.hasFront = true;
+        out.prefix = Text(*front, "prefix", "");
+        out.suffix = Text(*front, "suffix", "");
+        out.domain = Text(*front, "domain", defaultDomain);
+    }
+    bool haveMac = false;
+    if (const Json::Value* ex = Member(reply, "versionsEx", Json::objectValue)) {
+        const Json::Value* mac = Member(*ex, "mac", Json::objectValue);
+        haveMac = mac != nullptr;
+        out.versions.push_back(Versions(mac ? *mac : *ex));
+    }
+    if (const Json::Value* versions = Member(reply, "versions", Json::objectValue); versions && !haveMac)
+        out.versions.push_back(Versions(*versions));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -226,22 +259,16 @@ void happySender::onComplete(const happyhttp::Response* r, void* self)
 
 void happySender::takeConfiguration(const std::string& text)
 {
-    Json::Value reply;
-    if (!ParseJson(text, reply) || Text(reply, "status", "") != "ok")
+    Configuration c;
+    if (!ParseConfiguration(text, m_settings.defaultDomain, c))
         return;
-    if (const Json::Value* front = Member(reply, "front", Json::objectValue)) {
-        m_prefix = Text(*front, "prefix", "");
-        m_suffix = Text(*front, "suffix", "");
-        m_domain = Text(*front, "domain", m_settings.defaultDomain);
+    if (c.hasFront) {
+        m_prefix = c.prefix;
+        m_suffix = c.suffix;
+        m_domain = c.domain;
     }
-    bool haveMac = false;
-    if (const Json::Value* ex = Member(reply, "versionsEx", Json::objectValue)) {
-        const Json::Value* mac = Member(*ex, "mac", Json::objectValue);
-        haveMac = mac != nullptr;
-        reportVersions(Versions(mac ? *mac : *ex));
-    }
-    if (const Json::Value* versions = Member(reply, "versions", Json::objectValue); versions && !haveMac)
-        reportVersions(Versions(*versions));
+    for (const VersionMap& versions : c.versions)
+        reportVersions(versions);
     m_configReceived = true;
 }
 
@@ -319,14 +346,10 @@ IDataProvider::Payload Sender::buildPayload(std::string& out, const std::string&
 
 int Sender::takeResponse(const std::string& reply)
 {
-    Json::Value parsed;
-    if (!m_storage || !ParseJson(reply, parsed))
-        return 0;
-    const Json::Value* id = Member(parsed, "id", Json::stringValue);
-    if (!id)
+    if (!m_storage)
         return 0;
     std::vector<unsigned long> confirmed;
-    for (unsigned long row : ParseIdList(id->asString())) {
+    for (unsigned long row : ParseConfirmedIds(reply)) {
         // Only rows of the batch just sent: the reply must not mark anything else.
         if (std::find(m_batch.begin(), m_batch.end(), row) != m_batch.end()
             && std::find(confirmed.begin(), confirmed.end(), row) == confirmed.end())

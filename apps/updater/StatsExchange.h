@@ -166,5 +166,22 @@ private:
 // The row ids of an upload reply's "id" text: pieces between commas, blanks and tabs,
 // each of decimal digits; other pieces are skipped.
 std::vector<unsigned long> ParseIdList(const std::string& text);
+// The ids an upload reply confirms: its "id" member (a text) split as above; none when the
+// reply is not a JSON object with such a member.
+std::vector<unsigned long> ParseConfirmedIds(const std::string& reply);
+
+// What a configuration reply says. Members of another JSON type than the expected one
+// count as absent.
+struct Configuration {
+    bool hasFront = false; // "front" is an object: the three parts below are from it
+    std::string prefix;
+    std::string suffix;
+    std::string domain; // defaultDomain when "front" names none
+    // The version maps to report, in order: "versionsEx"."mac" (else "versionsEx"
+    // itself), then "versions" when "versionsEx" has no "mac". Only text values count.
+    std::vector<VersionMap> versions;
+};
+// False when the reply is not JSON or its "status" is not "ok".
+bool ParseConfiguration(const std::string& text, const std::string& defaultDomain, Configuration& out);
 
 } // namespace ZV_Logging
