@@ -136,23 +136,26 @@ void Looper::applyParamsToNote(MfxEvent& note)
     if (!mParameters)
         return;
     const LooperParameters& p = *mParameters;
+    // Held to their ranges here: a loaded state may carry any values.
+    const int64_t randomMin = std::clamp(p.randomMin(), -127, 0);
+    const int64_t randomMax = std::clamp(p.randomMax(), 0, 127);
+    const int64_t strength = std::clamp(p.randomStrength(), 0, 100);
     const int w = note.mVelocity;
-    int64_t v = int64_t(w) + p.velocityOffset() + mFragmentOffset;
+    int64_t v = int64_t(w) + std::clamp(p.velocityOffset(), -127, 127) + mFragmentOffset;
     if (p.hasFlag(LooperParameters::kVelocityController))
         v += mControllerOffset;
     if (p.hasFlag(LooperParameters::kPitchWheel))
         v += mWheelOffset;
-    const int strength = p.randomStrength();
     if (p.hasFlag(LooperParameters::kRandomVelocity) && strength >= 1) {
         const int64_t r = nextRandom();
         int64_t s = 0;
         if (r > kRandomCentre)
-            s = (r - kRandomCentre) * p.randomMax();
+            s = (r - kRandomCentre) * randomMax;
         else if (r < kRandomCentre)
-            s = (kRandomCentre - r) * p.randomMin();
+            s = (kRandomCentre - r) * randomMin;
         if (strength <= 99) {
-            const int64_t d = int64_t(strength) * kRandomCentre / 100;
-            if (d == 0 || r % d != 0)
+            const int64_t d = strength * kRandomCentre / 100;
+            if (r % d != 0)
                 s = s * strength / 100;
         }
         v += s / kRandomCentre;

@@ -28,11 +28,12 @@ long RoundToGrid(long x, long grid)
 }
 
 // A tick stored as quarter notes, back to the nearest tick; false when it is no number
-// or out of any usable range.
+// or beyond the ticks a double holds exactly (far beyond any song, and safe to add).
 bool QuartersToTicks(double quarters, long tpq, long& ticks)
 {
+    constexpr double kLargest = 9007199254740992.0; // 2^53
     const double t = quarters * double(tpq);
-    if (!std::isfinite(t) || std::fabs(t) > 4.0e18)
+    if (!std::isfinite(t) || std::fabs(t) > kLargest)
         return false;
     ticks = std::llround(t);
     return true;
@@ -596,8 +597,10 @@ bool PatternTrack::LoadFrom(InputStream& in)
             MemoryStream record(buffer);
             Fragment f;
             long start = 0, length = 0;
-            const bool placed = QuartersToTicks(record.ReadFloat64(), tpq, start)
-                & QuartersToTicks(record.ReadFloat64(), tpq, length);
+            const double startQuarters = record.ReadFloat64();
+            const double lengthQuarters = record.ReadFloat64();
+            const bool placed
+                = QuartersToTicks(startQuarters, tpq, start) && QuartersToTicks(lengthQuarters, tpq, length);
             f.from = start;
             f.setLength(length);
             if (!record.Read(f.style) || !record.Read(f.pattern))

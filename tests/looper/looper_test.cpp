@@ -256,3 +256,26 @@ TEST(TieTrackLoop, SlotsAreTiedApartAndKeysOutsideThemNever)
         durations.push_back(e.mDuration);
     EXPECT_EQ(durations, (std::vector<uint32_t>{10, 10, 10, 220, 320, 120, 120}));
 }
+
+// A state may carry play parameters far outside their ranges (the editor's setters store
+// what they are given); the random velocity once multiplied them past 64 bits.
+TEST(LoopEngine, PlayParametersOutsideTheirRangesAreHeldToThemWithoutOverflow)
+{
+    LooperParameters p;
+    p.setFlags(LooperParameters::kRandomVelocity);
+    p.setRandomMin(INT32_MIN);
+    p.setRandomMax(INT32_MAX);
+    p.setRandomStrength(96);
+    p.setVelocityOffset(INT32_MAX);
+    CMidiTrack t;
+    t.mTPQ = 960;
+    for (int i = 0; i < 200; ++i)
+        t.insert(Note(i * 10, 1, 64, 5));
+    Rig rig(t, &p);
+    // Held to +-127 offset and +-127 random range: always above (below) the stored 64.
+    for (const MidiEvent& e : rig.run(0, 1999))
+        EXPECT_GT(e.data2, 64);
+    p.setVelocityOffset(INT32_MIN);
+    for (const MidiEvent& e : rig.run(0, 1999))
+        EXPECT_LT(e.data2, 64);
+}
