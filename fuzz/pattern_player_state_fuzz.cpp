@@ -1,6 +1,7 @@
 // A pattern player's state block (any version, its pattern as a Standard MIDI File
 // inside): read, played for a few bars, written and read again.
 #include "FuzzKit.h"
+#include "LooperFuzzKit.h"
 
 #include "base/StreamBuffer.h"
 #include "looper/CLooper.h"
@@ -10,28 +11,13 @@
 
 using namespace Zorvanta;
 
-namespace {
-
-// Holds nothing; the player's output is only counted.
-class CountingQueue : public MidiQueue {
-public:
-    void InsertEvent(const MidiEvent&) override { ++count; }
-    int size() override { return 0; }
-    MidiEvent at(int) override { return {}; }
-    void clear() override {}
-    void removeEventAt(int) override {}
-    long count = 0;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CLooper player;
     player.InitWithPath("");
     if (!player.LoadFrom(data, size))
         return 0;
-    CountingQueue queue;
+    kvfuzz::CountingQueue queue;
     for (long from = 0; from < 4 * 1920; from += 480)
         player.process(from, from + 479, queue);
     StreamBuffer buffer;

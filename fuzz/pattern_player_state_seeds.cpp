@@ -1,29 +1,18 @@
 // Pattern player states written by the player itself: the defaults, and a loaded
 // pattern with channel, parameters, thru, tempo type, drag repeat and a filter text.
 #include "FuzzKit.h"
+#include "LooperFuzzKit.h"
 
 #include "base/StreamBuffer.h"
 #include "looper/CLooper.h"
 
 using namespace Zorvanta;
 
-namespace {
-
-std::string Saved(CLooper& player)
-{
-    StreamBuffer buffer;
-    MemoryStream out(buffer);
-    player.SaveTo(out);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
-} // namespace
-
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     CLooper player;
     player.InitWithPath("/library/Loops");
-    seeds.Add("defaults", Saved(player));
+    seeds.Add("defaults", kvfuzz::SavedState(player));
 
     CMidiTrack pattern;
     pattern.mTPQ = 480;
@@ -45,5 +34,5 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     player.TempoType(0);
     player.setDnDRepeat(4);
     player.setFilterSettings("style=Rock");
-    seeds.Add("loaded", Saved(player));
+    seeds.Add("loaded", kvfuzz::SavedState(player));
 }

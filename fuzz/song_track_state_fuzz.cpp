@@ -1,6 +1,7 @@
 // A song track's state block: read, edited, played and rendered, written and read again,
 // which must give the same fragments.
 #include "FuzzKit.h"
+#include "LooperFuzzKit.h"
 
 #include "base/StreamBuffer.h"
 #include "looper/PatternTrack.h"
@@ -9,20 +10,6 @@
 #include <cstdlib>
 
 using namespace Zorvanta;
-
-namespace {
-
-class CountingQueue : public MidiQueue {
-public:
-    void InsertEvent(const MidiEvent&) override { ++count; }
-    int size() override { return 0; }
-    MidiEvent at(int) override { return {}; }
-    void clear() override {}
-    void removeEventAt(int) override {}
-    long count = 0;
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -38,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         song.ChopPattern(static_cast<int>(first), a, b);
     }
     song.Enable();
-    CountingQueue queue;
+    kvfuzz::CountingQueue queue;
     song.processStart(first);
     for (long from = first, n = 0; n < 16; ++n, from += 960)
         song.process(from, from + 959, queue);

@@ -1,28 +1,17 @@
 // Song track states written by the song track itself: an empty song and one of three
 // fragments at different tempo types and velocity offsets.
 #include "FuzzKit.h"
+#include "LooperFuzzKit.h"
 
 #include "base/StreamBuffer.h"
 #include "looper/PatternTrack.h"
 
 using namespace Zorvanta;
 
-namespace {
-
-std::string Saved(looper::PatternTrack& song)
-{
-    StreamBuffer buffer;
-    MemoryStream out(buffer);
-    song.SaveTo(out);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
-} // namespace
-
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     looper::PatternTrack song(nullptr);
-    seeds.Add("empty", Saved(song));
+    seeds.Add("empty", kvfuzz::SavedState(song));
 
     // The song is built through its own state form: fragments whose patterns are kept
     // inside it.
@@ -55,5 +44,5 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
         state.Write(recordBuffer.GetBuffer(), recordBuffer.GetSize());
     }
     song.LoadFrom(buffer.GetBuffer(), buffer.GetSize());
-    seeds.Add("three_fragments", Saved(song));
+    seeds.Add("three_fragments", kvfuzz::SavedState(song));
 }
