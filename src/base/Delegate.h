@@ -232,11 +232,10 @@ private:
     bool mHoles = false;
 };
 
-// One node of a chain of two-argument delegates.
+// One node of a chain of two-argument delegates. With a result type, calling the chain
+// answers the result of the last delegate called (earlier results are not combined).
 template <class A, class B, class R = void>
 class MulticastDelegate2 : public Delegate2<A, B, R>, public Object {
-    static_assert(std::is_void_v<R>, "a chain of delegates has no result");
-
 public:
     MulticastDelegate2() = default;
     MulticastDelegate2(const MulticastDelegate2&) = delete;
@@ -244,10 +243,16 @@ public:
 
     int32_t keepRef() override { return Object::keepRef(); }
     int32_t releaseRef() override { return Object::releaseRef(); }
-    // [any] Calls every delegate in order; allocates nothing.
+    // [any] Calls every delegate in order; allocates nothing. An empty chain answers R().
     R operator()(A x, B y) override
     {
-        detail::ChainOps::raise(*this, [&](Delegate2<A, B, R>& d) { d(x, y); });
+        if constexpr (std::is_void_v<R>) {
+            detail::ChainOps::raise(*this, [&](Delegate2<A, B, R>& d) { d(x, y); });
+        } else {
+            R result{};
+            detail::ChainOps::raise(*this, [&](Delegate2<A, B, R>& d) { result = d(x, y); });
+            return result;
+        }
     }
 
     // [control]
@@ -483,7 +488,9 @@ private:
     MulticastDelegate1<T> mHead;
 };
 
-// A two-argument event; like Event1, it holds the head of its chain by value.
+// A two-argument event; like Event1, it holds the head of its chain by value. An event
+// with a result answers R() (false for bool) when no delegate is registered, else the
+// result of the last delegate called.
 template <class A, class B, class R = void>
 class Event2 {
 public:
@@ -498,10 +505,11 @@ public:
     // [any]
     bool null() const { return mHead.null(); }
     // [any] Raises the event; allocates nothing.
-    void operator()(A x, B y)
+    R operator()(A x, B y)
     {
-        if (!mHead.null())
-            mHead(std::forward<A>(x), std::forward<B>(y));
+        if (mHead.null())
+            return R();
+        return mHead(std::forward<A>(x), std::forward<B>(y));
     }
 
 private:

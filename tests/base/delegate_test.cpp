@@ -210,6 +210,31 @@ TEST(Event, RaisingWithoutDelegatesCallsNothing)
     ev2(1, 2);
 }
 
+namespace {
+struct Answerer {
+    bool answer = false;
+    int calls = 0;
+    bool on(int, int)
+    {
+        ++calls;
+        return answer;
+    }
+};
+}
+
+TEST(Event, AnEventWithAResultAnswersTheLastDelegatesResultAndFalseWhenEmpty)
+{
+    Event2<int, int, bool> ev;
+    EXPECT_FALSE(ev(1, 2));
+    Answerer yes {true}, no {false};
+    ev.Add(makeDelegate(&yes, &Answerer::on));
+    ev.Add(makeDelegate(&no, &Answerer::on));
+    EXPECT_FALSE(ev(1, 2)); // the earlier true is not combined in
+    EXPECT_EQ(yes.calls, 1);
+    ev.Remove(makeDelegate(&no, &Answerer::on));
+    EXPECT_TRUE(ev(1, 2));
+}
+
 TEST(Event, CallsInTheOrderAddedAndKeepsTheOrderAcrossRemovals)
 {
     std::vector<int> log;
