@@ -227,6 +227,16 @@ bool RootPane::CoveredAbove(const Pane* p, Point pos)
     return false;
 }
 
+Pane* RootPane::TopmostHolding(Pane* p, Point pos)
+{
+    for (int i = p->SubpaneCount() - 1; i >= 0; --i) {
+        Pane* sub = p->SubpaneAt(i);
+        if (sub->IsVisible() && sub->IsEnabled() && sub->Contains(pos - sub->PositionInWorld()))
+            return sub;
+    }
+    return nullptr;
+}
+
 void RootPane::leave_moused_upto(Pane* p, const MouseEvent& e)
 {
     while (Pane* t = mMouseTarget) {
@@ -264,18 +274,7 @@ void RootPane::OnMouse(MouseEvent& e)
             mMouseTarget = this;
         if (!mMouseTarget)
             return;
-        for (;;) {
-            Pane* t = mMouseTarget;
-            Pane* found = nullptr;
-            for (int i = t->SubpaneCount() - 1; i >= 0; --i) {
-                Pane* sub = t->SubpaneAt(i);
-                if (sub->IsVisible() && sub->IsEnabled() && sub->Contains(e.position - sub->PositionInWorld())) {
-                    found = sub;
-                    break;
-                }
-            }
-            if (!found)
-                break;
+        while (Pane* found = TopmostHolding(mMouseTarget, e.position)) {
             mMouseTarget = found;
             MouseEvent enter = Copy(e, kMouseEnter, e.position - found->PositionInWorld());
             enter.dispatch_to(*found);
@@ -342,20 +341,8 @@ bool RootPane::OnDragging(DragEvent& e)
     }
     if (!mDragTarget)
         mDragTarget = this;
-    for (;;) {
-        Pane* t = mDragTarget;
-        Pane* found = nullptr;
-        for (int i = t->SubpaneCount() - 1; i >= 0; --i) {
-            Pane* sub = t->SubpaneAt(i);
-            if (sub->IsVisible() && sub->IsEnabled() && sub->Contains(e.position - sub->PositionInWorld())) {
-                found = sub;
-                break;
-            }
-        }
-        if (!found)
-            break;
+    while (Pane* found = TopmostHolding(mDragTarget, e.position))
         mDragTarget = found;
-    }
     Pane* t = mDragTarget;
     if (e.dispatch(t)) {
         if (mDragTarget == t)

@@ -91,6 +91,8 @@ private:
     // True when a visible, enabled sibling above p (nearer the end of its parent's list)
     // holds pos (root coordinates).
     static bool CoveredAbove(const Pane* p, Point pos);
+    // The topmost visible, enabled subpane of p that holds pos (root coordinates).
+    static Pane* TopmostHolding(Pane* p, Point pos);
     // Sends MouseLeave from the mouse target up to and including p; the target ends as
     // p's parent.
     void leave_moused_upto(Pane* p, const MouseEvent& e);

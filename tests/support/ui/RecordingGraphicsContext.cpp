@@ -62,37 +62,21 @@ void RecordingGraphicsContext::FillPolygon(const Point* points, int count, Brush
     Shape(DrawCall::kFillPolygon, points, count > 0 ? std::size_t(count) : 0, brush_or_default(brush).GetColor());
 }
 
-void RecordingGraphicsContext::DrawRect(const Rect& r, Pen& pen)
+void RecordingGraphicsContext::Area(DrawCall::Kind kind, const Rect& r, const Color& color)
 {
-    DrawCall c = Begin(DrawCall::kFrameRect);
+    DrawCall c = Begin(kind);
     c.rect = r.Moved(GetOrigin());
-    c.color = pen.GetColor();
+    c.color = color;
     calls.push_back(c);
 }
 
-void RecordingGraphicsContext::FillRect(const Rect& r, Brush& brush)
-{
-    DrawCall c = Begin(DrawCall::kFillRect);
-    c.rect = r.Moved(GetOrigin());
-    c.color = brush.GetColor();
-    calls.push_back(c);
-}
+void RecordingGraphicsContext::DrawRect(const Rect& r, Pen& pen) { Area(DrawCall::kFrameRect, r, pen.GetColor()); }
 
-void RecordingGraphicsContext::DrawOval(const Rect& r, Pen& pen)
-{
-    DrawCall c = Begin(DrawCall::kFrameOval);
-    c.rect = r.Moved(GetOrigin());
-    c.color = pen.GetColor();
-    calls.push_back(c);
-}
+void RecordingGraphicsContext::FillRect(const Rect& r, Brush& brush) { Area(DrawCall::kFillRect, r, brush.GetColor()); }
 
-void RecordingGraphicsContext::FillOval(const Rect& r, Brush& brush)
-{
-    DrawCall c = Begin(DrawCall::kFillOval);
-    c.rect = r.Moved(GetOrigin());
-    c.color = brush.GetColor();
-    calls.push_back(c);
-}
+void RecordingGraphicsContext::DrawOval(const Rect& r, Pen& pen) { Area(DrawCall::kFrameOval, r, pen.GetColor()); }
+
+void RecordingGraphicsContext::FillOval(const Rect& r, Brush& brush) { Area(DrawCall::kFillOval, r, brush.GetColor()); }
 
 void RecordingGraphicsContext::Text(DrawCall::Kind kind, const Rect& r, const char* text, int length, int flags)
 {

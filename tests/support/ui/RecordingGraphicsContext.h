@@ -82,6 +82,7 @@ public:
 private:
     DrawCall Begin(DrawCall::Kind kind) const;
     void Text(DrawCall::Kind kind, const Zorvanta::Rect& r, const char* text, int length, int flags);
+    void Area(DrawCall::Kind kind, const Zorvanta::Rect& r, const Zorvanta::Color& color);
     void Shape(DrawCall::Kind kind, const Zorvanta::Point* points, std::size_t count, const Zorvanta::Color& c);
 };
 
