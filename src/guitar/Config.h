@@ -18,9 +18,26 @@ inline constexpr int kDeferredCalls = 128;
 // thread: ring 0 to the output, ring 1 to the engine's input.
 inline constexpr int kRTRingPackets = 100;
 
+// One performance engine's records: note entries per key and played voices (seven string
+// voices and twenty percussion voices), one echo voice per played voice, keys 0..127 and
+// the special keys 128..185, one open-string resonance record per string.
+inline constexpr int kChordLen = 27;
+inline constexpr int kStringVoices = 7;
+inline constexpr int kPercussionVoices = kChordLen - kStringVoices;
+inline constexpr int kKeys = 186;
+inline constexpr int kFirstSpecialKey = 128;
+inline constexpr int kStrings = 6;
+// Packets other threads hand to one engine.
+inline constexpr int kEngineRingPackets = 100;
+
 // Effects of one engine, and the controller-effect slots that switch them.
 inline constexpr int kEffects = 42;
 inline constexpr int kCtrlSlots = 37;
+
+// The guitar knob table (numbers 9..1839, 156 and 687 unused) and its preset groups.
+inline constexpr long kGuitarKnobs = 1829;
+inline constexpr long kFirstGuitarKnob = 9;
+inline constexpr long kLastGuitarKnob = 1839;
 
 // Chord values: pitch classes, the chord-type index and the neck positions a chord names.
 inline constexpr int kPitchClasses = 12;

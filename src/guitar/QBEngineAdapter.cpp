@@ -49,7 +49,18 @@ bool CQBEngine::IsSoloOutOfRange(int key) const
     return pitch > highestPitch() || pitch < lowestPitch();
 }
 
-void CQBEngine::setJoystickMode(int)
+void CQBEngine::setJoystickMode(int mode)
 {
-    // Not built yet: the Joystick mode does not switch the play mode.
+    const long joystick = Knob(gk::kJoystickMode);
+    if (mode != 0) {
+        // The play mode to come back to is kept only at the first entry.
+        if (joystick == 0) {
+            SetKnobIfChanged(gk::kStoredPlayMode, PlayMode());
+            if (gHost)
+                gHost->OnEngineNotify(0, mode == 1 ? kModeVantorixSolo : kModeVantorix);
+        }
+    } else if (joystick != 0 && gHost) {
+        gHost->OnEngineNotify(0, static_cast<int>(Knob(gk::kStoredPlayMode)));
+    }
+    SetKnobIfChanged(gk::kJoystickMode, mode);
 }

@@ -30,11 +30,6 @@ bool CQBEngine::NeckToKbd(SPlaybackEvent, SPlaybackEvent&) const
     return false;
 }
 
-void CQBEngine::countBass12(short&, short&, short&, const CChordConstructor*) const
-{
-    // Not built yet: the voices are left as they were.
-}
-
 int CQBEngine::highestPitch() const
 {
     return 127;

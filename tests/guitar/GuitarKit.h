@@ -1,7 +1,7 @@
 #pragma once
-// The guitar engine as the front object holds it: an effect object that owns the guitar
-// knob set and forwards every knob change to the engine, the soft-synth context double,
-// and one GuitarEngine initialised over both.
+// The guitar engine as the front object holds it: the presets master, an effect object that
+// owns the guitar knob set and forwards every knob change to the engine, the soft-synth
+// context double, and one GuitarEngine initialised over both.
 #include "SoftSynthContextDouble.h"
 
 #include "base/MXKnobs.h"
@@ -16,36 +16,10 @@
 
 namespace kvtest {
 
-// The knobs the adapter reads, until the engine's own table is used here.
-inline std::vector<MXKnobType> AdapterKnobTable()
-{
-    std::vector<MXKnobType> table;
-    auto add = [&table](long index, long min, long max, long def) {
-        MXKnobType t {};
-        t.mType = MXKNOB_NUMBER;
-        t.mID = 0x4B000000u + static_cast<uint32_t>(index);
-        t.mIndex = index;
-        t.mMin = min;
-        t.mMax = max;
-        t.mDef = def;
-        t.mFlags = MXKNOB_F_USER;
-        table.push_back(t);
-    };
-    add(gk::kWahController, 0, 127, 11);
-    add(gk::kElectricModel, 0, 2, 0);
-    add(gk::kStoredPlayMode, 0, 10, 0);
-    add(gk::kJoystickMode, 0, 3, 0);
-    add(gk::kPlayMode, 0, 10, 0);
-    for (int s = 0; s < guitar::config::kCtrlSlots; ++s)
-        for (int f = 0; f < gk::kSlotKnobs; ++f)
-            add(gk::SlotKnob(s, f), f == gk::kSlotState ? -1 : -9999, 9999, f == gk::kSlotState ? -1 : 0);
-    return table;
-}
-
 class EffectDouble : public MXEffect {
 public:
-    explicit EffectDouble(MXKnobsType* table)
-        : knobs(table, nullptr, this)
+    explicit EffectDouble(MXPresetsMaster* presets = nullptr)
+        : knobs(presets, this)
     {
         mKnobs = &knobs;
     }
@@ -74,7 +48,13 @@ public:
     void SetCurrTick(long) override { }
     bool StopStart() const override { return false; }
     bool PutToRTBuf(const MXMidiPkt&, int) override { return false; }
-    void OnEngineNotify(int what, int value) override { notifications.emplace_back(what, value); }
+    // Like the front object's effect: what 0 switches the play mode.
+    void OnEngineNotify(int what, int value) override
+    {
+        notifications.emplace_back(what, value);
+        if (what == 0)
+            knobs.p(gk::kPlayMode, value, true, true);
+    }
 
     CGuitarKnobs knobs;
     GuitarEngine* engine = nullptr;
@@ -84,9 +64,8 @@ public:
 
 struct GuitarRig {
     GuitarRig()
-        : types(AdapterKnobTable())
-        , table(types.data(), static_cast<long>(types.size()))
-        , effect(&table)
+        : presets(nullptr)
+        , effect(&presets)
     {
         context.Init(&effect, &engine);
         effect.engine = &engine;
@@ -96,8 +75,7 @@ struct GuitarRig {
     void SetKnob(long index, long value) { effect.knobs.p(index, value, true, true); }
     long Knob(long index) const { return effect.knobs.p(index); }
 
-    std::vector<MXKnobType> types;
-    MXKnobsType table;
+    CGuitarPresetsMaster presets;
     SoftSynthContextDouble context;
     EffectDouble effect;
     GuitarEngine engine;

@@ -2,12 +2,15 @@
 
 #include "base/RealTime.h"
 #include "chords/Kord.h"
+#include "chords/UserChordMap.h"
 #include "guitar/ChordPacket.h"
+#include "guitar/QBEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -146,6 +149,49 @@ TEST(GuitarEngineThreads, PacketsPostedFromAnotherThreadArriveAtTheNextBlockInOr
         EXPECT_EQ(heard.chords[static_cast<size_t>(i)].root(), i % 12);
         EXPECT_EQ(heard.chords[static_cast<size_t>(i)].type(), i / 12);
     }
+}
+
+} // namespace
+
+namespace {
+
+UserChordMap MapNamed(const char* name, int root)
+{
+    UserChordMap map(name);
+    for (int type = 0; type < 40; ++type)
+        map.insert(StdChord(root, type, -1, 1), UserChord(root, 2, 2, 1, 0, 0), false);
+    return map;
+}
+
+// The editor hands over a new map while the audio thread voices a chord from the current
+// one: the reader's map is never written under it, and the new map is current afterwards.
+TEST(UserChordMapThreads, ANewMapNeverChangesTheMapAReaderHolds)
+{
+    auto engine = std::make_unique<CQBEngine>();
+    engine->SetUserChordMap(MapNamed("first", 1));
+    std::atomic<bool> handedOver {false};
+    std::thread editor;
+    {
+        Zorvanta::AudioThreadScope audio;
+        CQBEngine::UserChordMapReader reader(*engine);
+        ASSERT_NE(reader.get(), nullptr);
+        editor = std::thread([&] {
+            engine->SetUserChordMap(MapNamed("second", 2));
+            engine->SetUserChordMap(MapNamed("third", 3));
+            handedOver = true;
+        });
+        for (int i = 0; i < 2000; ++i) {
+            UserChord frets;
+            ASSERT_TRUE(reader.get()->find(StdChord(1, i % 40, -1, 1), frets, false));
+            ASSERT_EQ(reader.get()->size(), 40);
+        }
+        EXPECT_STREQ(reader.get()->Name().c_str(), "first");
+    }
+    editor.join();
+    EXPECT_TRUE(handedOver);
+    CQBEngine::UserChordMapReader reader(*engine);
+    ASSERT_NE(reader.get(), nullptr);
+    EXPECT_STREQ(reader.get()->Name().c_str(), "third");
 }
 
 } // namespace

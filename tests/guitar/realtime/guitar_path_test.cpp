@@ -3,7 +3,9 @@
 
 #include "base/RealTime.h"
 #include "chords/Kord.h"
+#include "chords/UserChordMap.h"
 #include "guitar/ChordPacket.h"
+#include "guitar/QBEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,48 @@ TEST(GuitarAudioPath, ABusyPerformanceThroughTheAdapterAllocatesNothing)
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_GT(heard.chords.size(), 400u);
+}
+
+// What the playing code does with the engine's own state: timed lists, queries, the
+// chord display, the user chord map.
+TEST(GuitarAudioPath, EngineRecordsQueriesAndTheChordDisplayAllocateNothing)
+{
+    GuitarRig rig;
+    rig.engine.SetUserChordMap(UserChordMap("map"));
+    PlVoicesArrT voices;
+    KeysArrT* keys = new KeysArrT;
+    const CQBEngine& main = rig.engine.Engine(0);
+
+    kvtest::ResetAudioThreadAllocations();
+    int answers = 0;
+    {
+        Zorvanta::AudioThreadScope audio;
+        GuitarEngine::AudioSection section(rig.engine);
+        for (int round = 0; round < 100; ++round) {
+            const int64_t now = (int64_t {1} << 32) + round;
+            for (int v = 0; v < guitar::config::kChordLen; ++v)
+                TLInsert(voices, v, now + (v * 7) % 13, v % 3 ? 50 : -1);
+            for (int v = 0; v < guitar::config::kChordLen; ++v)
+                TLRemoveInsert(voices, v);
+            while (!voices.empty())
+                TLRemove(voices, voices.head);
+            for (int k = 0; k < guitar::config::kKeys; k += 5)
+                TLInsert(*keys, k, now - k);
+            while (!keys->empty())
+                TLRemove(*keys, keys->head);
+            rig.engine.SelectChord(Kord(round % 12, round % 71, -1, round % 5, 0, 0));
+            answers += main.isFxPrepared(round % 42) + main.isStrokeOnSelect() + main.isSmartStrumMode()
+                + main.isPullOff() + main.isGlissJump() + main.getMuted44()
+                + main.isHumanizeMuteAllowed(round % 7);
+            CQBEngine::UserChordMapReader reader(main);
+            UserChord frets;
+            if (reader.get() && reader.get()->find(StdChord(0, 0, -1, 1), frets, false))
+                ++answers;
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_GE(answers, 0);
+    delete keys;
 }
 
 } // namespace

@@ -1,0 +1,15 @@
+// String voicing and strum parts: which chord voice a string key plays, which parts of
+// the chord a strum plays, the chord's bass voices. The tables here are fixed; the state
+// they read is the chord constructor's.
+#include "guitar/QBEngine.h"
+
+void CQBEngine::countBass12(short&, short&, short&, const CChordConstructor*) const
+{
+    // Not built yet: the voices are left as they were.
+}
+
+int CQBEngine::gStrings(int column) const
+{
+    // Not built yet: every column plays its own string.
+    return column;
+}
