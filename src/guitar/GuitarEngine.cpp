@@ -192,6 +192,17 @@ template<class R, class F> R GuitarEngine::Query(R neutral, F&& f) const
     return hold ? f() : neutral;
 }
 
+template<class F> void GuitarEngine::Step(Deferred::Op op, F&& f)
+{
+    Hold hold(*this, Hold::kStep);
+    if (!hold) {
+        Defer(op);
+        return;
+    }
+    RunDeferred();
+    ForActive(f);
+}
+
 template<class F> void GuitarEngine::ForActive(F&& f)
 {
     const int n = ActiveEngines();
@@ -375,46 +386,22 @@ void GuitarEngine::OnPresetChanged(long presetTypeId)
 
 void GuitarEngine::Start()
 {
-    Hold hold(*this, Hold::kStep);
-    if (!hold) {
-        Defer(Deferred::kStart);
-        return;
-    }
-    RunDeferred();
-    ForActive([](CQBEngine& e) { e.Start(); });
+    Step(Deferred::kStart, [](CQBEngine& e) { e.Start(); });
 }
 
 void GuitarEngine::Stop()
 {
-    Hold hold(*this, Hold::kStep);
-    if (!hold) {
-        Defer(Deferred::kStop);
-        return;
-    }
-    RunDeferred();
-    ForActive([](CQBEngine& e) { e.Stop(); });
+    Step(Deferred::kStop, [](CQBEngine& e) { e.Stop(); });
 }
 
 void GuitarEngine::Loop()
 {
-    Hold hold(*this, Hold::kStep);
-    if (!hold) {
-        Defer(Deferred::kLoop);
-        return;
-    }
-    RunDeferred();
-    ForActive([](CQBEngine& e) { e.Loop(); });
+    Step(Deferred::kLoop, [](CQBEngine& e) { e.Loop(); });
 }
 
 void GuitarEngine::FullStop()
 {
-    Hold hold(*this, Hold::kStep);
-    if (!hold) {
-        Defer(Deferred::kFullStop);
-        return;
-    }
-    RunDeferred();
-    ForActive([](CQBEngine& e) { e.FullStop(); });
+    Step(Deferred::kFullStop, [](CQBEngine& e) { e.FullStop(); });
 }
 
 void GuitarEngine::OnInput(const MXMidiPkt& pkt, bool flag)

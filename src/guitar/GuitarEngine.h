@@ -282,6 +282,8 @@ private:
     void Timer();
     void KnobChanged(long id);
     template<class F> void ForActive(F&& f);
+    // A transport step on every active engine, or queued when the lock is busy.
+    template<class F> void Step(Deferred::Op op, F&& f);
 
     CQBEngine mEngines[guitar::config::kEngines];
     CGuitarKnobs* mKnobs = nullptr;

@@ -1,3 +1,4 @@
+#include "MXEffectStub.h"
 #include "base/MXEffect.h"
 #include "base/MfxEvent.h"
 
@@ -116,27 +117,13 @@ TEST(MyMulDiv, UsesAWideProductAndTruncatesTowardZero)
 
 // ---- Roles
 
-class TestEffect : public MXEffect {
+class TestEffect : public kvtest::MXEffectStub {
 public:
-    void OnKnobChanged(long) override { }
-    void OnKnobChanging(long) override { }
-    void OnPresetChanged(long) override { }
     void Loop(long time) override
     {
         loops.push_back(time);
         MXEffect::Loop(time);
     }
-    void DeInit() override { }
-    void SendII(const unsigned long&) const override { }
-    void SendII(const unsigned long&, long) override { }
-    bool isBuffered() const override { return false; }
-    void midiOutShortMsg(const MXMidiPkt&) override { }
-    long GetRealTime() const override { return 0; }
-    long GetTPQ() const override { return 960; }
-    void SetCurrTick(long) override { }
-    bool StopStart() const override { return false; }
-    bool PutToRTBuf(const MXMidiPkt&, int) override { return true; }
-    void OnEngineNotify(int, int) override { }
 
     std::vector<long> loops;
 };

@@ -2,6 +2,7 @@
 // The guitar engine as the front object holds it: the presets master, an effect object that
 // owns the guitar knob set and forwards every knob change to the engine, the soft-synth
 // context double, and one GuitarEngine initialised over both.
+#include "MXEffectStub.h"
 #include "SoftSynthContextDouble.h"
 
 #include "base/MXKnobs.h"
@@ -16,7 +17,7 @@
 
 namespace kvtest {
 
-class EffectDouble : public MXEffect {
+class EffectDouble : public MXEffectStub {
 public:
     explicit EffectDouble(MXPresetsMaster* presets = nullptr)
         : knobs(presets, this)
@@ -37,17 +38,6 @@ public:
         if (engine)
             engine->OnKnobChanging(index);
     }
-    void OnPresetChanged(long) override { }
-    void DeInit() override { }
-    void SendII(const unsigned long&) const override { }
-    void SendII(const unsigned long&, long) override { }
-    bool isBuffered() const override { return false; }
-    void midiOutShortMsg(const MXMidiPkt&) override { }
-    long GetRealTime() const override { return 0; }
-    long GetTPQ() const override { return 500; }
-    void SetCurrTick(long) override { }
-    bool StopStart() const override { return false; }
-    bool PutToRTBuf(const MXMidiPkt&, int) override { return false; }
     // Like the front object's effect: what 0 switches the play mode.
     void OnEngineNotify(int what, int value) override
     {

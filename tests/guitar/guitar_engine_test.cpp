@@ -23,6 +23,14 @@ std::vector<bool> Playing(const GuitarEngine& engine)
 const std::vector<bool> kAllPlaying(kEngines, true);
 const std::vector<bool> kMainPlaying = {true, false, false, false, false, false, false};
 
+// Every engine playing in MIDI-guitar mode, the mode seen by a timer step.
+void PlayInMidiGuitarMode(GuitarRig& rig)
+{
+    rig.SetKnob(gk::kPlayMode, kModeMidiGuitar);
+    rig.engine.OnTimer();
+    rig.engine.Start();
+}
+
 TEST(GuitarEngine, InitNumbersTheStringEnginesAndMarksTheMainOne)
 {
     GuitarRig rig;
@@ -50,9 +58,7 @@ TEST(GuitarEngine, LeavingMidiGuitarModeSilencesTheStringEnginesAtTheNextTimerSt
 {
     GuitarRig rig;
     Zorvanta::AudioThreadScope audio;
-    rig.SetKnob(gk::kPlayMode, kModeMidiGuitar);
-    rig.engine.OnTimer();
-    rig.engine.Start();
+    PlayInMidiGuitarMode(rig);
 
     rig.SetKnob(gk::kPlayMode, kModeSmartStrum);
     EXPECT_EQ(Playing(rig.engine), kAllPlaying) << "nothing happens before the timer step";
@@ -64,9 +70,7 @@ TEST(GuitarEngine, APlayModeNotificationWithoutANewValueChangesNothing)
 {
     GuitarRig rig;
     Zorvanta::AudioThreadScope audio;
-    rig.SetKnob(gk::kPlayMode, kModeMidiGuitar);
-    rig.engine.OnTimer();
-    rig.engine.Start();
+    PlayInMidiGuitarMode(rig);
     rig.effect.knobs.p(gk::kPlayMode, kModeMidiGuitar, true, false);
     rig.engine.OnTimer();
     EXPECT_EQ(Playing(rig.engine), kAllPlaying);
