@@ -399,6 +399,7 @@ bool OutputChunkData::Attach(OutputRandomAccessStream* stream)
     ResetLevels();
     m_out = stream;
     m_end = stream->Tell();
+    m_base = m_end;
     m_attachment = Attachment::Stream;
     return Succeed();
 }
@@ -415,7 +416,83 @@ bool OutputChunkData::Attach(IStreamBuffer* buffer)
     m_bufferStream.emplace(*buffer);
     m_out = &*m_bufferStream;
     m_end = m_out->Tell();
+    m_base = m_end;
     m_attachment = Attachment::Buffer;
+    return Succeed();
+}
+
+bool OutputChunkData::Attach()
+{
+    if (m_attachment != Attachment::None)
+        return Fail(kAttached);
+    auto* own = new StreamBuffer();
+    const bool attached = Attach(own);
+    own->Release(); // the writer's reference is the only one
+    if (!attached)
+        return false;
+    m_attachment = Attachment::OwnBuffer;
+    return Succeed();
+}
+
+bool OutputChunkData::CreateChunk(uint32_t id)
+{
+    if (m_out == nullptr)
+        return Fail(kNotAttached);
+    if (id == 0)
+        return Fail(kBadArgument);
+    if (m_depth >= kMaxDepth)
+        return Fail(kTooDeep);
+
+    m_out->Seek(static_cast<size_t>(m_end), 0);
+    if (!WriteHeader(id, 0))
+        return Fail(kWriteFailed);
+    Level chunk;
+    chunk.id = id;
+    chunk.length = 0;
+    chunk.start = m_end;
+    chunk.dataPos = m_end + 8;
+    Push(chunk);
+    m_end = chunk.dataPos;
+    return Succeed();
+}
+
+bool OutputChunkData::Revert()
+{
+    if (m_out == nullptr)
+        return Fail(kNotAttached);
+    if (m_depth == 0)
+        return Fail(kNothingOpen);
+    m_out->Seek(static_cast<size_t>(m_current.start), 0);
+    Pop();
+    return Resize();
+}
+
+bool OutputChunkData::Rewind()
+{
+    if (m_out == nullptr)
+        return Fail(kNotAttached);
+    if (m_depth == 0)
+        return Fail(kNothingOpen);
+    m_out->Seek(static_cast<size_t>(m_current.dataPos), 0);
+    return Resize();
+}
+
+bool OutputChunkData::GetBuffer(const void*& data, unsigned long& size)
+{
+    data = nullptr;
+    size = 0;
+    if (m_attachment == Attachment::None)
+        return Fail(kNotAttached);
+    if (m_target == nullptr)
+        return Fail(kNotABuffer);
+    const auto* memory = static_cast<const unsigned char*>(m_target->GetBuffer());
+    // The contents end where the length field says; a list's length counts its type.
+    const uint64_t from = m_depth > 0 ? m_current.dataPos : m_base;
+    const uint64_t to = m_depth > 0 ? m_current.start + 8 + m_current.length : m_end;
+    if (memory == nullptr || to > m_target->GetSize() || to < from)
+        return Fail(kNotABuffer);
+    data = memory + from;
+    size = static_cast<unsigned long>(to - from);
     return Succeed();
 }
 
@@ -526,9 +603,12 @@ bool OutputChunkData::Detach(IStreamBuffer*& buffer)
     buffer = nullptr;
     if (m_attachment == Attachment::None)
         return Fail(kNotAttached);
-    if (m_attachment != Attachment::Buffer)
+    if (m_attachment != Attachment::Buffer && m_attachment != Attachment::OwnBuffer)
         return Fail(kNotABuffer);
     buffer = m_target;
+    // The own buffer goes to the caller with the writer's reference.
+    if (m_attachment == Attachment::OwnBuffer)
+        buffer->AddRef();
     return Detach();
 }
 
@@ -542,6 +622,7 @@ bool OutputChunkData::Detach()
     m_target = nullptr;
     m_out = nullptr;
     m_end = 0;
+    m_base = 0;
     m_attachment = Attachment::None;
     ResetLevels();
     return Succeed();

@@ -39,6 +39,7 @@
 // reading a string item allocates and writing may grow a buffer, so neither is for the
 // audio thread.
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -111,7 +112,7 @@ protected:
         bool IsList() const { return dataPos == start + 12; }
     };
 
-    enum class Attachment { None, Memory, Container, Buffer, Stream };
+    enum class Attachment { None, Memory, Container, Buffer, Stream, OwnBuffer };
 
     bool Fail(Status status)
     {
@@ -222,6 +223,9 @@ public:
     bool Attach(OutputRandomAccessStream* stream);
     // Writes into the buffer at its position, holding a reference until Detach.
     bool Attach(IStreamBuffer* buffer);
+    // Writes into a growable buffer of the writer's own, which Detach() releases and
+    // Detach(IStreamBuffer*&) hands over with the writer's reference.
+    bool Attach();
 
     // Opens a list at the end: identifier chunkId ("LIST" when 0), length 4, the type.
     // The list becomes the current chunk.
@@ -232,6 +236,36 @@ public:
     bool PutItem(uint32_t id, const void* bytes, size_t count);
     bool PutItem(uint32_t id, uint32_t value);
     bool PutItem(uint32_t id, const String& text);
+    // Items of length 2 and 8. Only arguments of exactly those widths choose them, so a
+    // plain int or unsigned still writes four bytes.
+    template<typename T>
+        requires std::same_as<T, uint16_t>
+    bool PutItem(uint32_t id, T value)
+    {
+        return PutItem(id, &value, sizeof value);
+    }
+    template<typename T>
+        requires(std::unsigned_integral<T> && sizeof(T) == 8)
+    bool PutItem(uint32_t id, T value)
+    {
+        const uint64_t wide = value;
+        return PutItem(id, &wide, sizeof wide);
+    }
+
+    // Opens a plain chunk (no list type) at the end: identifier, length 0. kTooDeep when
+    // kMaxDepth chunks are open.
+    bool CreateChunk(uint32_t id);
+    // Drops the open chunk with everything in it: the end moves back to its header, the
+    // enclosing level becomes current and its length is brought up to date. kNothingOpen
+    // at depth 0.
+    bool Revert();
+    // Empties the open chunk: the end moves back to the start of its contents (a list
+    // keeps its type) and its length is brought up to date. kNothingOpen at depth 0.
+    bool Rewind();
+    // The open chunk's contents in the buffer (after a list's type), or at depth 0 all
+    // that was written since attaching. Valid until the next write. kNotABuffer on a
+    // caller's stream; data and size are null and 0 on failure.
+    bool GetBuffer(const void*& data, unsigned long& size);
 
     // Takes the position as the end, writes the current chunk's length, returns to the end
     // and cuts the stream there.
@@ -241,7 +275,8 @@ public:
     // its own next item or Close, so close every list before detaching.
     bool Close();
 
-    // Ends writing into a buffer and hands it back; the writer's reference is released.
+    // Ends writing into a buffer and hands it back; the writer's reference is released
+    // (for its own buffer: passed to the caller, who releases it).
     bool Detach(IStreamBuffer*& buffer);
     // Ends writing, whatever the attachment.
     bool Detach();
@@ -270,6 +305,7 @@ private:
     IStreamBuffer* m_target = nullptr;
     std::optional<BufferStream> m_bufferStream;
     uint64_t m_end = 0; // where the next chunk is written
+    uint64_t m_base = 0; // where writing began
 };
 
 } // namespace Zorvanta

@@ -257,6 +257,24 @@ bool IniFile::ApplySetItem(Lines& lines, const char* section, const char* item)
     return true;
 }
 
+bool IniFile::ApplyRemoveItem(Lines& lines, const char* section, const char* item)
+{
+    Iterator header = FindSection(lines, section);
+    if (!header) {
+        lines.Push(new LinkedString(String("[") + section + "]"));
+        return true;
+    }
+    if (IsEmptyText(item))
+        return false;
+    for (Iterator it = ++Iterator(header); it && !IsHeader(it.Item()); ++it) {
+        if (it->text == item) {
+            lines.Erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IniFile::Apply(Lines& lines, const Change& change)
 {
     switch (change.kind) {
@@ -264,6 +282,8 @@ bool IniFile::Apply(Lines& lines, const Change& change)
         return ApplySetKeyValue(lines, change.section, change.key, change.value);
     case Change::kSetItem:
         return ApplySetItem(lines, change.section, change.key);
+    case Change::kRemoveItem:
+        return ApplyRemoveItem(lines, change.section, change.key);
     }
     return false;
 }
@@ -288,6 +308,46 @@ void IniFile::SetItem(const char* section, const char* item)
         return;
     if (ApplySetItem(m_lines, section, item))
         Record(Change::kSetItem, section, item ? item : "", nullptr);
+}
+
+void IniFile::RemoveItem(const char* section, const char* item)
+{
+    if (IsEmptyText(section))
+        return;
+    // Recorded like every change, so Close re-applies it to the file as it is then.
+    if (ApplyRemoveItem(m_lines, section, item))
+        Record(Change::kRemoveItem, section, item ? item : "", nullptr);
+}
+
+int IniFile::GetKeys(Lines& keys, const char* section)
+{
+    keys.DeleteItems();
+    if (IsEmptyText(section) || m_lines.IsEmpty())
+        return 0;
+    Iterator header = FindSection(m_lines, section);
+    if (!header)
+        return 0;
+    int count = 0;
+    String key, value;
+    for (Iterator it = ++Iterator(header); it && !IsHeader(it.Item()); ++it) {
+        if (!getSectionItem(it, key, value))
+            continue;
+        keys.Push(new LinkedString(key));
+        ++count;
+    }
+    return count;
+}
+
+int IniFile::GetSections(Lines& names)
+{
+    names.DeleteItems();
+    int count = 0;
+    String name;
+    for (Iterator it = m_lines.First(); getSection(it, &name, nullptr); ++it) {
+        names.Push(new LinkedString(name));
+        ++count;
+    }
+    return count;
 }
 
 int IniFile::GetItems(Lines& list, const char* section)

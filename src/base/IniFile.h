@@ -53,6 +53,15 @@ public:
     void SetItem(const char* section, const char* item);
     // Every non-empty line of the section, trimmed, appended to list (emptied first).
     int GetItems(Lines& list, const char* section);
+    // Removes the first line of the section equal to the item (the whole line, exactly).
+    // A missing section gets its header appended and loses nothing; a null or empty
+    // section does nothing, and so does an empty item in an existing section.
+    void RemoveItem(const char* section, const char* item);
+    // The keys (trimmed) of the section's "key=value" lines, in file order, appended to
+    // keys (emptied first); their number. 0 for a null or empty section.
+    int GetKeys(Lines& keys, const char* section);
+    // The name of every section, in file order, appended to names (emptied first).
+    int GetSections(Lines& names);
 
     // From the iterator's line on, finds the next header (named wanted, when given) and
     // leaves the iterator on it; name receives its name. False at the end of the list.
@@ -64,14 +73,15 @@ public:
 
 private:
     struct Change {
-        enum Kind { kSetKeyValue, kSetItem } kind;
+        enum Kind { kSetKeyValue, kSetItem, kRemoveItem } kind;
         String section;
-        String key; // the item, for kSetItem
+        String key; // the item, for kSetItem and kRemoveItem
         String value;
     };
 
     static bool ApplySetKeyValue(Lines& lines, const char* section, const char* key, const char* value);
     static bool ApplySetItem(Lines& lines, const char* section, const char* item);
+    static bool ApplyRemoveItem(Lines& lines, const char* section, const char* item);
     static bool Apply(Lines& lines, const Change& change);
     static void SplitLines(const std::string& content, Lines& lines);
     bool WriteBack();

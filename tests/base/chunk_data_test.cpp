@@ -520,3 +520,116 @@ TEST(ChunkData, WritingIntoAFullFixedBufferRaisesTheBuffersError)
     EXPECT_THROW(writer.PutItem(ChunkId("item"), "0123456789", 10), StreamBufferException);
     EXPECT_TRUE(writer.Detach());
 }
+
+TEST(ChunkDataWriter, ItemsOfTwoAndEightBytesHaveTheirLengthsAndPlainIntegersStayFourBytes)
+{
+    OutputChunkData writer;
+    ASSERT_TRUE(writer.Attach());
+    ASSERT_TRUE(writer.CreateList(ChunkId("nums")));
+    ASSERT_TRUE(writer.PutItem(ChunkId("shrt"), static_cast<uint16_t>(0x0102)));
+    ASSERT_TRUE(writer.PutItem(ChunkId("long"), static_cast<uint64_t>(0x0102030405060708ull)));
+    ASSERT_TRUE(writer.PutItem(ChunkId("ullg"), 9ull));
+    ASSERT_TRUE(writer.PutItem(ChunkId("int "), 7)); // an int is still a 32-bit item
+    EXPECT_FALSE(writer.PutItem(0, static_cast<uint16_t>(1)));
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kBadArgument);
+    const void* data = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(writer.GetBuffer(data, size));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size),
+        Chunk("shrt", std::string("\x02\x01", 2)) + Chunk("long", std::string("\x08\x07\x06\x05\x04\x03\x02\x01", 8))
+            + Chunk("ullg", std::string("\x09\0\0\0\0\0\0\0", 8)) + Chunk("int ", Le32(7)));
+    OutputChunkData unattached;
+    EXPECT_FALSE(unattached.PutItem(ChunkId("shrt"), static_cast<uint16_t>(1)));
+    EXPECT_EQ(unattached.GetStatus(), ChunkData::kNotAttached);
+}
+
+TEST(ChunkDataWriter, RevertingAFreshChunkLeavesTheOutputAsBeforeAndTheNextWriteTakesItsPlace)
+{
+    OutputChunkData writer;
+    ASSERT_TRUE(writer.Attach());
+    ASSERT_TRUE(writer.CreateList(ChunkId("outr")));
+    ASSERT_TRUE(writer.PutItem(ChunkId("kept"), 1u));
+    ASSERT_TRUE(writer.CreateChunk(ChunkId("gone")));
+    ASSERT_TRUE(writer.PutItem(ChunkId("deep"), 2u));
+    ASSERT_TRUE(writer.Revert());
+    EXPECT_EQ(writer.GetDepth(), 1);
+    ASSERT_TRUE(writer.CreateChunk(ChunkId("none")));
+    ASSERT_TRUE(writer.Revert());
+    ASSERT_TRUE(writer.PutItem(ChunkId("next"), 3u));
+    ASSERT_TRUE(writer.Close());
+    IStreamBuffer* handed = nullptr;
+    ASSERT_TRUE(writer.Detach(handed));
+    ASSERT_NE(handed, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(handed->GetBuffer()), handed->GetSize()),
+        List("outr", Chunk("kept", Le32(1)) + Chunk("next", Le32(3))));
+    EXPECT_EQ(handed->Release(), 0); // the writer's own buffer, handed over with its reference
+}
+
+TEST(ChunkDataWriter, RewindEmptiesTheOpenChunkAndAListKeepsItsType)
+{
+    OutputChunkData writer;
+    ASSERT_TRUE(writer.Attach());
+    ASSERT_TRUE(writer.CreateList(ChunkId("type"), kZVDF));
+    ASSERT_TRUE(writer.PutItem(ChunkId("old "), 1u));
+    ASSERT_TRUE(writer.Rewind());
+    const void* data = nullptr;
+    unsigned long size = 99;
+    ASSERT_TRUE(writer.GetBuffer(data, size));
+    EXPECT_EQ(size, 0u);
+    ASSERT_TRUE(writer.PutItem(ChunkId("new "), 2u));
+    ASSERT_TRUE(writer.CreateChunk(ChunkId("plan")));
+    ASSERT_TRUE(writer.PutItem(ChunkId("x   "), 3u));
+    ASSERT_TRUE(writer.Rewind());
+    ASSERT_TRUE(writer.GetBuffer(data, size));
+    EXPECT_EQ(size, 0u);
+    ASSERT_TRUE(writer.PutItem(ChunkId("y   "), 4u));
+    ASSERT_TRUE(writer.GetBuffer(data, size));
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size), Chunk("y   ", Le32(4)));
+    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(writer.Close());
+    ASSERT_TRUE(writer.GetBuffer(data, size)); // depth 0: everything written
+    EXPECT_EQ(std::string(static_cast<const char*>(data), size),
+        List("type", Chunk("new ", Le32(2)) + Chunk("plan", Chunk("y   ", Le32(4))), "ZVDF"));
+    EXPECT_TRUE(writer.Detach()); // releases the own buffer (the leak checker watches)
+}
+
+TEST(ChunkDataWriter, TheNewOperationsReportWhyTheyRefuse)
+{
+    OutputChunkData unattached;
+    const void* data = &unattached;
+    unsigned long size = 5;
+    EXPECT_FALSE(unattached.GetBuffer(data, size));
+    EXPECT_EQ(unattached.GetStatus(), ChunkData::kNotAttached);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(unattached.CreateChunk(ChunkId("item")));
+    EXPECT_EQ(unattached.GetStatus(), ChunkData::kNotAttached);
+    EXPECT_FALSE(unattached.Revert());
+    EXPECT_EQ(unattached.GetStatus(), ChunkData::kNotAttached);
+    EXPECT_FALSE(unattached.Rewind());
+    EXPECT_EQ(unattached.GetStatus(), ChunkData::kNotAttached);
+
+    OutputChunkData writer;
+    ASSERT_TRUE(writer.Attach());
+    EXPECT_FALSE(writer.Attach());
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kAttached);
+    EXPECT_FALSE(writer.Rewind());
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kNothingOpen);
+    EXPECT_FALSE(writer.Revert());
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kNothingOpen);
+    EXPECT_FALSE(writer.CreateChunk(0));
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kBadArgument);
+    for (int i = 0; i < ChunkData::kMaxDepth; ++i)
+        ASSERT_TRUE(writer.CreateChunk(ChunkId("deep")));
+    EXPECT_FALSE(writer.CreateChunk(ChunkId("deep")));
+    EXPECT_EQ(writer.GetStatus(), ChunkData::kTooDeep);
+
+    StreamBuffer buffer;
+    MemoryStream stream(buffer);
+    OutputChunkData onStream(&stream);
+    ASSERT_TRUE(onStream.CreateChunk(ChunkId("item")));
+    data = &stream;
+    EXPECT_FALSE(onStream.GetBuffer(data, size));
+    EXPECT_EQ(onStream.GetStatus(), ChunkData::kNotABuffer);
+    EXPECT_EQ(data, nullptr);
+}

@@ -226,6 +226,56 @@ TEST_F(IniFileTest, SetItemCreatesTheSectionAndNeverAddsALineTwice)
     EXPECT_EQ(Read(), "[Other]\nx\ny\n[AdditionalBankPaths]\n/a/\n[Empty]\n");
 }
 
+TEST_F(IniFileTest, RemoveItemTakesOnlyTheFirstEqualLineAndAddsAMissingSectionEmpty)
+{
+    Write("[AdditionalBankPaths]\n/a/\n /a/\n/a/\n[Other]\n/a/\n");
+    {
+        IniFile ini;
+        ASSERT_TRUE(ini.Open(path.c_str(), "r+"));
+        ini.RemoveItem("AdditionalBankPaths", "/a/"); // the first whole-line match only
+        ini.RemoveItem("AdditionalBankPaths", "/b/");
+        ini.RemoveItem("AdditionalBankPaths", "");
+        ini.RemoveItem("Missing", "/a/");
+        ini.RemoveItem("", "/a/");
+        ini.RemoveItem(nullptr, "/a/");
+    }
+    EXPECT_EQ(Read(), "[AdditionalBankPaths]\n /a/\n/a/\n[Other]\n/a/\n[Missing]\n");
+}
+
+TEST_F(IniFileTest, ARemovalSurvivesCloseWhileAnotherWriterChangedTheFile)
+{
+    Write("[AdditionalBankPaths]\n/old/\n/kept/\n");
+    IniFile a, b;
+    ASSERT_TRUE(a.Open(path.c_str(), "r+"));
+    ASSERT_TRUE(b.Open(path.c_str(), "r+"));
+    a.RemoveItem("AdditionalBankPaths", "/old/");
+    b.SetItem("AdditionalBankPaths", "/new/");
+    b.Close();
+    a.Close();
+    EXPECT_EQ(Read(), "[AdditionalBankPaths]\n/kept/\n/new/\n");
+}
+
+TEST_F(IniFileTest, KeysAndSectionsAreListedInFileOrder)
+{
+    Write(kSample);
+    IniFile ini;
+    ASSERT_TRUE(ini.Open(path.c_str(), "r"));
+    IniFile::Lines list;
+    list.Push(new LinkedString("stale"));
+    EXPECT_EQ(ini.GetKeys(list, "General"), 2);
+    EXPECT_EQ(Texts(list), (std::vector<std::string> {"Name", "# a comment"}));
+    EXPECT_EQ(ini.GetKeys(list, "AdditionalBankPaths"), 0);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(ini.GetKeys(list, "Missing"), 0);
+    EXPECT_EQ(ini.GetKeys(list, nullptr), 0);
+    EXPECT_EQ(ini.GetSections(list), 3);
+    EXPECT_EQ(Texts(list), (std::vector<std::string> {"General", "AdditionalBankPaths", "Last"}));
+    IniFile empty;
+    ASSERT_TRUE(empty.Open(dir.file("empty.ini").c_str(), "a+"));
+    EXPECT_EQ(empty.GetSections(list), 0);
+    EXPECT_EQ(empty.GetKeys(list, "General"), 0);
+}
+
 TEST_F(IniFileTest, OpenFailsForMissingFileWithReadModesAndCreatesWithAppend)
 {
     IniFile ini;
