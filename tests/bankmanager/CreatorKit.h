@@ -16,6 +16,7 @@
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kvtest {
@@ -80,6 +81,17 @@ public:
     {
         std::unique_lock<std::mutex> hold(lock);
         return ended.wait_for(hold, std::chrono::seconds(10), [&] { return endCount >= n; });
+    }
+    // A failed job returns to idle only after its end report: wait for that, bounded.
+    bool WaitUntilIdle()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (creator.GetState() != Creator::kIdle) {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
     void Reset()
     {

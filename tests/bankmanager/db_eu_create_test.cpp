@@ -212,7 +212,7 @@ TEST(BankCreator, ACancelledOrFailedCreationKeepsTheRatesBankAndLeavesNoTemporar
         ASSERT_EQ(rig.Analyse(source), 0) << c.what;
         rig.cancelAtStep = c.cancelAt;
         EXPECT_EQ(rig.Create(48000), c.result) << c.what;
-        EXPECT_EQ(rig.creator.GetState(), CDBEUCreate::kIdle);
+        EXPECT_TRUE(rig.WaitUntilIdle());
         EXPECT_EQ(FilesIn(rig.dst()), (std::vector<std::string> {"Kavel4_0BB80.zvn", "Kavel4_0BB80.zvr"})) << c.what;
         EXPECT_EQ(kvtest::ReadFileBytes(rig.target("Kavel4_0BB80.zvn")), old) << c.what;
     }
