@@ -175,6 +175,40 @@ struct SourceSample {
     }
 };
 
+// Bytes a sample's wave takes in its bank file.
+uint32_t StoredBytes(const StgSampleInfo& i)
+{
+    return i.lCompr;
+}
+uint32_t StoredBytes(const StgSampleEUInfo& i)
+{
+    return i.lWave;
+}
+
+// A sample's description, through the record class of its bank's kind.
+template<class Record> bool Describe(CSDB& src, uint32_t id, auto& entry, uint32_t& stored)
+{
+    Record s(id);
+    if (!src.ReadNote(&s))
+        return false;
+    stored = StoredBytes(s.m_info);
+    entry.waveBytes = s.m_info.lWave;
+    entry.rate = s.m_info.sampleRate;
+    entry.rootKey = s.m_info.rootKey;
+    return true;
+}
+
+// A sample with its wave, through the record class of its bank's kind.
+template<class Record> bool Load(CSDB& src, uint32_t id, SourceSample& s)
+{
+    auto record = std::make_unique<Record>(id);
+    if (!src.ReadNote(record.get()))
+        return false;
+    s.Take(record->m_info);
+    s.record = std::move(record);
+    return true;
+}
+
 } // namespace
 
 // The worker's side of one analysis or creation: the callback taken at its start, the
@@ -271,24 +305,11 @@ int CDBEUCreate::Work::Analyse()
         m_c.m_samples.reserve(samples);
         for (const SDBNOTE* n = src.GetNoteByType(nullptr, kSDBSample); n; n = src.GetNoteByType(n, kSDBSample)) {
             SampleEntry e;
-            uint32_t stored;
-            if (m_c.m_sourceKind == 0) {
-                CSDBISampleInfo s(n->id);
-                if (!src.ReadNote(&s))
-                    return kCannotRead;
-                stored = s.m_info.lCompr;
-                e.waveBytes = s.m_info.lWave;
-                e.rate = s.m_info.sampleRate;
-                e.rootKey = s.m_info.rootKey;
-            } else {
-                CSDBISampleEUInfo s(n->id);
-                if (!src.ReadNote(&s))
-                    return kCannotRead;
-                stored = s.m_info.lWave;
-                e.waveBytes = s.m_info.lWave;
-                e.rate = s.m_info.sampleRate;
-                e.rootKey = s.m_info.rootKey;
-            }
+            uint32_t stored = 0;
+            const bool read = m_c.m_sourceKind == 0 ? Describe<CSDBISampleInfo>(src, n->id, e, stored)
+                                                    : Describe<CSDBISampleEUInfo>(src, n->id, e, stored);
+            if (!read)
+                return kCannotRead;
             if (!Step())
                 return kCancelled;
             m_c.m_nonWaveBytes -= std::min<uint64_t>(stored, m_c.m_nonWaveBytes);
@@ -424,19 +445,10 @@ int CDBEUCreate::Work::Create()
 int CDBEUCreate::Work::ReadSample(uint32_t id, SourceSample& s)
 {
     try {
-        if (m_c.m_sourceKind == 0) {
-            auto record = std::make_unique<CSDBISampleWave>(id);
-            if (!m_c.m_src.ReadNote(record.get()))
-                return kCannotRead;
-            s.Take(record->m_info);
-            s.record = std::move(record);
-        } else {
-            auto record = std::make_unique<CSDBISampleEUWave>(id);
-            if (!m_c.m_src.ReadNote(record.get()))
-                return kCannotRead;
-            s.Take(record->m_info);
-            s.record = std::move(record);
-        }
+        const bool read = m_c.m_sourceKind == 0 ? Load<CSDBISampleWave>(m_c.m_src, id, s)
+                                                : Load<CSDBISampleEUWave>(m_c.m_src, id, s);
+        if (!read)
+            return kCannotRead;
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     }
