@@ -217,9 +217,10 @@ class CDBEUCreate::Work {
 public:
     explicit Work(CDBEUCreate& c)
         : m_c(c)
-        , m_callback(c.m_callback)
-        , m_user(c.m_user)
     {
+        std::lock_guard<std::mutex> hold(c.m_namesLock);
+        m_callback = c.m_callback;
+        m_user = c.m_user;
     }
 
     // False when the callback answered 0 or the creator is being destroyed.
@@ -251,8 +252,8 @@ private:
     int Add(CSDBInterpreter& record);
 
     CDBEUCreate& m_c;
-    Callback m_callback;
-    void* m_user;
+    Callback m_callback = nullptr;
+    void* m_user = nullptr;
     long m_steps = 0;
     bool m_bigEndian = false;
 };
@@ -652,6 +653,7 @@ CDBEUCreate::~CDBEUCreate()
 
 int CDBEUCreate::SetCallback(Callback callback, void* user)
 {
+    std::lock_guard<std::mutex> hold(m_namesLock);
     if (GetState() != kIdle)
         return kBusy;
     m_callback = callback;

@@ -18,8 +18,9 @@
 // them answer 3 (busy). The creator is idle again before the end report of an analysis
 // or of a successful creation (so the controller may start the next creation from inside
 // that report, on the worker thread), and after the end report of a failed one. The
-// names (base name, destination) are guarded by a lock of their own, since the
-// controller reads them from inside reports as well.
+// names (base name, destination) and the callback are guarded by a lock of their own,
+// since the controller reaches them from inside reports as well; each job takes the
+// callback once, at its start.
 //
 // A bank is written under a temporary name in the destination (a leading "." and a
 // suffix after the extension, so no bank scan takes it), committed, flushed to the disk
@@ -151,7 +152,7 @@ private:
     std::atomic<int> m_error {kOk};
     Callback m_callback = nullptr;
     void* m_user = nullptr;
-    std::mutex m_namesLock;
+    std::mutex m_namesLock; // guards the names and the callback
     Names m_names;
     std::string m_target; // the final path of the bank being made
     std::string m_temporary; // and where it is written meanwhile
