@@ -506,10 +506,13 @@ int CDBEUCreate::Work::WriteCopy(SourceSample& s, double factor, uint32_t rootKe
         copy.m_info.cLayerLoops = s.loopCount;
     }
 
+    // An installed sample needs a frame size and never claims more frames than its wave.
+    if (s.FrameSize() == 0)
+        return kInconsistent;
     if (factor == 1.0) {
         if (!copy.CopyWave(s.wave, s.waveBytes))
             return kNoMemory;
-        copy.m_info.frames = s.frames;
+        copy.m_info.frames = s.UsableFrames();
     } else {
         if (!s.Resamplable())
             return kNoFrames;

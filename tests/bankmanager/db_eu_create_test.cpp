@@ -241,6 +241,29 @@ TEST(BankCreator, The32BitSampleAtItsOwnRateIsCopiedAsItIs)
     EXPECT_EQ(made.samples[0].wave, source.samples[0].wave);
 }
 
+TEST(BankCreator, ASourceSampleClaimingMoreFramesThanItsWaveHoldsIsCopiedWithTheFramesItHas)
+{
+    // Found by fuzzing: the copy kept the claimed count, and no reader took the bank.
+    for (unsigned rate : {44100u, 48000u}) {
+        CreatorRig rig;
+        FixBankFile source = kvtest::SineBank(FourCC("WVDB"), 300);
+        source.samples[0].loops.clear();
+        std::string bytes = WriteBank(source);
+        std::vector<kvtest::FixRecord> records;
+        WriteBank(source, &records);
+        for (const auto& r : records)
+            if (r.type == 21) // frames: after the two names and the rate, format, channels
+                kvtest::PokeU32(bytes, r.headerOffset + 14 + 2 + 1 + 12, 1324);
+        WriteFileBytes(rig.source("Kavel4.zvs"), bytes);
+        ASSERT_EQ(rig.Open(rig.source("Kavel4.zvs")), 0);
+        ASSERT_EQ(rig.Create(rate), 0);
+        const MadeBank made = ReadBank(rig.target(CDBEUCreate::BankPath("", "Kavel4", rate, false).substr(1)));
+        ASSERT_EQ(made.samples.size(), 1u) << rate;
+        EXPECT_EQ(made.samples[0].frames,
+            rate == 44100 ? 300u : Zorvanta::Resampler::GetReciprocalEstimatedSize(300, 44100.0 / rate));
+    }
+}
+
 TEST(BankCreator, AKeyCopyTooLargeForItsRecordFailsBeforeItsWaveIsAllocated)
 {
     // Four octaves below the root at 192000 Hz: over 2^32 bytes of wave.
