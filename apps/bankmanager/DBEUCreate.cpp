@@ -248,6 +248,7 @@ private:
     int WriteTree();
     int WriteRegion(CSDBIRegion& region, uint32_t newProgram, const SDBNOTE* source, int key);
     int WriteLayers(const SDBNOTE* region, uint32_t newRegion, int key);
+    int ReadLayer(CSDBILayer& layer, SampleEntry*& entry);
     int ReadSample(uint32_t id, SourceSample& s);
     int Add(CSDBInterpreter& record);
 
@@ -372,14 +373,11 @@ int CDBEUCreate::Work::AnalyseRegions()
                 uint64_t layers = 0;
                 for (const SDBNOTE* l = src.GetFirstNote(r->id, kSDBLayer); l; l = src.GetNextNote(l, kSDBLayer)) {
                     CSDBILayer layer(l->id);
-                    if (!src.ReadNote(&layer))
-                        return kCannotRead;
-                    auto found = m_c.m_sampleIndex.find(layer.m_info.sampleId);
-                    if (layer.m_info.sampleId == kSDBNone || found == m_c.m_sampleIndex.end())
-                        return kInconsistent;
-                    SampleEntry& e = m_c.m_samples[found->second];
+                    SampleEntry* e = nullptr;
+                    if (const int r = ReadLayer(layer, e))
+                        return r;
                     for (int k = low; k <= high; ++k)
-                        e.marked.set(static_cast<size_t>(k));
+                        e->marked.set(static_cast<size_t>(k));
                     ++layers;
                 }
                 if (layers == 0)
@@ -601,17 +599,27 @@ int CDBEUCreate::Work::WriteRegion(CSDBIRegion& region, uint32_t newProgram, con
     return WriteLayers(source, region.m_id, key);
 }
 
+// Reads the layer and finds the source sample it names: 9 unreadable, 11 none.
+int CDBEUCreate::Work::ReadLayer(CSDBILayer& layer, SampleEntry*& entry)
+{
+    if (!m_c.m_src.ReadNote(&layer))
+        return kCannotRead;
+    auto found = m_c.m_sampleIndex.find(layer.m_info.sampleId);
+    if (layer.m_info.sampleId == kSDBNone || found == m_c.m_sampleIndex.end())
+        return kInconsistent;
+    entry = &m_c.m_samples[found->second];
+    return kOk;
+}
+
 int CDBEUCreate::Work::WriteLayers(const SDBNOTE* region, uint32_t newRegion, int key)
 {
     CSDB& src = m_c.m_src;
     for (const SDBNOTE* l = src.GetFirstNote(region->id, kSDBLayer); l; l = src.GetNextNote(l, kSDBLayer)) {
         CSDBILayer layer(l->id);
-        if (!src.ReadNote(&layer))
-            return kCannotRead;
-        auto found = m_c.m_sampleIndex.find(layer.m_info.sampleId);
-        if (layer.m_info.sampleId == kSDBNone || found == m_c.m_sampleIndex.end())
-            return kInconsistent;
-        const SampleEntry& e = m_c.m_samples[found->second];
+        SampleEntry* found = nullptr;
+        if (const int r = ReadLayer(layer, found))
+            return r;
+        const SampleEntry& e = *found;
         uint32_t copy = kSDBNone;
         if (key < 0) {
             copy = e.copy;
