@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Zorvanta;
@@ -460,7 +461,10 @@ TEST(PatternPlayerThreads, TheAudioThreadNeverWaitsWhileTheEditorLoadsPatterns)
         rig.player.setVeloPlus(i % 20);
         rig.player.setThru(i % 5 == 0);
     }
-    while (slices.load() < 200)
+    // The last track set stays: slices run after the editor is done must play it, however
+    // many of the earlier ones found the player busy.
+    const long settled = std::max(200L, slices.load() + 64);
+    while (slices.load() < settled)
         std::this_thread::yield();
     stop.store(true);
     audio.join();
