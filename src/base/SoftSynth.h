@@ -180,3 +180,28 @@ public:
 protected:
     ~IZorvantaSamplerEngine() = default;
 };
+
+// The string-keyed interface query. A plug-in answers its host and its editor through it,
+// and a host answers the plug-in's questions through its own. Names compare exactly
+// (case included); a name not answered gives null. An answer is a part of the answering
+// object: the caller takes no reference and stops using it once that object is gone.
+class IZorvantaHost {
+public:
+    // 0 [any]
+    virtual void* get_interface(const char* name) = 0;
+
+protected:
+    ~IZorvantaHost() = default;
+};
+
+// A plug-in's connection to its host.
+class IZorvantaPlugin {
+public:
+    // 0 [control] The host stays valid until Disconnect; it must not be null.
+    virtual void Connect(IZorvantaHost* host) = 0;
+    // 1 [control] Forgets the host.
+    virtual void Disconnect() = 0;
+
+protected:
+    ~IZorvantaPlugin() = default;
+};
