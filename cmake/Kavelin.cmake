@@ -20,12 +20,15 @@ if(KAVELIN_SANITIZE)
   endif()
 endif()
 
-# kavelin_add_library(<name> [DEPS <targets...>])
+# kavelin_add_library(<name> [DEPS <targets...>] [EXCLUDE <subfolders...>])
 # Builds every .cpp in the calling folder into the static library kavelin_<name>,
-# aliased Kavelin::<name>.
+# aliased Kavelin::<name>. Subfolders named in EXCLUDE hold libraries of their own.
 function(kavelin_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_sub IN LISTS ARG_EXCLUDE)
+    list(FILTER _srcs EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/")
+  endforeach()
   add_library(kavelin_${name} STATIC ${_srcs})
   add_library(Kavelin::${name} ALIAS kavelin_${name})
   target_link_libraries(kavelin_${name} PUBLIC kavelin_options ${ARG_DEPS})
