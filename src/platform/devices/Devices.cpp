@@ -18,7 +18,7 @@ DeviceSet MakeDevices(const DeviceOptions& options, const DeviceContext& context
     return MakeAlsaDevices(options, context);
 }
 
-std::string DescribeDevices(DeviceSet& devices)
+std::string DescribeDevices(AudioOutput* output, MidiInput* input)
 {
     std::string text;
     const auto section = [&](const char* title, const char* system, const std::vector<std::string>& names,
@@ -29,13 +29,13 @@ std::string DescribeDevices(DeviceSet& devices)
         if (names.empty())
             text += "  none" + (error.empty() ? std::string() : " (" + error + ")") + "\n";
     };
-    if (devices.output) {
-        const auto names = devices.output->ListDevices();
-        section("Audio outputs for \"AudioOut\"", devices.output->System(), names, devices.output->LastError());
+    if (output) {
+        const auto names = output->ListDevices();
+        section("Audio outputs for \"AudioOut\"", output->System(), names, output->LastError());
     }
-    if (devices.input) {
-        const auto names = devices.input->ListSources();
-        section("MIDI sources for \"MidiIn\"", devices.input->System(), names, devices.input->LastError());
+    if (input) {
+        const auto names = input->ListSources();
+        section("MIDI sources for \"MidiIn\"", input->System(), names, input->LastError());
     }
     return text;
 }

@@ -184,7 +184,7 @@ DeviceSet MakeFileDevices(const DeviceOptions& options, const DeviceContext& con
 
 // The listing --list-devices prints: the system, then the audio outputs and the MIDI
 // sources by the names "AudioOut" and "MidiIn" take, one a line.
-std::string DescribeDevices(DeviceSet& devices);
+std::string DescribeDevices(AudioOutput* output, MidiInput* input);
 
 // [any] Nanoseconds of CLOCK_MONOTONIC, the clock MIDI inputs stamp with.
 uint64_t MonotonicNs();

@@ -1,0 +1,178 @@
+#include "DeviceKit.h"
+
+#include "platform/devices/FileDevices.h"
+
+#include "SmfKit.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace devkit;
+using smfkit::Track;
+
+namespace {
+
+// Two tracks at 480 ticks per quarter: the tempo track halves the quarter note after two
+// quarters (at 0.5 s each, so at 1 s); the notes come at 0.5 s and, a quarter after the
+// change, at 1.25 s, the second with running status and a system-exclusive between.
+std::string TwoTrackFile()
+{
+    Track tempo;
+    tempo.tempo(0, 500000).tempo(960, 250000).end();
+    Track notes;
+    notes.on(480, 0, 60, 100).sysex(0, std::string("\x7E\x01\xF7", 3)).raw(960, {64, 90}).off(10, 0, 60).end();
+    return smfkit::Header(1, 2, 480) + tempo.chunk() + notes.chunk();
+}
+
+TEST(MidiFileEvents, PlaceEveryTrackOnTheTempoMap)
+{
+    kvtest::TempDir dir;
+    kvtest::WriteFileBytes(dir.file("a.mid"), TwoTrackFile());
+    std::vector<TimedMidi> events;
+    std::string error;
+    ASSERT_TRUE(ReadMidiFileEvents(dir.file("a.mid"), events, error)) << error;
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].timeNs, 500000000u);
+    EXPECT_EQ(events[0].message.status, 0x90);
+    EXPECT_EQ(events[1].timeNs, 1250000000u);
+    EXPECT_EQ(events[1].message.data1, 64);
+    EXPECT_EQ(events[1].message.data2, 90);
+    EXPECT_EQ(events[2].message.status, 0x80);
+    EXPECT_EQ(events[2].timeNs, 1250000000u + 10 * 250000000u / 480);
+}
+
+TEST(MidiFileEvents, SayWhyAFileCannotBePlayed)
+{
+    kvtest::TempDir dir;
+    std::vector<TimedMidi> events;
+    std::string error;
+    EXPECT_FALSE(ReadMidiFileEvents(dir.file("absent.mid"), events, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+
+    kvtest::WriteFileBytes(dir.file("text.mid"), "not a MIDI file at all");
+    EXPECT_FALSE(ReadMidiFileEvents(dir.file("text.mid"), events, error));
+    EXPECT_NE(error.find("no Standard MIDI File"), std::string::npos);
+
+    // A data byte with no status to run on.
+    kvtest::WriteFileBytes(dir.file("bad.mid"), smfkit::Header(0, 1, 96) + Track().raw(0, {60, 100}).end().chunk());
+    EXPECT_FALSE(ReadMidiFileEvents(dir.file("bad.mid"), events, error));
+    EXPECT_NE(error.find("track 1 is damaged"), std::string::npos);
+}
+
+struct Wav {
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    uint32_t factFrames = 0;
+    std::vector<float> samples;
+};
+
+uint32_t U32(const std::string& b, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+bool ReadWav(const std::string& path, Wav& w)
+{
+    const std::string b = kvtest::ReadFileBytes(path);
+    if (b.size() < 58 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 || b.compare(38, 4, "fact") != 0
+        || b.compare(50, 4, "data") != 0 || U32(b, 4) != b.size() - 8 || U32(b, 54) != b.size() - 58)
+        return false;
+    w.format = static_cast<uint8_t>(b[20]);
+    w.channels = static_cast<uint8_t>(b[22]);
+    w.rate = static_cast<int>(U32(b, 24));
+    w.bits = static_cast<uint8_t>(b[34]);
+    w.factFrames = U32(b, 46);
+    w.samples.resize((b.size() - 58) / 4);
+    std::memcpy(w.samples.data(), b.data() + 58, w.samples.size() * 4);
+    return true;
+}
+
+// Pumps the notices until the file device says it is done.
+bool WaitForFinished(AudioIO& io, DeviceNotice& finished)
+{
+    bool done = false;
+    for (int i = 0; i < 200 && !done; ++i) {
+        pollfd p {io.WakeFd(), POLLIN, 0};
+        poll(&p, 1, 50);
+        io.HandleNotices([&](const DeviceNotice& n) {
+            if (n.kind == DeviceNotice::Finished) {
+                finished = n;
+                done = true;
+            }
+        });
+    }
+    return done;
+}
+
+TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)
+{
+    kvtest::TempDir dir;
+    kvtest::WriteFileBytes(dir.file("in.mid"), TwoTrackFile());
+    FakeEngine engine;
+    AudioIO io;
+    DeviceOptions options;
+    options.renderMidi = dir.file("in.mid");
+    options.renderWav = dir.file("out.wav");
+    options.fileTailSeconds = 0.5;
+    io.SetDevices(MakeDevices(options, io.Context()));
+    ASSERT_STREQ(io.Output()->System(), "File");
+    io.SetEngine(&engine);
+    ASSERT_EQ(io.OpenMidiInput(""), 0) << io.Input()->LastError();
+    ASSERT_EQ(io.OpenAudioOutput(""), 0) << io.Output()->LastError();
+    ASSERT_TRUE(io.StartEngine());
+    EXPECT_FALSE(engine.realTime.load());
+    EXPECT_EQ(engine.block.load(), config::kFileBlockFrames);
+
+    DeviceNotice finished;
+    ASSERT_TRUE(WaitForFinished(io, finished));
+    io.StopEngine();
+    const auto frames = static_cast<int64_t>(std::llround((1.25 + 10 * 0.25 / 480 + 0.5) * 44100));
+    EXPECT_EQ(finished.value, frames);
+    EXPECT_EQ(std::string(finished.text), dir.file("out.wav"));
+
+    Wav wav;
+    ASSERT_TRUE(ReadWav(dir.file("out.wav"), wav));
+    EXPECT_EQ(wav.format, 3); // IEEE float
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100);
+    EXPECT_EQ(wav.bits, 32);
+    EXPECT_EQ(static_cast<int64_t>(wav.factFrames), frames);
+    ASSERT_EQ(static_cast<int64_t>(wav.samples.size()), 2 * frames);
+    std::vector<int> spikes;
+    for (size_t i = 0; i < wav.samples.size(); i += 2)
+        if (wav.samples[i] != 0.0f) {
+            spikes.push_back(static_cast<int>(i / 2));
+            EXPECT_EQ(wav.samples[i + 1], -wav.samples[i]);
+        }
+    // Each note-on at its frame, within the one frame that nanosecond timing can lose.
+    ASSERT_EQ(spikes.size(), 2u);
+    EXPECT_NEAR(spikes[0], 22050, 1);
+    EXPECT_NEAR(spikes[1], 55125, 1);
+    EXPECT_EQ(engine.oversized.load(), 0);
+}
+
+TEST(FileDevice, AMidiFileThatCannotBeReadFailsToOpenWithItsReason)
+{
+    kvtest::TempDir dir;
+    AudioIO io;
+    DeviceOptions options;
+    options.renderMidi = dir.file("absent.mid");
+    options.renderWav = dir.file("out.wav");
+    io.SetDevices(MakeDevices(options, io.Context()));
+    EXPECT_EQ(io.OpenMidiInput(""), device_status::kNoSource);
+    EXPECT_NE(io.Input()->LastError().find("absent.mid"), std::string::npos);
+    options.renderWav = dir.file("no-such-folder/out.wav");
+    options.renderMidi.clear();
+    AudioIO other;
+    other.SetDevices(MakeFileDevices(options, other.Context()));
+    EXPECT_EQ(other.OpenAudioOutput(""), device_status::kDeviceAbsent);
+    EXPECT_NE(other.Output()->LastError().find("cannot write"), std::string::npos);
+}
+
+} // namespace
