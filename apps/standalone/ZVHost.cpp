@@ -60,17 +60,17 @@ void* CZVHost::get_interface(const char* name)
 
 void CZVHost::SetTempo(double tempo) { m_tempo.store(tempo, std::memory_order_relaxed); }
 
-int CZVHost::QuarterNoteLength() { return kTicksPerQuarter; }
+int CZVHost::QuarterNoteLength() const { return kTicksPerQuarter; }
 
-double CZVHost::Tempo() { return m_tempo.load(std::memory_order_relaxed); }
+double CZVHost::Tempo() const { return m_tempo.load(std::memory_order_relaxed); }
 
-long CZVHost::BarPosition(int bar, int beat, int tick)
+long CZVHost::BarPosition(int bar, int beat, int tick) const
 {
     const long beats = (static_cast<long>(bar) - 1) * m_numerator + (beat - 1);
     return beats * kTicksPerWhole / m_denominator + tick;
 }
 
-void CZVHost::GetBar(long tick, int* bar, int* beat, int* tickInBeat)
+void CZVHost::GetBar(long tick, int* bar, int* beat, int* tickInBeat) const
 {
     const long ticksPerBar = static_cast<long>(m_numerator) * kTicksPerWhole / m_denominator;
     // Rounded towards minus infinity, so a negative tick belongs to the bar before 1.
@@ -85,8 +85,8 @@ void CZVHost::GetBar(long tick, int* bar, int* beat, int* tickInBeat)
         *tickInBeat = static_cast<int>(rest - beatIndex * kTicksPerWhole / m_denominator);
 }
 
-int CZVHost::TimeSigNumerator() { return m_numerator; }
-int CZVHost::TimeSigDenominator() { return m_denominator; }
+int CZVHost::TimeSigNumerator() const { return m_numerator; }
+int CZVHost::TimeSigDenominator() const { return m_denominator; }
 
 void CZVHost::AddListener(MidiTransportListener* listener) { m_listeners.Add(listener); }
 void CZVHost::RemoveListener(MidiTransportListener* listener) { m_listeners.Remove(listener); }

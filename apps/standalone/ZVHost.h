@@ -10,7 +10,7 @@
 // whole. Listeners are added and removed by whoever connects the engine [control]; the
 // list is not read on the audio thread.
 #include "base/SoftSynth.h"
-#include "plugin/MidiContext.h"
+#include "looper/MidiEffect.h"
 #include "plugin/MidiTransport.h"
 
 #include <atomic>
@@ -63,12 +63,12 @@ public:
     void SetTempo(double tempo);
 
     // MidiContext [audio]
-    int QuarterNoteLength() override;
-    double Tempo() override;
-    long BarPosition(int bar, int beat, int tick) override;
-    void GetBar(long tick, int* bar, int* beat, int* tickInBeat) override;
-    int TimeSigNumerator() override;
-    int TimeSigDenominator() override;
+    int QuarterNoteLength() const override;
+    double Tempo() const override;
+    long BarPosition(int bar, int beat, int tick) const override;
+    void GetBar(long tick, int* bar, int* beat, int* tickInBeat) const override;
+    int TimeSigNumerator() const override;
+    int TimeSigDenominator() const override;
 
     // MidiTransportNotifier: listeners go to the broadcaster; the queries answer 0.
     void AddListener(MidiTransportListener* listener) override;
