@@ -6,8 +6,12 @@
 #include "platform/devices/AudioIO.h"
 #include "platform/devices/MidiReceiver.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -213,5 +217,32 @@ struct Rig {
     RingInput* in = nullptr;
     int openStatus = -100;
 };
+
+// Handles notices until done() holds, for at most `seconds`; observer sees each.
+inline bool PumpUntil(AudioIO& io, const std::function<bool()>& done,
+    const AudioIO::NoticeObserver& observer = {}, int seconds = 3)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        pollfd p {io.WakeFd(), POLLIN, 0};
+        poll(&p, 1, 20);
+        io.HandleNotices(observer);
+    }
+    return true;
+}
+
+// Until the file device says it is done; its Finished notice goes to finished.
+inline bool WaitForFinished(AudioIO& io, DeviceNotice& finished)
+{
+    bool done = false;
+    return PumpUntil(io, [&] { return done; }, [&](const DeviceNotice& n) {
+        if (n.kind == DeviceNotice::Finished) {
+            finished = n;
+            done = true;
+        }
+    }, 10);
+}
 
 } // namespace devkit

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -91,23 +89,6 @@ bool ReadWav(const std::string& path, Wav& w)
     w.samples.resize((b.size() - 58) / 4);
     std::memcpy(w.samples.data(), b.data() + 58, w.samples.size() * 4);
     return true;
-}
-
-// Pumps the notices until the file device says it is done.
-bool WaitForFinished(AudioIO& io, DeviceNotice& finished)
-{
-    bool done = false;
-    for (int i = 0; i < 200 && !done; ++i) {
-        pollfd p {io.WakeFd(), POLLIN, 0};
-        poll(&p, 1, 50);
-        io.HandleNotices([&](const DeviceNotice& n) {
-            if (n.kind == DeviceNotice::Finished) {
-                finished = n;
-                done = true;
-            }
-        });
-    }
-    return done;
 }
 
 TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)

@@ -166,20 +166,6 @@ private:
     }
 };
 
-// Handles notices until done() holds, for at most three seconds.
-bool PumpUntil(AudioIO& io, const std::function<bool()>& done, const AudioIO::NoticeObserver& observer = {})
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        pollfd p {io.WakeFd(), POLLIN, 0};
-        poll(&p, 1, 20);
-        io.HandleNotices(observer);
-    }
-    return true;
-}
-
 TEST(JackDevice, PlaysMidiAtItsFrameIntoTheOutputsAndFollowsTheServer)
 {
     JackServer server;

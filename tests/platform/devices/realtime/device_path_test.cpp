@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-
 #include <vector>
 
 using namespace devkit;
@@ -66,14 +64,10 @@ TEST(DeviceAudioPath, TheFileDeviceRendersWithoutAllocatingInItsCallback)
     ASSERT_EQ(io.OpenAudioOutput(""), 0);
     kvtest::ResetAudioThreadAllocations();
     ASSERT_TRUE(io.StartEngine());
-    bool finished = false;
-    for (int i = 0; i < 200 && !finished; ++i) {
-        pollfd p {io.WakeFd(), POLLIN, 0};
-        poll(&p, 1, 50);
-        io.HandleNotices([&](const DeviceNotice& n) { finished = finished || n.kind == DeviceNotice::Finished; });
-    }
+    DeviceNotice finished;
+    const bool done = WaitForFinished(io, finished);
     io.StopEngine();
-    ASSERT_TRUE(finished);
+    ASSERT_TRUE(done);
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_GE(engine.Events().size(), 600u);
 }
