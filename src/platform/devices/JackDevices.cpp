@@ -336,7 +336,8 @@ public:
         }
         m_open = true;
         m_chosen = name;
-        m_parser.Reset();
+        // The parser is the process thread's: it forgets the old running status there.
+        m_resetParser.store(true, std::memory_order_release);
         m_client->SetMidiOpen(true);
         if (m_chosen.empty()) {
             const auto physical = PortNames(m_client->Client(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput | JackPortIsPhysical);
@@ -365,6 +366,8 @@ public:
 
     void Drain(const DeviceCycle&, const BlockClock& piece, MidiSink& sink) override
     {
+        if (m_resetParser.load(std::memory_order_acquire) && m_resetParser.exchange(false, std::memory_order_acq_rel))
+            m_parser.Reset();
         m_client->ForEachMidiEvent(piece.first + piece.frames, [&](const jack_midi_event_t& event) {
             const int offset = std::max(0, static_cast<int>(event.time) - piece.first);
             m_parser.ParsePacket(event.buffer, event.size, [&](const MidiMessage& m) { sink.OnMidi(m, offset); });
@@ -415,6 +418,7 @@ private:
 
     std::shared_ptr<JackClient> m_client;
     MidiByteParser m_parser; // the process thread's
+    std::atomic<bool> m_resetParser {false};
     std::string m_chosen;
     bool m_open = false;
     bool m_connected = false;
