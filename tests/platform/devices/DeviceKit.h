@@ -218,6 +218,22 @@ struct Rig {
     int openStatus = -100;
 };
 
+// An AudioIO on the file device, the engine set, nothing opened yet.
+struct FileRig {
+    FileRig(const std::string& midi, const std::string& wav, double tailSeconds)
+    {
+        DeviceOptions options;
+        options.renderMidi = midi;
+        options.renderWav = wav;
+        options.fileTailSeconds = tailSeconds;
+        io.SetDevices(MakeDevices(options, io.Context()));
+        io.SetEngine(&engine);
+    }
+
+    FakeEngine engine;
+    AudioIO io;
+};
+
 // Handles notices until done() holds, for at most `seconds`; observer sees each.
 inline bool PumpUntil(AudioIO& io, const std::function<bool()>& done,
     const AudioIO::NoticeObserver& observer = {}, int seconds = 3)

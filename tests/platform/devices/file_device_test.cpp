@@ -95,15 +95,10 @@ TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)
 {
     kvtest::TempDir dir;
     kvtest::WriteFileBytes(dir.file("in.mid"), TwoTrackFile());
-    FakeEngine engine;
-    AudioIO io;
-    DeviceOptions options;
-    options.renderMidi = dir.file("in.mid");
-    options.renderWav = dir.file("out.wav");
-    options.fileTailSeconds = 0.5;
-    io.SetDevices(MakeDevices(options, io.Context()));
+    FileRig rig(dir.file("in.mid"), dir.file("out.wav"), 0.5);
+    FakeEngine& engine = rig.engine;
+    AudioIO& io = rig.io;
     ASSERT_STREQ(io.Output()->System(), "File");
-    io.SetEngine(&engine);
     ASSERT_EQ(io.OpenMidiInput(""), 0) << io.Input()->LastError();
     ASSERT_EQ(io.OpenAudioOutput(""), 0) << io.Output()->LastError();
     ASSERT_TRUE(io.StartEngine());

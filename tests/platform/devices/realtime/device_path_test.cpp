@@ -52,14 +52,8 @@ TEST(DeviceAudioPath, TheFileDeviceRendersWithoutAllocatingInItsCallback)
         notes.on(i == 0 ? 0 : 24, 0, 40 + i % 40, 100).off(0, 0, 40 + (i + 20) % 40);
     notes.end();
     kvtest::WriteFileBytes(dir.file("dense.mid"), smfkit::Header(0, 1, 96) + notes.chunk());
-    FakeEngine engine;
-    AudioIO io;
-    DeviceOptions options;
-    options.renderMidi = dir.file("dense.mid");
-    options.renderWav = dir.file("out.wav");
-    options.fileTailSeconds = 0.1;
-    io.SetDevices(MakeDevices(options, io.Context()));
-    io.SetEngine(&engine);
+    FileRig rig(dir.file("dense.mid"), dir.file("out.wav"), 0.1);
+    AudioIO& io = rig.io;
     ASSERT_EQ(io.OpenMidiInput(""), 0);
     ASSERT_EQ(io.OpenAudioOutput(""), 0);
     kvtest::ResetAudioThreadAllocations();
@@ -69,7 +63,7 @@ TEST(DeviceAudioPath, TheFileDeviceRendersWithoutAllocatingInItsCallback)
     io.StopEngine();
     ASSERT_TRUE(done);
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
-    EXPECT_GE(engine.Events().size(), 600u);
+    EXPECT_GE(rig.engine.Events().size(), 600u);
 }
 
 } // namespace
