@@ -678,8 +678,8 @@ MXKnobType guitarKnobsArr[] = {
     N(635, "mdlh", 0, 1, 0, kPlaying), // chosen
     N(636, "mdrh", 0, 1, 1, kPlaying), // chosen, right hand follows the wheel
     E(637, "Brfn", 0, 5, 2, kPlaying, kBrfnNames), E(638, "BrFn", -1, 5, -1, kPlaying, kBrFnNames),
-    N(639, "brrg", 1, 12, 2, kPlaying), N(640, "brrD", 0, 12, 0, kPlaying), // id chosen
-    N(641, "brrG", -10, 4, 0, kPlaying), N(642, "brRD", -11, 4, -11, kPlaying), // id chosen
+    N(639, "brrg", 1, 12, 2, kPlaying), N(640, "brRg", 0, 12, 0, kPlaying), // id as the editor parameters give it
+    N(641, "brrG", -10, 4, 0, kPlaying), N(642, "brRG", -11, 4, -11, kPlaying), // id as the editor parameters give it
     N(643, "brlh", 0, 1, 0, kPlaying), // chosen
     N(644, "brrh", 0, 1, 1, kPlaying), // chosen, right hand follows the breath
     N(645, "brzz", 0, 8191, 0, kPlaying), // default chosen

@@ -38,6 +38,7 @@
 // Thread roles are given per function.
 #include "base/CriticalSection.h"
 #include "base/MXEffect.h"
+#include "base/MXPresets.h"
 #include "chords/UserChordMapsMan.h"
 #include "guitar/GuitarEngine.h"
 #include "plugin/Config.h"

@@ -1,6 +1,8 @@
 // The editor parameter table and its reverse map, both fixed at compile time.
 #include "plugin/QelPars.h"
 
+#include <cstddef>
+
 using plugin::config::kKnobIndexes;
 using plugin::config::kNoQelPar;
 using plugin::config::kQelPars;
@@ -276,7 +278,7 @@ constexpr std::array<int32_t, kKnobIndexes> BuildReverseMap()
     for (int32_t& entry : map)
         entry = kNoQelPar;
     for (int p = 0; p < kQelPars; ++p)
-        map[static_cast<size_t>(gEQelPars2PrivPars[p].knob)] = p;
+        map[static_cast<std::size_t>(gEQelPars2PrivPars[p].knob)] = p;
     return map;
 }
 
