@@ -3,6 +3,7 @@
 #include "plugin/QelEffect.h"
 
 #include "guitar/GuitarKnobs.h"
+#include "guitar/KnobIds.h"
 
 #include <cstring>
 
@@ -20,28 +21,20 @@ bool IsManualSlot(int slot)
     return slot >= 0 && slot < kManualSlots;
 }
 
-long CtrlKnob(int slot, int field)
-{
-    return kCtrlFirstKnob + static_cast<long>(slot) * kCtrlSlotKnobs + field;
-}
+using gk::SlotKnob;
 
+// The manual effect's on knob (field 0) and its values (1..3).
 long ManualKnob(int slot, int field)
 {
-    return kManualFirstKnob + static_cast<long>(slot) * kManualSlotKnobs + field;
+    return gk::FxKnob(slot, field);
 }
 
-// Fields of an effect-control slot.
-constexpr int kFx = 0;
-constexpr int kOn = 1;
-constexpr int kAttr3 = 2;
-constexpr int kAttr0 = 3;
-constexpr int kParam0 = 6;
-// The knob of attribute 0..3, or -1.
+// The knob of attribute 0..3 (toggle, hold, key plays, shown state), or -1.
 long AttrKnob(int slot, int attr)
 {
     if (attr >= 0 && attr <= 2)
-        return CtrlKnob(slot, kAttr0 + attr);
-    return attr == 3 ? CtrlKnob(slot, kAttr3) : -1;
+        return SlotKnob(slot, gk::kSlotToggle + attr);
+    return attr == 3 ? SlotKnob(slot, gk::kSlotState) : -1;
 }
 
 // Hands each preset name on to a delegate the caller keeps.
@@ -70,37 +63,37 @@ long TextValue(const char* text)
 
 int QelEffect::FxControl_Fx(int slot)
 {
-    return IsCtrlSlot(slot) && mKnobs ? static_cast<int>(Knob(CtrlKnob(slot, kFx))) : -1;
+    return IsCtrlSlot(slot) && mKnobs ? static_cast<int>(Knob(SlotKnob(slot, gk::kSlotEffect))) : -1;
 }
 
 void QelEffect::FxControl_SetFx(int slot, int fx)
 {
     if (IsCtrlSlot(slot))
-        SetKnob(CtrlKnob(slot, kFx), fx);
+        SetKnob(SlotKnob(slot, gk::kSlotEffect), fx);
 }
 
 bool QelEffect::FxControl_IsOn(int slot)
 {
-    return IsCtrlSlot(slot) && Knob(CtrlKnob(slot, kOn)) != 0;
+    return IsCtrlSlot(slot) && Knob(SlotKnob(slot, gk::kSlotOn)) != 0;
 }
 
 void QelEffect::FxControl_SetOn(int slot, bool on)
 {
     if (IsCtrlSlot(slot))
-        SetKnob(CtrlKnob(slot, kOn), on ? 1 : 0);
+        SetKnob(SlotKnob(slot, gk::kSlotOn), on ? 1 : 0);
 }
 
 int QelEffect::FxControl_Param(int slot, int i)
 {
     if (!IsCtrlSlot(slot) || i < 0 || i >= kCtrlParams)
         return 0;
-    return static_cast<int>(Knob(CtrlKnob(slot, kParam0 + i)));
+    return static_cast<int>(Knob(SlotKnob(slot, gk::kSlotP + i)));
 }
 
 void QelEffect::FxControl_SetParam(int slot, int i, int value)
 {
     if (IsCtrlSlot(slot) && i >= 0 && i < kCtrlParams)
-        SetKnob(CtrlKnob(slot, kParam0 + i), value);
+        SetKnob(SlotKnob(slot, gk::kSlotP + i), value);
 }
 
 bool QelEffect::FxControl_HasAttr(int slot, int attr)

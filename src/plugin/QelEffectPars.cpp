@@ -2,6 +2,8 @@
 // sets of the play modes, display texts, and the conversion of old acoustic settings.
 #include "plugin/QelEffect.h"
 
+#include "guitar/KnobIds.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -228,15 +230,12 @@ constexpr OldVelocityFx kOldSlideDown {19, kQelSlideDownSteps, kQelSlideDownTime
 constexpr OldVelocityFx kOldBendUp {21, kQelBendSteps, kQelBendTime, kQelBendVelocity};
 constexpr OldVelocityFx kOldBendDown {22, kQelReleaseBendSteps, kQelReleaseBendTime, kQelReleaseBendVelocity};
 
-constexpr long SlotKnob(int slot, int field)
-{
-    return kCtrlFirstKnob + static_cast<long>(slot) * kCtrlSlotKnobs + field;
-}
-constexpr int kFieldFx = 0;
-constexpr int kFieldOn = 1;
-constexpr int kFieldAttr2 = 5;
-constexpr int kFieldParam0 = 6;
-constexpr int kFieldParam1 = 7;
+using gk::SlotKnob;
+constexpr int kFieldFx = gk::kSlotEffect;
+constexpr int kFieldOn = gk::kSlotOn;
+constexpr int kFieldAttr2 = gk::kSlotKeyPlays;
+constexpr int kFieldParam0 = gk::kSlotP;
+constexpr int kFieldParam1 = gk::kSlotQ;
 
 // Old settings are read from the value set of mode 1.
 constexpr int kOldSet = 1;

@@ -135,10 +135,11 @@ struct EffectRig {
     TestEffect effect;
 };
 
-// Records what the effect's events report, in order.
+// Records what the effect's events report, in order. Equal only to itself.
 template<class T> struct Heard : Zorvanta::Delegate1<T>, Zorvanta::Object {
     int32_t keepRef() override { return Object::keepRef(); }
     int32_t releaseRef() override { return Object::releaseRef(); }
+    bool equals_to(const Zorvanta::AbstractDelegate& other) const override { return &other == this; }
     void operator()(T value) override { values.push_back(value); }
     std::vector<T> values;
 };

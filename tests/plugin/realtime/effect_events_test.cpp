@@ -18,10 +18,12 @@ using Zorvanta::Ref;
 
 namespace {
 
-// Counts what it hears without allocating.
+// Counts what it hears without allocating. Equal only to itself, so that removing the
+// editor's short-lived counters leaves the long-lived ones in place.
 template<class T> struct Counter : Zorvanta::Delegate1<T>, Zorvanta::Object {
     int32_t keepRef() override { return Object::keepRef(); }
     int32_t releaseRef() override { return Object::releaseRef(); }
+    bool equals_to(const Zorvanta::AbstractDelegate& other) const override { return &other == this; }
     void operator()(T) override { count.fetch_add(1, std::memory_order_relaxed); }
     std::atomic<int> count {0};
 };
@@ -99,6 +101,7 @@ TEST(EffectEventsThreads, TheAudioThreadsEventsNeitherWaitNorAllocateWhileListen
             e.RemovePlaybackEventListener(p);
             e.RemoveStrokeNameListener(s);
             e.RemoveParChangedDelegate(q);
+            std::this_thread::yield();
         }
     });
 
