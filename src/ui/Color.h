@@ -1,7 +1,7 @@
 #pragma once
 // Zorvanta::Color: an RGBA colour of four floats from 0 to 1, copied by value.
 //
-// Thread roles: a plain value [any].
+// Thread roles: a plain value [any]; the named colours are constants.
 
 #include <cstdint>
 
@@ -19,6 +19,18 @@ public:
     constexpr Color(const Color&) = default;
     constexpr Color& operator=(const Color&) = default;
 
+    static const Color Black;
+    static const Color Grey;
+    static const Color White;
+    static const Color Red;
+    static const Color Yellow;
+    static const Color Green;
+    static const Color Cyan;
+    static const Color Blue;
+    static const Color Magenta;
+
+    // Each component clamped to 0..255 and divided by 255; alpha 1.
+    void SetRGB(int r, int g, int b);
     // Components from 0 to 1, used unchanged.
     void SetRGBA(float r, float g, float b, float a)
     {
@@ -28,15 +40,21 @@ public:
         mAlpha = a;
     }
 
-    float Red() const { return mRed; }
-    float Green() const { return mGreen; }
-    float Blue() const { return mBlue; }
-    float Alpha() const { return mAlpha; }
+    float RedValue() const { return mRed; }
+    float GreenValue() const { return mGreen; }
+    float BlueValue() const { return mBlue; }
+    float AlphaValue() const { return mAlpha; }
 
     // A component times 255, rounded, low eight bits.
     int R() const { return ToByte(mRed); }
     int G() const { return ToByte(mGreen); }
     int B() const { return ToByte(mBlue); }
+
+    // Red, green and blue times f; alpha kept; not clamped.
+    void MultiplyBrightness(float f);
+    Color CopyWithBrightness(float f) const;
+    // Every component becomes f × this + (1 − f) × other; not clamped.
+    void MixWithColor(const Color& other, float f);
 
     friend bool operator==(const Color& a, const Color& b)
     {

@@ -10,6 +10,18 @@
 // pen or brush of that colour; a form without a tool (or with a null pen or brush) uses
 // the context's, creating a black one of width 1 the first time.
 //
+// Pixel rules: each operation saves and restores the cairo state. Rectangles, ovals, text
+// and bitmaps are clipped to the clip region; lines, polylines and polygons to its
+// bounding box. A fill of (x, y, w, h) covers pixels x to x + w − 1 and y to y + h − 1
+// exactly. Outlines are stroked on the path inset by half a pixel, so a one-pixel pen
+// paints the outermost ring inside the rectangle. Lines run through pixel centres with
+// square ends, and DrawLine leaves out its end pixel whichever way it runs. Everything
+// is anti-aliased.
+//
+// Text: toolkit text is UTF-8. Invalid sequences are drawn as U+FFFD; a length that cuts
+// a character ends before it. One line is laid out per call, by the context's
+// TextBackend (Pango unless a test installs another).
+//
 // Thread roles: UI thread only; a context belongs to one paint.
 
 #include "base/Object.h"
@@ -19,12 +31,14 @@
 #include "ui/Tools.h"
 
 #include <cstdint>
+#include <string>
 
 typedef struct _cairo cairo_t;
 
 namespace Zorvanta {
 
 class Bitmap;
+class TextBackend;
 
 // Stored and handed to bitmap copies, which ignore it.
 using RasterOperation = int32_t;
@@ -89,6 +103,9 @@ public:
     virtual void GetTool(Font*& font);
     virtual void SetTool(Font* font);
     virtual ~GraphicsContext();
+    // Draws the source part of bitmap's image (image pixels, inside the image) scaled onto
+    // destination (pane coordinates), with the given opacity. Bitmaps draw through this.
+    virtual void DrawImage(Bitmap& bitmap, const Rect& source, const Rect& destination, float alpha);
 
     // Origin, added to every pane-local coordinate.
     void SetOrigin(int x, int y) { mOrigin = Point(x, y); }
@@ -116,6 +133,15 @@ public:
     Pen* CurrentPen() const { return mPen; }
     Brush* CurrentBrush() const { return mBrush; }
 
+    // Clips the cairo_t to the clip region (root coordinates), for callers that draw
+    // paths themselves; they save and restore the cairo state around it.
+    void ApplyClipping();
+    void apply_clip_no_translate() { ApplyClipping(); }
+
+    // The backend that measures and draws text; none set means TextBackend::Default().
+    void SetTextBackend(TextBackend* backend) { mTextBackend = backend; }
+    TextBackend& GetTextBackend();
+
     bool IsFlipped() const { return mFlipped; }
     void SetFlipped(bool flipped) { mFlipped = flipped; }
     // The cairo context, for callers that draw paths themselves; null when the context
@@ -129,8 +155,15 @@ protected:
     // The given tool, or the context's when it is null.
     Pen& pen_or_default(Pen* pen) { return pen ? *pen : get_pen(); }
     Brush& brush_or_default(Brush* brush) { return brush ? *brush : get_brush(); }
+    // The context's font, set to the default one first when it has none.
+    Font& ensure_font();
 
 private:
+    class Scope;
+    // Draws one cleaned line with its baseline starting at (x, y), pane coordinates.
+    void drawLine(double x, double y, const std::string& utf8);
+    void clipTo(bool boundingBoxOnly);
+
     Ref<Pen> mPen;
     Ref<Brush> mBrush;
     Ref<Font> mFont;
@@ -141,6 +174,7 @@ private:
     Region mClip;
     bool mOwnsContext;
     bool mFlipped = true;
+    TextBackend* mTextBackend = nullptr;
 };
 
 // Selects a tool into a context for the length of a scope, and the one that was current

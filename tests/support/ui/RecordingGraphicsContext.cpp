@@ -6,9 +6,12 @@ using namespace Zorvanta;
 
 namespace kvtest {
 
-RecordingGraphicsContext::RecordingGraphicsContext() : GraphicsContext(nullptr, false) {}
+RecordingGraphicsContext::RecordingGraphicsContext() : GraphicsContext(nullptr, false) { SetTextBackend(&text); }
 
-RecordingGraphicsContext::RecordingGraphicsContext(const Rect& clip) : GraphicsContext(nullptr, clip, false) {}
+RecordingGraphicsContext::RecordingGraphicsContext(const Rect& clip) : GraphicsContext(nullptr, clip, false)
+{
+    SetTextBackend(&text);
+}
 
 std::vector<DrawCall> RecordingGraphicsContext::Of(DrawCall::Kind kind) const
 {
@@ -103,34 +106,13 @@ void RecordingGraphicsContext::DrawString(const Rect& r, const char* text, int l
     Text(DrawCall::kString, r, text, length, flags);
 }
 
-void RecordingGraphicsContext::DrawBitmap(const Rect& destination, Bitmap* bitmap)
+void RecordingGraphicsContext::DrawImage(Bitmap& bitmap, const Rect& source, const Rect& destination, float alpha)
 {
-    if (!bitmap)
-        return;
     DrawCall c = Begin(DrawCall::kBitmap);
     c.rect = destination.Moved(GetOrigin());
-    c.bitmap = bitmap;
-    calls.push_back(c);
-}
-
-void RecordingGraphicsContext::DrawBitmap(Point topLeft, Bitmap* bitmap)
-{
-    if (!bitmap)
-        return;
-    DrawCall c = Begin(DrawCall::kBitmap);
-    c.rect = Rect(topLeft + GetOrigin(), Size());
-    c.bitmap = bitmap;
-    calls.push_back(c);
-}
-
-void RecordingGraphicsContext::DrawBitmap(Point topLeft, Bitmap* bitmap, const Rect& source)
-{
-    if (!bitmap)
-        return;
-    DrawCall c = Begin(DrawCall::kBitmap);
-    c.rect = Rect(topLeft + GetOrigin(), source.GetSize());
-    c.bitmap = bitmap;
+    c.bitmap = &bitmap;
     c.source = source;
+    c.alpha = alpha;
     calls.push_back(c);
 }
 

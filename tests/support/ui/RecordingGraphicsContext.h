@@ -1,8 +1,10 @@
 #pragma once
 // A drawing context that records what panes draw instead of rasterising it: each call
 // with its resolved arguments (root coordinates, colour, text and font, bitmap and
-// source rectangle) and the clip in force.
+// source rectangle) and the clip in force. Text is measured with fixed metrics
+// (FakeTextBackend), so widget tests never depend on fonts.
 
+#include "ui/FakeTextBackend.h"
 #include "ui/GraphicsContext.h"
 
 #include <string>
@@ -39,6 +41,7 @@ struct DrawCall {
     int flags = 0;
     Zorvanta::Bitmap* bitmap = nullptr;
     Zorvanta::Rect source;
+    float alpha = 1.0f;
     // The clip region's bounding rectangle, and whether the region is that rectangle.
     Zorvanta::Rect clip;
     bool clipIsRect = true;
@@ -49,7 +52,6 @@ public:
     RecordingGraphicsContext();
     explicit RecordingGraphicsContext(const Zorvanta::Rect& clip);
 
-    using GraphicsContext::DrawBitmap;
     using GraphicsContext::DrawLine;
     using GraphicsContext::DrawOval;
     using GraphicsContext::DrawPolygon;
@@ -71,11 +73,13 @@ public:
     void FillPolygon(const Zorvanta::Point* points, int count, Zorvanta::Brush* brush) override;
     void DrawStringAt(const Zorvanta::Point& baseline, const char* text, int length) override;
     void DrawString(const Zorvanta::Rect& r, const char* text, int length, int flags) override;
-    void DrawBitmap(const Zorvanta::Rect& destination, Zorvanta::Bitmap* bitmap) override;
-    void DrawBitmap(Zorvanta::Point topLeft, Zorvanta::Bitmap* bitmap) override;
-    void DrawBitmap(Zorvanta::Point topLeft, Zorvanta::Bitmap* bitmap, const Zorvanta::Rect& source) override;
+    // Every bitmap drawing ends here: the destination in root coordinates, the source
+    // part of the image and the opacity.
+    void DrawImage(Zorvanta::Bitmap& bitmap, const Zorvanta::Rect& source, const Zorvanta::Rect& destination,
+        float alpha) override;
 
     std::vector<DrawCall> calls;
+    FakeTextBackend text;
     // The calls of one kind, in order.
     std::vector<DrawCall> Of(DrawCall::Kind kind) const;
 

@@ -5,6 +5,8 @@
 #include "ui/RecordingGraphicsContext.h"
 #include "ui/ScriptedTextEditor.h"
 
+#include <cairo.h>
+
 using namespace Zorvanta;
 
 namespace kvtest {
@@ -210,5 +212,25 @@ bool TestRootPane::SendDrag(int action, int x, int y, const DragPayload* payload
 }
 
 void TestRootPane::PaintInto(RecordingGraphicsContext& gc) { OnDraw(gc); }
+
+TestImage TestRootPane::Paint(const Rect& r)
+{
+    const Rect& frame = Frame();
+    if (mImage.Width() != frame.width || mImage.Height() != frame.height)
+        mImage = TestImage::Blank(frame.width, frame.height);
+    cairo_t* cr = cairo_create(mImage.Surface());
+    if (!r.IsEmpty()) {
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
+    }
+    {
+        GraphicsContext gc(cr, r.IsEmpty() ? Rect(0, 0, frame.width, frame.height) : r, true);
+        Ref<Font> standard = Font::Create("Helvetica Neue", "9pt", Font::Style(-1));
+        AutoTool<Font> font(gc, standard.get());
+        OnDraw(gc);
+    }
+    cairo_surface_flush(mImage.Surface());
+    return mImage;
+}
 
 } // namespace kvtest

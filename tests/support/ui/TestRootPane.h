@@ -8,6 +8,7 @@
 // - Menus and alerts answer from scripts (a menu closes without a choice, −1, when its
 //   script is empty; an alert answers 0); drags and dragged files are recorded.
 // - Its timers run only when the test ticks them: Tick(n) runs n ticks of 10 ms.
+// - It paints into an off-screen ARGB32 image (Paint) or a recording context.
 // - The UI thread is the thread that made it, until the test sets another.
 // - While it lives, in-place editors are ScriptedTextEditors and clip data is
 //   RecordingClipData.
@@ -16,6 +17,7 @@
 
 #include "ui/Menu.h"
 #include "ui/RootPane.h"
+#include "ui/TestImage.h"
 
 #include <deque>
 #include <map>
@@ -108,8 +110,12 @@ public:
     // Answers whether a pane accepted the drag.
     bool SendDrag(int action, int x, int y, const DragPayload* payload = nullptr);
 
-    // Paints the whole root (or r) into a recording context.
+    // Paints the tree into a recording context.
     void PaintInto(RecordingGraphicsContext& gc);
+    // Paints r (the whole root when empty) of the tree into the root's off-screen ARGB32
+    // image, which keeps what earlier paints left, with the window's standard font
+    // ("Helvetica Neue" "9pt") as the context's font; answers the image.
+    TestImage Paint(const Zorvanta::Rect& r = Zorvanta::Rect());
 
     // Scripts and records.
     struct ShownMenu {
@@ -136,6 +142,7 @@ public:
 
 private:
     bool mCapture = false;
+    TestImage mImage;
 };
 
 } // namespace kvtest
