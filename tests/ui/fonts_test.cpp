@@ -1,12 +1,12 @@
 #include "ui/FakeTextBackend.h"
 #include "ui/GraphicsContext.h"
+#include "ui/TestImage.h"
 #include "ui/TextBackend.h"
 
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
 #include <numbers>
-#include <sys/stat.h>
 
 using namespace Zorvanta;
 
@@ -96,8 +96,7 @@ TEST(Font, ConstructorsTakeFacesFromTypesAndContextsAndAnglesInDegrees)
 
 TEST(PangoText, TheEditorsFacesResolveToTheirLiberationStandIns)
 {
-    struct stat st;
-    if (::stat("/usr/share/fonts/truetype/liberation2", &st) != 0)
+    if (!kvtest::GoldenFontsAvailable())
         GTEST_SKIP() << "fonts-liberation2 is not installed";
     PangoTextBackend pango;
     struct Case {

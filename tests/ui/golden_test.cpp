@@ -2,11 +2,9 @@
 #include "ui/GraphicsContext.h"
 #include "ui/Pane.h"
 #include "ui/TestRootPane.h"
-#include "ui/TextBackend.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 using namespace Zorvanta;
 using kvtest::TestRootPane;
@@ -25,20 +23,13 @@ struct Caption : Pane {
     }
 };
 
-bool HaveLiberation()
-{
-    struct stat st;
-    return ::stat("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", &st) == 0;
-}
-
 } // namespace
 
 TEST(GoldenImages, CaptionsInTheEditorsFacesMatchTheirGoldenImage)
 {
-    if (!HaveLiberation())
+    if (!kvtest::GoldenFontsAvailable())
         GTEST_SKIP() << "fonts-liberation2 is not installed";
-    PangoTextBackend pinned(KAVELIN_UI_GOLDEN_FONTS);
-    kvtest::DefaultTextBackend use(pinned);
+    kvtest::DefaultTextBackend use(kvtest::GoldenFonts());
 
     Caption regular("Regular caption", Font::Create("Helvetica", "9pt", Font::kRegular));
     Caption bold("Bold caption", Font::Create("Helvetica", "9pt", Font::kBold));

@@ -1,6 +1,9 @@
 #include "ui/TestImage.h"
 
+#include "ui/TextBackend.h"
+
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -96,6 +99,18 @@ int TestImage::Count(const std::function<bool(uint32_t)>& test) const
 bool TestImage::WritePng(const std::string& path) const
 {
     return mSurface && cairo_surface_write_to_png(mSurface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+bool GoldenFontsAvailable()
+{
+    struct stat st;
+    return ::stat("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", &st) == 0;
+}
+
+Zorvanta::TextBackend& GoldenFonts()
+{
+    static Zorvanta::PangoTextBackend pinned(KAVELIN_UI_GOLDEN_DIR "/fonts.conf");
+    return pinned;
 }
 
 ::testing::AssertionResult MatchesGolden(

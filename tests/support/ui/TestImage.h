@@ -16,6 +16,10 @@
 
 typedef struct _cairo_surface cairo_surface_t;
 
+namespace Zorvanta {
+class TextBackend;
+}
+
 namespace kvtest {
 
 class TestImage {
@@ -54,6 +58,12 @@ public:
 private:
     cairo_surface_t* mSurface = nullptr;
 };
+
+// The text backend of golden images: Pango over tests/ui/golden/fonts.conf (Liberation
+// only, unhinted). GoldenFontsAvailable tells whether those fonts are installed; tests
+// skip, saying so, when they are not.
+bool GoldenFontsAvailable();
+Zorvanta::TextBackend& GoldenFonts();
 
 // Whether image matches the golden PNG tests/ui/golden/<name>.png. On a mismatch the
 // image is written next to the temporary folder's <name>.actual.png and the message says
