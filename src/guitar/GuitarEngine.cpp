@@ -221,6 +221,8 @@ void GuitarEngine::Init(MXContext* context, MXEffect* effect)
     Hold hold(*this, Hold::kCall);
     MXEngine::Init(context, effect);
     mKnobs = effect ? static_cast<CGuitarKnobs*>(effect->GetKnobs()) : nullptr;
+    if (mKnobs)
+        mKnobs->SetTransposeSource(&mEngines[0]);
     for (int i = 0; i < kEngines; ++i) {
         mEngines[i].Init(mKnobs, this);
         mEngines[i].SetStringIndex(i - 1);

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <memory>
 
+class CQBEngine;
 class MXApp;
 class MXEffect;
 
@@ -72,15 +73,73 @@ public:
     MXEffect* GetOwner() const { return mOwner; }
 
     // --- Keyboard zones and key classes (GuitarKnobZones.cpp) ---------------------------
+    // Keys 0..127 are MIDI keys, 128..185 the special keys controllers and the Joystick
+    // mode send; a key outside 0..185 lies in no zone. Zone bounds are relative keys: see
+    // rel2absKey. Out-parameters receive a zone's absolute bounds and key filter (1 all
+    // keys, 2 black, 3 white) whether or not the key lies in it.
+
+    // The keyboard zones, each a switch, left and right bound and key filter knob.
+    enum Zone { kZoneP, kZoneS, kZoneB, kZoneR, kZone1, kZone2, kZoneK, kZoneA };
+    static constexpr long ZoneKnob(Zone zone) { return kZoneKnobs[zone]; }
+
     // The lowest and highest key of the player's keyboard (knobs 76 and 77).
     int getKbdLeft() const { return static_cast<int>(p(76)); }
     int GetKbdRight() const { return static_cast<int>(p(77)); }
+    static bool isPatternKey(int key) { return static_cast<unsigned>(key) < 23; }
+    static bool isSpecialKey(int key) { return key >= 128 && key <= 185; }
+    static bool isBlack(int key);
+    static bool isBWOkey(int key, int filter);
+    static int nearestBlack(int key);
+    static int nearestWhite(int key);
+    static int nearestDownBlack(int key);
+    static int nearestDownWhite(int key);
+    bool isIntervalMode() const;
+    static bool isInZoneAbs(int key, int left, int right, int filter);
+    bool isInZone(
+        int key, int relLeft, int relRight, int filter, int& left, int& right, int& filterOut) const;
+    bool isInZone(int key, int relLeft, int relRight, int filter) const;
+    // Whether zone z is on and holds the key; its bounds and filter go to the out-parameters.
+    bool isInZone(Zone zone, int key, int& left, int& right, int& filter) const;
+    bool isInZone(Zone zone, int key) const;
+    // Relative key to absolute: from C0 (the octave start at or below knob 76) for r > 0
+    // and for a left bound r = 0, else from C1 (the octave start at or above knob 77).
+    int rel2absKey(int rel, bool isLeft) const;
+    int abs2relKey(int key, bool isLeft) const;
+    int getLeftStrokeKey() const;
+    // The key from which playing keys start (below it: chord keys).
+    int getSplit() const;
+    int getLeftStringKey() const;
+    int getVirtLeftStringKey() const;
+    int getRightStringKey() const;
+    bool isVirtPickChordKey(int key) const;
+    bool isRealPickChordKey(int key) const;
     // Whether a key lies in the strum-test zone; whether it plays strings.
     bool isTestingStrumKey(int key) const;
     bool isStrings(int key) const;
+    bool isBass1Key(int key) const;
+    bool isBass2Key(int key) const;
+    // The strum-test zone: lo relative to C0, hi absolute.
+    void getTestingStrumOff(int& lo, int& hi) const;
+    void getChordZoneLR(int& left, int& right) const;
+    bool isIntervalStrumKey(int key) const;
+    bool isSmartStrumChangeChordBass(int key) const;
+    // The key-switch index of a key (3.. for the low switches, 19..35 for the high), -1 none.
+    int GetKeySwitchIdx(int key) const;
+    // The zone code the input pipeline dispatches a key by (see GuitarKnobZones.cpp).
+    int FindKbdZone(int key, int& left, int& right, int& filter) const;
+    int FindKbdZone(int key) const;
+
+    // [control] The engine whose effect transposition the zones follow (the main engine);
+    // none: no transposition.
+    void SetTransposeSource(const CQBEngine* engine) { mTransposeSource = engine; }
 
 private:
+    static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
+    int PlayMode() const { return static_cast<int>(p(364)); }
+    int Transpose() const;
+
     MXEffect* mOwner;
+    const CQBEngine* mTransposeSource = nullptr;
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };
