@@ -387,7 +387,7 @@ MXKnobType guitarKnobsArr[] = {
     // string-key tables
     N(318, "elmd", 0, 1, 1, kOutput), // the engine also accepts 2
     N(319, "strn", 6, 9, 6, kPlaying), // chosen, strings of the model
-    N(320, "KSon", 0, 1, 1, kOutput), N(321, "CdRc", 0, 1, 1, kPlaying), // chosen, chord recognition on
+    N(320, "KSon", 0, 1, 1, kOutput), N(321, "CdRc", 0, 1, 0, kPlaying), // chosen; the editor switches it on
     N(322, "SlOn", 0, 1, 0, kOutput), N(323, "SlSt", -5, 5, 2, kOutput), N(324, "SlTm", 40, 500, 90, kOutput),
     N(325, "KBp ", 0, 1, 1, kPlaying), N(326, "KBpl", -127, 127, 0, kPlaying), // range chosen
     N(327, "KBpr", -127, 127, 2, kPlaying), // range chosen

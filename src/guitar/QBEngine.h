@@ -15,6 +15,8 @@
 //                          pedal bits, solo range, Joystick mode)
 //   QBEngineKnobs.cpp      initialisation and the reactions to knob and preset changes
 //   QBEngineInput.cpp      the input pipeline: packets into keys, pedals and controllers
+//   QBEngineOutput.cpp     the voice queue and the output chain to the host
+//   QBEngineStrokeKeys.cpp stroke-key reading
 //   QBEngineTimer.cpp      the timer step: everything due later
 //   QBEngineChordHand.cpp  chords held, recognised and set from outside
 //   QBEngineEffects.cpp    effects, controller-effect slots, pedals and bender
@@ -22,7 +24,9 @@
 //   QBEngineStrum.cpp      string voicing and strum parts
 //   QBEngineTransport.cpp  start, stop and loop
 // The records and their timed lists are in QBEngineRecords.h and TimedList.h. Parts not
-// built yet answer neutrally (no sound, no change) where they are marked so.
+// built yet answer neutrally (no sound, no change) where they are marked so; the ones
+// another part of the engine calls are virtual (marked [seam]), so that a test double can
+// stand in for them until they are built, and can still watch them afterwards.
 //
 // Thread roles: every operation runs under GuitarEngine's engine lock (see the handshake
 // in GuitarEngine.h), on the audio thread unless marked [control]. The engine takes no
@@ -39,6 +43,7 @@
 #include "base/MfxEvent.h"
 #include "chords/UserChordMap.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CGuitarKnobs;
@@ -223,9 +228,60 @@ public:
     void setJoystickMode(int mode);
 
     // --- QBEngineInput.cpp ----------------------------------------------------------
+    // The front door of every packet routed to this engine: activity meter, direct mode
+    // (knob 11), input transposition (knob 693: a key it takes outside 0..127 is dropped,
+    // so it never lands on a special key), display events and the held-key count
+    // (knob 314), then readHook.
     void OnInput(const MXMidiPkt& pkt, bool flag);
-    // One packed message straight into the packet dispatch.
+    // One packed message (lowest byte the status) straight into readHook.
     void OnMidiEvent(unsigned int packet);
+    // The dispatcher by message kind and, for notes, by keyboard zone (CGuitarKnobs::
+    // FindKbdZone). Besides MIDI it takes the engine's own statuses, by high nibble: 0/1
+    // a raw note off/on for direct output, 2/3 a note off/on of string n (the low nibble),
+    // 4/5 a note off/on to be played later, and the whole byte 0xF4, a chord by number
+    // (data 1 root, data 2 type). May change the packet. Keys outside 0..185 go nowhere.
+    void readHook(MXMidiPkt& pkt);
+    // The note-on of the feedback key 162.
+    void doFeedbacker(int velocity);
+    bool lastInputFlag() const { return mLastInputFlag; }
+    // The last sustain-pedal value after its polarity knob (657), and the modulation.
+    int sustainValue() const { return mSustainValue; }
+    int modulationValue() const { return mModulation; }
+    int pedalCounter() const { return mPedalCounter; }
+    // The notes posted to be played later, for the timer (kept in the engine's ring).
+    template<class F> bool drainDeferredNotes(F&& f) { return gRTRing.TryDrain(static_cast<F&&>(f)); }
+
+    // --- QBEngineOutput.cpp ---------------------------------------------------------
+    // Every packet the engine makes leaves through one chain: send3Trans (voice shaping),
+    // send3 (clamping, keyboard display), writePacket (channel dubbing), writePacket_
+    // (per-channel transforms and velocity curves), out (activity meter, then the host).
+    // Stamps are the host's output stamps (IQBEngineHost::GetHMidiOut).
+    void out(const MXMidiPkt& pkt, unsigned long stamp);
+    void writePacket_(MXMidiPkt& pkt, unsigned long stamp);
+    void writePacket(MXMidiPkt& pkt, unsigned long stamp);
+    // Notes limited to 0..the highest pitch, other first data bytes to 0..127, second data
+    // bytes to 1..127 (a note-off or controller value of 0 leaves as 1).
+    void send3(int status, int d1, int d2, unsigned long stamp);
+    // Controller 95 (wah) or 11 (expression) on all 16 channels.
+    void sendWahWah(int value);
+    void sendExpression(int value);
+    // The sampler's wah switch and mode, when they changed (or when forced).
+    void sendWahWah(bool force);
+    // A fret noise with this velocity; the timer ends it.
+    void FretNoiseOn(int velocity);
+    // The harmonics number (1..6) of a right-hand effect 1..6; 0 for any other.
+    static int fx2harmonics(int fx);
+    // Per MIDI channel: level 1..6, a value not used, and an activity flag; shared by every
+    // engine of the process and read by the editor's meters [any].
+    struct MidiMeterT {
+        std::atomic<int16_t> level {6};
+        std::atomic<int16_t> unused {0};
+        std::atomic<int16_t> active {1};
+    };
+    static MidiMeterT gmidiin[16];
+    static MidiMeterT gmidiout[16];
+    // Raises a channel's meter for a packet whose last data byte is v.
+    static void meter(MidiMeterT* meters, const MXMidiPkt& pkt);
 
     // --- QBEngineTimer.cpp ----------------------------------------------------------
     void OnTimer();
@@ -237,25 +293,67 @@ public:
 
     // --- QBEngineChordHand.cpp ------------------------------------------------------
     void SetChord(const Kord& chord);
-    void SetChord(int root, int type, int bass, int position, int sign, int bassSign);
+    // [seam]
+    virtual void SetChord(int root, int type, int bass, int position, int sign, int bassSign);
     void SetFretChord(const char* frets);
     // [control] The fingering the engine would play for a standard chord.
     int Convert(const StdChord& chord, UserChord& frets);
     void GetStdChord(Kord& chord) const;
     bool handleUserChord(CChordConstructor& cc, int root, int type, int bass, int position, bool keepInput,
         bool engineMapOnly) const;
-    // Releases every key (and, with clearPressed, forgets presses not yet released).
-    void allKeysUp(bool clearPressed);
-    // Ends the chord hold.
-    void resetVudoDed();
+    // [seam] Releases every key (and, with clearPressed, forgets presses not yet released).
+    virtual void allKeysUp(bool clearPressed);
+    // [seam] Ends the chord hold and resets the mini chord.
+    virtual void resetVudoDed();
+    // [seam] The readers of the chord hand the input pipeline hands notes to, by zone:
+    // strumming keys (6), chord change (7, 8; left and right bounds of the zone and its key
+    // filter), the reset key (9), chord keys (12; true when a chord was read) and chord
+    // recognition keys (17); doInputCurve shapes a note's velocity first.
+    virtual void serveLeftStrokeKeyChange();
+    virtual void readStrumming(MXMidiPkt& pkt);
+    virtual void readChordChange(MXMidiPkt& pkt, int left, int right, int filter);
+    virtual void readResetKey(MXMidiPkt& pkt);
+    virtual bool readChord(MXMidiPkt& pkt);
+    virtual void readRecognizeChord(MXMidiPkt& pkt);
+    virtual void doInputCurve(MXMidiPkt& pkt);
+    // [seam] The voiced chord of a constructor as the playing code reads it: the voice
+    // count, a voice's pitch (-1 none), the string chosen for it (-1 free), the played
+    // voice that sounds a voice of gCC (the chord voice table; -1 none), the low strings
+    // taken by held notes, the bass-key note (-1 none) and the added bass pitch (-1 none).
+    // The chord constructor's voices stand behind them once it has them.
+    virtual int chordVoiceCount(const CChordConstructor& cc) const;
+    virtual int chordVoicePitch(const CChordConstructor& cc, int voice) const;
+    virtual int chordVoiceString(const CChordConstructor& cc, int voice) const;
+    virtual int chordVoiceSlot(int voice) const;
+    virtual void setChordVoiceSlot(int voice, int slot);
+    virtual int chordHeldCount() const;
+    virtual int chordBassNote() const;
+    virtual void setChordBassNote(int pitch, int shift);
+    virtual int chordAddedBassPitch(const CChordConstructor& cc) const;
 
     // --- QBEngineEffects.cpp --------------------------------------------------------
     bool isFxActive(int fx) const;
     int fxParameter(int fx, int i) const { return mFx[fx].par[i]; }
     // Whether controller-effect slot s is switched on (its switch-on time is set).
     bool isSlotOn(int slot) const;
-    void doCtrlFX(int slot, int value);
-    bool readSustPedal(short value, int bits);
+    // [seam] Drives controller-effect slot s with a controller or key value; true when
+    // it switched its effect on.
+    virtual bool doCtrlFX(int slot, int value);
+    // [seam] Ends (value 0) the effect fx a velocity slot (1 or 2) started.
+    virtual void doCtrlFX_(int slot, int fx, int value);
+    // [seam] The sustain pedal from one of its sources (bit flags); true when it took it.
+    virtual bool readSustPedal(short value, int bits);
+    // [seam] The pedals, bender, modulation, aftertouch and right-hand effect keys the
+    // input pipeline hands their messages to. readVolumePedal and adjustOptVoicesSust2
+    // answer true when they took the message (it is then not passed on).
+    virtual void readBender(int value, int channel);
+    virtual void readModul(int value, int channel, bool fromEffect);
+    virtual void readAtch(const MXMidiPkt& pkt);
+    virtual bool readVolumePedal(const MXMidiPkt& pkt);
+    virtual bool adjustOptVoicesSust2();
+    virtual void readEffect(int effect, int value);
+    // [seam] Sends the personal bend of note entry `note` of a key.
+    virtual void sendPersonalBend(int key, int note, bool force);
     void sustPedalBlink();
     void DisableBendModul(int key);
     bool isWahWah() const;
@@ -268,8 +366,25 @@ public:
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     int highestPitch() const;
     int lowestPitch() const;
+    // The multizone layout (0 none, 1..7) of solo keys.
+    int getSoloMultiZone() const;
+    // The sampler-key offset of a note (pitch + trans) played by voice slot `slot` (-1
+    // none) at a hand position (-1 the current one); fills ev when given.
+    int countMultiZoneTrans(
+        int layout, int pitch, int trans, int slot, SPlaybackEvent* ev, int position) const;
+
+    // --- QBEngineStrokeKeys.cpp -----------------------------------------------------
+    // [seam] A stroke key: the forced string (> 0 a string note, < 0 a string the key
+    // insists on, 0 none), whether it may strum now, and the channel it arrived on.
+    virtual void readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel);
 
     // --- QBEngineStrum.cpp ----------------------------------------------------------
+    // [seam] Key classes of the strumming code.
+    virtual bool isSmartStrumKey(int key) const;
+    virtual bool isNewSoloKey(int key) const;
+    // The time and key of the last strum (host milliseconds; -1 none), set by strumming.
+    int64_t lastStrumTime() const { return mLastStrumTime; }
+    int lastStrumKey() const { return mLastStrumKey; }
     void countBass12(short& bass1, short& bass2, short& pitch, const CChordConstructor* cc) const;
     // The string of strum column n.
     int gStrings(int column) const;
@@ -279,6 +394,11 @@ public:
     const PlVoicesArrT& voices() const { return gPlVoices; }
     const PlEchoVoicesArrT& echoVoices() const { return gPlEchoVoices; }
     const CChordConstructor& chordConstructor() const { return gCC; }
+
+protected:
+    // For the playing code and test doubles: the knob set and the host.
+    CGuitarKnobs* knobs() const { return gKnobs; }
+    IQBEngineHost* host() const { return gHost; }
 
 private:
     friend class UserChordMapReader;
@@ -308,6 +428,56 @@ private:
     int32_t gPosition = 0; // hand position (fret)
     bool mPlVoicesChanged = false; // published by the timer
     bool mBridgeMute = false;
+
+    // --- Input pipeline (QBEngineInput.cpp) ---------------------------------------------
+    void passOn(const MXMidiPkt& pkt);
+    void readControlChange(MXMidiPkt& pkt);
+    void resetInput();
+    void readSustainController(int raw);
+    void readNote(MXMidiPkt& pkt, int forcedString, bool stringNote, bool handled);
+    void readStrokeZone(MXMidiPkt& pkt, int forcedString, int channel);
+    void handleNRPN();
+    bool hasChangeModeFx() const;
+    void countPedal(bool down) { mPedalCounter += down ? 1 : -1; }
+
+    bool mLastInputFlag = false;
+    int16_t mDirectMode = 0; // knob 11 as seen last
+    int mNrpn[4] = {0, 0, 0, 0}; // parameter MSB, LSB, data MSB, LSB (CC 99, 98, 6, 38)
+    struct PanicT {
+        int mask = 0; // the lowest four playing keys held
+        int64_t lastPress = -1;
+        bool armed = false;
+    } mPanic;
+    bool mChannel16 = false;
+    int16_t mModulation = 0; // CC 1, or CC 2 negated
+    int16_t mVolume = 0;
+    int16_t mSustainRaw = 0;
+    int16_t mSustainValue = 0; // after the polarity knob
+    int16_t mCC13Raw = 0;
+    int16_t mCC13Value = 0;
+    int16_t mPressure = 0;
+    int mPedalCounter = 0;
+    int mAltPedalMode = 0; // 1 or 2 while the sustain pedal switches an alternate function
+    int mPendingModeSwitch = 0; // 1 or -1 while a pedal switched the play mode
+    int mModeSwitchRelease = 0; // the pedal level that switches it back
+    bool mSwitchingMode = false; // while the host changes the play mode for the pedal
+    int mVeloFxKey = -1; // the key whose velocity started slot 1 or 2
+    int mAutoString = -1; // the string chosen automatically; -1 none
+    int32_t mStringBends[guitar::config::kStrings] = {}; // per-string bends
+    int32_t mExtraBend = 0; // the string-select effect's bend
+    int mStrumDirLatch = 0; // the strumming zone's direction latch
+    int64_t mLastStrumTime = -1;
+    int mLastStrumKey = -1;
+
+    // --- Output state (QBEngineOutput.cpp) -----------------------------------------------
+    struct FretNoiseT {
+        int16_t channel = 0;
+        int16_t note = 0;
+        int16_t velocity = 0;
+        unsigned long stamp = 0;
+        int64_t offTime = 0; // host milliseconds of its note-off; 0 none
+    } mFretNoise;
+    int16_t mFretNoiseVelocity = 100;
 
     // --- Records and timed lists (QBEngineRecords.h) ------------------------------------
     PlVoicesArrT gPlVoices;
@@ -400,5 +570,6 @@ private:
     // --- Listeners and the packet ring ---------------------------------------------------
     Zorvanta::Event1<const Kord&> gChordRecognizeEvent;
     Zorvanta::Event1<const Kord&> gZuruvoveChordEvent;
+    // Notes posted to be played later (statuses 0x4n/0x5n); full drops.
     RTRing<MXMidiPkt, guitar::config::kEngineRingPackets> gRTRing;
 };

@@ -55,3 +55,79 @@ void CQBEngine::resetVudoDed()
 {
     // Not built yet: no chord is held.
 }
+
+// Not built yet: the chord hand's readers take their notes and change nothing.
+void CQBEngine::serveLeftStrokeKeyChange()
+{
+}
+
+void CQBEngine::readStrumming(MXMidiPkt&)
+{
+}
+
+void CQBEngine::readChordChange(MXMidiPkt&, int, int, int)
+{
+}
+
+void CQBEngine::readResetKey(MXMidiPkt&)
+{
+}
+
+bool CQBEngine::readChord(MXMidiPkt&)
+{
+    return false;
+}
+
+void CQBEngine::readRecognizeChord(MXMidiPkt&)
+{
+}
+
+void CQBEngine::doInputCurve(MXMidiPkt&)
+{
+}
+
+// --- The voiced chord --------------------------------------------------------------------
+// Not built yet: the chord constructor has no voices, so every chord is empty.
+
+int CQBEngine::chordVoiceCount(const CChordConstructor&) const
+{
+    return 0;
+}
+
+int CQBEngine::chordVoicePitch(const CChordConstructor&, int) const
+{
+    return -1;
+}
+
+int CQBEngine::chordVoiceString(const CChordConstructor&, int) const
+{
+    return -1;
+}
+
+int CQBEngine::chordVoiceSlot(int) const
+{
+    return -1;
+}
+
+void CQBEngine::setChordVoiceSlot(int, int)
+{
+}
+
+int CQBEngine::chordHeldCount() const
+{
+    return 0;
+}
+
+int CQBEngine::chordBassNote() const
+{
+    return -1;
+}
+
+void CQBEngine::setChordBassNote(int, int)
+{
+}
+
+int CQBEngine::chordAddedBassPitch(const CChordConstructor&) const
+{
+    return -1;
+}

@@ -23,9 +23,47 @@ int CQBEngine::getFXTranspose() const
     return trans;
 }
 
-void CQBEngine::doCtrlFX(int, int)
+bool CQBEngine::doCtrlFX(int, int)
 {
     // Not built yet: controller slots switch nothing.
+    return false;
+}
+
+void CQBEngine::doCtrlFX_(int, int, int)
+{
+    // Not built yet: no velocity slot starts an effect.
+}
+
+// Not built yet: the pedals, bender, modulation, aftertouch and effect keys take their
+// messages and change nothing.
+void CQBEngine::readBender(int, int)
+{
+}
+
+void CQBEngine::readModul(int, int, bool)
+{
+}
+
+void CQBEngine::readAtch(const MXMidiPkt&)
+{
+}
+
+bool CQBEngine::readVolumePedal(const MXMidiPkt&)
+{
+    return false;
+}
+
+bool CQBEngine::adjustOptVoicesSust2()
+{
+    return false;
+}
+
+void CQBEngine::readEffect(int, int)
+{
+}
+
+void CQBEngine::sendPersonalBend(int, int, bool)
+{
 }
 
 bool CQBEngine::readSustPedal(short, int)

@@ -39,3 +39,14 @@ int CQBEngine::lowestPitch() const
 {
     return 0;
 }
+
+int CQBEngine::getSoloMultiZone() const
+{
+    // Not built yet: no multizone layout.
+    return 0;
+}
+
+int CQBEngine::countMultiZoneTrans(int, int, int, int, SPlaybackEvent*, int) const
+{
+    return 0;
+}

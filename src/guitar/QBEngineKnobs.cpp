@@ -32,6 +32,9 @@ void CQBEngine::Init(CGuitarKnobs* knobs, IQBEngineHost* host)
     ResetList(gKeyGliss);
     ResetList(gTremolo);
     clearLastStrings();
+    resetInput();
+    mFretNoise = FretNoiseT {};
+    mFretNoiseVelocity = 100;
     gResetRequests = 0;
     mStrokeKey = -1;
     mLastKey = -1;

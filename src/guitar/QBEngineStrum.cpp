@@ -13,3 +13,15 @@ int CQBEngine::gStrings(int column) const
     // Not built yet: every column plays its own string.
     return column;
 }
+
+bool CQBEngine::isSmartStrumKey(int) const
+{
+    // Not built yet: no key is a smart-strum key.
+    return false;
+}
+
+bool CQBEngine::isNewSoloKey(int) const
+{
+    // Not built yet: no key is a new solo key.
+    return false;
+}

@@ -55,6 +55,47 @@ TEST(GuitarAudioPath, ABusyPerformanceThroughTheAdapterAllocatesNothing)
     EXPECT_GT(heard.chords.size(), 400u);
 }
 
+// Every kind of message through the input pipeline, in every play mode, with the
+// transposition, direct mode and the engine's own statuses.
+TEST(GuitarAudioPath, TheInputPipelineAllocatesNothingInAnyPlayMode)
+{
+    GuitarRig rig;
+    rig.context.Reserve(1 << 16);
+    rig.SetKnob(193, 1); // strum-test zones
+    rig.SetKnob(1302, 1); // a multizone layout
+    rig.SetKnob(1303, 2);
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int round = 0; round < 44; ++round) {
+            GuitarEngine::AudioSection section(rig.engine);
+            rig.context.BeginRun();
+            rig.engine.SetPar(gk::kPlayMode, round % 11);
+            rig.engine.SetPar(693, round % 3 == 0 ? 0 : (round % 2 ? 100 : -100));
+            rig.engine.SetPar(11, round % 11 == 5);
+            rig.engine.SetPar(320, round % 4 != 0);
+            for (int key = 0; key < 128; key += 3) {
+                rig.engine.OnInput(MXMidiPkt(0x90, static_cast<uint8_t>(key), 90), false);
+                rig.engine.OnInput(MXMidiPkt(0x80, static_cast<uint8_t>(key), 0), false);
+            }
+            for (unsigned status : {0x32u, 0x22u, 0x51u, 0x41u, 0x10u, 0x00u})
+                for (unsigned key = 0; key < 256; key += 17)
+                    rig.engine.OnMidiEvent(status | key << 8 | 80u << 16);
+            for (int cc : {1, 2, 6, 7, 11, 13, 38, 64, 91, 98, 99, 120, 121, 123})
+                rig.engine.OnInput(MXMidiPkt(0xB0, static_cast<uint8_t>(cc), round % 2 ? 127 : 0), false);
+            rig.engine.OnInput(MXMidiPkt(0xE0, 0, 64), false);
+            rig.engine.OnInput(MXMidiPkt(0xD0, 64, 0), false);
+            rig.engine.OnInput(MXMidiPkt(0xC0, 3, 0), false);
+            rig.engine.OnMidiEvent(0x000205F4u);
+            rig.engine.OnTimer();
+            rig.context.AdvanceMsec(7);
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_FALSE(rig.context.output.empty());
+}
+
 // What the playing code does with the engine's own state: timed lists, queries, the
 // chord display, the user chord map.
 TEST(GuitarAudioPath, EngineRecordsQueriesAndTheChordDisplayAllocateNothing)
