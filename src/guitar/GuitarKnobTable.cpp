@@ -277,7 +277,7 @@ MXKnobType guitarKnobsArr[] = {
     N(191, "psiA", 0, 1, 0, kPlaying), // chosen, automatic position off
     N(192, "slap", 0, 1, 0, kPlaying), N(193, "TS36", 0, 1, 0, kPlaying), // chosen, switch
     N(194, "ChPo", 0, 5, 0, kPlaying), // chosen, chord position: automatic
-    N(195, "ChPO", 0, 1, 0, kPlaying), // chosen
+    N(195, "ChPO", 0, 3, 0, kPlaying),
     N(196, "PFMb", 1, 6, 3, kPlaying), E(197, "PFvm", 1, 4, 1, kPlaying, kPFvmNames),
     N(198, "SRmt", 0, 5, 1, kPlaying), N(199, "SRsr", 0, 127, 0, kPlaying),
     N(200, "PFsm", 0, 1, 0, kPlaying), // chosen, switch

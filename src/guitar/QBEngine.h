@@ -23,6 +23,7 @@
 //   QBEngineFretboard.cpp  strings, frets and the multizone layouts
 //   QBEngineStrum.cpp      string voicing and strum parts
 //   QBEngineTransport.cpp  start, stop and loop
+//   QBEngineChordHost.cpp  what the chord constructor asks of its engine
 // The records and their timed lists are in QBEngineRecords.h and TimedList.h. Parts not
 // built yet answer neutrally (no sound, no change) where they are marked so; the ones
 // another part of the engine calls are virtual (marked [seam]), so that a test double can
@@ -32,6 +33,7 @@
 // in GuitarEngine.h), on the audio thread unless marked [control]. The engine takes no
 // lock of its own except around the switch of its user chord map, which the audio thread
 // only tries (UserChordMapReader).
+#include "guitar/Chord.h"
 #include "guitar/ChordConstructor.h"
 #include "guitar/Config.h"
 #include "guitar/PlaybackEvent.h"
@@ -45,6 +47,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 class CGuitarKnobs;
 class IQBEngineHost;
@@ -60,7 +63,7 @@ enum StrokeT : int32_t {
     kStrokeSoloKeys = 7, // a solo key with several notes
 };
 
-class CQBEngine {
+class CQBEngine : public IChordHost {
 public:
     using ChordListener = Zorvanta::Ref<Zorvanta::Delegate1<const Kord&>>;
 
@@ -389,6 +392,16 @@ public:
     // The string of strum column n.
     int gStrings(int column) const;
 
+    // --- QBEngineChordHost.cpp: what the chord constructor asks (IChordHost) ----------
+    int GetIntervalMode() const override;
+    int countHeld(short first, short exceptKey) const override;
+    int chordRootString(int pitch, int fretOffset) const override;
+    const FixedVoicingT* fixedVoicing() const override;
+    void getChordZoneLR(int& left, int& right) const override;
+    // [control] A new chord named "user" with the n pitches as its voices (sorted in
+    // place, highest first). The chord argument is not used.
+    static std::unique_ptr<CChord> findChord(short* pitches, short n, CChord& chord);
+
     // --- The records (for the playing code and for inspection) --------------------------
     const KeysArrT& keys() const { return gKeys; }
     const PlVoicesArrT& voices() const { return gPlVoices; }
@@ -497,6 +510,7 @@ private:
     } gHammerOnChord;
 
     // --- The chords: the one played, the one the solo keys follow, a saved copy --------
+    CChord gPlayedChord;
     CChordConstructor gCC;
     CChordConstructor gSoloCC;
     CChordConstructor gSavedCC;

@@ -1,0 +1,76 @@
+#pragma once
+// Small helpers of the chord tests: voices and held keys from pitches, note names, and a
+// chord constructor over a knob set of its own.
+#include "guitar/ChordConstructor.h"
+#include "guitar/GuitarKnobs.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+inline std::string NoteName(int pitchClass)
+{
+    static const char* const kNames[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+    return pitchClass >= 0 && pitchClass < 12 ? kNames[pitchClass] : "?";
+}
+
+inline std::string Describe(const std::vector<int>& pitches)
+{
+    std::string s = "{";
+    for (size_t i = 0; i < pitches.size(); ++i)
+        s += (i ? ", " : "") + std::to_string(pitches[i]);
+    return s + "}";
+}
+
+// Voices as they come from held keys, in the order given.
+inline std::vector<VoiceT> Voices(const std::vector<int>& pitches)
+{
+    std::vector<VoiceT> v(pitches.size());
+    for (size_t i = 0; i < pitches.size(); ++i) {
+        v[i].pitch = static_cast<int16_t>(pitches[i]);
+        v[i].origin = 1;
+        v[i].keyIndex = static_cast<int16_t>(i);
+        v[i].order = static_cast<int16_t>(i);
+    }
+    return v;
+}
+
+inline std::vector<int> Pitches(const CChordConstructor& cc)
+{
+    std::vector<int> p;
+    for (int i = 0; i < cc.gVoicesLen; ++i)
+        p.push_back(cc.gVoices[i].pitch);
+    return p;
+}
+
+// A constructor over its own knob set, without an engine.
+struct ChordRig {
+    ChordRig()
+        : knobs(nullptr, nullptr)
+    {
+        cc.setKnobs(&knobs);
+    }
+    void Set(long id, long value) { knobs.p(id, value, true, true); }
+    // The keys pressed since the last chord, in the order given.
+    void Hold(std::initializer_list<int> pitches)
+    {
+        cc.gChordLen = 0;
+        for (int p : pitches) {
+            ChordT& k = cc.gChord[cc.gChordLen++];
+            k = ChordT {};
+            k.pitch = static_cast<int16_t>(p);
+            k.active = 1;
+            k.newKey = 1;
+            k.pressCount = 1;
+        }
+    }
+    short Make(short mode) { return cc.makeChord(-1, mode, false, 0, -1, false, -1, true); }
+    std::vector<int> Pitches() const { return kvtest::Pitches(cc); }
+
+    CGuitarKnobs knobs;
+    CChordConstructor cc;
+};
+
+} // namespace kvtest
