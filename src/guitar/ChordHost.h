@@ -1,7 +1,8 @@
 #pragma once
 // What a chord constructor asks of the performance engine that owns it. A constructor
 // without an engine (a chord value's own, the Joystick performers') uses the stand-ins
-// each operation names. CQBEngine implements it; tests hand in a double.
+// each operation names. CQBEngine implements it; tests hand in a double. (The chord zone
+// and the black keys come from the knob set itself.)
 //
 // Thread roles: every operation is [audio], called while a chord is made.
 #include <cstdint>
@@ -26,9 +27,6 @@ public:
     virtual int chordRootString(int pitch, int fretOffset) const = 0;
     // The engine's fixed voicing, or null when it has none (also without an engine).
     virtual const FixedVoicingT* fixedVoicing() const = 0;
-    // The keys bounding the chord zone of the player's keyboard. Without an engine: the
-    // keyboard's own range (knobs 76 and 77).
-    virtual void getChordZoneLR(int& left, int& right) const = 0;
 
 protected:
     ~IChordHost() = default;

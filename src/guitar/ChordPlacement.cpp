@@ -7,6 +7,7 @@
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
 #include "guitar/ChordTypes.h"
+#include "guitar/GuitarKnobs.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -68,8 +69,8 @@ short CChordConstructor::getChordPos() const
     }
     int left = static_cast<int>(K(ck::kKbdLeft));
     int right = static_cast<int>(K(ck::kKbdRight));
-    if (mEngine)
-        mEngine->getChordZoneLR(left, right);
+    if (mKnobs)
+        mKnobs->getChordZoneLR(left, right);
     long result;
     if (mHighestKey < left + 12)
         result = 1;

@@ -6,7 +6,7 @@
 #include "guitar/ChordKnobs.h"
 #include "guitar/ChordTypes.h"
 
-#include "chords/Kord.h"
+#include "guitar/GuitarKnobs.h"
 
 #include <cstdlib>
 
@@ -284,7 +284,7 @@ short CChordConstructor::findOneFingerChordType(short n, const VoiceT* voices, b
     if (n <= 0)
         return -1;
     const int off = baritone ? 5 : 0;
-    auto black = [&](int i) { return !Kord::IsWhiteKey(voices[i].pitch - off); };
+    auto black = [&](int i) { return CGuitarKnobs::isBlack(voices[i].pitch - off); };
     short entry;
     if (n == 1)
         entry = 0;

@@ -397,7 +397,6 @@ public:
     int countHeld(short first, short exceptKey) const override;
     int chordRootString(int pitch, int fretOffset) const override;
     const FixedVoicingT* fixedVoicing() const override;
-    void getChordZoneLR(int& left, int& right) const override;
     // [control] A new chord named "user" with the n pitches as its voices (sorted in
     // place, highest first). The chord argument is not used.
     static std::unique_ptr<CChord> findChord(short* pitches, short n, CChord& chord);

@@ -87,47 +87,49 @@ void CQBEngine::doInputCurve(MXMidiPkt&)
 }
 
 // --- The voiced chord --------------------------------------------------------------------
-// Not built yet: the chord constructor has no voices, so every chord is empty.
 
-int CQBEngine::chordVoiceCount(const CChordConstructor&) const
+int CQBEngine::chordVoiceCount(const CChordConstructor& cc) const
 {
-    return 0;
+    return cc.gVoicesLen;
 }
 
-int CQBEngine::chordVoicePitch(const CChordConstructor&, int) const
+int CQBEngine::chordVoicePitch(const CChordConstructor& cc, int voice) const
 {
-    return -1;
+    return voice >= 0 && voice < cc.gVoicesLen ? cc.gVoices[voice].pitch : -1;
 }
 
-int CQBEngine::chordVoiceString(const CChordConstructor&, int) const
+int CQBEngine::chordVoiceString(const CChordConstructor& cc, int voice) const
 {
-    return -1;
+    return voice >= 0 && voice < cc.gVoicesLen ? cc.mStrings[voice] : -1;
 }
 
-int CQBEngine::chordVoiceSlot(int) const
+int CQBEngine::chordVoiceSlot(int voice) const
 {
-    return -1;
+    return voice >= 0 && voice < gCC.gVoicesLen ? gCC.gVoices[voice].stringTag : -1;
 }
 
-void CQBEngine::setChordVoiceSlot(int, int)
+void CQBEngine::setChordVoiceSlot(int voice, int slot)
 {
+    if (voice >= 0 && voice < gCC.gVoicesLen)
+        gCC.gVoices[voice].stringTag = static_cast<int16_t>(slot);
 }
 
 int CQBEngine::chordHeldCount() const
 {
-    return 0;
+    return gCC.mHeldCount;
 }
 
 int CQBEngine::chordBassNote() const
 {
-    return -1;
+    return gCC.mBassNote;
 }
 
-void CQBEngine::setChordBassNote(int, int)
+void CQBEngine::setChordBassNote(int pitch, int shift)
 {
+    gCC.setBassNote(static_cast<short>(pitch), static_cast<short>(shift));
 }
 
-int CQBEngine::chordAddedBassPitch(const CChordConstructor&) const
+int CQBEngine::chordAddedBassPitch(const CChordConstructor& cc) const
 {
-    return -1;
+    return cc.mAddedBassPitch;
 }

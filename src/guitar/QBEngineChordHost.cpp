@@ -1,7 +1,7 @@
 // What the chord constructor asks of its performance engine, and the chord made from a
-// set of pitches. The answers belong to the chord hand (interval mode, held strings), the
-// fretboard (the string of a root note) and the keyboard zones (the chord zone); those
-// not built yet give the constructor's own stand-ins.
+// set of pitches. The answers belong to the chord hand (interval mode, held strings) and
+// the fretboard (the string of a root note); those not built yet give the constructor's
+// own stand-ins.
 #include "guitar/QBEngine.h"
 
 #include "guitar/GuitarKnobs.h"
@@ -30,13 +30,6 @@ int CQBEngine::chordRootString(int, int) const
 const FixedVoicingT* CQBEngine::fixedVoicing() const
 {
     return nullptr;
-}
-
-void CQBEngine::getChordZoneLR(int& left, int& right) const
-{
-    // Not built yet: the keyboard zones; the whole keyboard.
-    left = static_cast<int>(Knob(76));
-    right = static_cast<int>(Knob(77));
 }
 
 std::unique_ptr<CChord> CQBEngine::findChord(short* pitches, short n, CChord&)
