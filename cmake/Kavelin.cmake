@@ -56,11 +56,15 @@ function(kavelin_add_bench name source)
 endfunction()
 
 # kavelin_bundle_layout(<target> <bundle folder> <name>)
-# After each build, copies the module <target> to <bundle folder>/Contents/Linux/<name>.so
-# and creates Contents/Resources: the bundle shape that module-location code expects.
+# After each build, copies the module <target> to <bundle folder>/Contents/Linux/<name>.so,
+# creates Contents/Resources and writes the manifest Contents/Info.json (name and project
+# version), which tells the update checker the installed version without loading code.
 function(kavelin_bundle_layout target bundle name)
+  set(_manifest ${CMAKE_CURRENT_BINARY_DIR}/${name}.Info.json)
+  file(WRITE ${_manifest} "{\n  \"CFBundleName\": \"${name}\",\n  \"CFBundleVersion\": \"${PROJECT_VERSION}\"\n}\n")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle}/Contents/Linux ${bundle}/Contents/Resources
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${bundle}/Contents/Linux/${name}.so
+    COMMAND ${CMAKE_COMMAND} -E copy ${_manifest} ${bundle}/Contents/Info.json
     VERBATIM)
 endfunction()

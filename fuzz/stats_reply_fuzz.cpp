@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     ZV_Logging::Configuration config;
     if (ZV_Logging::ParseConfiguration(text, "example.org", config)) {
-        const std::string host = ZV_Logging::BuildDataHost(config.prefix, config.suffix, config.domain, random);
+        const std::string host
+            = ZV_Logging::BuildDataHost(config.prefix, config.suffix, config.domain, random);
         if (!host.empty() && host.compare(0, config.prefix.size(), config.prefix) != 0)
             std::abort();
         happyhttp::IsValidHostName(host);

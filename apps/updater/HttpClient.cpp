@@ -4,8 +4,8 @@
 
 #include <cctype>
 #include <cstring>
-#include <strings.h>
 #include <mutex>
+#include <strings.h>
 #include <vector>
 
 namespace happyhttp {
@@ -212,10 +212,11 @@ const char* Response::beginBody()
     if (const char* te = getHeader("transfer-encoding")) {
         const std::string codings = te;
         const size_t comma = codings.rfind(',');
-        m_chunked = EqualNoCase(Trim(comma == std::string::npos ? codings : codings.substr(comma + 1)).c_str(), "chunked");
+        m_chunked = EqualNoCase(
+            Trim(comma == std::string::npos ? codings : codings.substr(comma + 1)).c_str(), "chunked");
     }
-    m_bodiless = EqualNoCase(m_method.c_str(), "HEAD") || (m_status >= 100 && m_status < 200) || m_status == 204
-        || m_status == 304;
+    m_bodiless = EqualNoCase(m_method.c_str(), "HEAD") || (m_status >= 100 && m_status < 200)
+        || m_status == 204 || m_status == 304;
     if (m_bodiless) {
         m_contentLength = 0;
     } else if (!m_chunked) {
@@ -360,7 +361,8 @@ std::string Describe(CURLcode code, const Response& r, const char* curlMessage)
     case CURLE_WEIRD_SERVER_REPLY:
         if (r.state() == Response::kStatusLine)
             return "malformed status line";
-        return strncasecmp(curlMessage, "Invalid Content-Length", 22) == 0 ? "bad reply length" : "malformed reply";
+        return strncasecmp(curlMessage, "Invalid Content-Length", 22) == 0 ? "bad reply length"
+                                                                           : "malformed reply";
     case CURLE_OUT_OF_MEMORY:
         // What curl reports for a header line beyond its own cap.
         return r.state() == Response::kBody ? "out of memory" : "reply headers too large";
@@ -477,7 +479,8 @@ bool Connection::request(
         if (body || EqualNoCase(method, "POST")) {
             curl_easy_setopt(h, CURLOPT_POST, 1L);
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, body ? reinterpret_cast<const char*>(body) : "");
-            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body && count > 0 ? count : 0));
+            curl_easy_setopt(
+                h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body && count > 0 ? count : 0));
         }
     }
 

@@ -116,7 +116,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    void setCallbacks(ResponseBegin_CB begin, ResponseData_CB data, ResponseComplete_CB complete, void* userdata);
+    void setCallbacks(
+        ResponseBegin_CB begin, ResponseData_CB data, ResponseComplete_CB complete, void* userdata);
     void setOptions(const Options& options) { m_options = options; }
 
     // The whole request in one call, returning when its reply is complete (true), or the
@@ -125,7 +126,8 @@ public:
     // "Accept-Encoding"; with a body and no "Content-Length" among them (compared without
     // case) one is added first. The complete handler is called only for a complete
     // reply. One request per connection: a second one fails.
-    bool request(const char* method, const char* url, const char* headers[], const unsigned char* body, int count);
+    bool request(
+        const char* method, const char* url, const char* headers[], const unsigned char* body, int count);
     // Drops the reply; no handler is called.
     void close();
 

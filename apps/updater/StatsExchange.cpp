@@ -191,7 +191,8 @@ bool happySender::upload(const std::string& body)
     return true;
 }
 
-bool happySender::request(const std::string& host, const char* path, const char* method, const std::string& body)
+bool happySender::request(
+    const std::string& host, const char* path, const char* method, const std::string& body)
 {
     const bool post = std::string(method) == "POST";
     const std::string what = post ? "upload" : "configuration request";
@@ -203,7 +204,8 @@ bool happySender::request(const std::string& host, const char* path, const char*
     if (post) {
         uLongf size = compressBound(static_cast<uLong>(body.size()));
         packed.resize(size);
-        if (compress(packed.data(), &size, reinterpret_cast<const Bytef*>(body.data()), static_cast<uLong>(body.size()))
+        if (compress(packed.data(), &size, reinterpret_cast<const Bytef*>(body.data()),
+                static_cast<uLong>(body.size()))
             != Z_OK)
             return fail(what + " failed: the body could not be compressed");
         packed.resize(size);
@@ -213,7 +215,8 @@ bool happySender::request(const std::string& host, const char* path, const char*
     std::vector<const char*> headers = {"Connection", "close", "User-Agent", kUserAgent};
     if (post) {
         headers.insert(headers.end(),
-            {"Content-type", "application/zip, application/octet-stream", "Content-length", packedLength.c_str()});
+            {"Content-type", "application/zip, application/octet-stream", "Content-length",
+                packedLength.c_str()});
     }
     headers.insert(headers.end(), {"Accept", "*/*", nullptr, nullptr});
 
@@ -226,8 +229,8 @@ bool happySender::request(const std::string& host, const char* path, const char*
     options.cancelUser = this;
     connection.setOptions(options);
     connection.setCallbacks(nullptr, &happySender::onData, &happySender::onComplete, this);
-    const bool ok = connection.request(method, path, headers.data(), post ? packed.data() : nullptr,
-        static_cast<int>(packed.size()));
+    const bool ok = connection.request(
+        method, path, headers.data(), post ? packed.data() : nullptr, static_cast<int>(packed.size()));
     connection.close();
     if (!ok) {
         const bool nameable = happyhttp::IsValidHostName(host) || happyhttp::IsLoopbackAddress(host);

@@ -6,8 +6,8 @@
 
 namespace ZV_Logging {
 
-std::string BuildDataHost(const std::string& prefix, const std::string& suffix, const std::string& domain,
-    uint32_t random)
+std::string BuildDataHost(
+    const std::string& prefix, const std::string& suffix, const std::string& domain, uint32_t random)
 {
     if (prefix.empty() || suffix.empty())
         return std::string();

@@ -23,8 +23,8 @@ struct StatsSettings {
 
 // The data host: prefix, the character of suffix that random picks (scaled to the
 // suffix's length), ".", domain. Empty when prefix or suffix is empty (not configured).
-std::string BuildDataHost(const std::string& prefix, const std::string& suffix, const std::string& domain,
-    uint32_t random);
+std::string BuildDataHost(
+    const std::string& prefix, const std::string& suffix, const std::string& domain, uint32_t random);
 
 // A random number from the system's generator.
 uint32_t RandomNumber();

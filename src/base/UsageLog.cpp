@@ -47,6 +47,10 @@ constexpr const char* kMarkSent = "update log set sent=1 where rowid=?";
 constexpr const char* kSelectUuid = "select uuid from uuid";
 constexpr const char* kUpdateEmptyUuid = "update uuid set uuid=? where uuid is null or uuid=''";
 constexpr const char* kBegin = "begin immediate";
+constexpr const char* kCheckLogColumns = "select sent,dt,userdata from log limit 0";
+constexpr const char* kSelectStarts = "select distinct userdata from log where userdata like '%start%'";
+constexpr const char* kSelectValue = "select v from kv where k=?";
+constexpr const char* kPutValue = "replace into kv(k,v) values(?,?)";
 constexpr const char* kCommit = "commit";
 constexpr const char* kRollback = "rollback";
 
@@ -80,6 +84,12 @@ std::string ColumnText(sqlite3_stmt* st, int column)
     return text ? std::string(
                reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, column)))
                 : std::string();
+}
+
+// The member of an object, or null.
+const Json::Value* Member(const Json::Value& object, const char* key)
+{
+    return object.isObject() ? object.find(key, key + std::strlen(key)) : nullptr;
 }
 
 // Copies text into a fixed buffer of size bytes (terminator included), cutting a text
@@ -207,6 +217,7 @@ void DB_SQLite::setWorkingFolder(const std::string& folder)
     if (!m_folder.empty() && m_folder.back() != '/')
         m_folder += '/';
     m_failed = false;
+    m_existingOnly = false;
 }
 
 bool DB_SQLite::open(bool full)
@@ -217,6 +228,8 @@ bool DB_SQLite::open(bool full)
     // No folder set: the file would land wherever the host process happens to run.
     if (m_failed || m_folder.empty())
         return false;
+    if (m_existingOnly)
+        return openExistingLocked();
     const std::string path = m_folder + kFileName;
     const int rc = sqlite3_open_v2(
         path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -233,6 +246,99 @@ bool DB_SQLite::open(bool full)
         return false;
     }
     return true;
+}
+
+bool DB_SQLite::openExisting()
+{
+    std::lock_guard lock(m_lock);
+    closeLocked();
+    m_existingOnly = true;
+    if (m_folder.empty())
+        return false;
+    m_failed = false;
+    return openExistingLocked();
+}
+
+bool DB_SQLite::openExistingLocked()
+{
+    const std::string path = m_folder + kFileName;
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        closeLocked();
+        m_failed = true;
+        return false;
+    }
+    ++m_connections;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // Preparing reads the schema (and nothing else): it fails for a file that is no
+    // database or lacks the columns.
+    Statement check(_prepare(kCheckLogColumns));
+    if (!check) {
+        closeLocked();
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool DB_SQLite::openStore(const std::string& path)
+{
+    std::lock_guard lock(m_lock);
+    closeLocked();
+    m_existingOnly = false;
+    m_folder.clear(); // nothing else is opened through this object
+    if (sqlite3_open_v2(
+            path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        closeLocked();
+        return false;
+    }
+    ++m_connections;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (!_exec(kCreateKv) || !_exec(kCreateUuid) || !insertUuid()) {
+        closeLocked();
+        return false;
+    }
+    return true;
+}
+
+bool DB_SQLite::getValue(const std::string& key, std::string& value)
+{
+    std::lock_guard lock(m_lock);
+    Statement st(_prepare(kSelectValue));
+    if (!st || !BindText(st.get(), 1, key) || sqlite3_step(st.get()) != SQLITE_ROW
+        || sqlite3_column_type(st.get(), 0) == SQLITE_NULL)
+        return false;
+    value = ColumnText(st.get(), 0);
+    return true;
+}
+
+bool DB_SQLite::putValue(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(m_lock);
+    Statement st(_prepare(kPutValue));
+    return st && BindText(st.get(), 1, key) && BindText(st.get(), 2, value)
+        && sqlite3_step(st.get()) == SQLITE_DONE;
+}
+
+void DB_SQLite::products(std::map<std::string, std::string>& out)
+{
+    std::lock_guard lock(m_lock);
+    if (!open(true))
+        return;
+    Statement st(_prepare(kSelectStarts));
+    while (st && sqlite3_step(st.get()) == SQLITE_ROW) {
+        Event e;
+        if (!e.fromJSON(ColumnText(st.get(), 0), nullptr) || !e.isObject())
+            continue;
+        const Json::Value* product = Member(e, "product");
+        if (!product || !product->isObject())
+            continue;
+        const Json::Value* name = Member(*product, "name");
+        const Json::Value* vers = Member(*product, "vers");
+        if (name && vers && name->isString() && vers->isString())
+            out[name->asString()] = vers->asString();
+    }
 }
 
 bool DB_SQLite::createSchema(bool full)

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -140,6 +141,22 @@ public:
     int getUnsent(std::vector<Event>& events, std::vector<unsigned long>& rowids, int limit) override;
     // All marks in one transaction, waiting on a busy file up to the busy timeout.
     bool markSent(const std::vector<unsigned long>& rowids) override;
+    // The products of the start events: "name" to "vers" of each event's "product"
+    // object, later events overwriting earlier ones.
+    virtual void products(std::map<std::string, std::string>& out);
+
+    // For the update checker, which reads databases another process (the engine) may be
+    // writing. Opens "log.zvl" in the working folder only when it exists and its table log
+    // has the columns sent, dt and userdata; runs no PRAGMA and no DDL, keeps SQLite's own
+    // journal and waits on a busy file up to the busy timeout. From then on this object
+    // never creates or initialises the file. False (and nothing touched) otherwise.
+    bool openExisting();
+    // Opens (creating it when missing) a key-value store at path: the tables kv and uuid
+    // and one identity, SQLite's default journal and synchronous mode.
+    bool openStore(const std::string& path);
+    // The value of key in the table kv; false when there is no row or its value is null.
+    bool getValue(const std::string& key, std::string& value);
+    bool putValue(const std::string& key, const std::string& value);
 
     // Runs one statement without parameters; remembers it and its result code. True on
     // success.
@@ -155,6 +172,7 @@ public:
 
 private:
     bool createSchema(bool full);
+    bool openExistingLocked();
     bool insertUuid();
     void closeLocked();
 
@@ -164,6 +182,7 @@ private:
     int m_lastCode = 0;
     std::string m_folder;
     bool m_failed = false;
+    bool m_existingOnly = false; // set by openExisting: never create or initialise
     int m_connections = 0;
 };
 

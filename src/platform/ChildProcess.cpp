@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ int StatusOf(int raw)
 
 class SpawnSetup {
 public:
-    SpawnSetup()
+    explicit SpawnSetup(bool detached)
     {
         m_ok = posix_spawnattr_init(&m_attr) == 0;
         m_ok = posix_spawn_file_actions_init(&m_actions) == 0 && m_ok;
@@ -36,7 +37,12 @@ public:
         sigfillset(&all);
         posix_spawnattr_setsigmask(&m_attr, &none);
         posix_spawnattr_setsigdefault(&m_attr, &all);
-        posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (detached) {
+            flags |= POSIX_SPAWN_SETSID;
+            m_ok = posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+        }
+        posix_spawnattr_setflags(&m_attr, flags);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         // Audio devices, sockets and bank files of the host stay with the host.
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
@@ -69,9 +75,7 @@ private:
     bool m_ok = false;
 };
 
-} // namespace
-
-pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
+pid_t Spawn(const char* program, const std::vector<std::string>& args, bool detached)
 {
     if (!program || program[0] != '/' || args.empty()) {
         errno = EINVAL;
@@ -83,7 +87,7 @@ pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
+    SpawnSetup setup(detached);
     if (!setup.ok()) {
         errno = ENOMEM;
         return -1;
@@ -95,6 +99,18 @@ pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
         return -1;
     }
     return pid;
+}
+
+} // namespace
+
+pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
+{
+    return Spawn(program, args, false);
+}
+
+pid_t SpawnDetached(const char* program, const std::vector<std::string>& args)
+{
+    return Spawn(program, args, true);
 }
 
 ChildState PollProcess(pid_t pid, int* status)

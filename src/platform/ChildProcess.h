@@ -18,6 +18,12 @@ namespace Zorvanta::platform {
 // set when it could not be started.
 pid_t SpawnProcess(const char* program, const std::vector<std::string>& args);
 
+// The same for a program that runs on its own: it starts a session of its own (so a
+// terminal or session ending here does not end it) with standard input from /dev/null.
+// Nothing waits for it; a caller that outlives it reaps it with PollProcess or
+// WaitProcess.
+pid_t SpawnDetached(const char* program, const std::vector<std::string>& args);
+
 // What became of a child.
 enum class ChildState {
     Running,

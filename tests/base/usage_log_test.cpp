@@ -13,6 +13,7 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -29,9 +30,9 @@ namespace {
 // Reads the file directly, the way another program would.
 class RawDb {
 public:
-    explicit RawDb(const std::string& path)
+    explicit RawDb(const std::string& path, int flags = SQLITE_OPEN_READWRITE)
     {
-        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr), SQLITE_OK);
         sqlite3_busy_timeout(m_db, 2000);
     }
     ~RawDb() { sqlite3_close(m_db); }
@@ -199,7 +200,8 @@ TEST_F(UsageDbTest, AnEmptyUuidIsReplacedInPlaceOrInsertedNeverByRemakingTheTabl
     raw.Exec("insert into uuid values(2,'kept')"); // a table made anew would lose it
     const std::string fresh = db.uuid(true);
     EXPECT_TRUE(IsV4Uuid(fresh));
-    EXPECT_EQ(raw.Rows("select id,uuid from uuid order by id"), (std::vector<std::string> {"1|" + fresh, "2|kept"}));
+    EXPECT_EQ(raw.Rows("select id,uuid from uuid order by id"),
+        (std::vector<std::string> {"1|" + fresh, "2|kept"}));
 
     raw.Exec("delete from uuid");
     const std::string inserted = db.uuid(true);
@@ -219,7 +221,8 @@ TEST_F(UsageDbTest, UnsentRowsTellAFailedReadFromNoneAndMarksAreAllOrNothing)
     Storage storage(&db);
     EXPECT_EQ(storage.getUnsent(events, ids, 0), 3);
     RawDb raw(File());
-    raw.Exec("create trigger refuse before update on log when old.rowid = 3 begin select raise(abort, 'no'); end");
+    raw.Exec(
+        "create trigger refuse before update on log when old.rowid = 3 begin select raise(abort, 'no'); end");
     EXPECT_FALSE(storage.setSent({1, 2, 3}));
     EXPECT_EQ(raw.Rows("select count(*) from log where sent"), std::vector<std::string> {"0"});
     EXPECT_TRUE(storage.setSent({1, 2}));
@@ -232,6 +235,63 @@ TEST_F(UsageDbTest, UnsentRowsTellAFailedReadFromNoneAndMarksAreAllOrNothing)
     raw.Exec("alter table log rename to elsewhere");
     EXPECT_EQ(storage.getUnsent(events, ids, 0), -1);
     EXPECT_FALSE(storage.setSent({1}));
+}
+
+TEST(UsageDbOfAnotherProcess, IsOpenedOnlyWhenItExistsWithItsColumnsAndNeverInitialised)
+{
+    kvtest::TempDir dir;
+    DB_SQLite reader;
+    reader.setWorkingFolder(dir.path());
+    EXPECT_FALSE(reader.openExisting());
+    std::vector<Event> events;
+    std::vector<unsigned long> ids;
+    EXPECT_EQ(reader.getUnsent(events, ids, 0), -1); // and nothing is made on the way
+    EXPECT_FALSE(std::filesystem::exists(dir.file("log.zvl")));
+
+    {
+        RawDb foreign(dir.file("log.zvl"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        foreign.Exec("create table log(x)");
+    }
+    const std::string foreignBytes = kvtest::ReadFileBytes(dir.file("log.zvl"));
+    reader.setWorkingFolder(dir.path());
+    EXPECT_FALSE(reader.openExisting());
+    EXPECT_EQ(reader.uuid(true), "");
+    EXPECT_EQ(kvtest::ReadFileBytes(dir.file("log.zvl")), foreignBytes);
+    std::filesystem::remove(dir.file("log.zvl"));
+
+    // The engine's own file, with its identity emptied: read and marked, the identity made
+    // in place, the schema as it was.
+    {
+        DB_SQLite engine;
+        engine.setWorkingFolder(dir.path());
+        Event start;
+        start.put("action", "Start");
+        Event product;
+        product.put("name", "Kavelin");
+        product.put("vers", "4.0.0");
+        start.put("product", product);
+        ASSERT_TRUE(engine.put(start, 1));
+        product.put("vers", "4.0.1");
+        start.put("product", product);
+        ASSERT_TRUE(engine.put(start, 1));
+        Event other;
+        other.put("action", "Mode");
+        ASSERT_TRUE(engine.put(other, 1));
+    }
+    RawDb raw(dir.file("log.zvl"));
+    raw.Exec("update uuid set uuid=''");
+    const auto schema = raw.Rows("select sql from sqlite_master order by name");
+    reader.setWorkingFolder(dir.path());
+    ASSERT_TRUE(reader.openExisting());
+    EXPECT_EQ(reader.getUnsent(events, ids, 0), 3);
+    EXPECT_TRUE(reader.markSent({ids[0]}));
+    EXPECT_TRUE(IsV4Uuid(reader.uuid(true)));
+    std::map<std::string, std::string> products;
+    reader.products(products);
+    EXPECT_EQ(products, (std::map<std::string, std::string> {{"Kavelin", "4.0.1"}}));
+    reader.close();
+    EXPECT_EQ(raw.Rows("select sql from sqlite_master order by name"), schema);
+    EXPECT_EQ(raw.Rows("select count(*) from log where sent"), std::vector<std::string> {"1"});
 }
 
 TEST_F(UsageDbTest, EventsAreStoredAtTheirOwnTimeOrAtInsertion)

@@ -3,7 +3,7 @@
 // through its exported factories, driven only through IZorvantaSamplerEngine, ISampler
 // and IGuitar. Banks are fixture files written by the independent bank writer into a
 // temporary folder; preferences and data folders point into it as well.
-#include "../base/XdgFolders.h"
+#include "XdgFolders.h"
 #include "FixtureBank.h"
 #include "SignalKit.h"
 #include "TempDir.h"

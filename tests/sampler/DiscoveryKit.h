@@ -4,7 +4,7 @@
 // the module location, and helpers to drop bank files and the stub bank manager in; and
 // an editor whose dialogs the tests read and answer.
 
-#include "../base/XdgFolders.h"
+#include "XdgFolders.h"
 
 #include "base/Module.h"
 #include "base/String.h"

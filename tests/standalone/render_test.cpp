@@ -1,4 +1,4 @@
-#include "../base/XdgFolders.h"
+#include "XdgFolders.h"
 
 #include "base/MidiTrack.h"
 #include "base/Stream.h"

@@ -220,8 +220,9 @@ Upload Decode(const std::string& body)
     for (const Json::Value& item : top["data"]) {
         Json::Value row;
         Json::Value event;
-        if (!item.isString() || !Parse(item.asString(), row) || !row["dt"].isString() || !row["userdata"].isString()
-            || !Parse(row["userdata"].asString(), event) || !event.isObject()) {
+        if (!item.isString() || !Parse(item.asString(), row) || !row["dt"].isString()
+            || !row["userdata"].isString() || !Parse(row["userdata"].asString(), event)
+            || !event.isObject()) {
             u.error = "bad event";
             return u;
         }
@@ -387,7 +388,8 @@ int main(int argc, char** argv)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        || ::listen(listener, 16) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
         std::perror("fake-stats-server");
         return 1;
     }

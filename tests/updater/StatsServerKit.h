@@ -70,7 +70,9 @@ public:
         const std::string log = logPath();
         std::vector<const char*> argv = {FAKE_STATS_SERVER, "--script", script_.c_str(), "--log", log.c_str(),
             "--time-limit-ms", limit.c_str(), "--max-requests", count.c_str(), nullptr};
-        if (posix_spawn(&m_pid, FAKE_STATS_SERVER, &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
+        if (posix_spawn(
+                &m_pid, FAKE_STATS_SERVER, &actions, nullptr, const_cast<char**>(argv.data()), environ)
+            != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
@@ -148,7 +150,8 @@ inline long QueryNumber(const std::string& path, const std::string& sql)
     long value = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
             value = static_cast<long>(sqlite3_column_int64(st, 0));
         sqlite3_finalize(st);
     }

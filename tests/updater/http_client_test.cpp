@@ -49,8 +49,7 @@ public:
         options.loopbackOnly = true;
         options.requestMs = requestMs;
         connection->setOptions(options);
-        connection->setCallbacks(
-            [](const Response*, void* f) { ++static_cast<Fetched*>(f)->begun; },
+        connection->setCallbacks([](const Response*, void* f) { ++static_cast<Fetched*>(f)->begun; },
             [](const Response*, void* f, const unsigned char* data, int count) {
                 auto* out = static_cast<Fetched*>(f);
                 out->body.append(reinterpret_cast<const char*>(data), static_cast<size_t>(count));
@@ -123,7 +122,8 @@ TEST(ReplyParsing, FoldedLinesJoinWithOneBlankAndALaterHeaderReplacesAnEarlierOn
     Response r("GET");
     EXPECT_EQ(FeedLines(r,
                   {"HTTP/1.1 100 Continue", "X-Interim: 1", "", "HTTP/1.1 200 Fine", "X-Long: first part",
-                      "\t  second part", " third", "content-TYPE: a", "Content-Type:\t b", "Content-Length: 2", ""}),
+                      "\t  second part", " third", "content-TYPE: a", "Content-Type:\t b",
+                      "Content-Length: 2", ""}),
         "");
     EXPECT_EQ(r.getStatus(), 200);
     EXPECT_STREQ(r.getReason(), "Fine");
@@ -169,7 +169,8 @@ TEST(ReplyParsing, LengthsMustBePlainDecimalWithinTheBodyCapUnlessTheReplyHasNoB
         lines.insert(lines.end(), c.headers.begin(), c.headers.end());
         lines.push_back("");
         const std::string fault = FeedLines(r, lines);
-        const std::string label = std::string(c.method) + " " + c.status + " " + (c.headers.empty() ? "" : c.headers[0]);
+        const std::string label
+            = std::string(c.method) + " " + c.status + " " + (c.headers.empty() ? "" : c.headers[0]);
         EXPECT_EQ(fault, c.ok ? "" : "bad reply length") << label;
         EXPECT_EQ(r.getContentLength(), c.length) << label;
     }
@@ -300,14 +301,17 @@ TEST(HttpConnection, ReadsEveryFramingOfACompleteReply)
         int status;
         std::string body;
     } cases[] = {
-        {"length in two pieces", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabc", "de"}), "GET", 200, "abcde"},
-        {"chunked", Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwxyz\r\n0\r\n\r\n"}), "GET", 200,
-            "wxyz"},
-        {"chunk extension", Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;ext=1\r\n",
-                                    std::string(26, 'k') + "\r\n0\r\nX-Trailer: t\r\n\r\n"}),
+        {"length in two pieces", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nabc", "de"}), "GET", 200,
+            "abcde"},
+        {"chunked", Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nwxyz\r\n0\r\n\r\n"}),
+            "GET", 200, "wxyz"},
+        {"chunk extension",
+            Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;ext=1\r\n",
+                std::string(26, 'k') + "\r\n0\r\nX-Trailer: t\r\n\r\n"}),
             "GET", 200, std::string(26, 'k')},
-        {"interim reply", Raw({"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 201 Made\r\nContent-Length: 2\r\n\r\nok"}),
-            "GET", 201, "ok"},
+        {"interim reply",
+            Raw({"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 201 Made\r\nContent-Length: 2\r\n\r\nok"}), "GET",
+            201, "ok"},
         {"HEAD", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"}), "HEAD", 200, ""},
         {"204", Raw({"HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n"}), "GET", 204, ""},
         {"304", Raw({"HTTP/1.1 304 Not Modified\r\n\r\n"}), "GET", 304, ""},
@@ -354,18 +358,23 @@ TEST(HttpConnection, EndsEveryHostileReplyWithOurOwnWordsAndNoCompletion)
         Json::Value entry;
         const char* error;
     } cases[] = {
-        {"header line over our cap", Raw({"HTTP/1.1 200 OK\r\n" + bigLine + "\r\n"}), "reply headers too large"},
-        {"header line over curl's cap", Raw({"HTTP/1.1 200 OK\r\n" + hugeLine + "\r\n"}), "reply headers too large"},
+        {"header line over our cap", Raw({"HTTP/1.1 200 OK\r\n" + bigLine + "\r\n"}),
+            "reply headers too large"},
+        {"header line over curl's cap", Raw({"HTTP/1.1 200 OK\r\n" + hugeLine + "\r\n"}),
+            "reply headers too large"},
         {"too many headers", Raw({"HTTP/1.1 200 OK\r\n" + manyHeaders + "\r\n"}), "too many reply headers"},
-        {"bad chunk size", Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"}),
+        {"bad chunk size",
+            Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n"}),
             "bad chunked encoding"},
-        {"length beyond the body", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}), "reply cut short"},
+        {"length beyond the body", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"}),
+            "reply cut short"},
         {"chunks cut short", Raw({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"}),
             "reply cut short"},
         {"negative length", Raw({"HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n{}"}), "bad reply length"},
         {"overflowing length", Raw({"HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551617\r\n\r\n{}"}),
             "bad reply length"},
-        {"malformed status line", Raw({"HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\n{}"}), "malformed status line"},
+        {"malformed status line", Raw({"HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\n{}"}),
+            "malformed status line"},
         {"no status line", Raw({"hello\r\n\r\n"}), "malformed status line"},
         {"status line only, then close", Raw({"HTTP/1.1 200 OK\r\n"}), "reply cut short"},
         {"nothing at all", Raw({""}), "empty reply"},

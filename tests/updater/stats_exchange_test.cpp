@@ -64,7 +64,9 @@ protected:
     long Unsent() const { return kvtest::UnsentRows(dir.path()); }
     bool IsSent(int row) const
     {
-        return kvtest::QueryNumber(dir.file("log.zvl"), "select sent from log where rowid=" + std::to_string(row)) == 1;
+        return kvtest::QueryNumber(
+                   dir.file("log.zvl"), "select sent from log where rowid=" + std::to_string(row))
+            == 1;
     }
     void Sql(const std::string& sql) const
     {
@@ -142,7 +144,8 @@ TEST_F(ExchangeTest, UploadsTwoHundredFiftyEventsInThreeBatchesAndMarksThemAll)
     }
     EXPECT_EQ(requests[1]["ids"].asString(), Ids(1, 100));
     EXPECT_EQ(requests[3]["ids"].asString(), Ids(201, 250));
-    const Json::Value first = kvtest::ParseJson(kvtest::ParseJson(requests[1]["body"].asString())["data"][0].asString());
+    const Json::Value first
+        = kvtest::ParseJson(kvtest::ParseJson(requests[1]["body"].asString())["data"][0].asString());
     EXPECT_EQ(first["dt"].asString(), "2017-07-14 02:40:00");
     EXPECT_EQ(first["userdata"].asString(), "{\"action\":\"n0\"}\n");
 
@@ -158,7 +161,8 @@ TEST_F(ExchangeTest, UploadsTwoHundredFiftyEventsInThreeBatchesAndMarksThemAll)
 TEST(IdLists, PiecesBetweenCommasBlanksAndTabsThatAreNumbersCount)
 {
     EXPECT_EQ(ZV_Logging::ParseIdList("5, 6\t7,,8"), (std::vector<unsigned long> {5, 6, 7, 8}));
-    EXPECT_EQ(ZV_Logging::ParseIdList(" ,1,x,2y,-3,+4, 99999999999999999999,10,"), (std::vector<unsigned long> {1, 10}));
+    EXPECT_EQ(ZV_Logging::ParseIdList(" ,1,x,2y,-3,+4, 99999999999999999999,10,"),
+        (std::vector<unsigned long> {1, 10}));
     EXPECT_TRUE(ZV_Logging::ParseIdList("").empty());
 }
 
@@ -177,8 +181,8 @@ TEST_F(ExchangeTest, MarksTheIdsOfTheBatchThatTheReplyNamesInAnyMixOfSeparators)
 TEST_F(ExchangeTest, IdsOutsideTheBatchAreNeverMarkedAndABatchNothingConfirmedEndsTheExchange)
 {
     Events(150);
-    kvtest::FakeStatsServer server(
-        Script(kvtest::LoopbackConfig(), {Json::Value(), Entry("id", "1,2,150,999"), Entry("id", "150,999")}));
+    kvtest::FakeStatsServer server(Script(
+        kvtest::LoopbackConfig(), {Json::Value(), Entry("id", "1,2,150,999"), Entry("id", "150,999")}));
     EXPECT_FALSE(Send(server.settings()));
     EXPECT_EQ(sender->error(), "upload failed: the server confirmed none of the batch");
     EXPECT_TRUE(IsSent(1));
@@ -218,8 +222,10 @@ TEST_F(ExchangeTest, HostileUploadRepliesEndTheExchangeWithAnErrorAndMarkNothing
         {"ended only by the close", untilClose, "upload to 127.0.0.1 failed: reply ended only by the close"},
         {"cut short", cut, "upload to 127.0.0.1 failed: reply cut short"},
         {"a stall", stall, "upload to 127.0.0.1 failed: timed out"},
-        {"malformed JSON", Entry("body", "{\"id\": \"1,2,"), "upload failed: the server confirmed none of the batch"},
-        {"garbage", Entry("body", "\x01\x02garbage"), "upload failed: the server confirmed none of the batch"},
+        {"malformed JSON", Entry("body", "{\"id\": \"1,2,"),
+            "upload failed: the server confirmed none of the batch"},
+        {"garbage", Entry("body", "\x01\x02garbage"),
+            "upload failed: the server confirmed none of the batch"},
         {"a number id", numberId, "upload failed: the server confirmed none of the batch"},
         {"an array id", arrayId, "upload failed: the server confirmed none of the batch"},
         {"not an object", notObject, "upload failed: the server confirmed none of the batch"},
@@ -233,7 +239,8 @@ TEST_F(ExchangeTest, HostileUploadRepliesEndTheExchangeWithAnErrorAndMarkNothing
         settings.requestMs = c.entry.isMember("bomb") ? 5000 : 400; // making a bomb takes the server a while
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(Send(settings)) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(settings.requestMs + 2000))
+        EXPECT_LT(
+            std::chrono::steady_clock::now() - start, std::chrono::milliseconds(settings.requestMs + 2000))
             << c.name;
         EXPECT_EQ(sender->error(), c.error) << c.name;
         EXPECT_EQ(Unsent(), 20) << c.name;
@@ -374,7 +381,8 @@ TEST_F(ExchangeTest, AFailedReadOrMarkIsAnErrorAndABatchIsMarkedAllOrNothing)
 {
     Events(120);
     {
-        Sql("create trigger refuse before update on log when old.rowid = 50 begin select raise(abort, 'no'); end");
+        Sql("create trigger refuse before update on log when old.rowid = 50 begin select raise(abort, 'no'); "
+            "end");
         kvtest::FakeStatsServer server(Script(kvtest::LoopbackConfig()));
         EXPECT_FALSE(Send(server.settings()));
         EXPECT_EQ(sender->error(), "upload failed: the confirmed rows could not be marked sent");
