@@ -1,6 +1,5 @@
 #include "StatsExchange.h"
 
-#include <json/reader.h>
 #include <json/writer.h>
 #include <zlib.h>
 
@@ -18,15 +17,11 @@ namespace {
 // Parses text as one JSON value; false for anything else. Never throws.
 bool ParseJson(const std::string& text, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &out, &errors);
-    } catch (const std::exception&) {
-        return false; // nesting beyond the parser's limit
-    }
+    Event parsed;
+    if (!parsed.fromJSON(text, nullptr))
+        return false;
+    out = std::move(parsed);
+    return true;
 }
 
 // A member of the expected type, or null: a member of another type counts as absent.

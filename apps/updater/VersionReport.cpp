@@ -2,11 +2,8 @@
 
 #include "platform/PreferenceFile.h"
 
-#include <json/reader.h>
-
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <vector>
 
 namespace nortwick {
@@ -72,17 +69,9 @@ std::string BundleVersion(const std::string& bundleFolder)
     text.resize(static_cast<size_t>(file.gcount()));
     if (text.size() > config::kMaxManifestBytes)
         return std::string();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value manifest;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &manifest, &errors)
-            || !manifest.isObject())
-            return std::string();
-    } catch (const std::exception&) {
+    ZV_Logging::Event manifest;
+    if (!manifest.fromJSON(text, nullptr) || !manifest.isObject())
         return std::string();
-    }
     const char* const key = "CFBundleVersion";
     const Json::Value* version = manifest.find(key, key + std::strlen(key));
     return version && version->isString() ? version->asString() : std::string();
