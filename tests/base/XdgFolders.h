@@ -1,0 +1,3 @@
+#pragma once
+// Moved to tests/support, where every test program finds it as "XdgFolders.h".
+#include "../support/XdgFolders.h"
