@@ -484,8 +484,9 @@ void CChordConstructor::makeNewChord(
                 gVoices[i].pitch = static_cast<int16_t>(gVoices[i].pitch - 12);
                 gVoices[i].shift = static_cast<int16_t>(gVoices[i].shift - 12);
             }
-        if (bassPitch != -1) {
-            while (gVoicesLen > 1 && gVoices[gVoicesLen - 1].pitch <= bassPitch + K(ck::kBassAdd))
+        // The bass still to be played (a recognised slash chord has its bass voiced already).
+        if (bass != -1) {
+            while (gVoicesLen > 1 && gVoices[gVoicesLen - 1].pitch <= bass + K(ck::kBassAdd))
                 --gVoicesLen;
             while (gVoicesLen > 1 && gVoices[gVoicesLen - 1].pitch < BassLow())
                 --gVoicesLen;
@@ -498,7 +499,7 @@ void CChordConstructor::makeNewChord(
         short index = -1;
         if (addvoice(static_cast<short>(mBassNote - mBassNoteShift), mBassNoteShift, true, index)) {
             gVoices[index].added = bassMarker ? 2 : 1;
-            if (bassPitch == -1)
+            if (bass == -1)
                 mRootPitch = gVoices[index].pitch;
         }
     }

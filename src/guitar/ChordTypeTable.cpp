@@ -15,12 +15,14 @@
 //             tones above the root that has no other fifth (b5, #5) beside it. Types that
 //             only respell another (24 as 1, 32 as 62, 34 as 63) have no steps, so held
 //             keys always read as the common spelling;
-//   rootBass  set for every type with a root, clear for type 67 (no chord type);
 //   voicings  the close voicing of the type and its inversions, lowest note first: at
 //             most five notes (the fifth, then the ninth, left out of larger chords, and
 //             the third of the elevenths, as guitarists leave it out), six for the
-//             richest altered chords; the power chord as root-fifth-octave shapes, type
-//             67 as the root alone.
+//             richest altered chords; the thirteenths without their root, as guitarists
+//             voice them over a bass; the power chord as root, fifth and octave, type
+//             67 as the root alone;
+//   rootBass  set where the voicings leave the root out, so that it is played as the
+//             bass; the others find their bass in the voicing rules' doublings.
 #include "guitar/ChordTypes.h"
 
 #include <cstring>
@@ -75,7 +77,11 @@ constexpr ChordTypeT Fields(int index, const char* name, IL tones, IL degrees, I
 // A type voiced from its close voicing (ascending from the root, 0) and its inversions.
 constexpr ChordTypeT Rec(int index, const char* name, IL tones, IL degrees, IL steps, IL optional, IL voiced)
 {
-    ChordTypeT r = Fields(index, name, tones, degrees, steps, optional, true);
+    // Voiced without its root, the chord needs the root as its bass.
+    bool rootless = true;
+    for (int v : voiced)
+        rootless = rootless && v % 12 != 0;
+    ChordTypeT r = Fields(index, name, tones, degrees, steps, optional, rootless);
     const int n = static_cast<int>(voiced.size());
     for (int k = 0; k < n; ++k)
         for (int j = 0; j < n; ++j)
@@ -133,12 +139,12 @@ constexpr ChordTypeT gChordTable[kChordTableLen] = {
     Rec(27, "11(b9)",      {0, 4, 7, 10, 1, 5},  {1, 3, 5, 7, 9, 11},  {1, 4, 5, 7, 10},  {7}, {0, 1, 5, 7, 10}),
     Rec(28, "7(b9/#11)",   {0, 4, 7, 10, 1, 6},  {1, 3, 5, 7, 9, 11},  {1, 4, 6, 7, 10},  {},  {0, 1, 4, 6, 10}),
     Rec(29, "7(#9/#11)",   {0, 4, 7, 10, 3, 6},  {1, 3, 5, 7, 9, 11},  {3, 4, 6, 7, 10},  {},  {0, 3, 4, 6, 10}),
-    Rec(30, "13",          {0, 4, 7, 10, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 4, 7, 9, 10},  {7}, {0, 2, 4, 9, 10}),
-    Rec(31, "13(b9)",      {0, 4, 7, 10, 1, 9},  {1, 3, 5, 7, 9, 13},  {1, 4, 7, 9, 10},  {7}, {0, 1, 4, 9, 10}),
-    Rec(32, "13,sus",      {0, 5, 7, 10, 2, 9},  {1, 11, 5, 7, 9, 13}, {},                {},  {0, 2, 5, 9, 10}),
-    Rec(33, "13(#11)",     {0, 4, 7, 10, 2, 6, 9}, {1, 3, 5, 7, 9, 11, 13}, {2, 4, 6, 7, 9, 10}, {}, {0, 4, 6, 9, 10}),
-    Rec(34, "13,sus-(b9)", {0, 5, 7, 10, 1, 9},  {1, 11, 5, 7, 9, 13}, {},                {},  {0, 1, 5, 9, 10}),
-    Rec(35, "13(b9/#11)",  {0, 4, 7, 10, 1, 6, 9}, {1, 3, 5, 7, 9, 11, 13}, {1, 4, 6, 7, 9, 10}, {}, {0, 1, 4, 6, 9, 10}),
+    Rec(30, "13",          {0, 4, 7, 10, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 4, 7, 9, 10},  {7}, {2, 4, 9, 10}),
+    Rec(31, "13(b9)",      {0, 4, 7, 10, 1, 9},  {1, 3, 5, 7, 9, 13},  {1, 4, 7, 9, 10},  {7}, {1, 4, 9, 10}),
+    Rec(32, "13,sus",      {0, 5, 7, 10, 2, 9},  {1, 11, 5, 7, 9, 13}, {},                {},  {2, 5, 9, 10}),
+    Rec(33, "13(#11)",     {0, 4, 7, 10, 2, 6, 9}, {1, 3, 5, 7, 9, 11, 13}, {2, 4, 6, 7, 9, 10}, {}, {4, 6, 9, 10}),
+    Rec(34, "13,sus-(b9)", {0, 5, 7, 10, 1, 9},  {1, 11, 5, 7, 9, 13}, {},                {},  {1, 5, 9, 10}),
+    Rec(35, "13(b9/#11)",  {0, 4, 7, 10, 1, 6, 9}, {1, 3, 5, 7, 9, 11, 13}, {1, 4, 6, 7, 9, 10}, {}, {1, 4, 6, 9, 10}),
     Rec(36, "m",           {0, 3, 7},            {1, 3, 5},            {3, 7},            {7}, {0, 3, 7}),
     Rec(37, "m6",          {0, 3, 7, 9},         {1, 3, 5, 6},         {3, 7, 9},         {7}, {0, 3, 7, 9}),
     Rec(38, "m-(b6)",      {0, 3, 7, 8},         {1, 3, 5, 6},         {3, 7, 8},         {},  {0, 3, 7, 8}),
@@ -150,9 +156,9 @@ constexpr ChordTypeT gChordTable[kChordTableLen] = {
     Rec(44, "m(add9)",     {0, 3, 7, 2},         {1, 3, 5, 9},         {2, 3, 7},         {7}, {0, 2, 3, 7}),
     Rec(45, "m6,9",        {0, 3, 7, 9, 2},      {1, 3, 5, 6, 9},      {2, 3, 7, 9},      {7}, {0, 2, 3, 7, 9}),
     Rec(46, "m9",          {0, 3, 7, 10, 2},     {1, 3, 5, 7, 9},      {2, 3, 7, 10},     {7}, {0, 2, 3, 7, 10}),
-    Rec(47, "m13",         {0, 3, 7, 10, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 3, 7, 9, 10},  {7}, {0, 2, 3, 9, 10}),
+    Rec(47, "m13",         {0, 3, 7, 10, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 3, 7, 9, 10},  {7}, {2, 3, 9, 10}),
     Rec(48, "m9(maj7)",    {0, 3, 7, 11, 2},     {1, 3, 5, 7, 9},      {2, 3, 7, 11},     {7}, {0, 2, 3, 7, 11}),
-    Rec(49, "m13(maj7)",   {0, 3, 7, 11, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 3, 7, 9, 11},  {7}, {0, 2, 3, 9, 11}),
+    Rec(49, "m13(maj7)",   {0, 3, 7, 11, 2, 9},  {1, 3, 5, 7, 9, 13},  {2, 3, 7, 9, 11},  {7}, {2, 3, 9, 11}),
     Rec(50, "m9(b5)",      {0, 3, 6, 10, 2},     {1, 3, 5, 7, 9},      {2, 3, 6, 10},     {},  {0, 2, 3, 6, 10}),
     Rec(51, "m7(b9/b5)",   {0, 3, 6, 10, 1},     {1, 3, 5, 7, 9},      {1, 3, 6, 10},     {},  {0, 1, 3, 6, 10}),
     Rec(52, "m(add11)",    {0, 3, 7, 5},         {1, 3, 5, 11},        {3, 5, 7},         {7}, {0, 3, 5, 7}),
@@ -165,21 +171,19 @@ constexpr ChordTypeT gChordTable[kChordTableLen] = {
     Rec(59, "7sus4",       {0, 5, 7, 10},        {1, 4, 5, 7},         {5, 7, 10},        {7}, {0, 5, 7, 10}),
     Rec(60, "9sus4",       {0, 5, 7, 10, 2},     {1, 4, 5, 7, 9},      {2, 5, 7, 10},     {7}, {0, 2, 5, 7, 10}),
     Rec(61, "7sus4-(b9)",  {0, 5, 7, 10, 1},     {1, 4, 5, 7, 9},      {1, 5, 7, 10},     {7}, {0, 1, 5, 7, 10}),
-    Rec(62, "13sus4",      {0, 5, 7, 10, 2, 9},  {1, 4, 5, 7, 9, 13},  {2, 5, 7, 9, 10},  {7}, {0, 2, 5, 9, 10}),
-    Rec(63, "13sus4-(b9)", {0, 5, 7, 10, 1, 9},  {1, 4, 5, 7, 9, 13},  {1, 5, 7, 9, 10},  {7}, {0, 1, 5, 9, 10}),
+    Rec(62, "13sus4",      {0, 5, 7, 10, 2, 9},  {1, 4, 5, 7, 9, 13},  {2, 5, 7, 9, 10},  {7}, {2, 5, 9, 10}),
+    Rec(63, "13sus4-(b9)", {0, 5, 7, 10, 1, 9},  {1, 4, 5, 7, 9, 13},  {1, 5, 7, 9, 10},  {7}, {1, 5, 9, 10}),
     Rec(64, "maj7sus4",    {0, 5, 7, 11},        {1, 4, 5, 7},         {5, 7, 11},        {7}, {0, 5, 7, 11}),
     Rec(65, "dim7",        {0, 3, 6, 9},         {1, 3, 5, 7},         {3, 6, 9},         {},  {0, 3, 6, 9}),
     Rec(66, "aug",         {0, 4, 8},            {1, 3, 5},            {4, 8},            {},  {0, 4, 8}),
     RecRows(67, " ",       {0},                  {1},                  {},                false, {{12}}),
-    RecRows(68, "5",       {0, 7},               {1, 5},               {7},               true, {{12, 19, 24}, {19, 24, 31}, {12, 19}}),
+    RecRows(68, "5",       {0, 7},               {1, 5},               {7},               false, {{12, 19, 24}}),
     Rec(69, "sus2",        {0, 2, 7},            {1, 2, 5},            {2, 7},            {},  {0, 2, 7}),
     Blank(),
 };
 // clang-format on
 
 namespace {
-
-constexpr int kImageBytes = kChordTableLen * kChordRecordBytes;
 
 constexpr void PutLE(uint8_t* out, int& at, uint32_t v, int bytes)
 {

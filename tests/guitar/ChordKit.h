@@ -45,6 +45,32 @@ inline std::vector<int> Pitches(const CChordConstructor& cc)
     return p;
 }
 
+// The engine's answers to a chord constructor, set by the test; it remembers what it was
+// asked.
+struct ChordHostDouble : IChordHost {
+    int GetIntervalMode() const override { return intervalMode; }
+    int countHeld(short first, short exceptKey) const override
+    {
+        askedFirst = first;
+        askedKey = exceptKey;
+        return held;
+    }
+    int chordRootString(int pitch, int fretOffset) const override
+    {
+        askedPitch = pitch;
+        askedFret = fretOffset;
+        return rootString;
+    }
+    const FixedVoicingT* fixedVoicing() const override { return hasFixed ? &fixed : nullptr; }
+
+    int intervalMode = 0;
+    int held = 0;
+    int rootString = 5;
+    bool hasFixed = false;
+    FixedVoicingT fixed;
+    mutable int askedFirst = -1, askedKey = -1, askedPitch = -1, askedFret = -1;
+};
+
 // A constructor over its own knob set, without an engine.
 struct ChordRig {
     ChordRig()
@@ -66,7 +92,7 @@ struct ChordRig {
             k.pressCount = 1;
         }
     }
-    short Make(short mode) { return cc.makeChord(-1, mode, false, 0, -1, false, -1, true); }
+    short Make(short mode, short key = -1) { return cc.makeChord(key, mode, false, 0, -1, false, -1, true); }
     std::vector<int> Pitches() const { return kvtest::Pitches(cc); }
 
     CGuitarKnobs knobs;

@@ -45,7 +45,12 @@ TEST(ChordTypeTable, EveryRecordIsNamedByItsSuffixAndIdentifiedByItsOwnCodes)
         EXPECT_EQ(r.typeCode1, ToneSet(r)) << t;
         EXPECT_EQ(r.typeCode3, t);
         EXPECT_TRUE(codes.insert({r.typeCode1, r.typeCode2, r.typeCode3}).second) << t;
-        EXPECT_EQ(r.rootBassFlag != 0, t != 67) << t;
+        // Voicings without the root take it as their bass.
+        bool rootVoiced = false;
+        for (const auto& row : r.voicings)
+            for (int j = 0; j < 7 && row[j]; ++j)
+                rootVoiced = rootVoiced || row[j] % 12 == 0;
+        EXPECT_EQ(r.rootBassFlag != 0, !rootVoiced) << t;
     }
     // The empty name ends every search through the table.
     EXPECT_EQ(gChordTable[kChordTableLen - 1].name[0], '\0');
