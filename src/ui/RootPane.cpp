@@ -241,8 +241,14 @@ void RootPane::leave_moused_upto(Pane* p, const MouseEvent& e)
 {
     while (Pane* t = mMouseTarget) {
         mMouseTarget = t->Parent();
-        MouseEvent leave = Copy(e, kMouseLeave, e.position - t->PositionInWorld());
-        leave.dispatch_to(*t);
+        // A target a capture already told is not told twice; the panes above it were
+        // never left.
+        const bool told = !mInside;
+        mInside = true;
+        if (!told) {
+            MouseEvent leave = Copy(e, kMouseLeave, e.position - t->PositionInWorld());
+            leave.dispatch_to(*t);
+        }
         if (t == p)
             break;
     }
@@ -270,10 +276,22 @@ void RootPane::OnMouse(MouseEvent& e)
             if (!p->Contains(e.position - p->PositionInWorld()) || CoveredAbove(p, e.position))
                 leave_moused_upto(p, e);
         }
-        if (!mMouseTarget && e.type != kMouseLeave)
+        if (!mMouseTarget && e.type != kMouseLeave) {
             mMouseTarget = this;
+            mInside = true;
+        }
         if (!mMouseTarget)
             return;
+        // A target that a capture told the pointer had left, and that holds it again now
+        // the capture is over, is entered again.
+        if (!mInside) {
+            mInside = true;
+            Pane* t = mMouseTarget;
+            MouseEvent enter = Copy(e, kMouseEnter, e.position - t->PositionInWorld());
+            enter.dispatch_to(*t);
+            if (mMouseTarget != t)
+                return;
+        }
         while (Pane* found = TopmostHolding(mMouseTarget, e.position)) {
             mMouseTarget = found;
             MouseEvent enter = Copy(e, kMouseEnter, e.position - found->PositionInWorld());

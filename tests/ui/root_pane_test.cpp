@@ -113,9 +113,9 @@ TEST_F(Routing, ACapturedMouseStaysWithItsTargetAndCrossingItsEdgeSendsOneLeaveA
     EXPECT_TRUE(root.CaptureMouse());
     EXPECT_EQ(Take(), (Log {"child focus", "child down (5,10)"}));
 
-    // The inside flag starts clear: the first captured event finds the pointer inside.
+    // The press entered the target, so the capture starts inside it.
     root.DragTo(116, 120);
-    EXPECT_EQ(Take(), (Log {"child enter (6,10)", "child drag (6,10)"}));
+    EXPECT_EQ(Take(), (Log {"child drag (6,10)"}));
     root.DragTo(250, 250);
     root.DragTo(260, 250);
     EXPECT_EQ(Take(), (Log {"child leave (140,140)", "child drag (140,140)", "child drag (150,140)"}));
@@ -126,17 +126,34 @@ TEST_F(Routing, ACapturedMouseStaysWithItsTargetAndCrossingItsEdgeSendsOneLeaveA
     EXPECT_EQ(Take(), (Log {"child leave (140,140)", "child up (140,140)"}));
 }
 
+TEST_F(Routing, AfterAGestureEndsOutsideItsTargetTheNextOneStillTellsEveryLeaveAndEnterOnce)
+{
+    root.MoveTo(115, 120);
+    root.Press(115, 120);
+    root.DragTo(250, 250);
+    root.Release(250, 250);
+    Take();
+    // Straight back onto the child: it hears the pointer is inside again, once.
+    root.MoveTo(116, 120);
+    EXPECT_EQ(Take(), (Log {"child enter (6,10)", "child move (6,10)"}));
+    root.Press(116, 120);
+    root.DragTo(250, 250);
+    root.Release(250, 250);
+    EXPECT_EQ(Take(), (Log {"child down (6,10)", "child leave (140,140)", "child drag (140,140)", "child up (140,140)"}));
+    // Moving away without a button: the child, already told, is not told twice.
+    root.MoveTo(250, 250);
+    EXPECT_EQ(Take(), (Log {"parent move (150,150)"}));
+}
+
 TEST_F(Routing, APressOfAnyButtonGivesTheClickedPaneTheKeyboardFocus)
 {
-    // The release is the first captured event, which enters the target (the inside flag
-    // starts clear).
     root.Press(115, 120, MouseButtons::Right);
     EXPECT_EQ(root.GetFocusOwner(), &child);
     root.Release(115, 120, MouseButtons::Right);
     root.Press(205, 115, MouseButtons::Middle);
     EXPECT_EQ(root.GetFocusOwner(), &other);
     EXPECT_EQ(Take(), (Log {"parent enter (15,20)", "child enter (5,10)", "child focus", "child down (5,10)",
-                          "child enter (5,10)", "child up (5,10)", "child leave (95,5)", "other enter (5,5)", "child unfocus",
+                          "child up (5,10)", "child leave (95,5)", "other enter (5,5)", "child unfocus",
                           "other focus", "other down (5,5)"}));
 }
 
