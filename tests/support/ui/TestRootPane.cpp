@@ -211,6 +211,13 @@ bool TestRootPane::SendDrag(int action, int x, int y, const DragPayload* payload
     return OnDragging(e);
 }
 
+GraphicsContext* TestRootPane::create_graphics_with_offset(Point offset)
+{
+    auto* gc = new RecordingGraphicsContext(Frame());
+    gc->SetOrigin(offset.x, offset.y);
+    return gc;
+}
+
 void TestRootPane::PaintInto(RecordingGraphicsContext& gc) { OnDraw(gc); }
 
 TestImage TestRootPane::Paint(const Rect& r)

@@ -85,6 +85,9 @@ public:
     bool DragFile(const char* path) override;
     void SetCursor(Cursor cursor) override { cursor_ = cursor; }
     void* systemWindow() override { return window; }
+    // A recording context (fixed text metrics) for panes that measure themselves; the
+    // caller deletes it.
+    Zorvanta::GraphicsContext* create_graphics_with_offset(Zorvanta::Point offset) override;
 
     // Time and threads.
     void Tick(int ticks = 1);
