@@ -213,6 +213,19 @@ Ref<Bitmap> ValidBitmap(const char* name)
     return Bitmap_isValid(b) ? b : Ref<Bitmap>();
 }
 
+// The named thumb with its frames when it is a valid image; else one frame of the class's
+// own thumb, or the thumb already held when that is missing too. Answers the frames.
+int ChooseThumb(Ref<Bitmap>& held, const char* named, int frames, const char* classThumb)
+{
+    if (Ref<Bitmap> image = ValidBitmap(named)) {
+        held = image;
+        return std::max(1, frames);
+    }
+    if (Ref<Bitmap> image = ValidBitmap(classThumb))
+        held = image;
+    return 1;
+}
+
 } // namespace
 
 HSlider::HSlider()
@@ -233,17 +246,7 @@ HSlider::HSlider(const char* track, const char* thumb, int frames)
     mTrack = ValidBitmap(track);
 }
 
-void HSlider::chooseThumb(const char* thumb, int frames)
-{
-    if (Ref<Bitmap> named = ValidBitmap(thumb)) {
-        mThumb = named;
-        mFrames = std::max(1, frames);
-        return;
-    }
-    mFrames = 1;
-    if (Ref<Bitmap> h = ValidBitmap("sliderThumbH.png"))
-        mThumb = h;
-}
+void HSlider::chooseThumb(const char* thumb, int frames) { mFrames = ChooseThumb(mThumb, thumb, frames, "sliderThumbH.png"); }
 
 void HSlider::DrawSelf(GraphicsContext& gc)
 {
@@ -305,17 +308,7 @@ VSlider::VSlider(const char* thumb, int frames)
     mTrack = ValidBitmap("sliderSlotV.png");
 }
 
-void VSlider::chooseThumb(const char* thumb, int frames)
-{
-    if (Ref<Bitmap> named = ValidBitmap(thumb)) {
-        mThumb = named;
-        mFrames = std::max(1, frames);
-        return;
-    }
-    mFrames = 1;
-    if (Ref<Bitmap> v = ValidBitmap("sliderThumbV.png"))
-        mThumb = v;
-}
+void VSlider::chooseThumb(const char* thumb, int frames) { mFrames = ChooseThumb(mThumb, thumb, frames, "sliderThumbV.png"); }
 
 void VSlider::DrawSelf(GraphicsContext& gc)
 {
