@@ -7,32 +7,14 @@
 // voice the keys instead.
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 
 #include <initializer_list>
 #include <utility>
 
-namespace {
-
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
-
-// How far b lies above a, in pitch classes.
-int Above(int a, int b)
-{
-    return PitchClass(b - a);
-}
-
-bool OneOf(int v, std::initializer_list<int> values)
-{
-    for (int x : values)
-        if (v == x)
-            return true;
-    return false;
-}
-
-} // namespace
+using chordpitch::Above;
+using chordpitch::OneOf;
+using chordpitch::PitchClass;
 
 struct CChordConstructor::AddRuleState {
     short mode = 0;

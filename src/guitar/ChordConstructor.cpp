@@ -5,6 +5,7 @@
 #include "guitar/ChordConstructor.h"
 
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 #include "guitar/ChordTypes.h"
 #include "guitar/GuitarKnobs.h"
 
@@ -13,23 +14,16 @@
 #include <algorithm>
 #include <initializer_list>
 
-namespace {
+using chordpitch::OneOf;
+using chordpitch::PitchClass;
 
-bool IsOneOf(int v, std::initializer_list<int> values)
-{
-    return std::find(values.begin(), values.end(), v) != values.end();
-}
+namespace {
 
 // Modes that voice a chord by recognising or looking it up, rather than by the keys' own
 // voicing.
 bool IsLookupMode(int mode)
 {
-    return IsOneOf(mode, {0, 2, 3, 6, 8});
-}
-
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
+    return OneOf(mode, {0, 2, 3, 6, 8});
 }
 
 } // namespace
@@ -157,7 +151,7 @@ short CChordConstructor::makeChord(short key, short mode, bool keepOrder, short 
 
     short result = 0;
     const bool legato = mNewKeys != 0 && (mNewKeys <= mLegatoLimit || (mNewKeys == 1 && mReleaseTop == 1))
-        && KOn(ck::kLegato) && !IsOneOf(mode, {0, 2, 3, 5, 6, 8});
+        && KOn(ck::kLegato) && !OneOf(mode, {0, 2, 3, 5, 6, 8});
     if (legato || mReleaseTop == -1) {
         makeLegatoChord();
     } else {
@@ -381,7 +375,7 @@ void CChordConstructor::makeNewChord(
     bool bassMarker = false;
     if (bass == -1) {
         const int n = gVoicesLen;
-        if ((KOn(ck::kAlwaysBass) || IsOneOf(mode, {0, 3, 6, 8}) || (mode == 2 && !recognised)) && n > 2
+        if ((KOn(ck::kAlwaysBass) || OneOf(mode, {0, 3, 6, 8}) || (mode == 2 && !recognised)) && n > 2
             && gVoices[0].pitch > gVoices[n - 1].pitch + 16) {
             mBassNote = gVoices[n - 1].pitch;
             mBassNoteShift = 0;

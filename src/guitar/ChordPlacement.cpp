@@ -6,18 +6,16 @@
 #include "guitar/Chord.h"
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 #include "guitar/ChordTypes.h"
 #include "guitar/GuitarKnobs.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+using chordpitch::PitchClass;
 
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
+namespace {
 
 // The lowest pitch not below limit in x's pitch class.
 short TransOver(short x, short limit)

@@ -4,18 +4,15 @@
 // last melody, the knobs of its window and its ranges).
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 #include "guitar/ChordTypes.h"
-
 #include "guitar/GuitarKnobs.h"
 
 #include <cstdlib>
 
-namespace {
+using chordpitch::PitchClass;
 
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
+namespace {
 
 template<class T, class Higher> void BubbleSort(short n, T* a, Higher first)
 {

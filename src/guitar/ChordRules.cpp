@@ -4,30 +4,13 @@
 // guitar. They work on the constructor's own voices, kept sorted from the top.
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 
 #include <initializer_list>
 
-namespace {
-
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
-
-bool In(int v, int a, int b)
-{
-    return v >= a && v <= b;
-}
-
-bool OneOf(int v, std::initializer_list<int> values)
-{
-    for (int x : values)
-        if (v == x)
-            return true;
-    return false;
-}
-
-} // namespace
+using chordpitch::In;
+using chordpitch::OneOf;
+using chordpitch::PitchClass;
 
 // --- Voice editing -------------------------------------------------------------------------------
 

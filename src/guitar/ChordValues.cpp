@@ -6,6 +6,7 @@
 #include "guitar/Chord.h"
 #include "guitar/ChordConstructor.h"
 #include "guitar/ChordKnobs.h"
+#include "guitar/ChordPitch.h"
 #include "guitar/ChordTypes.h"
 
 #include "base/Assert.h"
@@ -13,12 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+using chordpitch::PitchClass;
 
-int PitchClass(int pitch)
-{
-    return ((pitch % 12) + 12) % 12;
-}
+namespace {
 
 // The type a chord value is voiced as: a damaged stored type becomes "no chord type".
 short VoicedType(int type)

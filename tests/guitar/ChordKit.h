@@ -80,7 +80,10 @@ struct ChordRig {
     }
     void Set(long id, long value) { knobs.p(id, value, true, true); }
     // The keys pressed since the last chord, in the order given.
-    void Hold(std::initializer_list<int> pitches)
+    // Takes no allocation, so that the real-time tests may hold keys too.
+    void Hold(std::initializer_list<int> pitches) { HoldRange(pitches); }
+    void Hold(const std::vector<int>& pitches) { HoldRange(pitches); }
+    template<class Range> void HoldRange(const Range& pitches)
     {
         cc.gChordLen = 0;
         for (int p : pitches) {

@@ -2,6 +2,7 @@
 // of a low key, power chords, two-key play, legato, the interval mode, the auto chord,
 // and where chords lie (positions, ranges, inversions).
 #include "ChordKit.h"
+#include "GuitarKit.h"
 
 #include "guitar/ChordKnobs.h"
 
@@ -53,13 +54,7 @@ TEST(ChordFromKeys, EachModeVoicesTheHeldKeysAsAGuitarChord)
     };
     for (const ModeCase& c : cases) {
         ChordRig rig;
-        rig.cc.gChordLen = 0;
-        for (int p : c.keys) {
-            ChordT& k = rig.cc.gChord[rig.cc.gChordLen++];
-            k.pitch = static_cast<int16_t>(p);
-            k.active = 1;
-            k.newKey = 1;
-        }
+        rig.Hold(c.keys);
         rig.Make(c.mode);
         const std::string what = "mode " + std::to_string(c.mode) + " keys " + Describe(c.keys);
         EXPECT_EQ(rig.Pitches(), c.voices) << what;
@@ -83,12 +78,7 @@ TEST(ChordFromKeys, ALowKeyUnderAMajorTriadIsItsAddedBass)
     for (V keys : {V {48, 64, 67}, V {48, 60, 64, 67}}) {
         ChordRig rig;
         rig.Set(ck::kChordBass, 1);
-        rig.Hold({});
-        for (int p : keys) {
-            ChordT& k = rig.cc.gChord[rig.cc.gChordLen++];
-            k.pitch = static_cast<int16_t>(p);
-            k.active = k.newKey = 1;
-        }
+        rig.Hold(keys);
         rig.Make(2);
         EXPECT_EQ(rig.cc.mType, 0) << Describe(keys);
         EXPECT_EQ(rig.cc.mRoot, 0);
@@ -189,6 +179,9 @@ TEST(ChordFromKeys, TheIntervalModeAddsItsIntervalsUpToSevenVoices)
     rig.Hold({48, 52});
     rig.Make(9);
     EXPECT_EQ(rig.Pitches(), (V {76, 71, 64, 59, 55, 52, 48})) << "the lower key gets only +7";
+    rig.Hold({120});
+    rig.Make(9);
+    EXPECT_EQ(rig.Pitches(), (V {127, 120})) << "no voice above the MIDI range";
     for (int v = 0; v < rig.cc.gVoicesLen; ++v)
         if (rig.cc.gVoices[v].keyIndex < 0) {
             EXPECT_EQ(rig.cc.gVoices[v].order, -1);
@@ -382,6 +375,78 @@ TEST(ChordPlacement, TheInversionNearestTheMelodyIsChosen)
     short top, row;
     rig.cc.countInversion(200, 0, 0, 64, top, row);
     EXPECT_EQ(row, -1) << "a damaged type has no voicings";
+}
+
+
+TEST(ChordFromKeys, AnOpenSusShapeIsVoicedLikeAMinorChordAndGetsItsNoteBack)
+{
+    ChordRig rig;
+    rig.Hold({48, 60, 62, 67}); // C3 C4 D4 G4: the doubling goes, D is raised for the rules
+    rig.Make(0);
+    EXPECT_EQ(rig.Pitches(), (V {67, 60, 55, 50, 48}));
+}
+
+TEST(ChordFromKeys, AFixedShapeRemembersItsOuterAndInnerNotes)
+{
+    ChordRig rig;
+    rig.Set(ck::kLegato, 0);
+    rig.Set(ck::kFixedShape, 1);
+    rig.Hold({60, 64, 67});
+    rig.Make(1);
+    EXPECT_EQ(rig.cc.mFixedLow, 60);
+    EXPECT_EQ(rig.cc.mFixedTop, 67);
+    ASSERT_EQ(rig.cc.mFixedInnerCount, 1);
+    EXPECT_EQ(rig.cc.mFixedInner[0], 64);
+    for (int v = 0; v < rig.cc.gVoicesLen; ++v)
+        EXPECT_EQ(rig.cc.gVoices[v].keyIndex, -1) << "every voice counts as generated";
+}
+
+TEST(ChordFromKeys, TheEnginesFixedVoicingReplacesStringsAndSetsTheBass)
+{
+    kvtest::ChordHostDouble engine;
+    engine.hasFixed = true;
+    engine.fixed.stringPitch[0] = 69;
+    engine.fixed.stringPitch[3] = 45; // one string more than the chord has voices
+    engine.fixed.rootPitch = 57;
+    engine.fixed.bassVoice[0] = 3;
+    ChordRig rig;
+    rig.cc.setEngine(&engine);
+    rig.Hold({60, 64, 67});
+    rig.Make(1);
+    EXPECT_EQ(rig.Pitches(), (V {69, 64, 60, 45}));
+    EXPECT_EQ(rig.cc.mBassVoice1, 3);
+    EXPECT_EQ(rig.cc.mBassVoice2, 2) << "the second-lowest voice stands in";
+    EXPECT_EQ(rig.cc.mRootPitch, 57) << "the first bass voice's string is fixed";
+    rig.cc.mHighestKey = 75;
+    EXPECT_EQ(rig.cc.getChordPos(), 4) << "a fixed voicing places the chord by its highest key";
+}
+
+TEST(ChordFromKeys, SmallChordsGoAnOctaveDownWhenAsked)
+{
+    ChordRig rig;
+    rig.Set(ck::kBassDown, 1);
+    rig.Hold({60});
+    rig.Make(4);
+    EXPECT_EQ(rig.Pitches(), (V {48}));
+    rig.Set(ck::kBassDown, 0);
+    rig.cc.mLowerSmall = 1;
+    rig.Hold({60, 67});
+    rig.Make(4);
+    EXPECT_EQ(rig.Pitches(), (V {55, 48}));
+    rig.Make(1);
+    EXPECT_EQ(rig.Pitches(), (V {67, 60})) << "not in the as-is mode";
+}
+
+TEST(ChordFromKeys, ThePerformanceEngineAnswersItsChordConstructor)
+{
+    kvtest::GuitarRig rig;
+    const CQBEngine& engine = rig.engine.Engine(0);
+    rig.SetKnob(ck::kIntervalMode, 5);
+    EXPECT_EQ(engine.GetIntervalMode(), 5);
+    EXPECT_EQ(engine.fixedVoicing(), nullptr);
+    EXPECT_EQ(engine.chordConstructor().engine(), &engine);
+    EXPECT_EQ(engine.chordConstructor().knobs(), &rig.effect.knobs);
+    EXPECT_EQ(engine.chordVoiceCount(engine.chordConstructor()), 0);
 }
 
 } // namespace

@@ -15,17 +15,6 @@ using kvtest::ChordRig;
 using kvtest::Describe;
 using V = std::vector<int>;
 
-void Hold(ChordRig& rig, const V& keys)
-{
-    rig.cc.gChordLen = 0;
-    for (int p : keys) {
-        ChordT& k = rig.cc.gChord[rig.cc.gChordLen++];
-        k = ChordT {};
-        k.pitch = static_cast<int16_t>(p);
-        k.active = k.newKey = 1;
-    }
-}
-
 struct RuleCase {
     const char* what;
     short mode;
@@ -52,7 +41,7 @@ TEST(ChordRules, HeldKeysAreSpreadByTheirNeighbourIntervals)
         ChordRig rig;
         rig.Set(ck::kAddVoices, c.voicesWanted);
         rig.Set(ck::kBassLowest, c.bassLowest);
-        Hold(rig, c.keys);
+        rig.Hold(c.keys);
         rig.Make(c.mode);
         EXPECT_EQ(rig.Pitches(), c.voices) << c.what;
         EXPECT_EQ(rig.cc.mDroppedVoices, static_cast<int>(c.keys.size() - c.voices.size())) << c.what;
@@ -62,7 +51,7 @@ TEST(ChordRules, HeldKeysAreSpreadByTheirNeighbourIntervals)
 TEST(VoiceEditing, DoublingsAreAddedOnlyBelowTheTopOnFreePitchesInRange)
 {
     ChordRig rig;
-    Hold(rig, {60, 64, 67});
+    rig.Hold({60, 64, 67});
     rig.Make(1);
     short index = -1;
     EXPECT_FALSE(rig.cc.addvoice(64, 0, false, index)) << "an existing pitch";
@@ -81,7 +70,7 @@ TEST(VoiceEditing, DoublingsAreAddedOnlyBelowTheTopOnFreePitchesInRange)
 TEST(VoiceEditing, MovedVoicesKeepTheArraySortedAndRefusalsChangeNothing)
 {
     ChordRig rig;
-    Hold(rig, {60, 64, 67});
+    rig.Hold({60, 64, 67});
     rig.Make(1);
     EXPECT_EQ(rig.cc.transvoice(0, -12), 0);
     EXPECT_EQ(rig.Pitches(), (V {64, 60, 55}));
@@ -96,7 +85,7 @@ TEST(VoiceEditing, MovedVoicesKeepTheArraySortedAndRefusalsChangeNothing)
 TEST(VoiceEditing, AReplacedDoublingHandsItsKeyToTheNextOneBelow)
 {
     ChordRig rig;
-    Hold(rig, {48, 55, 60, 64});
+    rig.Hold({48, 55, 60, 64});
     rig.Make(1);
     // Voices 64, 60 (key 2), 55, 48 (key 0); 48 loses its key first.
     rig.cc.gVoices[3].order = -1;
@@ -133,7 +122,7 @@ TEST(AddRules, ThreeToFiveKeysAreRebuiltIntoAFullGuitarChord)
         ChordRig rig;
         rig.Set(ck::kAddRules, 1);
         rig.Set(ck::kAddVoices, c.voicesWanted);
-        Hold(rig, c.keys);
+        rig.Hold(c.keys);
         rig.Make(4);
         EXPECT_EQ(rig.cc.mAddRuleResult != 0, !c.voices.empty()) << c.what;
         if (!c.voices.empty()) {
@@ -148,14 +137,14 @@ TEST(AddRules, DeclinedKeysAreLeftForTheChordRules)
 {
     ChordRig rig;
     rig.Set(ck::kAddRules, 1);
-    Hold(rig, {60, 67});
+    rig.Hold({60, 67});
     short o1, o2, o3;
     rig.Make(1);
     EXPECT_EQ(rig.cc.applyNewAddRule(4, o1, o2, o3), 0);
     EXPECT_EQ(rig.Pitches(), (V {67, 60}));
     EXPECT_EQ(rig.cc.mRemovedFlag, 0);
     // Mode 1 never asks them.
-    Hold(rig, {60, 64, 67});
+    rig.Hold({60, 64, 67});
     rig.Make(1);
     EXPECT_EQ(rig.cc.applyNewAddRule(1, o1, o2, o3), 0);
 }
