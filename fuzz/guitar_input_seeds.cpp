@@ -29,7 +29,7 @@ std::string Knobs(std::initializer_list<unsigned> offsets)
         Put16(s, v);
         ++n;
     }
-    for (; n < 36; ++n)
+    for (; n < 52; ++n)
         Put16(s, 0);
     return s;
 }
@@ -49,6 +49,14 @@ std::string Playing()
     Put(s, {0x51, 60, 90, 1}); // a later note
     Put(s, {0x10, 23, 90, 1}); // a raw percussion key
     Put(s, {0xF4, 2, 0, 1}); // a chord by number
+    for (unsigned v = 0; v < 8; ++v) {
+        Put(s, {90 + v, 80 - v * 3, 100, 4 | v << 3}); // notes on voices -3..4
+        Put(s, {10 + v, 60, 90, 6}); // the voice sent again
+    }
+    Put(s, {0x00, 5, 0, 2});
+    for (unsigned v = 0; v < 8; ++v)
+        Put(s, {90 + v, 0, 0, 5}); // and released
+    Put(s, {3, 40, 30, 7}); // fretboard conversions
     return s;
 }
 
@@ -62,4 +70,9 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     seeds.Add("direct", Knobs({6, 127, 24, 96, 96}) + Playing());
     seeds.Add(
         "multizone", Knobs({3, 127, 12, 108, 96, 0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2}) + Playing());
+    // Echoes, dubbing, humanising, the optional bass, the solo layer and the noises on.
+    seeds.Add("output",
+        Knobs({0, 127, 12, 108, 96, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 140, 1, 1, 1, 1, 1, 1, 1, 130, 2, 20, 100})
+            + Playing());
 }

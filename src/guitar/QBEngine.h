@@ -16,7 +16,9 @@
 //   QBEngineKnobs.cpp      initialisation and the reactions to knob and preset changes
 //   QBEngineInput.cpp      the input pipeline: packets into keys, pedals and controllers
 //   QBEngineOutput.cpp     the voice queue and the output chain to the host
+//   QBEngineNotes.cpp      note start and key release, sending a voice
 //   QBEngineStrokeKeys.cpp stroke-key reading
+//   QBEngineSolo.cpp       solo keys and glissandi
 //   QBEngineTimer.cpp      the timer step: everything due later
 //   QBEngineChordHand.cpp  chords held, recognised and set from outside
 //   QBEngineEffects.cpp    effects, controller-effect slots, pedals and bender
@@ -255,25 +257,92 @@ public:
     template<class F> bool drainDeferredNotes(F&& f) { return gRTRing.TryDrain(static_cast<F&&>(f)); }
 
     // --- QBEngineOutput.cpp ---------------------------------------------------------
-    // Every packet the engine makes leaves through one chain: send3Trans (voice shaping),
-    // send3 (clamping, keyboard display), writePacket (channel dubbing), writePacket_
-    // (per-channel transforms and velocity curves), out (activity meter, then the host).
-    // Stamps are the host's output stamps (IQBEngineHost::GetHMidiOut).
+    // Every packet the engine makes leaves through one chain: send3Trans (voice shaping,
+    // optional-bass and solo side outputs), send3 (clamping, keyboard display),
+    // writePacket (channel dubbing), writePacket_ (per-channel transforms and velocity
+    // curves, the host's velocity offset), out (activity meter, then the host). Stamps
+    // are the host's output stamps (IQBEngineHost::GetHMidiOut). Note numbers run to 255
+    // in the multizone layouts: they are sampler keys, not MIDI (see HostMidi.h).
     void out(const MXMidiPkt& pkt, unsigned long stamp);
     void writePacket_(MXMidiPkt& pkt, unsigned long stamp);
     void writePacket(MXMidiPkt& pkt, unsigned long stamp);
-    // Notes limited to 0..the highest pitch, other first data bytes to 0..127, second data
-    // bytes to 1..127 (a note-off or controller value of 0 leaves as 1).
+    void writePacket16ch(const MXMidiPkt& pkt, unsigned long stamp);
+    // Notes limited to 0..highestKey, other first data bytes to 0..127, second data bytes
+    // to 1..127 (a note-off or controller value of 0 leaves as 1).
     void send3(int status, int d1, int d2, unsigned long stamp);
+    // The highest note number the engine sends: 127, or 255 with a multizone layout.
+    int highestKey() const;
+    // A control change with its value held to 0..127 (a computed value never wraps).
+    static MXMidiPkt controllerPacket(int channel, int controller, int value);
+    // Voice shaping of a note of voice slot `slot` (-1 none) transposed by trans; force
+    // sends it even where the transposition rules would hold it back. finalNote gets the
+    // note a note-on was sent as (before the output transposition).
+    void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
+        unsigned long stamp, int16_t& finalNote);
+    void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
+        unsigned long stamp);
+    void prepareSend3Par(send3ParT& par, int slot) const;
+    // Stores a played voice and schedules its note-on (and its echo) after delay ms.
+    void EnqueueVoice(int pitch, int channel, int velocity, int slot, int noteIndex, int position, int key,
+        int lowFlag, int delay, int duration, bool legato);
+    // Status 128: the echo's note-off (when its note-on went out); 144: its note-on.
+    void sendEchoVoice(int status, int slot, int velocity);
+    void TurnEchoVoceOff(int slot);
+    // Velocity curve: 0 none, 1..16 the user curves (knobs 1396..1459), above 16 127.
+    int doCurve(int value, int curve) const;
+    // Clamped linear interpolation through (x0, y0) and (x1, y1); never divides by 0.
+    static long doCurve(long x, long x0, long x1, long y0, long y1);
+    // A random walk of a humanisation value; true when it changed the value.
+    bool humanize(
+        int64_t& value, int64_t last, int64_t now, long probability, long step, long range, int enable);
+    // One MIDI parameter on a channel, through writePacket_.
+    void sendMIDIBank(int channel, int value);
+    void sendMIDIProgram(int channel, int value);
+    void sendMIDIVol(int channel, int value);
+    void sendMIDIPan(int channel, int value);
+    void sendMIDIChorus(int channel, int value);
+    void sendMIDIRever(int channel, int value);
+    void sendMIDIFineTune(int channel, int value);
+    // Row 0..6 of the per-channel parameter knobs (bank, program, volume, pan, chorus,
+    // reverb, fine tune); -1 sends nothing.
+    void sendMIDIParam(int row, int channel);
+    void sendSynthSetup();
+    void sendSynthSetup1();
+    // The sampler's own per-note offset and bend messages.
+    void doSendPersonalOffset(int param, int channel, int value);
+    void doSendPersonalBend(int param, int channel, int value);
     // Controller 95 (wah) or 11 (expression) on all 16 channels.
     void sendWahWah(int value);
     void sendExpression(int value);
     // The sampler's wah switch and mode, when they changed (or when forced).
     void sendWahWah(bool force);
+    bool isWahWah() const;
+    void doSendBass8Mode();
+    void doSendPickPosition(int offset);
+    void sendBridgeMute(int value);
+    void initBendOnKey(
+        int a, int endOffset, int startOffset, int semitones, int offsetSemitones, int channel);
+    bool sendBendOnKey(int bend, bool force);
+    bool isBendOnKey() const;
+    void dounbend(int key);
     // A fret noise with this velocity; the timer ends it.
     void FretNoiseOn(int velocity);
+    void SoloFretNoiseOn(int key, int velocity);
+    void ReleaseNoiseOn(int note, int velocity);
+    // The release-noise level in percent of a note that sounded ms milliseconds.
+    int countNoisePC(int ms) const;
+    // An articulation name to the displays (printf rules, at most 127 characters).
+    void OnStroke(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A string display event: resonance bookkeeping, then the listener.
+    void onStringEvent(const SPlaybackEvent& e);
+    const char* harmonicsString(int n) const;
     // The harmonics number (1..6) of a right-hand effect 1..6; 0 for any other.
     static int fx2harmonics(int fx);
+    // No indicator information exists.
+    struct CIndicatorInfo {
+        static bool IsAvailable(const void*) { return false; }
+        static void Send(const void*) { }
+    };
     // Per MIDI channel: level 1..6, a value not used, and an activity flag; shared by every
     // engine of the process and read by the editor's meters [any].
     struct MidiMeterT {
@@ -285,6 +354,35 @@ public:
     static MidiMeterT gmidiout[16];
     // Raises a channel's meter for a packet whose last data byte is v.
     static void meter(MidiMeterT* meters, const MXMidiPkt& pkt);
+    // The fret noise sounding, for the timer: note-off due at offTime while pending.
+    struct FretNoiseT {
+        int16_t channel = 0;
+        int16_t note = 0;
+        int16_t velocity = 0;
+        unsigned long stamp = 0;
+        int64_t offTime = 0;
+        bool pending = false;
+    };
+    const FretNoiseT& fretNoise() const { return mFretNoise; }
+    void endFretNoise();
+
+    // --- QBEngineNotes.cpp ------------------------------------------------------------
+    // Starts one note of a key: on played voice `voice` (0..26), or directly (-1; -2 a
+    // direct note placed after the key's previous one). 1 when played or queued, 0 when
+    // refused (out of the layout's range, a retrigger the string-key rules block, or a
+    // key with no note entry left); a refused note changes nothing.
+    int16_t playVoiceOn(int key, int pitch, int channel, int velocity, int voice, int noteIndex, int position,
+        int delay, int duration, int chordVoice, int lowFlag, bool legato);
+    // Ends every note of a key; handover lets string voices go back to the strum key that
+    // played them first.
+    void playKeyOff(int key, int handover);
+    // The note-on (0x90) or note-off of played voice v.
+    void sendVoice(int status, int v, int velocity);
+    // Humanised bend of a note in 1/8192 of the bend range; true when it acted.
+    bool humanize_bend(int& bend, long probability, long range, long displayKnob);
+    int stringVoiceCount() const { return mStringVoices; }
+    int soloKeyCount() const { return mSoloKeys; }
+    int firstStringPlayed() const { return mFirstString; }
 
     // --- QBEngineTimer.cpp ----------------------------------------------------------
     void OnTimer();
@@ -333,6 +431,8 @@ public:
     virtual int chordBassNote() const;
     virtual void setChordBassNote(int pitch, int shift);
     virtual int chordAddedBassPitch(const CChordConstructor& cc) const;
+    // [seam] Whether a key of the held chord is down.
+    virtual bool anyHeldChordKeyDown() const;
 
     // --- QBEngineEffects.cpp --------------------------------------------------------
     bool isFxActive(int fx) const;
@@ -357,9 +457,10 @@ public:
     virtual void readEffect(int effect, int value);
     // [seam] Sends the personal bend of note entry `note` of a key.
     virtual void sendPersonalBend(int key, int note, bool force);
+    // [seam] May move a resonance to a neighbouring string (variant 0..5); true when it did.
+    virtual bool humanize_resonance(int& variant, int probability, int index, long displayKnob);
     void sustPedalBlink();
     void DisableBendModul(int key);
-    bool isWahWah() const;
 
     // --- QBEngineFretboard.cpp ------------------------------------------------------
     void Pitch2Fret(int pitch, int& string, int& fret) const;
@@ -367,14 +468,36 @@ public:
     int Fret2Pitch(int string, int& fret) const;
     int Fret2PitchX(int string, int& fret) const;
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
-    int highestPitch() const;
-    int lowestPitch() const;
-    // The multizone layout (0 none, 1..7) of solo keys.
+    // The multizone layout (0 none, 1..7) of chords and of solo keys, and the table index
+    // of the first (at least 0).
+    int getMultiZone() const;
     int getSoloMultiZone() const;
+    int getMultiZoneI() const;
+    // The lowest pitch of the last string and the highest of string 0.
+    int getLowestPitch() const;
+    int getHighestPitch() const;
     // The sampler-key offset of a note (pitch + trans) played by voice slot `slot` (-1
-    // none) at a hand position (-1 the current one); fills ev when given.
+    // none) at a hand position (-1 the current one); fills ev (kind, shown string, fret)
+    // when given. The search starts from the string of the slot's chord voice.
     int countMultiZoneTrans(
         int layout, int pitch, int trans, int slot, SPlaybackEvent* ev, int position) const;
+    // The string search proper, from chord voice v of cc (its chosen string when
+    // useVoiceString).
+    int countMultiZoneTrans_(const CChordConstructor& cc, bool useVoiceString, int layout, int pitch,
+        int trans, int v, SPlaybackEvent* ev, int position) const;
+    // The search from a string hint (h - 1 for h > 0; a negative hint insists on string
+    // -h - 1 where the note fits it).
+    int countMultiZoneTransEx(int hint, int layout, int pitch, int trans, int slot, SPlaybackEvent* ev) const;
+    int countLowestFret(const CChordConstructor& cc, int upTo, int from) const;
+    // The hand position that keeps the solo chord's voices closest together; -1 none.
+    int bestPosition() const;
+    void correctPos(int& pos) const;
+    bool movePosOnGliss(int key, int offset);
+    void doKeyGlissAutoOff(int key);
+
+    // --- QBEngineSolo.cpp ------------------------------------------------------------
+    // [seam] Moves a key's notes by a glissando step.
+    virtual void doSoloGlissando(int key, int offset, int cc, int velStart, int velStep, bool force);
 
     // --- QBEngineStrokeKeys.cpp -----------------------------------------------------
     // [seam] A stroke key: the forced string (> 0 a string note, < 0 a string the key
@@ -385,6 +508,11 @@ public:
     // [seam] Key classes of the strumming code.
     virtual bool isSmartStrumKey(int key) const;
     virtual bool isNewSoloKey(int key) const;
+    virtual bool isMutedStroke(int key) const;
+    // [seam] The bass result (0 none, 1, 2) of a chord voice on a played voice.
+    virtual int optBass(int chordVoice, int voice, int key) const;
+    // [seam] A fret noise for a key, made only on a changed chord.
+    virtual void FretNoiseOn(int key, int velocity);
     // The time and key of the last strum (host milliseconds; -1 none), set by strumming.
     int64_t lastStrumTime() const { return mLastStrumTime; }
     int lastStrumKey() const { return mLastStrumKey; }
@@ -408,9 +536,26 @@ public:
     const CChordConstructor& chordConstructor() const { return gCC; }
 
 protected:
-    // For the playing code and test doubles: the knob set and the host.
+    // For the playing code and test doubles: the knob set, the host, the key records and
+    // the chord being played.
     CGuitarKnobs* knobs() const { return gKnobs; }
     IQBEngineHost* host() const { return gHost; }
+    KeysArrT& keyRecords() { return gKeys; }
+    CChordConstructor& playedChord() { return gCC; }
+
+    // State the effects, pedals and solo code set and the output reads.
+    int mFxWahMode = 0; // the wah effect's mode (effect 32)
+    int mPickBase = 0; // pick-position base and the second group's offset
+    int mPickGroupOffset = 0;
+    bool mBridgeMute = false; // the bridge-mute state: sendBridgeMute acts only while it is set
+    int mBridgeMuteAmount = 0; // 128 off
+    int mBridgeMuteDepth = 0; // 1 or 2 scales the amount by velocity
+    int mBridgeMuteZone = 0; // 2 or 3: the velocity zone of the scaling
+    bool mBendStates[3] = {false, false, false};
+    bool mOptVoiceSustain = false; // the optional-voice sustain state
+    bool mAltVoice1 = false; // the first alternate-voice flag
+    bool mTapping = false;
+    int mMiddleVoice = 0; // the strum velocity balance's middle voice
 
 private:
     friend class UserChordMapReader;
@@ -439,7 +584,6 @@ private:
     int32_t gStrumDir = 0; // above 0 up, below 0 down
     int32_t gPosition = 0; // hand position (fret)
     bool mPlVoicesChanged = false; // published by the timer
-    bool mBridgeMute = false;
 
     // --- Input pipeline (QBEngineInput.cpp) ---------------------------------------------
     void passOn(const MXMidiPkt& pkt);
@@ -482,14 +626,63 @@ private:
     int mLastStrumKey = -1;
 
     // --- Output state (QBEngineOutput.cpp) -----------------------------------------------
-    struct FretNoiseT {
-        int16_t channel = 0;
-        int16_t note = 0;
-        int16_t velocity = 0;
-        unsigned long stamp = 0;
-        int64_t offTime = 0; // host milliseconds of its note-off; 0 none
-    } mFretNoise;
+    void resetOutput();
+    int placementOffset(int l, int s) const;
+    void fillPlacement(SPlaybackEvent* ev, int l, int s, int q, int kind) const;
+    // 16 bits of the engine's pseudo-random sequence (the C library's rand() & 0xFFFF).
+    int random16();
+
+    FretNoiseT mFretNoise;
     int16_t mFretNoiseVelocity = 100;
+    // The chord pitches after which the last solo fret noise was made.
+    int16_t mSoloNoisePitches[guitar::config::kStringVoices] = {};
+    int mSoloNoiseCount = 0;
+    struct MonoBassT {
+        int16_t note = -1;
+        int16_t channel = 0;
+        unsigned long stamp = 0;
+        int16_t velocity = 0;
+    } mMonoBass;
+    struct WahSentT {
+        bool on = false;
+        int mode = 0;
+    } mWahSent;
+    int mLastPick[2] = {0, 0}; // pick positions sent to the string channels and the second group
+    struct BridgeMuteSentT {
+        bool on = false;
+        int value = 0;
+    } mBridgeMuteSent;
+    struct BendOnKeyT {
+        int a = 0;
+        int channel = 0;
+        int current = 0;
+        int target = 0;
+        int offset = 0;
+        int64_t start = 0;
+        int64_t end = 0;
+    } mBendOnKey;
+    int64_t mVeloHumanize = 0;
+    int64_t mVeloHumanizeTick = -1;
+    int16_t mMidiParamCache[7][16];
+    struct SynthSetupT {
+        int mode = 0;
+        int song = -1;
+        int bank = 0;
+        int program = 0;
+    } mSynthSetup;
+    // --- Note start and release (QBEngineNotes.cpp) -------------------------------------
+    void resetNotes();
+    void changeStringVoices(int delta);
+    bool releaseNoisesAllowed(int key, int voice) const;
+    int mStringVoices = 0; // sounding string voices (knob 310)
+    int64_t mStringVoicesZeroTime = -1;
+    int mSoloKeys = 0; // sounding solo keys (knob 312)
+    int mReleasedVoices = 0;
+    int mFirstString = -1;
+    int mLegatoKey = -1;
+    int mPendingStrumKey = -1;
+    int mJumpState = 0;
+    bool mBenderPullOffAck = false;
 
     // --- Records and timed lists (QBEngineRecords.h) ------------------------------------
     PlVoicesArrT gPlVoices;

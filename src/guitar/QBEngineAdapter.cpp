@@ -46,7 +46,7 @@ bool CQBEngine::IsSoloOutOfRange(int key) const
     if (!IsSoloTypeMode(PlayMode()))
         return false;
     const int pitch = key + getFXTranspose();
-    return pitch > highestPitch() || pitch < lowestPitch();
+    return pitch > getHighestPitch() || pitch < getLowestPitch();
 }
 
 void CQBEngine::setJoystickMode(int mode)

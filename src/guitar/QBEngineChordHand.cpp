@@ -133,3 +133,13 @@ int CQBEngine::chordAddedBassPitch(const CChordConstructor& cc) const
 {
     return cc.mAddedBassPitch;
 }
+
+bool CQBEngine::anyHeldChordKeyDown() const
+{
+    for (int i = 0; i < gCC.gChordLen; ++i) {
+        const int key = gCC.gChord[i].pitch; // the held key's number
+        if (key >= 0 && key < guitar::config::kKeys && gKeys[key].down)
+            return true;
+    }
+    return false;
+}

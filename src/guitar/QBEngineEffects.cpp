@@ -82,7 +82,8 @@ void CQBEngine::DisableBendModul(int)
     // Not built yet: no key bends.
 }
 
-bool CQBEngine::isWahWah() const
+bool CQBEngine::humanize_resonance(int&, int, int, long)
 {
+    // Not built yet: no sympathetic resonance.
     return false;
 }

@@ -162,10 +162,7 @@ void CQBEngine::readHook(MXMidiPkt& pkt)
     // passed to the output.
     bool handled = false;
     if (pkt.IsNoteOn() && pkt.mData1 == 24) {
-        if (mFretNoise.offTime != 0) {
-            send3(kNoteOff | mFretNoise.channel, mFretNoise.note, 0, gHost->GetHMidiOut());
-            mFretNoise.offTime = 0;
-        }
+        endFretNoise();
         FretNoiseOn(mFretNoiseVelocity);
         handled = true;
     }

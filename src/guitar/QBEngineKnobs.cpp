@@ -33,8 +33,8 @@ void CQBEngine::Init(CGuitarKnobs* knobs, IQBEngineHost* host)
     ResetList(gTremolo);
     clearLastStrings();
     resetInput();
-    mFretNoise = FretNoiseT {};
-    mFretNoiseVelocity = 100;
+    resetOutput();
+    resetNotes();
     gResetRequests = 0;
     mStrokeKey = -1;
     mLastKey = -1;

@@ -124,7 +124,10 @@ struct PlEchoVoicesT {
     int16_t status = -1;
     uint64_t stamp = 0;
     int16_t velocity = 0;
+    // The note-on actually sent, so that its note-off reaches that note and channel.
     int16_t sentPitch = -1;
+    int16_t sentStatus = -1;
+    uint64_t sentStamp = 0;
     int32_t next = -1;
     int32_t prev = -1;
     int64_t listTime = -1;

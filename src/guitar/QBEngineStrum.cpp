@@ -25,3 +25,20 @@ bool CQBEngine::isNewSoloKey(int) const
     // Not built yet: no key is a new solo key.
     return false;
 }
+
+bool CQBEngine::isMutedStroke(int) const
+{
+    // Not built yet: no stroke is muted.
+    return false;
+}
+
+int CQBEngine::optBass(int, int, int) const
+{
+    // Not built yet: no voice plays the optional bass.
+    return 0;
+}
+
+void CQBEngine::FretNoiseOn(int, int)
+{
+    // Not built yet: the chord-change fret noise is silent.
+}

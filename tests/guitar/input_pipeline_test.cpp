@@ -324,10 +324,17 @@ TEST(InputPipeline, TheFretNoiseKeyIsNeverPassedOnAndAChordByNumberIsSet)
     Fixture f;
     f.rig.SetKnob(364, 10);
     f.engine->Note(0x90, 24, 100);
-    EXPECT_TRUE(f.out().empty());
+    ASSERT_EQ(f.out().size(), 1u) << "the fret noise, not the key";
+    EXPECT_EQ(f.out()[0].mStatus, 0x96) << "on the fret-noise channel, knob 625";
+    EXPECT_EQ(f.out()[0].mData2, 127) << "through curve 17";
+    f.Reset();
+    f.engine->Note(0x90, 24, 100);
+    ASSERT_EQ(f.out().size(), 2u);
+    EXPECT_EQ(f.out()[0].mStatus, 0x86) << "a fret noise still sounding ends first";
+    f.Reset();
     f.engine->OnMidiEvent(0x000205F4u);
     f.engine->OnMidiEvent(0x004705F4u); // type 71 is no chord type
-    EXPECT_EQ(f.calls(), (std::vector<std::string> {"doInputCurve(24)", "SetChord(5,2,-1,0,0,0)"}));
+    EXPECT_EQ(f.calls(), (std::vector<std::string> {"SetChord(5,2,-1,0,0,0)"}));
 }
 
 } // namespace

@@ -2,14 +2,16 @@
 // A stand-in for the front object's soft-synth output context, for tests of the guitar
 // engine and of what drives it: it keeps the engine's millisecond clock and tick, gives
 // the fixed answers of the real context (500 ticks per quarter, stamp 111, no offsets),
-// records every packet the engine outputs and every display event, and holds the two
+// records every packet the engine outputs (as the sampler gets it, and as it would go on
+// to a host's MIDI output, through ToHostMidi) and every display event, and holds the two
 // real-time rings of 100 packets (ring 0 to the output, ring 1 to the engine's input)
 // that BeginRun empties at the start of each block, only trying their locks.
 //
-// Header-only, so test programs that do not use it need not link the guitar engine.
+// Header-only; test programs that use it link the guitar engine (for ToHostMidi).
 // Recording grows vectors: call Reserve before counting allocations on the audio thread.
 #include "base/MXEffect.h"
 #include "guitar/Config.h"
+#include "guitar/HostMidi.h"
 #include "guitar/RTRing.h"
 
 #include <cstdint>
@@ -36,16 +38,24 @@ public:
     void Reserve(size_t n)
     {
         output.reserve(n);
+        hostOutput.reserve(n);
         indicators.reserve(n);
     }
     void AdvanceMsec(int64_t ms) { mCurrMsec += ms; }
     Ring& ring(int index) { return mRings[index ? 1 : 0]; }
 
     std::vector<MXMidiPkt> output;
+    std::vector<MXMidiPkt> hostOutput;
     std::vector<unsigned long> indicators;
 
     long GetCurrTick() override { return static_cast<long>(mCurrTick); }
-    void OnOutput(const MXMidiPkt& pkt, unsigned long) override { output.push_back(pkt); }
+    void OnOutput(const MXMidiPkt& pkt, unsigned long) override
+    {
+        output.push_back(pkt);
+        MXMidiPkt host = pkt;
+        if (ToHostMidi(host))
+            hostOutput.push_back(host);
+    }
     void OnIndicatorInfo(const unsigned long& info) override { indicators.push_back(info); }
     void OnIndicatorInfo(const unsigned long& info, long) override { indicators.push_back(info); }
     bool PutToRTBuf(const MXMidiPkt& pkt, int ring) override { return mRings[ring ? 1 : 0].Push(pkt); }

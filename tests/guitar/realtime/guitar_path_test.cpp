@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 using kvtest::GuitarRig;
@@ -90,6 +93,52 @@ TEST(GuitarAudioPath, TheInputPipelineAllocatesNothingInAnyPlayMode)
             rig.engine.OnMidiEvent(0x000205F4u);
             rig.engine.OnTimer();
             rig.context.AdvanceMsec(7);
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_FALSE(rig.context.output.empty());
+}
+
+// Notes started and released on every voice and directly, through the whole output
+// chain: multizone layouts, echoes, dubbing, curves, the optional bass and the solo
+// layer, humanising, resonance bookkeeping and the noises.
+TEST(GuitarAudioPath, NotesThroughTheVoiceQueueAndTheOutputChainAllocateNothing)
+{
+    GuitarRig rig;
+    rig.context.Reserve(1 << 17);
+    auto engine = std::make_unique<CQBEngine>();
+    engine->Init(&rig.effect.knobs, &rig.engine);
+    for (auto [knob, value] :
+        {std::pair {1345L, 1L}, {1313L, 1L}, {1632L, 1L}, {1696L, 0L}, {1251L, 1L}, {1288L, 1L}, {1292L, 1L},
+            {1383L, 1L}, {1391L, 1L}, {620L, 1L}, {628L, 1L}, {1477L, 5L}, {165L, 3L}, {1680L, 7L}})
+        rig.SetKnob(knob, value);
+
+    kvtest::ResetAudioThreadAllocations();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int round = 0; round < 60; ++round) {
+            rig.engine.SetPar(1302, round % 3);
+            rig.engine.SetPar(1303, (round + 1) % 3);
+            for (int v = 0; v < guitar::config::kChordLen; ++v) {
+                const int key = 40 + (v + round) % 60;
+                engine->playVoiceOn(key, 40 + (v * 5 + round) % 44, v % 16, 30 + v * 3, v, v, v % 7 - 3,
+                    v % 3 * 5, -1, -1, v % 2, v % 4 == 0);
+                engine->playVoiceOn(key + 1, 45 + v, 3, 90, -1, 0, v % 7 - 3, 0, -1, -1, 0, false);
+            }
+            for (int v = 0; v < guitar::config::kChordLen; ++v) {
+                engine->sendVoice(0x90, v, 80);
+                engine->sendEchoVoice(0x90, v, 70);
+            }
+            engine->FretNoiseOn(90);
+            engine->SoloFretNoiseOn(60 + round % 12, 80);
+            engine->endFretNoise();
+            engine->ReleaseNoiseOn(50, 70);
+            engine->doSendPickPosition(round % 15 - 7);
+            engine->sendWahWah(round % 2 == 0);
+            engine->OnStroke("Hammer On (%d st)", round % 5);
+            for (int key = 40; key < 101; ++key)
+                engine->playKeyOff(key, round % 2);
+            rig.context.AdvanceMsec(3);
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
