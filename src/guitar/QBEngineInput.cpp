@@ -197,13 +197,13 @@ void CQBEngine::readHook(MXMidiPkt& pkt)
         }
         return;
     }
+    if (pkt.mStatus < 0x80)
+        return; // no message of ours or of MIDI: not even the loop mode passes it on
     if (KnobOn(161)) {
         MXMidiPkt copy(Rechannel(pkt.mStatus, Knob(12)), pkt.mData1, pkt.mData2, pkt.mData3);
         out(copy, gHost->GetHMidiOut());
         return;
     }
-    if (pkt.mStatus < 0x80)
-        return; // no message of ours or of MIDI
     if (pkt.mStatus >= 0xF0) {
         passOn(pkt);
         return;

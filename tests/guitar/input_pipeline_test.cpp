@@ -307,6 +307,20 @@ TEST(InputPipeline, EnginePostedNotesWaitInARingOfAHundredAndRawNotesLeaveDirect
     EXPECT_EQ(f.calls().back(), "readStrokeKey(144,48,0,1,0)");
 }
 
+TEST(InputPipeline, TheLoopModePassesMidiOnButNeverAStatusOfNoMessage)
+{
+    Fixture f;
+    f.rig.SetKnob(161, 1);
+    f.rig.SetKnob(12, 3);
+    f.engine->OnMidiEvent(0x00643C65u); // a packed-chord status, which only the adapter takes
+    f.engine->OnMidiEvent(0x00403C7Fu);
+    EXPECT_TRUE(f.out().empty());
+    f.engine->Note(0x95, 60, 100);
+    ASSERT_EQ(f.out().size(), 1u);
+    EXPECT_EQ(f.out()[0], MXMidiPkt(0x92, 60, 100)) << "re-channelled, with no zone logic";
+    EXPECT_TRUE(f.calls().empty());
+}
+
 TEST(InputPipeline, ACompleteNrpnSetsTheBendOfItsKeyAndOthersAreOnlyStored)
 {
     Fixture f;
