@@ -296,6 +296,7 @@ public:
     bool humanize(
         int64_t& value, int64_t last, int64_t now, long probability, long step, long range, int enable);
     // One MIDI parameter on a channel, through writePacket_.
+    void sendMIDIController(int channel, int controller, int value);
     void sendMIDIBank(int channel, int value);
     void sendMIDIProgram(int channel, int value);
     void sendMIDIVol(int channel, int value);
@@ -309,6 +310,8 @@ public:
     void sendSynthSetup();
     void sendSynthSetup1();
     // The sampler's own per-note offset and bend messages.
+    // NRPN kind (6 offset, 0 bend) with a note's sampler key as its parameter.
+    void sendNoteParameter(int kind, int param, int channel, int msb, int lsb);
     void doSendPersonalOffset(int param, int channel, int value);
     void doSendPersonalBend(int param, int channel, int value);
     // Controller 95 (wah) or 11 (expression) on all 16 channels.

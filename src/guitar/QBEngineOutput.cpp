@@ -492,10 +492,15 @@ void CQBEngine::TurnEchoVoceOff(int slot)
 
 // --- Controllers -----------------------------------------------------------------------------
 
+void CQBEngine::sendMIDIController(int channel, int controller, int value)
+{
+    MXMidiPkt pkt = Controller(channel, controller, value);
+    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+}
+
 void CQBEngine::sendMIDIBank(int channel, int value)
 {
-    MXMidiPkt pkt = Controller(channel, 0, value);
-    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+    sendMIDIController(channel, 0, value);
 }
 
 void CQBEngine::sendMIDIProgram(int channel, int value)
@@ -506,35 +511,28 @@ void CQBEngine::sendMIDIProgram(int channel, int value)
 
 void CQBEngine::sendMIDIVol(int channel, int value)
 {
-    MXMidiPkt pkt = Controller(channel, 7, value);
-    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+    sendMIDIController(channel, 7, value);
 }
 
 void CQBEngine::sendMIDIPan(int channel, int value)
 {
-    MXMidiPkt pkt = Controller(channel, 10, value);
-    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+    sendMIDIController(channel, 10, value);
 }
 
 void CQBEngine::sendMIDIChorus(int channel, int value)
 {
-    MXMidiPkt pkt = Controller(channel, 93, value);
-    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+    sendMIDIController(channel, 93, value);
 }
 
 void CQBEngine::sendMIDIRever(int channel, int value)
 {
-    MXMidiPkt pkt = Controller(channel, 91, value);
-    writePacket_(pkt, gHost ? gHost->GetHMidiOut() : 0);
+    sendMIDIController(channel, 91, value);
 }
 
 void CQBEngine::sendMIDIFineTune(int channel, int value)
 {
-    const unsigned long stamp = gHost ? gHost->GetHMidiOut() : 0;
-    for (auto [cc, v] : {std::pair {101, 0}, {100, 1}, {6, value}}) {
-        MXMidiPkt pkt = Controller(channel, cc, v);
-        writePacket_(pkt, stamp);
-    }
+    for (auto [cc, v] : {std::pair {101, 0}, {100, 1}, {6, value}})
+        sendMIDIController(channel, cc, v);
 }
 
 void CQBEngine::sendMIDIParam(int row, int channel)
@@ -580,15 +578,11 @@ void CQBEngine::sendSynthSetup1()
     sendSynthSetup();
 }
 
-void CQBEngine::doSendPersonalOffset(int param, int channel, int value)
+void CQBEngine::sendNoteParameter(int kind, int param, int channel, int msb, int lsb)
 {
-    if (value == 0)
-        return;
     const unsigned long stamp = gHost ? gHost->GetHMidiOut() : 0;
-    const int msb = std::clamp(value, 0, 16383) >> 7;
-    const int lsb = value < 0 ? 0 : value > 16383 ? 127 : value & 127;
     // The parameter is the note's sampler key, which may lie above 127.
-    const MXMidiPkt pkts[4] = {Controller(channel, 99, 6),
+    const MXMidiPkt pkts[4] = {Controller(channel, 99, kind),
         MXMidiPkt(static_cast<uint8_t>(kControl | (channel & 0x0F)), 98,
             static_cast<uint8_t>(std::clamp(param, 0, 255))),
         Controller(channel, 6, msb), Controller(channel, 38, lsb)};
@@ -596,17 +590,22 @@ void CQBEngine::doSendPersonalOffset(int param, int channel, int value)
         writePacket_(pkt, stamp);
 }
 
+void CQBEngine::doSendPersonalOffset(int param, int channel, int value)
+{
+    if (value == 0)
+        return;
+    sendNoteParameter(6, param, channel, std::clamp(value, 0, 16383) >> 7,
+        value < 0           ? 0
+            : value > 16383 ? 127
+                            : value & 127);
+}
+
 void CQBEngine::doSendPersonalBend(int param, int channel, int value)
 {
-    const unsigned long stamp = gHost ? gHost->GetHMidiOut() : 0;
-    const int msb = (std::clamp(value, -8192, 8191) + 8192) >> 7;
-    const int lsb = value < -8192 ? 0 : value > 8191 ? 127 : value & 127;
-    const MXMidiPkt pkts[4] = {Controller(channel, 99, 0),
-        MXMidiPkt(static_cast<uint8_t>(kControl | (channel & 0x0F)), 98,
-            static_cast<uint8_t>(std::clamp(param, 0, 255))),
-        Controller(channel, 6, msb), Controller(channel, 38, lsb)};
-    for (MXMidiPkt pkt : pkts)
-        writePacket_(pkt, stamp);
+    sendNoteParameter(0, param, channel, (std::clamp(value, -8192, 8191) + 8192) >> 7,
+        value < -8192      ? 0
+            : value > 8191 ? 127
+                           : value & 127);
 }
 
 void CQBEngine::sendWahWah(int value)

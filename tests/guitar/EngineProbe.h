@@ -8,6 +8,7 @@
 #include "guitar/QBEngine.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,29 @@ public:
     int chordHeldCount() const override { return heldCount; }
     int chordBassNote() const override { return bassNote; }
     void setChordBassNote(int pitch, int) override { bassNote = pitch; }
+};
+
+// A rig and a probe engine over it, with what the engine put out.
+template<class Probe = EngineProbe> struct ProbeRig {
+    GuitarRig rig;
+    std::unique_ptr<Probe> engine = std::make_unique<Probe>(rig);
+
+    std::vector<MXMidiPkt>& out() { return rig.context.output; }
+    std::vector<std::string>& calls() { return engine->calls; }
+    std::vector<MXMidiPkt> Notes() const
+    {
+        std::vector<MXMidiPkt> notes;
+        for (const MXMidiPkt& p : rig.context.output)
+            if (p.IsNote())
+                notes.push_back(p);
+        return notes;
+    }
+    void Reset()
+    {
+        out().clear();
+        rig.context.indicators.clear();
+        calls().clear();
+    }
 };
 
 } // namespace kvtest

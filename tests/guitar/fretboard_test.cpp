@@ -13,14 +13,11 @@ namespace {
 using kvtest::EngineProbe;
 using kvtest::GuitarRig;
 
-struct Fixture {
+struct Fixture : kvtest::ProbeRig<> {
     // The table holds the guitar model (knob 318) to 0..1; the engine also reads 2, the
     // model of the seven- to nine-string layouts, which the tests reach by widening it.
     Fixture() { rig.effect.knobs.SetMaxKnobValue(318, 2); }
     ~Fixture() { rig.effect.knobs.SetMaxKnobValue(318, 1); }
-
-    GuitarRig rig;
-    std::unique_ptr<EngineProbe> engine = std::make_unique<EngineProbe>(rig);
 };
 
 // The knobs that choose each layout, for chords (1302) and solo keys (1303) alike.

@@ -13,19 +13,7 @@ namespace {
 using kvtest::EngineProbe;
 using kvtest::GuitarRig;
 
-struct Fixture {
-    GuitarRig rig;
-    std::unique_ptr<EngineProbe> engine = std::make_unique<EngineProbe>(rig);
-
-    std::vector<MXMidiPkt>& out() { return rig.context.output; }
-    std::vector<std::string>& calls() { return engine->calls; }
-    void Reset()
-    {
-        out().clear();
-        rig.context.indicators.clear();
-        calls().clear();
-    }
-};
+using Fixture = kvtest::ProbeRig<>;
 
 unsigned long Indicator(int kind, int key, int velocity)
 {

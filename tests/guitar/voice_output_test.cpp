@@ -13,23 +13,11 @@ namespace {
 using kvtest::EngineProbe;
 using kvtest::GuitarRig;
 
-struct Fixture {
-    GuitarRig rig;
-    std::unique_ptr<EngineProbe> engine = std::make_unique<EngineProbe>(rig);
-
-    std::vector<MXMidiPkt>& out() { return rig.context.output; }
+struct Fixture : kvtest::ProbeRig<> {
     // A note of key `key` on played voice `voice`, sounding now.
     int16_t Play(int key, int pitch, int voice, int delay = 0, bool legato = false)
     {
         return engine->playVoiceOn(key, pitch, 0, 100, voice, 0, 0, delay, -1, -1, 0, legato);
-    }
-    std::vector<MXMidiPkt> Notes() const
-    {
-        std::vector<MXMidiPkt> notes;
-        for (const MXMidiPkt& p : rig.context.output)
-            if (p.IsNote())
-                notes.push_back(p);
-        return notes;
     }
 };
 
