@@ -1,0 +1,77 @@
+#include "AllocCounter.h"
+#include "JoyKit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace joykit;
+
+// A busy performance: host notes, controllers, bends and resets every block, a controller
+// playing from its own thread, the editor changing parameters, tabs and chords, and the
+// echo to the port: the audio thread allocates nothing in a few hundred blocks.
+TEST(JoystickAudioPath, ABusyPerformanceRendersWithoutAllocating)
+{
+    RecordingTransport port;
+    TransportScope installed(&port);
+    Mode m;
+    constexpr size_t kRoom = 1 << 18;
+    m.strumLog.Reserve(kRoom);
+    m.soloLog.Reserve(kRoom);
+    m.synth.Reserve(kRoom);
+    m.synth.knobs[321] = 0;
+    m.soloist->tonalities.reserve(kRoom);
+    m.mode->Init(true, nullptr);
+    m.SetPar(Zuruvove::par::kOn, 1);
+    ASSERT_TRUE(m.mode->holdsDriver());
+    auto pad = Zorvanta::Ref<FakeController>(new FakeController);
+    m.mode->SetController(pad);
+
+    // More changes than the hand-over ring holds: the first block re-applies everything.
+    for (int i = 0; i < Zuruvove::config::kReactionRingSize + 50; ++i)
+        m.mode->parameters().SetPar(43, i % 2);
+
+    std::atomic<bool> stop {false};
+    std::thread device([&] {
+        for (int i = 0; !stop; ++i) {
+            pad->Press(i % 7);
+            pad->Put(Event::Of(Event::kTilt, 1 + i % 127));
+            pad->Release(i % 7);
+        }
+    });
+    std::thread editor([&] {
+        Zuruvove::ChordMap tab;
+        for (int i = 0; !stop; ++i) {
+            tab[i % 32] = Kord(i % 12, 0, -1, 1, 0, 0);
+            m.mode->SetCurrentChordMap(tab);
+            m.mode->SetChord(Kord(i % 12, 0, -1, 1, 0, 0));
+            m.mode->AuditChord();
+            m.mode->SetTonality(static_cast<char>(i % 12), Zuruvove::kMinor);
+            m.mode->parameters().SetPar(Zuruvove::par::kPlayMode, i % 2 ? 2 : 5);
+            m.mode->parameters().SetPar(44, -(i % 100));
+            std::this_thread::yield();
+        }
+    });
+
+    kvtest::ResetAudioThreadAllocations();
+    for (int block = 0; block < 400; ++block) {
+        const int key = 112 + block % 16;
+        m.Midi(0x90, key, 1 + block % 127, block % 200);
+        m.Midi(0x80, key, 0, 200 + block % 50);
+        m.Midi(0xE0, block % 128, block % 128, 100);
+        m.Midi(0xB0, 93, block % 128, 120);
+        m.Midi(0xB0, 91, block % 128, 0);
+        if (block % 25 == 0)
+            m.Midi(0xB0, 123, 0, 0);
+        m.Render(256);
+    }
+    stop = true;
+    device.join();
+    editor.join();
+    m.Render(256);
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
+    EXPECT_GT(m.strumLog.events.size() + m.soloLog.events.size(), 400u);
+    m.mode->SetController(nullptr);
+}
