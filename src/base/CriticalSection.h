@@ -38,4 +38,23 @@ private:
     const CriticalSection& m_cs;
 };
 
+// Tries a section once and leaves it at the end of the scope when it was had; the
+// audio thread's way of holding one. [any]
+class CriticalSectionTryLock {
+public:
+    explicit CriticalSectionTryLock(const CriticalSection& cs) : m_cs(cs), m_held(cs.TryEnter()) {}
+    ~CriticalSectionTryLock()
+    {
+        if (m_held)
+            m_cs.Leave();
+    }
+    CriticalSectionTryLock(const CriticalSectionTryLock&) = delete;
+    CriticalSectionTryLock& operator=(const CriticalSectionTryLock&) = delete;
+    bool held() const { return m_held; }
+
+private:
+    const CriticalSection& m_cs;
+    bool m_held;
+};
+
 } // namespace Zorvanta

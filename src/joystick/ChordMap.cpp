@@ -145,7 +145,7 @@ bool ChordMap::isValidEx(size_t i) const
     return inUse(e) && ValidPosition(e, true);
 }
 
-bool ChordMap::operator==(const IChordMap& other) const
+bool ChordMap::equalTo(const IChordMap& other) const
 {
     if (&other == this)
         return true;
@@ -259,6 +259,12 @@ bool ChordMap::Load(Zorvanta::InputStream& in)
             continue;
         if (entry.isRegularKord() && entry.position() == 0)
             entry.setPosition(1);
+        // Some header codes give a mark that is neither flat nor sharp; it reads as none,
+        // so that the tab is written back as it was read.
+        if (entry.sign() < -1)
+            entry.setSign(0);
+        if (entry.bassSign() < -1)
+            entry.setBassSign(0);
         mEntries[i] = entry;
     }
     return true;

@@ -90,7 +90,8 @@ public:
     Kord& operator[](size_t i) override { return mEntries[i % config::kChordTabEntries]; }
     bool isValid(size_t i) const override;
     bool isValidEx(size_t i) const override;
-    bool operator==(const IChordMap& other) const override;
+    bool operator==(const IChordMap& other) const override { return equalTo(other); }
+    bool operator==(const ChordMap& other) const { return equalTo(other); }
     Zorvanta::String displayName() const override;
     void setDislayName(const char* name) override;
     uint32_t version() const override;
@@ -122,6 +123,7 @@ public:
     static bool inUse(const Kord& kord);
 
 private:
+    bool equalTo(const IChordMap& other) const;
     static bool ValidPosition(const Kord& kord, bool allowNegative);
 
     Kord mEntries[config::kChordTabEntries];

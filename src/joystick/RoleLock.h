@@ -28,27 +28,6 @@ private:
     bool mHeld;
 };
 
-// Tries a section for a scope on any thread.
-class TryLock {
-public:
-    explicit TryLock(const Zorvanta::CriticalSection& cs)
-        : mCs(cs)
-        , mHeld(cs.TryEnter())
-    {
-    }
-    ~TryLock()
-    {
-        if (mHeld)
-            mCs.Leave();
-    }
-    TryLock(const TryLock&) = delete;
-    TryLock& operator=(const TryLock&) = delete;
-
-    bool held() const { return mHeld; }
-
-private:
-    const Zorvanta::CriticalSection& mCs;
-    bool mHeld;
-};
+using TryLock = Zorvanta::CriticalSectionTryLock;
 
 } // namespace Zuruvove

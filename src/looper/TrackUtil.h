@@ -11,23 +11,7 @@
 
 namespace looper {
 
-// Tries a lock once and leaves it at the end of the scope when it was had.
-class TryLock {
-public:
-    explicit TryLock(const Zorvanta::CriticalSection& cs) : m_cs(cs), m_held(cs.TryEnter()) {}
-    ~TryLock()
-    {
-        if (m_held)
-            m_cs.Leave();
-    }
-    TryLock(const TryLock&) = delete;
-    TryLock& operator=(const TryLock&) = delete;
-    bool held() const { return m_held; }
-
-private:
-    const Zorvanta::CriticalSection& m_cs;
-    bool m_held;
-};
+using TryLock = Zorvanta::CriticalSectionTryLock;
 
 inline void SwapTracks(Zorvanta::CMidiTrack& a, Zorvanta::CMidiTrack& b)
 {

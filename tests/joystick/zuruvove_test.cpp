@@ -379,6 +379,15 @@ TEST(ZuruvoveState, BlocksCarryTheParametersAndTheTabWithItsAccidentalsApart)
     EXPECT_EQ(in.ReadUInt32(), Zuruvove::Zuruvove::kStateTag);
     ASSERT_TRUE(b.mode->Load(in));
     EXPECT_EQ(b.mode->parameters().GetPar(43), 7);
+    auto heard43 = [&] {
+        for (auto& p : b.strumLog.pars)
+            if (p == std::pair<int, int> {43, 7})
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(heard43()) << "a state loaded on another thread plays from the next block on";
+    b.Render(8);
+    EXPECT_TRUE(heard43());
     std::unique_ptr<Zuruvove::IChordMap> current(b.mode->GetCurrentChordMap());
     EXPECT_EQ((*current)[1].root(), 1);
     EXPECT_EQ((*current)[1].sign(), 0) << "the parameter block's tab has no accidentals";
