@@ -42,17 +42,17 @@ std::vector<ImageSlice> StretchSlices(int pane, int image, int edge, int middle)
     return out;
 }
 
-void DrawStretched(GraphicsContext& gc, Bitmap* image, Size pane, int edge)
+void DrawStretched(GraphicsContext& gc, Bitmap* image, const Rect& area, int edge)
 {
     if (!Bitmap_isValid(image))
         return;
     const int H = image->Height();
     const int W = image->Width();
-    const auto bands = StretchSlices(pane.height, H, H / 4, H - 2 * (H / 4));
-    const auto strips = StretchSlices(pane.width, W, edge, W - 2 * edge);
+    const auto bands = StretchSlices(area.height, H, H / 4, H - 2 * (H / 4));
+    const auto strips = StretchSlices(area.width, W, edge, W - 2 * edge);
     for (const ImageSlice& band : bands) {
         for (const ImageSlice& strip : strips)
-            gc.DrawBitmap(Point(strip.destination, band.destination), image,
+            gc.DrawBitmap(Point(area.x + strip.destination, area.y + band.destination), image,
                 Rect(strip.source, band.source, strip.length, band.length));
     }
 }
@@ -357,7 +357,7 @@ void SelectableButton::setIcon(Bitmap* icon)
 void SelectableButton::DrawSelf(GraphicsContext& gc)
 {
     const Size size = Frame().GetSize();
-    DrawStretched(gc, IsHilited() ? mSelected.get() : mNormal.get(), size, 8);
+    DrawStretched(gc, IsHilited() ? mSelected.get() : mNormal.get(), Bounds(), 8);
     if (Bitmap_isValid(mIcon)) {
         // Six frames stacked; rows beyond six whole frames are never shown.
         const int frameHeight = mIcon->Height() / 6;

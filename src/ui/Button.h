@@ -295,8 +295,9 @@ struct ImageSlice {
 // the middle leaves.
 std::vector<ImageSlice> StretchSlices(int pane, int image, int edge, int middle);
 
-// Draws a face image over a pane: rows in bands (a quarter of the image at the top and at
-// the bottom, the middle repeated), columns keeping `edge` pixels at both ends.
-void DrawStretched(GraphicsContext& gc, Bitmap* image, Size pane, int edge);
+// Draws an image stretched over area, unscaled piece by piece: rows in bands (a quarter of
+// the image at the top and at the bottom, the middle repeated), columns keeping `edge`
+// pixels at both ends.
+void DrawStretched(GraphicsContext& gc, Bitmap* image, const Rect& area, int edge);
 
 } // namespace Zorvanta

@@ -160,7 +160,7 @@ int Pane::SubpaneCount() const { return mSubpanes ? mSubpanes->size() : 0; }
 
 Pane* Pane::SubpaneAt(int index)
 {
-    if (index < 0 || index >= SubpaneCount())
+    if (index < 0 || index >= AttachedCount())
         return nullptr;
     return (*mSubpanes)[index];
 }
@@ -268,7 +268,7 @@ Pane* Pane::FindById(int id)
         return nullptr;
     if (mId == id)
         return this;
-    for (int i = SubpaneCount() - 1; i >= 0; --i) {
+    for (int i = AttachedCount() - 1; i >= 0; --i) {
         if (Pane* hit = (*mSubpanes)[i]->FindById(id))
             return hit;
     }

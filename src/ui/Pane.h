@@ -171,6 +171,10 @@ public:
     Point PositionInWorld() const;
     Rect BoundsInWorld() const { return Rect(PositionInWorld(), mBounds.GetSize()); }
     Pane* GetTopmostAncestor();
+    // The subpanes as attached, whatever SubpaneCount and SubpaneAt answer (a pop-up
+    // answers with its content pane's); routing walks these.
+    int AttachedCount() const { return mSubpanes ? mSubpanes->size() : 0; }
+    Pane* AttachedAt(int index) const { return (*mSubpanes)[index]; }
     // True when p is this pane or lies below it.
     bool IsAncestorOf(const Pane* p) const;
 

@@ -212,10 +212,10 @@ bool RootPane::CoveredAbove(const Pane* p, Point pos)
     const Pane* parent = p->Parent();
     if (!parent)
         return false;
-    const int count = parent->SubpaneCount();
+    const int count = parent->AttachedCount();
     bool above = false;
     for (int i = 0; i < count; ++i) {
-        Pane* sibling = const_cast<Pane*>(parent)->SubpaneAt(i);
+        Pane* sibling = parent->AttachedAt(i);
         if (sibling == p) {
             above = true;
             continue;
@@ -229,8 +229,8 @@ bool RootPane::CoveredAbove(const Pane* p, Point pos)
 
 Pane* RootPane::TopmostHolding(Pane* p, Point pos)
 {
-    for (int i = p->SubpaneCount() - 1; i >= 0; --i) {
-        Pane* sub = p->SubpaneAt(i);
+    for (int i = p->AttachedCount() - 1; i >= 0; --i) {
+        Pane* sub = p->AttachedAt(i);
         if (sub->IsVisible() && sub->IsEnabled() && sub->Contains(pos - sub->PositionInWorld()))
             return sub;
     }

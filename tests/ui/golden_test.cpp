@@ -6,8 +6,10 @@
 #include "ui/GraphicsContext.h"
 #include "ui/GroupBox.h"
 #include "ui/Label.h"
+#include "ui/ListView.h"
 #include "ui/NumEditor.h"
 #include "ui/Pane.h"
+#include "ui/Popup.h"
 #include "ui/Slider.h"
 #include "ui/TestRootPane.h"
 #include "ui/UiResources.h"
@@ -156,4 +158,40 @@ TEST(GoldenImages, AStripOfWidgetsInTheirStatesMatchesItsGoldenImage)
     label.SetText("Embossed").SetTextColor(colorTable.get_color(10)).SetEmbossedColor(colorTable.get_color(14));
 
     EXPECT_TRUE(kvtest::MatchesGolden(root.Paint(), "widgets"));
+}
+
+TEST(GoldenImages, AnAlertOverAListWithAHeadingRowMatchesItsGoldenImage)
+{
+    if (!kvtest::GoldenFontsAvailable())
+        GTEST_SKIP() << "fonts-liberation2 is not installed";
+    kvtest::DefaultTextBackend use(kvtest::GoldenFonts());
+    GeneratedImages images;
+
+    struct Patterns : ListViewDataSource {
+        std::vector<const char*> rows {"Folk\t1", "Travis picking", "Bossa nova", "Rock\t1", "Power chords",
+            "Eighth strum", "Palm mute", "Reggae skank", "Shuffle", "Waltz"};
+        long NumberOfRows(ListView*) override { return static_cast<long>(rows.size()); }
+        void* ObjectAt(ListView*, long, int) override { return nullptr; }
+        String TextAt(ListView*, long row, int column) override
+        {
+            return column == 0 ? String(rows[static_cast<std::size_t>(row)]) : String::NewWithFormat("%ld", row + 1);
+        }
+    } patterns;
+
+    Pane page;
+    ListView list;
+    TestRootPane root(Rect(0, 0, 320, 220));
+    page.Create(&root, Rect(0, 0, 320, 220));
+    page.SetBackgroundColor(colorTable.get_color(9));
+    list.Create(&page, Rect(10, 10, 300, 200));
+    list.SetDataSource(&patterns);
+    list.SelectItem(2);
+
+    auto* alert = new AlertPopupPane("Delete pattern?", "\"Bossa nova\" will be removed\nfrom the library.", 0);
+    alert->SetWillBeDeletedOnDestroy(true);
+    alert->SetButtons(nullptr, {String("Delete"), String("Keep")});
+    alert->ShowAlert(&page, 220, 110);
+
+    EXPECT_TRUE(kvtest::MatchesGolden(root.Paint(), "alert_over_list"));
+    alert->Destroy();
 }

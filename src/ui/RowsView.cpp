@@ -1,0 +1,172 @@
+#include "ui/RowsView.h"
+
+#include "ui/ColorTable.h"
+#include "ui/WidgetDelegates.h"
+
+namespace Zorvanta {
+
+namespace {
+
+void DestroyAndDelete(Pane* pane)
+{
+    if (!pane)
+        return;
+    pane->Destroy();
+    delete pane;
+}
+
+} // namespace
+
+RowsView::RowsView() = default;
+
+RowsView::~RowsView()
+{
+    mRetired.clear();
+    DestroyAndDelete(std::exchange(mViewport, nullptr));
+    DestroyAndDelete(std::exchange(mContent, nullptr));
+    DestroyAndDelete(std::exchange(mScrollBar, nullptr));
+}
+
+void RowsView::Create(Pane* parent, const Rect& bounds)
+{
+    Pane::Create(parent, bounds);
+    mScrollBar = new ScrollBar;
+    ScrollBar::Colors colors;
+    colors.c[0] = colorTable.get_color(27);
+    colors.c[1] = colorTable.get_color(2);
+    colors.c[2] = colorTable.get_color(14);
+    for (int i = 3; i <= 6; ++i)
+        colors.c[i] = colorTable.get_color(30);
+    colors.c[7] = colorTable.get_color(27);
+    mScrollBar->SetColors(colors);
+    mScrollBar->SetInfo({0, 0, bounds.height, kRowHeight});
+    mScrollBar->SetPosition(0, false);
+    mScrollBar->Create(this, Rect(bounds.width - 18, 1, kScrollBarWidth, bounds.height - 2));
+    mScrollBar->AddScrollListener(MakeLiveCall(this, &RowsView::onScroll).get());
+    refreshPanes();
+}
+
+int RowsView::RowWidth() const { return mContent ? mContent->Width() : 0; }
+
+void RowsView::retire(Pane* pane)
+{
+    if (!pane)
+        return;
+    pane->Destroy();
+    mRetired.emplace_back(pane);
+    // Without a root to tick, the retired panes go with the view.
+    if (!mReaping && isCalledOnUIThread()) {
+        mReaping = true;
+        DeferTask(MakeLiveCall(this, &RowsView::freeRetired).get());
+    }
+}
+
+void RowsView::freeRetired()
+{
+    mReaping = false;
+    mRetired.clear();
+}
+
+void RowsView::layOutRows()
+{
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i) {
+        Pane* row = rowPane(i);
+        if (row->Parent())
+            row->Parent()->RemovePane(row);
+    }
+    retire(std::exchange(mViewport, nullptr));
+    retire(std::exchange(mContent, nullptr));
+
+    Rect inner(1, 1, Width() - 2, Height() - 2);
+    const int contentHeight = n * kRowHeight;
+    const bool needsBar = contentHeight > inner.height;
+    if (needsBar)
+        inner.width -= kScrollBarWidth;
+
+    mViewport = new Pane;
+    mViewport->SetOpaque(true);
+    mViewport->SetBackgroundColor(colorTable.get_color(3));
+    mViewport->Create(this, inner);
+    mViewport->AddMouseListener(this);
+    mContent = new Pane;
+    mContent->Create(mViewport, Rect(0, 0, inner.width, contentHeight));
+    for (int i = 0; i < n; ++i) {
+        Pane* row = rowPane(i);
+        row->Create(mContent, Rect(0, kRowHeight * i, inner.width, kRowHeight));
+        row->RemoveMouseListener(this);
+        row->AddMouseListener(this);
+    }
+    if (mScrollBar) {
+        ScrollBar::Info info = mScrollBar->GetInfo();
+        info.max = contentHeight;
+        info.page = inner.height;
+        mScrollBar->SetInfo(info);
+        mContent->SetLocation(0, -mScrollBar->GetPosition());
+        mScrollBar->SetVisible(needsBar);
+    }
+    Invalidate();
+}
+
+void RowsView::onScroll(ScrollBar* bar)
+{
+    if (mContent && bar)
+        mContent->SetLocation(0, -bar->GetPosition());
+}
+
+void RowsView::ensureRowVisible(int row)
+{
+    if (row >= 0 && mScrollBar)
+        mScrollBar->EnsureVisible(row * kRowHeight);
+}
+
+int RowsView::rowOf(const Pane* pane) const
+{
+    if (!pane)
+        return -1;
+    for (int i = 0; i < rowCount(); ++i) {
+        if (rowPane(i) == pane)
+            return i;
+    }
+    return -1;
+}
+
+int RowsView::rowAt(const MouseEvent& e) const
+{
+    const Point world = e.position + (e.target ? e.target->PositionInWorld() : PositionInWorld());
+    return rowOf(GetPaneAt(world - PositionInWorld()));
+}
+
+void RowsView::showRowMenu(Pane* shower, const MouseEvent& e)
+{
+    if (mMenu.empty() || !shower)
+        return;
+    shower->ShowMenuReturnId(mMenu, Rect(e.position, Size(1, 1)), MakeLiveCall(this, &RowsView::onMenuChosen));
+}
+
+void RowsView::HandleMouse(MouseEvent& e)
+{
+    Pane::HandleMouse(e);
+    if (e.type == kMouseWheel)
+        mouseWheel(e);
+}
+
+void RowsView::mouseWheel(MouseEvent& e)
+{
+    if (!mScrollBar || !mScrollBar->IsVisible())
+        return;
+    mScrollBar->SetPosition(mScrollBar->GetPosition() + e.wheelDelta * kRowHeight, true);
+    if (mContent)
+        mContent->SetLocation(0, -mScrollBar->GetPosition());
+}
+
+void RowsView::OnFocusChanged(bool focused)
+{
+    if (mFocused != focused) {
+        mFocused = focused;
+        Invalidate();
+    }
+    Pane::OnFocusChanged(focused);
+}
+
+} // namespace Zorvanta
