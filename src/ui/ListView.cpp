@@ -10,10 +10,6 @@ namespace Zorvanta {
 
 namespace {
 
-constexpr int kLeftArrow = 123;
-constexpr int kRightArrow = 124;
-constexpr int kDownArrow = 125;
-constexpr int kUpArrow = 126;
 
 // "word\t1": at least three characters, ending in a tab and the digit 1.
 bool IsHeading(const String& text)
@@ -39,35 +35,9 @@ void ListItem::SetTextAt(int column, String text) const
         list->SetTextAt(row, column, text);
 }
 
-// ItemPane.
+// ListItemPane.
 
-ListView::ItemPane::~ItemPane() { closeEditor(); }
-
-void ListView::ItemPane::closeEditor()
-{
-    if (TextEditor* editor = std::exchange(mEditor, nullptr))
-        editor->Destroy();
-}
-
-void ListView::ItemPane::BeforeDestroy()
-{
-    closeEditor();
-    Pane::BeforeDestroy();
-}
-
-void ListView::ItemPane::EndEdit()
-{
-    mEditor = nullptr;
-    Invalidate();
-}
-
-void ListView::ItemPane::CancelEdit()
-{
-    mEditor = nullptr;
-    Invalidate();
-}
-
-Rect ListView::ItemPane::column_bounds(int column) const
+Rect ListItemPane::column_bounds(int column) const
 {
     const int n = mItem.columns;
     if (column < 0 || column >= n)
@@ -80,42 +50,10 @@ Rect ListView::ItemPane::column_bounds(int column) const
     return Rect(x + 2, 1, width - 4, Height() - 2);
 }
 
-void ListView::ItemPane::Edit()
+void ListItemPane::DrawSelf(GraphicsContext& gc)
 {
-    if (mEditor)
-        return;
-    mEditor = TextEditor::NewEditor(this);
-    mEditor->CreateEditor(this, column_bounds(0));
-}
-
-void ListView::ItemPane::set_selected(bool selected)
-{
-    mSelected = selected;
-    if (!selected)
-        closeEditor();
-    Invalidate();
-}
-
-bool ListView::ItemPane::IsViewHilited() const
-{
-    for (Pane* p = Parent(); p; p = p->Parent()) {
-        if (auto* list = dynamic_cast<ListView*>(p))
-            return list->IsFocused();
-    }
-    return false;
-}
-
-void ListView::ItemPane::DrawSelf(GraphicsContext& gc)
-{
-    if (!mFont)
-        mFont = Font::Create(gc, Font::Style(-1));
     const Color previous = gc.TextColor();
-    if (mSelected) {
-        gc.FillRect(Bounds(), colorTable.get_color(27));
-        gc.SetTextColor(colorTable.get_color(IsViewHilited() ? 25 : 22));
-    } else {
-        gc.SetTextColor(colorTable.get_color(22));
-    }
+    paintRow(gc);
     AutoTool<Font> font(gc, mFont.get());
     const String first = mItem.TextAt(0);
     if (IsHeading(first)) {
@@ -135,26 +73,12 @@ void ListView::ItemPane::DrawSelf(GraphicsContext& gc)
 
 ListView::ListView() = default;
 
-ListView::~ListView()
-{
-    for (auto& row : mRows) {
-        if (row->Parent())
-            row->Destroy();
-    }
-}
+ListView::~ListView() = default;
 
 void ListView::SetDataSource(ListViewDataSource* source)
 {
     mSource = source;
     ReloadData();
-}
-
-void ListView::removeAllRows()
-{
-    std::vector<ptr_<ItemPane>> rows;
-    rows.swap(mRows);
-    for (auto& row : rows)
-        retire(row.release());
 }
 
 void ListView::ReloadData()
@@ -170,57 +94,12 @@ void ListView::ReloadData()
     refreshPanes();
 }
 
-void ListView::afterChange()
-{
-    if (!mFilling)
-        refreshPanes();
-}
-
-long ListView::AddItem(const ListItem& item)
-{
-    const long index = ItemCount();
-    mRows.emplace_back(new ItemPane(item));
-    afterChange();
-    return index;
-}
-
-long ListView::InsertItem(long index, const ListItem& item)
-{
-    index = std::clamp<long>(index, 0, ItemCount());
-    mRows.emplace(mRows.begin() + index, new ItemPane(item));
-    afterChange();
-    return index;
-}
-
-long ListView::EraseItem(long index)
-{
-    if (index < 0 || index >= ItemCount())
-        return -1;
-    ItemPane* row = mRows[static_cast<std::size_t>(index)].release();
-    mRows.erase(mRows.begin() + index);
-    retire(row);
-    afterChange();
-    return index;
-}
-
-void ListView::Clear()
-{
-    removeAllRows();
-    afterChange();
-}
-
 ListItem* ListView::ItemAt(long row)
 {
     ItemPane* pane = RowPane(row);
     return pane ? &pane->Item() : nullptr;
 }
 
-ListView::ItemPane* ListView::RowPane(long row) const
-{
-    if (row < 0 || row >= ItemCount())
-        return nullptr;
-    return mRows[static_cast<std::size_t>(row)].get();
-}
 
 String ListView::TextAt(int row, int column) { return mSource ? mSource->TextAt(this, row, column) : String(); }
 

@@ -45,7 +45,26 @@ struct ListItem {
     void SetTextAt(int column, String text) const;
 };
 
-class ListView : public RowsView {
+// One row of a list.
+class ListItemPane : public RowItemPane {
+public:
+    explicit ListItemPane(const ListItem& item) : mItem(item) {}
+
+    void DrawSelf(GraphicsContext& gc) override;
+    String GetEditorText() override { return mItem.TextAt(0); }
+    void SetEditorText(String text) override { mItem.SetTextAt(0, text); }
+
+    // The text rectangle of a column: the first takes what the others leave, each other
+    // is (W / 4) / n wide; inset by 2 and 1 pixels.
+    Rect column_bounds(int column) const;
+    void Edit() { openEditor(column_bounds(0)); }
+    ListItem& Item() { return mItem; }
+
+private:
+    ListItem mItem;
+};
+
+class ListView : public RowsOf<ListItemPane, ListItem> {
 public:
     static constexpr int kReloadColumns = 2;
 
@@ -55,39 +74,7 @@ public:
     };
 
     class ContentPane : public Pane {};
-
-    class ItemPane : public Pane, public TextEditorHost {
-    public:
-        explicit ItemPane(const ListItem& item) : mItem(item) {}
-        ~ItemPane() override;
-
-        void DrawSelf(GraphicsContext& gc) override;
-        void BeforeDestroy() override;
-
-        String GetEditorText() override { return mItem.TextAt(0); }
-        void SetEditorText(String text) override { mItem.SetTextAt(0, text); }
-        void EndEdit() override;
-        void CancelEdit() override;
-        Font* GetFont() override { return mFont; }
-
-        // The text rectangle of a column: the first takes what the others leave, each
-        // other is (W / 4) / n wide; inset by 2 and 1 pixels.
-        Rect column_bounds(int column) const;
-        void Edit();
-        void set_selected(bool selected);
-        bool IsSelected() const { return mSelected; }
-        bool IsEditing() const { return mEditor != nullptr; }
-        bool IsViewHilited() const;
-        ListItem& Item() { return mItem; }
-
-    private:
-        void closeEditor();
-
-        ListItem mItem;
-        TextEditor* mEditor = nullptr;
-        Ref<Font> mFont;
-        bool mSelected = false;
-    };
+    using ItemPane = ListItemPane;
 
     ListView();
     ~ListView() override;
@@ -100,14 +87,9 @@ public:
     void SetDataSource(ListViewDataSource* source);
     ListViewDataSource* DataSource() const { return mSource; }
     void ReloadData();
-    // The row index added (the count before).
-    long AddItem(const ListItem& item);
-    long InsertItem(long index, const ListItem& item);
-    long EraseItem(long index);
-    void Clear();
     long ItemCount() const { return static_cast<long>(mRows.size()); }
     ListItem* ItemAt(long row);
-    ItemPane* RowPane(long row) const;
+    ItemPane* RowPane(long row) const { return rowAtIndex(static_cast<int>(row)); }
 
     String TextAt(int row, int column);
     // Tells mItemChanging; listeners update the source and reload.
@@ -128,19 +110,12 @@ public:
     Event2<int, ItemChangingArgs, bool> mItemChanging;
 
 protected:
-    int rowCount() const override { return static_cast<int>(mRows.size()); }
-    Pane* rowPane(int row) const override { return mRows[static_cast<std::size_t>(row)].get(); }
     void refreshPanes() override;
     void onMenuChosen(int id) override;
 
     bool selectItemIfDiffers(long row);
 
 private:
-    // Takes every row pane out, to be freed after the current event.
-    void removeAllRows();
-    void afterChange();
-
-    std::vector<ptr_<ItemPane>> mRows;
     ListViewDataSource* mSource = nullptr;
     long mSelected = -1;
     bool mReselect = false;

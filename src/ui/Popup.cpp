@@ -10,14 +10,6 @@ namespace {
 constexpr int kEscape = 53;
 constexpr int kReturn = 36;
 
-void DestroyAndDelete(Pane* pane)
-{
-    if (!pane)
-        return;
-    pane->Destroy();
-    delete pane;
-}
-
 } // namespace
 
 // BasicPopupPane.

@@ -1,21 +1,77 @@
 #include "ui/RowsView.h"
 
 #include "ui/ColorTable.h"
+#include "ui/GraphicsContext.h"
 #include "ui/WidgetDelegates.h"
 
 namespace Zorvanta {
 
-namespace {
+// RowItemPane.
 
-void DestroyAndDelete(Pane* pane)
+RowItemPane::~RowItemPane() { closeEditor(); }
+
+void RowItemPane::closeEditor()
 {
-    if (!pane)
-        return;
-    pane->Destroy();
-    delete pane;
+    if (TextEditor* editor = std::exchange(mEditor, nullptr))
+        editor->Destroy();
 }
 
-} // namespace
+void RowItemPane::BeforeDestroy()
+{
+    closeEditor();
+    Pane::BeforeDestroy();
+}
+
+void RowItemPane::EndEdit()
+{
+    mEditor = nullptr;
+    Invalidate();
+}
+
+void RowItemPane::CancelEdit()
+{
+    mEditor = nullptr;
+    Invalidate();
+}
+
+void RowItemPane::openEditor(const Rect& r)
+{
+    if (mEditor)
+        return;
+    mEditor = TextEditor::NewEditor(this);
+    mEditor->CreateEditor(this, r);
+}
+
+void RowItemPane::set_selected(bool selected)
+{
+    mSelected = selected;
+    if (!selected)
+        closeEditor();
+    Invalidate();
+}
+
+bool RowItemPane::IsViewHilited() const
+{
+    for (Pane* p = Parent(); p; p = p->Parent()) {
+        if (auto* view = dynamic_cast<RowsView*>(p))
+            return view->IsFocused();
+    }
+    return false;
+}
+
+void RowItemPane::paintRow(GraphicsContext& gc)
+{
+    if (!mFont)
+        mFont = Font::Create(gc, Font::Style(-1));
+    if (mSelected) {
+        gc.FillRect(Bounds(), colorTable.get_color(27));
+        gc.SetTextColor(colorTable.get_color(IsViewHilited() ? 25 : 22));
+    } else {
+        gc.SetTextColor(colorTable.get_color(22));
+    }
+}
+
+// RowsView.
 
 RowsView::RowsView() = default;
 

@@ -16,7 +16,10 @@
 #include "ui/Menu.h"
 #include "ui/Pane.h"
 #include "ui/ScrollBar.h"
+#include "ui/TextEditor.h"
+#include "ui/Tools.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace Zorvanta {
@@ -25,6 +28,11 @@ class RowsView : public Pane, public MouseHandlerImp {
 public:
     static constexpr int kRowHeight = 20;
     static constexpr int kScrollBarWidth = 17;
+    // The arrow keys' codes.
+    static constexpr int kLeftArrow = 123;
+    static constexpr int kRightArrow = 124;
+    static constexpr int kDownArrow = 125;
+    static constexpr int kUpArrow = 126;
 
     RowsView();
     ~RowsView() override;
@@ -79,6 +87,112 @@ private:
     ScrollBar* mScrollBar = nullptr;
     std::vector<ptr_<Pane>> mRetired;
     bool mReaping = false;
+};
+
+// A row of a list or a tree: its selected state, its in-place editor and its font.
+class RowItemPane : public Pane, public TextEditorHost {
+public:
+    ~RowItemPane() override;
+    // Closes an open editor.
+    void BeforeDestroy() override;
+
+    void EndEdit() override;
+    void CancelEdit() override;
+    Font* GetFont() override { return mFont; }
+
+    // Deselecting closes an open editor.
+    void set_selected(bool selected);
+    bool IsSelected() const { return mSelected; }
+    bool IsEditing() const { return mEditor != nullptr; }
+    // The focused flag of the view the row is in.
+    bool IsViewHilited() const;
+
+protected:
+    // Opens the editor over r unless one is open.
+    void openEditor(const Rect& r);
+    // Makes the font once from the context's, fills a selected row and sets the text
+    // colour (palette 25 on a selected row of a focused view, else 22); the caller
+    // restores the context's colour.
+    void paintRow(GraphicsContext& gc);
+
+    Ref<Font> mFont;
+
+private:
+    void closeEditor();
+
+    TextEditor* mEditor = nullptr;
+    bool mSelected = false;
+};
+
+// The owned rows of a view, one pane of class R per item of class I.
+template <class R, class I>
+class RowsOf : public RowsView {
+public:
+    ~RowsOf() override
+    {
+        for (auto& row : mRows) {
+            if (row->Parent())
+                row->Destroy();
+        }
+    }
+
+    // Each answers the row's index; a change lays the rows out unless a fill is running.
+    long AddItem(const I& item)
+    {
+        const long index = static_cast<long>(mRows.size());
+        mRows.emplace_back(new R(item));
+        afterChange();
+        return index;
+    }
+    long InsertItem(long index, const I& item)
+    {
+        index = std::clamp<long>(index, 0, static_cast<long>(mRows.size()));
+        mRows.emplace(mRows.begin() + index, new R(item));
+        afterChange();
+        return index;
+    }
+    // −1 for an index outside the rows.
+    long EraseItem(long index)
+    {
+        R* row = rowAtIndex(static_cast<int>(index));
+        if (!row)
+            return -1;
+        mRows[static_cast<std::size_t>(index)].release();
+        mRows.erase(mRows.begin() + index);
+        retire(row);
+        afterChange();
+        return index;
+    }
+    void Clear()
+    {
+        removeAllRows();
+        afterChange();
+    }
+
+protected:
+    int rowCount() const override { return static_cast<int>(mRows.size()); }
+    Pane* rowPane(int row) const override { return mRows[static_cast<std::size_t>(row)].get(); }
+    R* rowAtIndex(int row) const
+    {
+        if (row < 0 || row >= rowCount())
+            return nullptr;
+        return mRows[static_cast<std::size_t>(row)].get();
+    }
+    // Takes every row out, to be freed after the current event.
+    void removeAllRows()
+    {
+        std::vector<ptr_<R>> rows;
+        rows.swap(mRows);
+        for (auto& row : rows)
+            retire(row.release());
+    }
+    void afterChange()
+    {
+        if (!mFilling)
+            refreshPanes();
+    }
+
+    std::vector<ptr_<R>> mRows;
 };
 
 } // namespace Zorvanta

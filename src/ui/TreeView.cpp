@@ -8,15 +8,6 @@
 
 namespace Zorvanta {
 
-namespace {
-
-constexpr int kLeftArrow = 123;
-constexpr int kRightArrow = 124;
-constexpr int kDownArrow = 125;
-constexpr int kUpArrow = 126;
-
-} // namespace
-
 // TreeItem.
 
 bool TreeItem::IsExpandable() const { return tree && tree->IsItemExpandable(item); }
@@ -29,36 +20,15 @@ void TreeItem::SetTextAt(int column, String text) const
         tree->SetTextAt(item, 0, text);
 }
 
-// ItemPane.
+// TreeItemPane.
 
-TreeView::ItemPane::~ItemPane() { closeEditor(); }
-
-void TreeView::ItemPane::closeEditor()
-{
-    if (TextEditor* editor = std::exchange(mEditor, nullptr))
-        editor->Destroy();
-}
-
-void TreeView::ItemPane::BeforeDestroy()
+void TreeItemPane::BeforeDestroy()
 {
     start_animation(false);
-    closeEditor();
-    Pane::BeforeDestroy();
+    RowItemPane::BeforeDestroy();
 }
 
-void TreeView::ItemPane::EndEdit()
-{
-    mEditor = nullptr;
-    Invalidate();
-}
-
-void TreeView::ItemPane::CancelEdit()
-{
-    mEditor = nullptr;
-    Invalidate();
-}
-
-Rect TreeView::ItemPane::column_bounds(int column) const
+Rect TreeItemPane::column_bounds(int column) const
 {
     if (column != 0)
         return Rect();
@@ -66,30 +36,14 @@ Rect TreeView::ItemPane::column_bounds(int column) const
     return Rect(2 + shift, 1, Width() - 4 - shift, Height() - 2);
 }
 
-bool TreeView::ItemPane::IsPointInExpansionButton(Point p) const
+bool TreeItemPane::IsPointInExpansionButton(Point p) const
 {
     if (!mItem.IsExpandable())
         return false;
     return Rect(2 + mItem.level * kIndent, 1, kIndent, kIndent).Contains(p);
 }
 
-void TreeView::ItemPane::Edit()
-{
-    if (mEditor)
-        return;
-    mEditor = TextEditor::NewEditor(this);
-    mEditor->CreateEditor(this, column_bounds(0));
-}
-
-void TreeView::ItemPane::set_selected(bool selected)
-{
-    mSelected = selected;
-    if (!selected)
-        closeEditor();
-    Invalidate();
-}
-
-void TreeView::ItemPane::SetExpanded(bool expanded)
+void TreeItemPane::SetExpanded(bool expanded)
 {
     if (mExpanded == expanded)
         return;
@@ -97,16 +51,7 @@ void TreeView::ItemPane::SetExpanded(bool expanded)
     Invalidate();
 }
 
-bool TreeView::ItemPane::IsViewHilited() const
-{
-    for (Pane* p = Parent(); p; p = p->Parent()) {
-        if (auto* tree = dynamic_cast<TreeView*>(p))
-            return tree->IsFocused();
-    }
-    return false;
-}
-
-void TreeView::ItemPane::start_animation(bool on)
+void TreeItemPane::start_animation(bool on)
 {
     if (on && !mAnimation.Running())
         mAnimation.Start(*this, kArrowStepMs);
@@ -114,18 +59,10 @@ void TreeView::ItemPane::start_animation(bool on)
         mAnimation.Stop(*this);
 }
 
-void TreeView::ItemPane::DrawSelf(GraphicsContext& gc)
+void TreeItemPane::DrawSelf(GraphicsContext& gc)
 {
-    if (!mFont)
-        mFont = Font::Create(gc, Font::Style(-1));
     const Color previous = gc.TextColor();
-    const bool hilited = IsViewHilited();
-    if (mSelected) {
-        gc.FillRect(Bounds(), colorTable.get_color(27));
-        gc.SetTextColor(colorTable.get_color(hilited ? 25 : 22));
-    } else {
-        gc.SetTextColor(colorTable.get_color(22));
-    }
+    paintRow(gc);
     const int s = kIndent;
     Rect text(2 + mItem.level * s, 1, Width() - 4 - mItem.level * s, s);
     if (mItem.IsExpandable()) {
@@ -138,7 +75,7 @@ void TreeView::ItemPane::DrawSelf(GraphicsContext& gc)
         if (Bitmap_isValid(arrows)) {
             const int fw = arrows->Width() / kArrowFrames;
             const int fh = arrows->Height() / kArrowFrames;
-            const int column = mSelected && hilited ? 2 : 0;
+            const int column = IsSelected() && IsViewHilited() ? 2 : 0;
             gc.DrawBitmap(Point(text.x + (s - fw) / 2, text.y + (s - fh) / 2), arrows.get(),
                 Rect(column * fw, mFrame * fh, fw, fh));
         }
@@ -154,27 +91,7 @@ void TreeView::ItemPane::DrawSelf(GraphicsContext& gc)
 
 TreeView::TreeView() = default;
 
-TreeView::~TreeView()
-{
-    for (auto& row : mRows) {
-        if (row->Parent())
-            row->Destroy();
-    }
-}
-
-void TreeView::removeAllRows()
-{
-    std::vector<ptr_<ItemPane>> rows;
-    rows.swap(mRows);
-    for (auto& row : rows)
-        retire(row.release());
-}
-
-void TreeView::afterChange()
-{
-    if (!mFilling)
-        refreshPanes(false);
-}
+TreeView::~TreeView() = default;
 
 void TreeView::SetDataSource(TreeViewDataSource* source)
 {
@@ -188,39 +105,6 @@ void TreeView::SetDataSource(TreeViewDataSource* source)
     }
     mFilling = false;
     refreshPanes(true);
-}
-
-long TreeView::AddItem(const TreeItem& item)
-{
-    const long index = NumberOfRows();
-    mRows.emplace_back(new ItemPane(item));
-    afterChange();
-    return index;
-}
-
-long TreeView::InsertItem(long index, const TreeItem& item)
-{
-    index = std::clamp<long>(index, 0, NumberOfRows());
-    mRows.emplace(mRows.begin() + index, new ItemPane(item));
-    afterChange();
-    return index;
-}
-
-long TreeView::EraseItem(long index)
-{
-    if (index < 0 || index >= NumberOfRows())
-        return -1;
-    ItemPane* row = mRows[static_cast<std::size_t>(index)].release();
-    mRows.erase(mRows.begin() + index);
-    retire(row);
-    afterChange();
-    return index;
-}
-
-void TreeView::Clear()
-{
-    removeAllRows();
-    afterChange();
 }
 
 void TreeView::EndFill()
@@ -249,13 +133,6 @@ void TreeView::refreshPanes(bool noSelect)
     }
 }
 
-TreeView::ItemPane* TreeView::rowAtIndex(int row) const
-{
-    if (row < 0 || row >= NumberOfRows())
-        return nullptr;
-    return mRows[static_cast<std::size_t>(row)].get();
-}
-
 TreeItem* TreeView::ItemAt(long row)
 {
     ItemPane* pane = rowAtIndex(static_cast<int>(row));
@@ -276,8 +153,6 @@ int TreeView::indexOfItem(void* item) const
     }
     return -1;
 }
-
-TreeView::ItemPane* TreeView::PaneOfItem(void* item) const { return rowAtIndex(indexOfItem(item)); }
 
 bool TreeView::IsItemExpandable(void* item) { return mSource && mSource->IsItemExpandable(this, item); }
 

@@ -48,11 +48,45 @@ struct TreeItem {
     void SetTextAt(int column, String text) const;
 };
 
-class TreeView : public RowsView {
+// One row of a tree: the item, its expanded state and its arrow's frame.
+class TreeItemPane : public RowItemPane {
 public:
-    static constexpr int kIndent = kRowHeight - 2;
+    static constexpr int kIndent = 18;
     static constexpr unsigned kArrowStepMs = 50;
     static constexpr int kArrowFrames = 4;
+
+    explicit TreeItemPane(const TreeItem& item) : mItem(item) {}
+
+    // Stops the arrow's animation and closes an open editor.
+    void BeforeDestroy() override;
+    void DrawSelf(GraphicsContext& gc) override;
+    String GetEditorText() override { return mItem.TextAt(0); }
+    void SetEditorText(String text) override { mItem.SetTextAt(0, text); }
+
+    // Column 0 after the indentation and the arrow square.
+    Rect column_bounds(int column) const;
+    bool IsPointInExpansionButton(Point p) const;
+    void Edit() { openEditor(column_bounds(0)); }
+    bool IsExpanded() const { return mExpanded; }
+    void SetExpanded(bool expanded);
+    // 0 collapsed to 3 expanded.
+    int ArrowFrame() const { return mFrame; }
+    bool IsAnimating() const { return mAnimation.Running(); }
+    void start_animation(bool on);
+    TreeItem& Item() { return mItem; }
+
+private:
+    void animate() { Invalidate(); }
+
+    TreeItem mItem;
+    PaneTimer mAnimation {this, &TreeItemPane::animate};
+    bool mExpanded = false;
+    int8_t mFrame = 0;
+};
+
+class TreeView : public RowsOf<TreeItemPane, TreeItem> {
+public:
+    static constexpr int kIndent = TreeItemPane::kIndent;
 
     struct ItemChangingArgs {
         int column;
@@ -60,49 +94,7 @@ public:
     };
 
     class ContentPane : public Pane {};
-
-    class ItemPane : public Pane, public TextEditorHost {
-    public:
-        explicit ItemPane(const TreeItem& item) : mItem(item) {}
-        ~ItemPane() override;
-
-        void BeforeDestroy() override;
-        void DrawSelf(GraphicsContext& gc) override;
-
-        String GetEditorText() override { return mItem.TextAt(0); }
-        void SetEditorText(String text) override { mItem.SetTextAt(0, text); }
-        void EndEdit() override;
-        void CancelEdit() override;
-        Font* GetFont() override { return mFont; }
-
-        // Column 0 after the indentation and the arrow square.
-        Rect column_bounds(int column) const;
-        bool IsPointInExpansionButton(Point p) const;
-        void Edit();
-        void set_selected(bool selected);
-        bool IsSelected() const { return mSelected; }
-        bool IsEditing() const { return mEditor != nullptr; }
-        bool IsViewHilited() const;
-        bool IsExpanded() const { return mExpanded; }
-        void SetExpanded(bool expanded);
-        // 0 collapsed to 3 expanded.
-        int ArrowFrame() const { return mFrame; }
-        bool IsAnimating() const { return mAnimation.Running(); }
-        void start_animation(bool on);
-        TreeItem& Item() { return mItem; }
-
-    private:
-        void closeEditor();
-        void animate() { Invalidate(); }
-
-        TreeItem mItem;
-        TextEditor* mEditor = nullptr;
-        Ref<Font> mFont;
-        PaneTimer mAnimation {this, &ItemPane::animate};
-        bool mSelected = false;
-        bool mExpanded = false;
-        int8_t mFrame = 0;
-    };
+    using ItemPane = TreeItemPane;
 
     TreeView();
     ~TreeView() override;
@@ -114,10 +106,6 @@ public:
     // Shows the root's children; raises no selection event.
     void SetDataSource(TreeViewDataSource* source);
     TreeViewDataSource* DataSource() const { return mSource; }
-    long AddItem(const TreeItem& item);
-    long InsertItem(long index, const TreeItem& item);
-    long EraseItem(long index);
-    void Clear();
     void BeginFill() { mFilling = true; }
     // Lays out and raises the selection again.
     void EndFill();
@@ -127,7 +115,7 @@ public:
     TreeItem* ItemAt(long row);
     void* itemAtIndex(int row) const;
     int indexOfItem(void* item) const;
-    ItemPane* PaneOfItem(void* item) const;
+    ItemPane* PaneOfItem(void* item) const { return rowAtIndex(indexOfItem(item)); }
     bool IsItemExpandable(void* item);
     bool IsItemExpanded(void* item) const;
     void setItemExpanded(void* item, bool expanded);
@@ -152,20 +140,14 @@ public:
     Event1<void*> mExpansionChanged;
 
 protected:
-    int rowCount() const override { return static_cast<int>(mRows.size()); }
-    Pane* rowPane(int row) const override { return mRows[static_cast<std::size_t>(row)].get(); }
     void refreshPanes() override { refreshPanes(false); }
     void refreshPanes(bool noSelect);
     void onMenuChosen(int id) override;
 
 private:
-    void removeAllRows();
-    void afterChange();
     // Removes the item's visible descendants.
     void justCollapseItem(void* item);
-    ItemPane* rowAtIndex(int row) const;
 
-    std::vector<ptr_<ItemPane>> mRows;
     TreeViewDataSource* mSource = nullptr;
     void* mSelected = nullptr;
     void* mMenuItem = nullptr;

@@ -21,4 +21,12 @@ void PaneTimer::Stop(Pane& host)
     mRunning = false;
 }
 
+void DestroyAndDelete(Pane* pane)
+{
+    if (!pane)
+        return;
+    pane->Destroy();
+    delete pane;
+}
+
 } // namespace Zorvanta

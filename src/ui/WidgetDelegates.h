@@ -179,4 +179,7 @@ private:
     bool mRunning = false;
 };
 
+// Destroys a pane the caller owns (detaching it) and deletes it; nothing for none.
+void DestroyAndDelete(Pane* pane);
+
 } // namespace Zorvanta
