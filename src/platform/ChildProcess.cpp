@@ -1,9 +1,12 @@
 #include "platform/ChildProcess.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +27,8 @@ int StatusOf(int raw)
 
 class SpawnSetup {
 public:
-    explicit SpawnSetup(bool detached)
+    // outputFd, when not -1, becomes the child's standard output.
+    SpawnSetup(bool detached, int outputFd)
     {
         m_ok = posix_spawnattr_init(&m_attr) == 0;
         m_ok = posix_spawn_file_actions_init(&m_actions) == 0 && m_ok;
@@ -43,6 +47,8 @@ public:
             m_ok = posix_spawn_file_actions_addopen(&m_actions, 0, "/dev/null", O_RDONLY, 0) == 0;
         }
         posix_spawnattr_setflags(&m_attr, flags);
+        if (outputFd >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, outputFd, STDOUT_FILENO);
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
         // Audio devices, sockets and bank files of the host stay with the host.
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
@@ -75,7 +81,7 @@ private:
     bool m_ok = false;
 };
 
-pid_t Spawn(const char* program, const std::vector<std::string>& args, bool detached)
+pid_t Spawn(const char* program, const std::vector<std::string>& args, bool detached, int outputFd)
 {
     if (!program || program[0] != '/' || args.empty()) {
         errno = EINVAL;
@@ -87,7 +93,7 @@ pid_t Spawn(const char* program, const std::vector<std::string>& args, bool deta
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup(detached);
+    SpawnSetup setup(detached, outputFd);
     if (!setup.ok()) {
         errno = ENOMEM;
         return -1;
@@ -105,12 +111,57 @@ pid_t Spawn(const char* program, const std::vector<std::string>& args, bool deta
 
 pid_t SpawnProcess(const char* program, const std::vector<std::string>& args)
 {
-    return Spawn(program, args, false);
+    return Spawn(program, args, false, -1);
 }
 
 pid_t SpawnDetached(const char* program, const std::vector<std::string>& args)
 {
-    return Spawn(program, args, true);
+    return Spawn(program, args, true, -1);
+}
+
+pid_t SpawnProcessWithOutput(const char* program, const std::vector<std::string>& args, int* outputFd)
+{
+    if (!outputFd) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = Spawn(program, args, false, fds[1]);
+    const int saved = errno;
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        errno = saved;
+        return -1;
+    }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    *outputFd = fds[0];
+    return pid;
+}
+
+std::string FindProgram(const char* name)
+{
+    if (!name || !*name || std::strchr(name, '/'))
+        return std::string();
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        std::size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/')
+            continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return std::string();
 }
 
 ChildState PollProcess(pid_t pid, int* status)

@@ -31,6 +31,14 @@ enum class ChildState {
     Lost, // it cannot be waited for (another party reaped it); status is -1
 };
 
+// The same with the child's standard output going to a pipe: *outputFd receives the
+// read end (non-blocking, closed on exec), which the caller closes. -1 on failure.
+pid_t SpawnProcessWithOutput(const char* program, const std::vector<std::string>& args, int* outputFd);
+
+// The absolute path of an executable file called name in a folder of $PATH; empty when
+// there is none. A name with a '/' is not searched for.
+std::string FindProgram(const char* name);
+
 // Looks once, without waiting, whether the child has ended; an ended child is reaped.
 ChildState PollProcess(pid_t pid, int* status);
 

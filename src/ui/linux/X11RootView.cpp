@@ -1,0 +1,461 @@
+#include "ui/linux/X11RootView.h"
+
+#include "base/Assert.h"
+#include "ui/GraphicsContext.h"
+#include "ui/linux/AlertWindow.h"
+#include "ui/linux/ClipData.h"
+#include "ui/linux/EditField.h"
+#include "ui/linux/MenuWindow.h"
+#include "ui/linux/Toolkit.h"
+
+#include <cairo.h>
+
+using namespace Zorvanta;
+
+namespace zorvanta::x11 {
+
+namespace {
+
+WindowSystem& ToolkitSystem()
+{
+    WindowSystem* system = Toolkit::System();
+    ZV_ASSERT(system != nullptr);
+    return *system;
+}
+
+std::vector<Rect> RectsOf(const Region& region)
+{
+    std::vector<Rect> rects;
+    cairo_region_t* shape = region.Shape();
+    const int n = cairo_region_num_rectangles(shape);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(shape, i, &r);
+        rects.emplace_back(r.x, r.y, r.width, r.height);
+    }
+    return rects;
+}
+
+// The image that follows the pointer during a drag.
+class DragImageWindow : public PaintedWindow {
+public:
+    DragImageWindow(WindowSystem& system, Bitmap& image, Point screen)
+        : PaintedWindow(system, WindowKind::Popup, Rect(screen.x, screen.y, image.Width(), image.Height())),
+          mImage(&image)
+    {
+    }
+
+protected:
+    void Paint(GraphicsContext& gc) override
+    {
+        gc.FillRect(Rect(0, 0, mImage->Width(), mImage->Height()), Color(0xFF, 0xFF, 0xFF));
+        gc.DrawBitmap(Point(0, 0), mImage.get());
+    }
+    void OnEvent(WindowEvent&) override {}
+
+private:
+    Ref<Bitmap> mImage;
+};
+
+} // namespace
+
+struct X11RootView::DragSession {
+    Ref<X11ClipData> clip;
+    std::unique_ptr<DragImageWindow> image;
+    bool entered = false;
+    bool done = false;
+    Point position;
+};
+
+X11RootView::X11RootView(unsigned long parent, int width, int height, const char* title)
+    : X11RootView(ToolkitSystem(), parent, width, height, title)
+{
+}
+
+X11RootView::X11RootView(WindowSystem& system, unsigned long parent, int width, int height, const char* title)
+    : mSystem(system)
+{
+    const WindowKind kind = parent ? WindowKind::Child : WindowKind::TopLevel;
+    mWindow = system.CreateWindow(kind, parent, WinRect {0, 0, width, height}, title, this);
+    mBuffer.Resize(width, height);
+    Toolkit::AddView(this);
+}
+
+X11RootView::~X11RootView()
+{
+    setPeer(nullptr);
+    Toolkit::RemoveView(this);
+    if (mWindow)
+        mSystem.DestroyWindow(mWindow);
+}
+
+void X11RootView::setPeer(RootViewPeer* pane)
+{
+    if (mPane)
+        mPane->DetachPeer(this);
+    mPane = pane;
+    if (mPane) {
+        mPane->AttachPeer(this);
+        Invalidate(Bounds());
+    }
+}
+
+void X11RootView::PeerDestroyed(RootViewPeer* pane)
+{
+    if (mPane == pane)
+        mPane = nullptr;
+}
+
+unsigned long X11RootView::NativeWindow() const { return mSystem.NativeId(mWindow); }
+
+void X11RootView::Show()
+{
+    mSystem.ShowWindow(mWindow);
+    Invalidate(Bounds());
+}
+
+void X11RootView::SetSize(int width, int height)
+{
+    const WinRect g = mSystem.Geometry(mWindow);
+    mSystem.SetGeometry(mWindow, WinRect {g.x, g.y, width, height});
+    Resize(width, height);
+}
+
+void X11RootView::Resize(int width, int height)
+{
+    if (width == mBuffer.Width() && height == mBuffer.Height())
+        return;
+    mBuffer.Resize(width, height);
+    Invalidate(Bounds());
+}
+
+Rect X11RootView::Bounds() { return Rect(0, 0, mBuffer.Width(), mBuffer.Height()); }
+
+// Painting.
+
+void X11RootView::Invalidate(const Rect& r)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        wake = mPending.IsEmpty();
+        mPending.Union(Region(r));
+        wake = wake && !mPending.IsEmpty();
+    }
+    if (wake)
+        mSystem.Wake();
+}
+
+void X11RootView::FlushRepaint()
+{
+    Region damage;
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        damage.Copy(mPending);
+        mPending.Empty();
+    }
+    damage.Intersect(Region(Bounds()));
+    if (damage.IsEmpty())
+        return;
+    const std::vector<Rect> rects = RectsOf(damage);
+    cairo_t* cr = mBuffer.Begin(rects);
+    if (!cr)
+        return;
+    // Whatever no pane paints stays black rather than showing what was there before.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    if (mPane)
+        mPane->OnDraw(cr, damage.BoundingRect());
+    if (mField) {
+        GraphicsContext gc(cr, damage.BoundingRect());
+        mField->Draw(gc);
+    }
+    cairo_destroy(cr);
+    mBuffer.Present(mSystem, mWindow, rects);
+}
+
+// Events.
+
+void X11RootView::OnWindowEvent(WindowId, WindowEvent& e)
+{
+    switch (e.kind) {
+    case WindowEvent::kExpose:
+        Invalidate(Rect(e.area.x, e.area.y, e.area.width, e.area.height));
+        if (e.type == 0)
+            FlushRepaint();
+        return;
+    case WindowEvent::kResized:
+        Resize(e.area.width, e.area.height);
+        return;
+    case WindowEvent::kFocusIn:
+    case WindowEvent::kFocusOut:
+        mWindowFocused = e.kind == WindowEvent::kFocusIn;
+        // While the field is open the tree already counts the view as unfocused.
+        if (mPane && !mField)
+            mPane->OnFocus(mWindowFocused);
+        return;
+    case WindowEvent::kCloseRequest:
+        if (onCloseRequest)
+            onCloseRequest();
+        return;
+    case WindowEvent::kMouse:
+        if (mDrag)
+            HandleDragSession(e);
+        else
+            HandleMouse(e);
+        return;
+    case WindowEvent::kKey:
+        if (mDrag)
+            HandleDragSession(e);
+        else
+            HandleKey(e);
+        return;
+    case WindowEvent::kDrag: {
+        if (!mPane)
+            return;
+        X11DragEvent drag(e.type, Point(e.x, e.y), e.drop);
+        e.accepted = mPane->OnDragEvent(drag);
+        return;
+    }
+    }
+}
+
+void X11RootView::HandleMouse(WindowEvent& e)
+{
+    const Point position(e.x, e.y);
+    // A click in the view takes the keyboard, as a click in a window does.
+    if (e.type == kMouseDown && !mSystem.HasFocus(mWindow))
+        mSystem.RequestFocus(mWindow);
+    if (mField && (mField->Tracking() || mField->Frame().Contains(position))) {
+        mField->Mouse(e.type, position, e.modifiers, e.clicks);
+        return;
+    }
+    if (!mPane)
+        return;
+    MouseEvent m(e.type, position, 0, e.modifiers, MouseButtons::None, 0, 0);
+    switch (e.type) {
+    case kMouseDown:
+        m.buttons = e.buttons;
+        m.button = static_cast<MouseButtons>(e.button);
+        m.clickCount = e.clicks;
+        break;
+    case kMouseDrag:
+        m.buttons = e.buttons;
+        break;
+    case kMouseUp:
+        m.button = static_cast<MouseButtons>(e.button);
+        break;
+    case kMouseWheel:
+        if (e.wheel == 0)
+            return;
+        m.wheelDelta = e.wheel;
+        break;
+    case kMouseLeave:
+        // The pointer is gone from every pane, wherever the server says it left.
+        if (Bounds().Contains(position))
+            m.position = Point(-1, -1);
+        break;
+    default:
+        break;
+    }
+    mHasMouse = true;
+    mLastMouse = m.position;
+    mPane->OnMouseEvent(m);
+    mHasMouse = false;
+}
+
+void X11RootView::HandleKey(WindowEvent& e)
+{
+    if (mField) {
+        mField->Key(e.type, e.key, e.text, e.modifiers);
+        return; // the field may be gone now
+    }
+    if (!mPane || e.key < 0)
+        return;
+    KeyEvent k(e.type, e.key, e.modifiers);
+    mPane->OnKeyEvent(k);
+}
+
+// Services of the root pane.
+
+Point X11RootView::ScreenPoint(Point viewPoint) const
+{
+    int x = viewPoint.x, y = viewPoint.y;
+    mSystem.ToScreen(mWindow, x, y);
+    return Point(x, y);
+}
+
+int X11RootView::ShowMenu(const MenuItemList& items, const Rect& r)
+{
+    // The menu opens at the mouse event being handled, else below the rectangle.
+    const Point at = mHasMouse ? mLastMouse : Point(r.x, r.y + r.height);
+    const Point screen = ScreenPoint(at);
+    return RunPopupMenu(mSystem, items, screen.x, screen.y);
+}
+
+bool X11RootView::Alert(const char* title, const char* message, int kind)
+{
+    const Rect b = Bounds();
+    const Point centre = ScreenPoint(Point(b.width / 2, b.height / 2));
+    return RunAlert(mSystem, title, message, kind, centre.x, centre.y);
+}
+
+void X11RootView::SetCursor(Pane::Cursor cursor)
+{
+    if (static_cast<int>(cursor) == mCursor)
+        return;
+    mCursor = static_cast<int>(cursor);
+    PointerShape shape = PointerShape::Arrow;
+    switch (cursor) {
+    case Pane::kClosedHandCursor:
+        shape = PointerShape::Grabbing;
+        break;
+    case Pane::kResizeLeftRightCursor:
+        shape = PointerShape::ResizeLeftRight;
+        break;
+    case Pane::kDragCopyCursor:
+        shape = PointerShape::Copy;
+        break;
+    default:
+        break;
+    }
+    mSystem.SetCursor(mWindow, shape);
+}
+
+void X11RootView::RequestFocus()
+{
+    if (mSystem.HasFocus(mWindow)) {
+        if (mPane && !mField)
+            mPane->OnFocus(true);
+        return;
+    }
+    mSystem.RequestFocus(mWindow);
+}
+
+void X11RootView::ReleaseFocus()
+{
+    if (mSystem.HasFocus(mWindow))
+        mSystem.ReleaseFocus(mWindow);
+}
+
+// The in-place field.
+
+void X11RootView::OpenField(EditField* field)
+{
+    if (!field || field == mField)
+        return;
+    if (mField)
+        Invalidate(mField->Frame());
+    const bool wasOpen = mField != nullptr;
+    mField = field;
+    if (mPane && !wasOpen)
+        mPane->OnFocus(false);
+    Invalidate(field->Frame());
+}
+
+void X11RootView::CloseField(EditField* field)
+{
+    if (!field || field != mField)
+        return;
+    Invalidate(field->Frame());
+    mField = nullptr;
+    if (mPane && mSystem.HasFocus(mWindow))
+        mPane->OnFocus(true);
+}
+
+bool X11RootView::GetClipboardText(std::string& text) { return mSystem.GetClipboardText(mWindow, text); }
+
+void X11RootView::SetClipboardText(const std::string& text) { mSystem.SetClipboardText(mWindow, text); }
+
+// Drags that start here.
+
+bool X11RootView::DragFile(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    Ref<X11ClipData> clip(new X11ClipData());
+    clip->addDragFileItem(path);
+    return RunDrag(clip);
+}
+
+bool X11RootView::StartDrag(ClipData* data)
+{
+    auto* clip = dynamic_cast<X11ClipData*>(data);
+    return RunDrag(clip ? Ref<X11ClipData>(clip) : Ref<X11ClipData>(new X11ClipData()));
+}
+
+bool X11RootView::RunDrag(Ref<X11ClipData> clip)
+{
+    if (mDrag)
+        return false;
+    Ref<Bitmap> image = CreateBitmap("midifile.png");
+    if (!image)
+        return false;
+    const Rect b = Bounds();
+    mDragStart = mHasMouse ? mLastMouse : Point(b.width / 2, b.height / 2);
+    mDrag = std::make_unique<DragSession>();
+    mDrag->clip = clip;
+    mDrag->position = mDragStart;
+    mDrag->image = std::make_unique<DragImageWindow>(mSystem, *image, ScreenPoint(mDragStart));
+    mDrag->image->Show();
+    const bool grabbed = mSystem.GrabInput(mWindow);
+    mSystem.RunUntil([this] { return mDrag->done; });
+    if (grabbed)
+        mSystem.UngrabInput();
+    if (!mDrag->done && mPane) {
+        // The loop gave up (no more input): the drag still ends for the tree.
+        InProcessDragEvent ended(kDragEnded, mDrag->position, mDrag->clip.get());
+        mPane->OnDragEvent(ended);
+    }
+    mDrag.reset();
+    return true;
+}
+
+void X11RootView::HandleDragSession(WindowEvent& e)
+{
+    DragSession& d = *mDrag;
+    if (d.done || !mPane)
+        return;
+    const X11ClipData* clip = d.clip.get();
+    auto send = [&](int action) {
+        InProcessDragEvent drag(action, d.position, clip);
+        return mPane && mPane->OnDragEvent(drag);
+    };
+    if (e.kind == WindowEvent::kKey) {
+        if (e.key == 53 && e.type == kKeyDown) { // Escape abandons the drag
+            if (d.entered)
+                send(kDragExited);
+            send(kDragEnded);
+            d.done = true;
+        }
+        return;
+    }
+    d.position = Point(e.x, e.y);
+    const bool inside = Bounds().Contains(d.position);
+    switch (e.type) {
+    case kMouseMove:
+    case kMouseDrag: {
+        const Point screen = ScreenPoint(d.position);
+        d.image->MoveTo(screen.x, screen.y);
+        if (inside) {
+            send(d.entered ? kDragMoved : kDragEntered);
+            d.entered = true;
+        } else if (d.entered) {
+            send(kDragExited);
+            d.entered = false;
+        }
+        return;
+    }
+    case kMouseUp:
+    case kMouseDown:
+        if (inside)
+            send(kDragDropped);
+        send(kDragEnded);
+        d.done = true;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace zorvanta::x11
