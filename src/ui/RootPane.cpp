@@ -262,7 +262,14 @@ void RootPane::OnMouse(MouseEvent& e)
         Pane* t = mMouseTarget;
         const Point local = e.position - t->PositionInWorld();
         const bool inside = t->Contains(local) && t->IsEnabled() && t->IsVisible();
-        if (mInside && !inside) {
+        if (e.type == kMouseEnter || e.type == kMouseLeave) {
+            // The window's own crossing is the target's notice when it changes whether the
+            // pointer is over the target; it is never doubled by a copy.
+            const bool over = e.type == kMouseEnter && inside;
+            if (over == mInside || (e.type == kMouseEnter && !over))
+                return;
+            mInside = over;
+        } else if (mInside && !inside) {
             mInside = false;
             MouseEvent leave = Copy(e, kMouseLeave, local);
             leave.dispatch_to(*t);

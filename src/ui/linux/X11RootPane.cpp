@@ -43,35 +43,23 @@ bool X11RootPane::OnMouseEvent(const MouseEvent& e)
 {
     UiThread::Record();
     const bool inside = Frame().Contains(e.position);
-    const bool crossing = e.type == kMouseEnter || e.type == kMouseLeave;
-    if (mCapture) {
-        mInside = inside;
-        if (!crossing) {
-            MouseEvent copy(e);
-            OnMouse(copy);
-        }
-        return true;
-    }
+    auto deliver = [this](const MouseEvent& event, int type) {
+        MouseEvent copy(event);
+        copy.type = type;
+        OnMouse(copy);
+    };
     if (inside && !mInside) {
         mInside = true;
-        if (e.type != kMouseEnter) {
-            MouseEvent enter(e);
-            enter.type = kMouseEnter;
-            OnMouse(enter);
-        }
+        if (e.type != kMouseEnter)
+            deliver(e, kMouseEnter);
     } else if (!inside && mInside) {
         mInside = false;
-        if (e.type != kMouseLeave) {
-            MouseEvent leave(e);
-            leave.type = kMouseLeave;
-            OnMouse(leave);
-        }
+        if (e.type != kMouseLeave)
+            deliver(e, kMouseLeave);
     }
     // A leave outside the bounds is delivered too, so the panes under the pointer hear it.
-    if (inside || e.type == kMouseLeave) {
-        MouseEvent copy(e);
-        OnMouse(copy);
-    }
+    if (inside || mCapture || e.type == kMouseLeave)
+        deliver(e, e.type);
     return true;
 }
 

@@ -7,9 +7,8 @@
 // loop ticks its timers every 10 ms.
 //
 // Mouse events: entering or leaving the root's bounds first delivers a synthesised enter
-// or leave; outside the bounds only the leave itself and captured events reach the tree.
-// While the mouse is captured the root makes the target's enter and leave from the
-// positions, so the view's own crossing events are not passed on.
+// or leave; outside the bounds only the leave itself and captured events reach the tree,
+// so a drag that leaves the view goes on after one leave.
 //
 // Thread roles: UI thread only.
 
