@@ -1,0 +1,43 @@
+#include "platform/x11/UriList.h"
+
+#include <gtest/gtest.h>
+
+using namespace zorvanta::x11;
+
+TEST(UriList, OnlyLocalFileUrisBecomePathsPercentDecoded)
+{
+    struct Case {
+        const char* uri;
+        const char* path; // null: dropped
+    };
+    const Case cases[] = {
+        {"file:///home/u/song.mid", "/home/u/song.mid"},
+        {"file://localhost/home/u/a%20b.mid", "/home/u/a b.mid"},
+        {"file://box/tmp/x", "/tmp/x"}, // this machine's name
+        {"FILE:///tmp/%C3%A9", "/tmp/\xC3\xA9"},
+        {"file:/tmp/short", "/tmp/short"},
+        {"file:///tmp/a.mid#frag", "/tmp/a.mid"},
+        {"file://other/tmp/x", nullptr},
+        {"http://host/x.mid", nullptr},
+        {"file:///tmp/%00evil", nullptr},
+        {"file:///tmp/bad%2", nullptr},
+        {"file:///tmp/bad%zz", nullptr},
+        {"file:relative/x", nullptr},
+        {"file://", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        const bool ok = LocalPathFromUri(c.uri, "box", path);
+        EXPECT_EQ(ok, c.path != nullptr) << c.uri;
+        if (ok && c.path) {
+            EXPECT_EQ(path, c.path) << c.uri;
+        }
+    }
+}
+
+TEST(UriList, ListsSkipCommentsAndBlankLinesAndKeepTheOrder)
+{
+    const std::string list = "# a comment\r\nfile:///b\r\n\r\nhttp://x/y\nfile:///a\n";
+    EXPECT_EQ(LocalPathsFromUriList(list, ""), (std::vector<std::string> {"/b", "/a"}));
+    EXPECT_TRUE(LocalPathsFromUriList("", "").empty());
+}
