@@ -1,0 +1,20 @@
+#pragma once
+// The toolkit's gallery: one pane tree that shows what the toolkit draws, for people to
+// look at (the program ui-gallery shows it in a window; the X11 tests write it to
+// ui-gallery.png in the build tree). Widget issues add their widgets to BuildGallery.
+
+#include "ui/Pane.h"
+
+#include <memory>
+#include <vector>
+
+namespace kvgallery {
+
+inline constexpr int kWidth = 640;
+inline constexpr int kHeight = 420;
+
+// Builds the gallery's panes on root (at least kWidth × kHeight); the panes are kept in
+// owned and must outlive the tree.
+void BuildGallery(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+
+} // namespace kvgallery
