@@ -1,0 +1,215 @@
+#include "X11Fixture.h"
+
+#include "Gallery.h"
+#include "base/StreamBuffer.h"
+#include "ui/DragTypes.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace Zorvanta;
+using namespace zorvanta::x11;
+using kvtest::WaitFor;
+using kvtest::X11View;
+
+namespace {
+
+std::vector<std::string> Drags(const std::vector<std::string>& log)
+{
+    std::vector<std::string> drags;
+    for (const std::string& line : log)
+        if (line.find(" drag") != std::string::npos && line.find(" drag (") == std::string::npos)
+            drags.push_back(line);
+    return drags;
+}
+
+// Another program dragging onto the view, speaking XDnD 5 on the test's connection.
+class XdndSource {
+public:
+    XdndSource(Display* d, Window target) : mDisplay(d), mTarget(target)
+    {
+        mWindow = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(d, A("XdndSelection"), mWindow, CurrentTime);
+    }
+    ~XdndSource() { XDestroyWindow(mDisplay, mWindow); }
+
+    ::Atom A(const char* name) { return XInternAtom(mDisplay, name, False); }
+
+    void Send(const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = mTarget;
+        e.xclient.message_type = A(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(mWindow);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(mDisplay, mTarget, False, NoEventMask, &e);
+        XSync(mDisplay, False);
+    }
+    void Enter(const char* type) { Send("XdndEnter", 5L << 24, static_cast<long>(A(type)), 0, 0); }
+    void Position(int rootX, int rootY, const char* action)
+    {
+        Send("XdndPosition", 0, (rootX << 16) | rootY, CurrentTime, static_cast<long>(A(action)));
+    }
+    void OnlyLink()
+    {
+        const ::Atom link = A("XdndActionLink");
+        XChangeProperty(mDisplay, mWindow, A("XdndActionList"), XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&link), 1);
+    }
+    // Waits for a message of the type to the source, answering data requests meanwhile.
+    bool Await(const char* type, XClientMessageEvent& out)
+    {
+        return WaitFor([&] {
+            while (XPending(mDisplay)) {
+                XEvent e;
+                XNextEvent(mDisplay, &e);
+                if (e.type == SelectionRequest)
+                    Serve(e.xselectionrequest);
+                else if (e.type == ClientMessage && e.xclient.message_type == A(type)) {
+                    out = e.xclient;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+    std::string data;
+
+private:
+    void Serve(const XSelectionRequestEvent& rq)
+    {
+        XChangeProperty(mDisplay, rq.requestor, rq.property, rq.target, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        XEvent reply {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = rq.requestor;
+        reply.xselection.selection = rq.selection;
+        reply.xselection.target = rq.target;
+        reply.xselection.property = rq.property;
+        reply.xselection.time = rq.time;
+        XSendEvent(mDisplay, rq.requestor, False, NoEventMask, &reply);
+        XSync(mDisplay, False);
+    }
+
+    Display* mDisplay;
+    Window mTarget;
+    Window mWindow = 0;
+};
+
+} // namespace
+
+TEST_F(X11View, AnInProcessDragOfAPrivateTypeEntersMovesDropsAndEnds)
+{
+    std::atomic<bool> started {false}, answered {false};
+    Toolkit::RunSync([&] {
+        target->dropType = ZV_FMT_CLIPTRACK;
+        probe->acceptDrags = false;
+        probe->onDrag = [&](MouseEvent&) {
+            if (started.exchange(true))
+                return;
+            Ref<ClipData> clip = ClipData::New();
+            auto* bytes = new StreamBuffer();
+            bytes->Write("track", 5);
+            clip->addItem(ZV_FMT_CLIPTRACK, *bytes);
+            bytes->Release();
+            answered = probe->StartDrag(clip.get());
+        };
+    });
+    MoveTo(50, 50);
+    input->Button(1, true);
+    MoveTo(56, 50);
+    ASSERT_TRUE(WaitFor([&] { return started.load(); }));
+    ASSERT_NE(FindPopup() == 0 ? WaitPopup() : FindPopup(), 0u) << "the drag image shows";
+    MoveTo(220, 60);
+    ASSERT_TRUE(Saw(target, "target drag1"));
+    MoveTo(230, 70);
+    ASSERT_TRUE(Saw(target, "target drag3"));
+    input->Button(1, false);
+    ASSERT_TRUE(Saw(target, "target drag5"));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(Drags(target->Log()), (std::vector<std::string> {"target drag1", "target drag3",
+                                          "target drag4 data=track", "target drag5"}));
+}
+
+TEST_F(X11View, AnXdndDropOfAFileGivesItsPathAndIsAlwaysFinished)
+{
+    XdndSource source(input->Connection(), viewWindow);
+    source.data = "file:///tmp/dropped%20song.mid\r\n";
+    source.Enter("text/uri-list");
+    source.Position(originX + 250, originY + 50, "XdndActionCopy");
+    XClientMessageEvent status {};
+    ASSERT_TRUE(source.Await("XdndStatus", status));
+    EXPECT_EQ(status.data.l[1] & 1, 1) << "accepted";
+    EXPECT_EQ(static_cast<Atom>(status.data.l[4]), source.A("XdndActionCopy"));
+    source.Send("XdndDrop", 0, CurrentTime, 0, 0);
+    XClientMessageEvent finished {};
+    ASSERT_TRUE(source.Await("XdndFinished", finished));
+    EXPECT_EQ(finished.data.l[1] & 1, 1);
+    EXPECT_TRUE(Saw(target, "target drag4 file=/tmp/dropped song.mid"));
+
+    // Over no pane that takes it, the drop is still performed and finished.
+    target->Take();
+    Toolkit::RunSync([&] { target->acceptDrags = false; });
+    source.Enter("text/uri-list");
+    source.Position(originX + 250, originY + 50, "XdndActionCopy");
+    ASSERT_TRUE(source.Await("XdndStatus", status));
+    EXPECT_EQ(status.data.l[1] & 1, 0);
+    source.Send("XdndDrop", 0, CurrentTime, 0, 0);
+    ASSERT_TRUE(source.Await("XdndFinished", finished));
+    EXPECT_EQ(finished.data.l[1] & 1, 1);
+}
+
+TEST_F(X11View, ASourceThatOffersOnlyALinkIsRefused)
+{
+    XdndSource source(input->Connection(), viewWindow);
+    source.OnlyLink();
+    source.Enter("text/uri-list");
+    source.Position(originX + 250, originY + 50, "XdndActionLink");
+    XClientMessageEvent status {};
+    ASSERT_TRUE(source.Await("XdndStatus", status));
+    EXPECT_EQ(status.data.l[1] & 1, 0);
+    EXPECT_EQ(status.data.l[4], 0);
+    source.Send("XdndLeave", 0, 0, 0, 0);
+    EXPECT_TRUE(Saw(target, "target drag1"));
+}
+
+TEST_F(X11View, TheGalleryIsWrittenToAPicture)
+{
+    X11RootView* gallery = nullptr;
+    X11RootPane* galleryRoot = nullptr;
+    std::vector<std::unique_ptr<Pane>> panes;
+    std::atomic<int> presents {0};
+    Toolkit::RunSync([&] {
+        gallery = new X11RootView(0, kvgallery::kWidth, kvgallery::kHeight, "Kavelin UI gallery");
+        galleryRoot = new X11RootPane();
+        gallery->setPeer(galleryRoot->GetPeer());
+        kvgallery::BuildGallery(*galleryRoot, panes);
+        gallery->Show();
+    });
+    const Window w = gallery->NativeWindow();
+    ASSERT_TRUE(WaitFor([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(input->Connection(), w, &a) && a.map_state == IsViewable;
+    }));
+    // Painted once the loop has run after the window showed: wait for a second turn.
+    for (int i = 0; i < 2; ++i)
+        Toolkit::RunSync([&] { gallery->FlushRepaint(); });
+    std::remove(KAVELIN_GALLERY_PNG);
+    EXPECT_TRUE(input->Snapshot(w, KAVELIN_GALLERY_PNG));
+    struct stat info {};
+    EXPECT_EQ(stat(KAVELIN_GALLERY_PNG, &info), 0);
+    EXPECT_GT(info.st_size, 1000);
+    Toolkit::RunSync([&] {
+        gallery->setPeer(nullptr);
+        panes.clear();
+        delete galleryRoot;
+        delete gallery;
+    });
+}
