@@ -111,3 +111,9 @@ void Toolkit::TickRoots()
 }
 
 } // namespace zorvanta::x11
+
+void Zorvanta::Beep()
+{
+    if (zorvanta::x11::WindowSystem* system = zorvanta::x11::Toolkit::System())
+        system->Bell();
+}

@@ -56,3 +56,8 @@ public:
 };
 
 } // namespace zorvanta::x11
+
+namespace Zorvanta {
+// [UI] Rings the display's bell; nothing without a window system.
+void Beep();
+} // namespace Zorvanta

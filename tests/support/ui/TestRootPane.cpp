@@ -241,7 +241,3 @@ TestImage TestRootPane::Paint(const Rect& r)
 }
 
 } // namespace kvtest
-
-// The leak checker of the sanitizer builds asks this: fontconfig keeps blocks of its
-// parsed configuration for the whole process, which the checker would report as leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -247,3 +247,9 @@ TEST(UiRootViewThreads, InvalidationsFromAnotherThreadArePaintedOnTheUiThread)
     }
     Toolkit::Stop();
 }
+
+TEST_F(RootView, BeepRingsTheBell)
+{
+    Beep();
+    EXPECT_EQ(system.bells, 1);
+}

@@ -5,6 +5,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <thread>
 
 using namespace Zorvanta;
 using namespace zorvanta::x11;
@@ -213,4 +214,40 @@ TEST_F(X11View, TheInPlaceFieldTakesTypingAndReturnAndKeepsItsClicks)
         edit->Destroy();
         delete edit;
     });
+}
+
+namespace {
+
+struct X11LoopThreads : X11View {};
+
+} // namespace
+
+TEST_F(X11LoopThreads, OtherThreadsInvalidateAndRunOnTheUiThreadWhileItPaints)
+{
+    Toolkit::RunSync([&] { probe->SetBackgroundColor(Color(0xFF, 0, 0)); });
+    std::atomic<int> ran {0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                view->Invalidate(Rect((i * 7 + t) % 380, (i * 3) % 280, 20, 20));
+                if (i % 10 == 0)
+                    Toolkit::RunSync([&] { root->GetFocusOwner();
+                        ++ran; });
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(ran, 60);
+    view->Invalidate(Rect(0, 0, 400, 300));
+    EXPECT_TRUE(WaitFor([&] {
+        Toolkit::RunSync([] {}); // one more turn of the loop
+        XImage* image = XGetImage(input->Connection(), viewWindow, 50, 50, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return (pixel & 0xFFFFFF) == 0xFF0000;
+    }));
 }
