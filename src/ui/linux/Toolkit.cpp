@@ -1,7 +1,9 @@
 #include "ui/linux/Toolkit.h"
 
 #include "platform/x11/X11WindowSystem.h"
+#include "ui/Bitmap.h"
 #include "ui/Events.h"
+#include "ui/TextBackend.h"
 #include "ui/TextEditor.h"
 #include "ui/UiThread.h"
 #include "ui/linux/ClipData.h"
@@ -32,10 +34,17 @@ void FlushViews()
     }
 }
 
+// The process-wide state the UI thread uses is made before the window system registers
+// its stop at exit, so that it is destroyed only after the UI thread has stopped.
+void MakeSharedState()
+{
+    Zorvanta::UiTaskQueue::Pending();
+    Zorvanta::TextBackend::Default();
+    Zorvanta::ClearBitmapCache();
+}
+
 void Install(WindowSystem& system)
 {
-    // The queue's storage must outlive the loop that drains it at exit.
-    Zorvanta::UiTaskQueue::Pending();
     system.SetLoopHooks(&Toolkit::TickRoots, &FlushViews);
     Zorvanta::ClipData::SetFactory(&X11ClipData::Make);
     Zorvanta::TextEditor::SetFactory(&TextEditorImpl::Make);
@@ -49,6 +58,7 @@ bool Toolkit::Start()
     std::lock_guard<std::mutex> guard(gStartLock);
     if (gSystem.load(std::memory_order_acquire))
         return true;
+    MakeSharedState();
     X11WindowSystem* system = X11WindowSystem::Instance();
     if (!system)
         return false;
@@ -61,6 +71,7 @@ std::string Toolkit::Error() { return X11WindowSystem::LastError(); }
 void Toolkit::StartWith(WindowSystem& system)
 {
     std::lock_guard<std::mutex> guard(gStartLock);
+    MakeSharedState();
     Install(system);
 }
 
