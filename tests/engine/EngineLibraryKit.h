@@ -7,6 +7,7 @@
 #include "FixtureBank.h"
 #include "SignalKit.h"
 #include "TempDir.h"
+#include "ToneBank.h"
 
 #include "base/SoftSynth.h"
 #include "sampler/IGuitar.h"
@@ -52,35 +53,6 @@ private:
         createEngineWithParams = reinterpret_cast<CreateEngineWithParamsFn>(Symbol("createEngineWithParams"));
     }
 };
-
-// A 16-bit mono wave as stored, from a function of the frame.
-template<class Fn> std::string Wave16(uint32_t frames, Fn fn)
-{
-    std::string w;
-    w.reserve(frames * 2);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(std::lround(std::clamp(fn(i), -1.0, 1.0) * 32767.0));
-        w.push_back(static_cast<char>(static_cast<uint16_t>(v) & 0xFF));
-        w.push_back(static_cast<char>(static_cast<uint16_t>(v) >> 8));
-    }
-    return w;
-}
-
-// The minimal bank (one region over keys 0..127, root key 60, key tracking) with the
-// wave given.
-inline FixBankFile BankWithWave(const std::string& wave, const char* name = "Electric Test")
-{
-    FixBankFile f = MinimalBank(1);
-    f.samples[0].wave = wave;
-    f.infoName = name;
-    return f;
-}
-
-inline std::string SineWave(double hz, uint32_t frames, double amplitude = 0.5)
-{
-    return Wave16(
-        frames, [=](uint32_t i) { return amplitude * std::sin(2 * std::numbers::pi * hz * i / 44100.0); });
-}
 
 // A sampler of the engine library over one bank folder, set up as the standalone
 // application sets one up: rate, block size, outputs, precision, resumed, offline (so
@@ -148,20 +120,7 @@ public:
     // silence it again. False when nothing played within five seconds.
     bool WaitUntilPlayable(int key = 60)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            Send(0x90, key, 100);
-            const bool sounding = sampler->GetPar(ISampler::kStatusVoices) > 0;
-            Send(0xB0, 120, 0);
-            Render(blockSize);
-            if (sounding) {
-                for (int i = 0; i < 200 && sampler->GetPar(ISampler::kStatusVoices) > 0; ++i)
-                    Render(blockSize);
-                return sampler->GetPar(ISampler::kStatusVoices) == 0;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return kvtest::WaitUntilPlayable(*engine, [this] { Render(blockSize); }, key);
     }
 
     bool Start(float rate, int block, int outputs, bool doubles, int voices, int veryDefaults)

@@ -1,0 +1,297 @@
+#pragma once
+// Zorvanta::QelSoftSynth: the object a host creates through the engine library's exports
+// and drives as IZorvantaSoftSynth. It is the effect object (QelEffect: knob set, guitar
+// engine, editor parameters) and builds around it one sampler (two in the four-output
+// layout, behind the DoubleSamplerProxy), the output context that carries the guitar
+// engine's packets to the sampler and the host's MIDI output, the MIDI part and the
+// Joystick mode. It answers the host's lifecycle calls, renders each block into the
+// host's outputs as the layout says, and tells the product strings.
+//
+// Layouts (the creation record's value): outputs = layout & 7 (0 counts as 1); stereo
+// outputs with bit 4, or for layout 0; two samplers only when layout & 7 is 4. An
+// instrument whose name contains "Double" plays on two outputs, any other on output 0;
+// outputs without an instrument channel are silent. With one stereo output the sampler
+// renders straight into the host's buffers.
+//
+// Audio thread and control threads: the handshake
+// ------------------------------------------------
+// Construction, destruction and the lifecycle calls (Suspend, Resume, SetSampleRate,
+// SetBlockSize, SetCurrentProcessLevel, precision, outputs, Connect, Disconnect) run on a
+// control thread, one at a time, while no processing call runs: the host (or the
+// standalone application) suspends and stops its audio thread first. They take no lock of
+// their own; the samplers, the guitar engine and the context guard what they share with
+// the audio thread themselves.
+// Processing (ProcessReplacing, Process, Process64BitReplacing, ProcessEvent) runs on the
+// audio thread and allocates nothing: the work buffers are sized by SetBlockSize and a
+// call longer than the block size is rendered in pieces of the block size. The audio
+// thread takes no blocking lock: the context's rings are only tried, the guitar engine
+// defers what it cannot do at once (GuitarEngine.h), the sampler keeps events of a block
+// it cannot render for the next one (Sampler.h).
+// Values the control side sets and the audio thread reads (the instrument's channel count,
+// the process level, the host's MIDI output and output flags) are single atomic words.
+// PutToRTBuf and OnKey are [any]: other threads reach the audio thread through the
+// context's rings. The editor's notifications are handed over as QelEffect.h describes.
+//
+// Construction fails with a non-zero status when no sampler (or only one in the
+// four-output layout) could be made or the effect could not start; whatever was built is
+// destroyed again and the creation record gets null faces.
+//
+// Seams filled later: the MIDI part (host transport, MIDI-effect chain), the Joystick mode,
+// the editor view, the state and song files, the host parameters and the interfaces by
+// name beyond those answered here (SoftSynthParts.h).
+//
+// Thread roles are given per function.
+#include "base/SoftSynth.h"
+#include "guitar/EditorKnobs.h"
+#include "plugin/NotificationSink.h"
+#include "plugin/QelEffect.h"
+#include "plugin/QelEffectApp.h"
+#include "plugin/QelSoftSynthContext.h"
+#include "plugin/SamplerProxies.h"
+#include "plugin/SoftSynthParts.h"
+#include "plugin/Transport.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Zorvanta {
+
+// The application object of the plug-in build: module "Kavelin" version "4", no settings
+// store (every setting reads 0).
+class QelSoftSynthApp : public QelEffectApp {
+public:
+    // [control] Sets the module's name and version and loads the preset masters.
+    QelSoftSynthApp();
+    int GetInt(const char* section, const char* key, int def) override;
+    int WriteInt(const char* section, const char* key, int value) override;
+    const char* GetHostDocSuffix() override;
+    const char* GetHostDocVerSuffix() override;
+
+    // [control] The process's application object, made at the first call when there is
+    // none; one that exists but was not initialised is initialised here.
+    static QelEffectApp* Ensure();
+};
+
+class QelSoftSynth : public IZorvantaSoftSynth,
+                     public IZorvantaPlugin,
+                     public QelEffect,
+                     public IZorvantaHost,
+                     public ITransport,
+                     public INotificationSink,
+                     public plugin::ISamplerOwner {
+public:
+    // Status of a construction whose sampler or effect could not be made.
+    static constexpr int kConstructFailed = 1;
+    // The version text the product number comes from, and the product's names.
+    static constexpr const char* kVersionText = "4.0.0";
+    static constexpr int kMinStateSize = 102400;
+    static constexpr int kCtrlFxKnobs = plugin::config::kCtrlSlots * plugin::config::kCtrlSlotKnobs;
+
+    // [control] Members built; the application object made or initialised when needed.
+    explicit QelSoftSynth(plugin::SoftSynthParts parts);
+    // [control] Destruct, then the members.
+    ~QelSoftSynth() override;
+    QelSoftSynth(const QelSoftSynth&) = delete;
+    QelSoftSynth& operator=(const QelSoftSynth&) = delete;
+
+    // [control] 0 on success, else kConstructFailed with everything built destroyed again.
+    int Construct(bool flag, int count, int layout, const char* folder);
+    // [control] Undoes Construct; may be called twice.
+    void Destruct();
+
+    // --- IZorvantaSoftSynth ---------------------------------------------------------
+    void Suspend() override; // [control]
+    void Resume() override; // [control] also sets the sampler's pitch-bend range
+    void Destroy() override; // [control] deletes the object
+    void SetSampleRate(float rate) override; // [control] rates of 0 or below are refused
+    void SetBlockSize(int frames) override; // [control] sizes below 1 are refused
+    void ProcessEvent(const char* message, int deltaFrames) override; // [audio]
+    void Process(float** outputs, int frames) override; // [audio]
+    void ProcessReplacing(float** outputs, int frames) override; // [audio]
+    void GetState(OutputRandomAccessStream* stream) override; // [control]
+    void SetState(InputRandomAccessStream* stream) override; // [control]
+    void GetEditorSize(int& width, int& height) override; // [control]
+    bool OpenEditor(void* parent) override; // [control]
+    bool CloseEditor() override; // [control]
+    const char* ProductName() override; // [any] "Kavelin"
+    int ProductVersion() override; // [any] 4000
+    uint32_t ProductID() override; // [any] 'ZvKn'
+    const char* OutputName() override; // [any] "KV"
+    // [control] The larger of 102400 and what GetState would write now.
+    int MaxDataSize() override;
+    void SetCurrentProcessLevel(ZVSS_CPL level) override; // [control]
+    void Process64BitReplacing(double** outputs, int frames) override; // [audio]
+    bool SetProcessPrecision(ZVSS_PCSN precision) override; // [control]
+    int SetMaxOutputs(int count) override; // [control]
+
+    // --- IZorvantaPlugin [control] ---------------------------------------------------
+    // Remembers the host and takes its MIDI output.
+    void Connect(IZorvantaHost* host) override;
+    void Disconnect() override;
+
+    // --- IZorvantaHost [control] ----------------------------------------------------
+    // The faces built so far: "ISampler", "IGuitar", "IQel", "IGuitarSynth",
+    // "IUserChordMapsMan", "GuitarUI::Knobs", "Zorvanta::INotificationSink", "Sampler1",
+    // "Sampler2"; null for any other name.
+    void* get_interface(const char* name) override;
+
+    // --- ITransport (inert) ---------------------------------------------------------
+    unsigned GetSamplePos() override; // [any] 0
+    void SetSamplePos(unsigned position) override; // nothing
+    int GetSampleRate() override; // [any] the rate as a whole number
+    int GetTempo() override; // [any] the context's tempo
+    bool isPlaying() override; // [any] false
+    void AddTrasportEventListener(Delegate1<TransportE>* listener) override; // nothing
+    void RemoveTrasportEventListener(Delegate1<TransportE>* listener) override; // nothing
+    void doCommand(enCommands command) override; // nothing
+
+    // --- INotificationSink [control] -----------------------------------------------
+    void AddNotificationListener(Ref<Delegate> listener) override;
+    void RemoveNotificationListener(Ref<Delegate> listener) override;
+
+    // --- ISamplerOwner ---------------------------------------------------------------
+    void SamplerSetParCapture(int par, bool capture) override; // [control]
+    void SetQBPar(int knob, int value) override; // [any]
+    int GetQBPar(int knob); // [any]
+
+    // --- MXEffect host hooks (what the effect asks of its host) --------------------
+    void SendII(const unsigned long& info, long value) override;
+    bool isBuffered() const override;
+    void midiOutShortMsg(const MXMidiPkt& pkt) override;
+    long GetRealTime() const override;
+    long GetTPQ() const override;
+    void SetCurrTick(long tick) override;
+    bool StopStart() const override;
+    // [any] To the context's rings.
+    bool PutToRTBuf(const MXMidiPkt& pkt, int ring) override;
+    void runTrackToTime(long tick) override;
+    int GetInitialTempo() override;
+    void GetInitialMeter(int& numerator, int& denominator) override;
+    int GetParamFormFlag() override;
+    // The effect's internal real-time flag is always set.
+    void SetIntRealTime(bool on) override;
+    // [any] The four-output layout's proxy, else the one-sampler proxies.
+    IGuitar* GetIGuitar() override;
+    ISampler* GetISampler() override;
+    IQel* GetIQel() { return this; }
+    // [control] The samplers' voices cut and restored, then the displays cleared.
+    void AllNotesOff() override;
+
+    // --- Display events: nothing while offline (process level 1) [any] --------------
+    void OnEvent(SPlaybackEvent e) override;
+    void OnStroke(const char* name) override;
+    void AllDisplayNotesOff() override;
+
+    using QelEffect::SendII;
+    using MXEffect::Load;
+    using MXEffect::Save;
+
+    // --- IQel output settings and the output-event listeners -----------------------
+    int OutputParameter(int i) override; // [any]
+    // [control] Only with a host MIDI output and a new value; the listeners then get
+    // event 0 with the parameter (1 or 2) and its new value.
+    void SetOutputParameter(int i, int value) override;
+    int AddOutputEventListener(void* data, OutputEventCallback callback) override; // [control]
+    int RemoveOutputEventListener(void* data, OutputEventCallback callback) override; // [control]
+    // [control] Every output-event listener, in the set's order.
+    void invoke_callbacks(int event, ...);
+
+    // --- IQel operations of the files, knobs and song track -------------------------
+    // Files and song track: written by the state code; false until then.
+    bool Save(const char* path) override;
+    bool Load(const char* path) override;
+    bool SaveAsDefault() override;
+    bool SaveGuitarDefault() override;
+    bool SaveZuruvoveDefault() override;
+    bool SaveTrack(const char* path) override;
+    bool LoadTrack(const char* path) override;
+    bool ExportTrackToMidi(const char* path) override;
+    // [any]
+    int Fret2Pitch(int string, int fret) override;
+    bool KnobType(long knob, MXKnobType& type) override;
+    long KnobValue(long knob) override;
+    void SetKnobValue(long knob, long value) override;
+    using IQel::AddKnobChangedDelegate;
+    void AddKnobChangedDelegate(Delegate2<long, long, void>* d, const long* knobs, unsigned long count) override;
+    void RemoveKnobChangedDelegate(Delegate2<long, long, void>* d) override;
+    bool GetParInfo(EQelPars p, IZVSSExParamInfo::Info* info) override;
+
+    // --- Reactions --------------------------------------------------------------------
+    // [control] The current instrument's electric mode and channel count.
+    void OnGuitarChanged();
+    // [control] The sampler's pitch-bend range and filter from the bend knobs.
+    void updatePBRange();
+    // [any] Parameter handlers of the host-parameter mapping.
+    void OnSamplerParChanged(int par);
+    void OnQelParChanged(EQelPars p);
+
+    // --- Inspection [any] --------------------------------------------------------------
+    bool IsOK() const { return mOK; }
+    int NumOutputs() const { return mNumOutputs; }
+    int ChannelsPerOutput() const { return mChannelsPerOutput; }
+    int NumChannels() const { return mNumChannels; }
+    bool HasFourOutputs() const { return mFourOutputs; }
+    int SamplerCount() const { return (mSampler1 ? 1 : 0) + (mSampler2 ? 1 : 0); }
+    int InstrumentChannels() const { return mInstrumentChannels.load(std::memory_order_relaxed); }
+    QelSoftSynthContext* GetContextObject() const { return mContext.get(); }
+    IZorvantaSamplerEngine* Sampler(int i) const { return i == 0 ? mSampler1 : i == 1 ? mSampler2 : nullptr; }
+    const int32_t* CtrlFxKnobs() const { return mCtrlFxKnobs; }
+    plugin::DoubleSamplerProxy& DoubleSampler() { return mDoubleSampler; }
+    GuitarUI::GuitarKnobs& EditorKnobs() { return mGuitarKnobs; }
+
+protected:
+    // [audio] What comes before a block renders: the run opened, the MIDI part's block.
+    void before_process(int frames);
+    // [audio] The event handler every scheduled event ends in.
+    void process_event(const char* message, long frame);
+
+private:
+    IZorvantaSamplerEngine* CreateSamplerEngine(bool flag, int count, const char* folder);
+    void DestroyBuilt();
+    void ResetNrpn();
+    // Renders through mSynth with the layout's routing, in pieces of the block size.
+    template<class Sample> void Render(Sample** outputs, int frames, bool replacing);
+
+    plugin::SoftSynthParts mParts;
+    std::unique_ptr<QelSoftSynthContext> mContext;
+    IZorvantaSamplerEngine* mSampler1 = nullptr;
+    IZorvantaSamplerEngine* mSampler2 = nullptr;
+    IZorvantaSoftSynth* mSynth = nullptr;
+    std::unique_ptr<plugin::IEditorView> mView;
+    GuitarUI::GuitarKnobs mGuitarKnobs;
+    bool mAfterProcess = true;
+    bool mOK = false;
+    std::atomic<int> mProcessLevel {0};
+    bool mFourOutputs = false;
+    int mOutputLayout = 0;
+    int mChannelsPerOutput = 2;
+    int mNumOutputs = 1;
+    int mNumChannels = 2;
+    plugin::SamplerProxy mSamplerProxy;
+    plugin::DoubleSamplerProxy mDoubleSampler;
+    std::atomic<int> mInstrumentChannels {1};
+    std::vector<float> mMonoBuffer;
+    std::vector<double> mMonoBuffer64;
+    std::unique_ptr<plugin::IGuitarProxy> mGuitarProxy;
+    int32_t mCtrlFxKnobs[kCtrlFxKnobs] = {};
+    IZorvantaHost* mHost = nullptr;
+    std::mutex mOutputListenersLock;
+    std::set<std::pair<void*, OutputEventCallback>> mOutputListeners;
+    // NRPN capture of the host's controllers 99, 98, 6 and 38.
+    int32_t mNrpnHigh = 127;
+    int32_t mNrpnLow = 127;
+    int32_t mNrpnDataHigh = 0;
+    int32_t mNrpnDataLow = 0;
+    Event mNotificationEvent;
+    // The subscriptions of construction, removed by Destruct.
+    Ref<Delegate1<int>> mSamplerParListener;
+    Ref<Delegate> mGuitarListener;
+    Ref<Delegate1<EQelPars>> mQelParListener;
+};
+
+} // namespace Zorvanta

@@ -1,0 +1,154 @@
+#pragma once
+// A sampler double for the soft-synth object: a list of named instruments, parameters
+// and states that read back what was set, the MIDI it was given (kept in a reserved
+// vector), and rendering that writes a constant level into its two outputs. Counts the
+// live instances, so tests can tell that every sampler made was destroyed.
+#include "base/SoftSynth.h"
+#include "sampler/IGuitar.h"
+#include "sampler/ISampler.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+class FakeSampler final : public IZorvantaSamplerEngine, public ISampler, public IGuitar {
+public:
+    struct Event {
+        std::array<uint8_t, 4> bytes;
+        int frame;
+    };
+
+    explicit FakeSampler(std::vector<std::string> instruments = {"Electric Test::Clean"}, float renderLevel = 0.25f)
+        : names(std::move(instruments))
+        , level(renderLevel)
+    {
+        ++Live();
+        events.reserve(4096);
+    }
+    static int& Live()
+    {
+        static int live = 0;
+        return live;
+    }
+
+    // IZorvantaSoftSynth
+    void Suspend() override { ++suspends; }
+    void Resume() override { ++resumes; }
+    void Destroy() override
+    {
+        --Live();
+        delete this;
+    }
+    void SetSampleRate(float rate) override { mSampleRate = rate; }
+    void SetBlockSize(int frames) override { mBlockSize = frames; }
+    void ProcessEvent(const char* m, int frame) override
+    {
+        events.push_back({{static_cast<uint8_t>(m[0]), static_cast<uint8_t>(m[1]), static_cast<uint8_t>(m[2]),
+                              static_cast<uint8_t>(m[3])},
+            frame});
+    }
+    void Process(float** outputs, int frames) override { Fill(outputs, frames, true); }
+    void ProcessReplacing(float** outputs, int frames) override { Fill(outputs, frames, false); }
+    void GetState(Zorvanta::OutputRandomAccessStream*) override { }
+    void SetState(Zorvanta::InputRandomAccessStream*) override { }
+    void GetEditorSize(int& w, int& h) override { w = h = 0; }
+    bool OpenEditor(void*) override { return false; }
+    bool CloseEditor() override { return false; }
+    const char* ProductName() override { return "Fake"; }
+    int ProductVersion() override { return 1; }
+    uint32_t ProductID() override { return 0; }
+    const char* OutputName() override { return "FS"; }
+    int MaxDataSize() override { return 0; }
+    void SetCurrentProcessLevel(ZVSS_CPL l) override { processLevel = l; }
+    void Process64BitReplacing(double** outputs, int frames) override
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                outputs[c][i] = level;
+    }
+    bool SetProcessPrecision(ZVSS_PCSN) override { return acceptsPrecision; }
+    int SetMaxOutputs(int count) override { return count; }
+
+    // IZorvantaSamplerEngine
+    bool IsEditorOpened() override { return false; }
+    int getChunk(void**, bool) override { return 0; }
+    int setChunk(void*, int, bool) override { return 0; }
+    IGuitar* GetIGuitar() override { return this; }
+    ISampler* GetISampler() override { return this; }
+    void* GetSGlobalsData() override { return nullptr; }
+    void SetMasterEngine(IZorvantaSamplerEngine* m) override { master = m; }
+
+    // ISampler
+    void SetParCapture(int, bool) override { }
+    void SetPar(int par, int value) override
+    {
+        if (par >= 0 && par < kParCount)
+            pars[static_cast<size_t>(par)] = value;
+    }
+    int GetPar(int par) override { return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0; }
+    bool GetParInfo(int, Zorvanta::tagSamplerParamInfo*, unsigned long) const override { return false; }
+    bool IsCheckBox(int) const override { return false; }
+    void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Add(d); }
+    void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Remove(d); }
+    void AddAllParsChangedDelegate(Zorvanta::Delegate*) override { }
+    void RemoveAllParsChangedDelegate(Zorvanta::Delegate*) override { }
+    void SetState(int par, bool on) override
+    {
+        if (par >= 0 && par < kParCount)
+            states[static_cast<size_t>(par)] = on;
+    }
+    bool GetState(int par) override { return par >= 0 && par < kParCount && states[static_cast<size_t>(par)]; }
+    void Reset() override { }
+
+    // IGuitar
+    int GetNumInstruments() override { return static_cast<int>(names.size()); }
+    void GetInstrumentInfo(int index, SInstrumentInfo& info) override
+    {
+        info.status = 0;
+        std::memset(info.name, 0, sizeof info.name);
+        if (index >= 0 && index < GetNumInstruments())
+            std::strncpy(info.name, names[static_cast<size_t>(index)].c_str(), sizeof info.name - 1);
+    }
+    int GetCurrentInstrument() override { return current; }
+    int SetCurrentInstrument(int index) override
+    {
+        requested.push_back(index);
+        current = index >= 0 && index < GetNumInstruments() ? index : -1;
+        instrumentChanged();
+        return 0;
+    }
+    void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { instrumentChanged.Add(d); }
+    void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { instrumentChanged.Remove(d); }
+    void EnumInstruments() override { }
+    void ForceEnumInstruments() override { }
+    void SetUIDelegate(UIDelegate*) override { }
+    bool CanLocateBanks() const override { return false; }
+
+    std::vector<std::string> names;
+    int current = -1;
+    std::vector<int> requested; // every index asked for
+    float level;
+    std::array<int, kParCount> pars {};
+    std::array<bool, kParCount> states {};
+    std::vector<Event> events;
+    int suspends = 0;
+    int resumes = 0;
+    int processLevel = 0;
+    bool acceptsPrecision = true;
+    IZorvantaSamplerEngine* master = nullptr;
+    Zorvanta::Event instrumentChanged;
+    Zorvanta::Event1<int> parChanged;
+
+private:
+    void Fill(float** outputs, int frames, bool adding)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                outputs[c][i] = (adding ? outputs[c][i] : 0.0f) + level;
+    }
+};
+
+} // namespace kvtest

@@ -1,0 +1,162 @@
+#pragma once
+// The soft-synth object built in a test program: sampler factories that hand out fake
+// samplers (FakeSampler.h) or real ones over a fixture bank, a MIDI part whose block
+// processing a test scripts, and a host that offers a recording MIDI output.
+#include "EffectKit.h"
+#include "FakeSampler.h"
+#include "FixtureBank.h"
+
+#include "bankdb/MainObjects.h"
+#include "plugin/QelSoftSynth.h"
+#include "sampler/Sampler.h"
+#include "sampler/SamplerExports.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+// The fake factories: each call takes the next entry of the script (an instrument list,
+// or nothing for a factory that fails) and records its arguments.
+struct FakeFactories {
+    struct Call {
+        std::string factory;
+        bool flag;
+        int count;
+        int mode;
+    };
+    static std::deque<std::optional<std::vector<std::string>>>& Script()
+    {
+        static std::deque<std::optional<std::vector<std::string>>> script;
+        return script;
+    }
+    static std::vector<Call>& Calls()
+    {
+        static std::vector<Call> calls;
+        return calls;
+    }
+    static std::vector<FakeSampler*>& Made()
+    {
+        static std::vector<FakeSampler*> made;
+        return made;
+    }
+    static void Reset()
+    {
+        Script().clear();
+        Calls().clear();
+        Made().clear();
+    }
+    static IZorvantaSamplerEngine* Next(const char* factory, bool flag, int count, int mode)
+    {
+        Calls().push_back({factory, flag, count, mode});
+        if (Script().empty())
+            return nullptr;
+        auto entry = Script().front();
+        Script().pop_front();
+        if (!entry)
+            return nullptr;
+        Made().push_back(new FakeSampler(*entry));
+        return Made().back();
+    }
+    static IZorvantaSamplerEngine* WithParams(const char*, bool flag, int count, int mode)
+    {
+        return Next("withParams", flag, count, mode);
+    }
+    static IZorvantaSamplerEngine* WithPath(const char*, bool flag, int count)
+    {
+        return Next("withPath", flag, count, -1);
+    }
+    static IZorvantaSamplerEngine* Plain(bool flag, int count) { return Next("plain", flag, count, -1); }
+    static plugin::SamplerFactories Factories()
+    {
+        return {&FakeFactories::WithParams, &FakeFactories::WithPath, &FakeFactories::Plain};
+    }
+};
+
+// The real sampler factory of the engine library, made here from the sampler and bank
+// libraries.
+inline IZorvantaSamplerEngine* RealSampler(const char* folder, bool flag, int count, int mode)
+{
+    Zorvanta::SamplerEngine::BankObjects objects;
+    objects.create = &CreateMainObjects;
+    objects.query = &QuerySamplerStorageFactory;
+    objects.destroy = &DestroyMainObjects;
+    Zorvanta::SamplerEngine::SetBankObjects(objects);
+    const Zorvanta::String where = folder ? Zorvanta::String(folder) : Zorvanta::Sampler::GetAppFolder();
+    return Zorvanta::create_sampler(mode, where.c_str(), flag, count, Zorvanta::kSamplerBankTag);
+}
+
+// A MIDI part whose block processing runs what the test gives it.
+struct ScriptedMidi : plugin::IMidiPart {
+    void Reset() override { ++resets; }
+    void Resume() override { ++resumes; }
+    void SetSampleRate(float r) override { rate = r; }
+    void Process(int frames) override
+    {
+        if (onBlock)
+            onBlock(frames);
+    }
+    std::function<void(int)> onBlock;
+    int resets = 0;
+    int resumes = 0;
+    float rate = 0;
+};
+
+// A host MIDI output that records what it is sent (in a reserved vector).
+struct RecordingMidiOut : IMidiOut {
+    RecordingMidiOut() { sent.reserve(4096); }
+    void SendEvent(const MXMidiPkt& packet, int frame) override { sent.push_back({packet, frame}); }
+    std::vector<std::pair<MXMidiPkt, int>> sent;
+};
+
+// A host that answers "IMidiOut" (when it has one) and nothing else.
+struct FakeHost : IZorvantaHost {
+    void* get_interface(const char* name) override
+    {
+        return midiOut && std::string(name) == "IMidiOut" ? static_cast<IMidiOut*>(midiOut) : nullptr;
+    }
+    IMidiOut* midiOut = nullptr;
+};
+
+// A constructed soft-synth object over fake samplers (one list of instruments per sampler
+// the layout needs), with a scripted MIDI part, in temporary folders.
+struct SynthRig {
+    explicit SynthRig(int layout = 0, std::vector<std::string> instruments = {"Electric Test::Clean"},
+        std::vector<std::string> second = {})
+    {
+        app.InitInstance();
+        FakeFactories::Reset();
+        FakeFactories::Script().push_back(instruments);
+        FakeFactories::Script().push_back(second.empty() ? instruments : second);
+        plugin::SoftSynthParts parts;
+        parts.samplers = FakeFactories::Factories();
+        auto scripted = std::make_unique<ScriptedMidi>();
+        midi = scripted.get();
+        parts.midi = std::move(scripted);
+        parts.worker = &worker;
+        synth = new Zorvanta::QelSoftSynth(std::move(parts));
+        status = synth->Construct(false, 64, layout, nullptr);
+    }
+    ~SynthRig()
+    {
+        synth->Destroy();
+        FakeFactories::Reset();
+    }
+    SynthRig(const SynthRig&) = delete;
+    SynthRig& operator=(const SynthRig&) = delete;
+
+    FakeSampler& Sampler(int i) const { return *FakeFactories::Made()[static_cast<size_t>(i)]; }
+    Zorvanta::QelSoftSynthContext& Context() const { return *synth->GetContextObject(); }
+
+    PluginFolders folders;
+    TestApp app;
+    plugin::WorkerLauncher worker {[](const std::string&, const std::vector<std::string>&) { return true; }};
+    ScriptedMidi* midi = nullptr;
+    Zorvanta::QelSoftSynth* synth = nullptr;
+    int status = -1;
+};
+
+} // namespace kvtest
