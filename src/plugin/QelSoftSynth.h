@@ -254,6 +254,8 @@ private:
     IZorvantaSamplerEngine* CreateSamplerEngine(bool flag, int count, const char* folder);
     void DestroyBuilt();
     void ResetNrpn();
+    // One processing call: the Joystick mode, before_process, the render, the run closed.
+    template<class Sample> void ProcessBlock(Sample** outputs, int frames, bool replacing);
     // Renders through mSynth with the layout's routing, in pieces of the block size.
     template<class Sample> void Render(Sample** outputs, int frames, bool replacing);
 

@@ -96,31 +96,28 @@ template<class Sample> void QelSoftSynth::Render(Sample** outputs, int frames, b
     }
 }
 
-void QelSoftSynth::ProcessReplacing(float** outputs, int frames)
+template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int frames, bool replacing)
 {
     mParts.joystick->Render(frames);
     before_process(frames);
     if (mSynth && frames > 0)
-        Render(outputs, frames, true);
+        Render(outputs, frames, replacing);
     mAfterProcess = true;
+}
+
+void QelSoftSynth::ProcessReplacing(float** outputs, int frames)
+{
+    ProcessBlock(outputs, frames, true);
 }
 
 void QelSoftSynth::Process(float** outputs, int frames)
 {
-    mParts.joystick->Render(frames);
-    before_process(frames);
-    if (mSynth && frames > 0)
-        Render(outputs, frames, false);
-    mAfterProcess = true;
+    ProcessBlock(outputs, frames, false);
 }
 
 void QelSoftSynth::Process64BitReplacing(double** outputs, int frames)
 {
-    mParts.joystick->Render(frames);
-    before_process(frames);
-    if (mSynth && frames > 0)
-        Render(outputs, frames, true);
-    mAfterProcess = true;
+    ProcessBlock(outputs, frames, true);
 }
 
 } // namespace Zorvanta
