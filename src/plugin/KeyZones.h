@@ -1,8 +1,7 @@
 #pragma once
 // What the editor's key classes need of the keyboard layout: the zone a key falls in,
-// the key-switch keys, the left edge and the strum-test keys. The guitar knob set answers
-// these from its zone knobs; until its zone queries exist, KnobKeyZones answers from the
-// knobs it can read (the left edge, the strum-test classes) and puts every key in no zone.
+// the key-switch keys, the left edge and the strum-test keys. KnobKeyZones answers them
+// from the guitar knob set's zone knobs; tests put a layout of their own in its place.
 //
 // Thread roles: [any]; the answers read knobs only.
 class CGuitarKnobs;

@@ -313,9 +313,9 @@ bool QelEffect::IsElectric()
 
 namespace plugin {
 
-int KnobKeyZones::FindKbdZone(int) const
+int KnobKeyZones::FindKbdZone(int key) const
 {
-    return kNoZone;
+    return mKnobs ? mKnobs->FindKbdZone(key) : kNoZone;
 }
 
 int KnobKeyZones::getKbdLeft() const
@@ -323,9 +323,9 @@ int KnobKeyZones::getKbdLeft() const
     return mKnobs ? mKnobs->getKbdLeft() : 0;
 }
 
-int KnobKeyZones::GetKeySwitchIdx(int) const
+int KnobKeyZones::GetKeySwitchIdx(int key) const
 {
-    return -1;
+    return mKnobs ? mKnobs->GetKeySwitchIdx(key) : -1;
 }
 
 bool KnobKeyZones::isTestingStrumKey(int key) const

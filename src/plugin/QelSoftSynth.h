@@ -77,13 +77,16 @@ public:
     static QelEffectApp* Ensure();
 };
 
+// The effect comes last among the bases: its guitar engine is over a megabyte, and the
+// interfaces handed out stay near the start of the object (where checks of the vtable
+// pointer, like the sanitizers', expect a base to lie).
 class QelSoftSynth : public IZorvantaSoftSynth,
                      public IZorvantaPlugin,
-                     public QelEffect,
                      public IZorvantaHost,
                      public ITransport,
                      public INotificationSink,
-                     public plugin::ISamplerOwner {
+                     public plugin::ISamplerOwner,
+                     public QelEffect {
 public:
     // Status of a construction whose sampler or effect could not be made.
     static constexpr int kConstructFailed = 1;
