@@ -3,7 +3,7 @@
 // object over a temporary engine bundle and data folder, an effect whose host-facing
 // operations are minimal doubles (ring posts go to the context double), and recorders of
 // the effect's notifications.
-#include "../base/XdgFolders.h"
+#include "XdgFolders.h"
 #include "SoftSynthContextDouble.h"
 #include "TempDir.h"
 

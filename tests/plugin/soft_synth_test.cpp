@@ -1,13 +1,16 @@
 #include "SoftSynthKit.h"
 
-#include "platform/ChildProcess.h"
 #include "plugin/PluginCreate.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <thread>
+
+#include <sys/wait.h>
 
 using kvtest::FakeFactories;
 using kvtest::FakeSampler;
@@ -349,7 +352,18 @@ TEST(QelSoftSynthWorker, TheWorkerStartsOnceWithItsArgumentsAndOnlyWhenItExists)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], (std::vector<std::string> {path, "-silent", "-daily"}));
 
-    // The real spawner takes an argument vector and needs an absolute program.
-    EXPECT_TRUE(Zorvanta::platform::SpawnDetached("/bin/true", {"true", "a \"$(quoted)\" `x`"}));
-    EXPECT_FALSE(Zorvanta::platform::SpawnDetached("true", {"true"}));
+    // The process's own spawner starts the worker and reaps it; nothing is left to wait for.
+    plugin::WorkerLauncher real;
+    const std::string program = folders.xdg.dir.file("worker");
+    kvtest::WriteFileBytes(program, "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    real.LaunchOnce(program);
+    // Looks without reaping: no child at all once the reaper has done its work.
+    auto childLeft = [] {
+        siginfo_t info {};
+        return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    };
+    for (int i = 0; i < 2500 && childLeft(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(childLeft());
 }
