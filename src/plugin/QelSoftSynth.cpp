@@ -496,9 +496,9 @@ bool QelSoftSynth::isPlaying()
     return false;
 }
 
-void QelSoftSynth::AddTrasportEventListener(Delegate1<TransportE>*) { }
+void QelSoftSynth::AddTrasportEventListener(Listener*) { }
 
-void QelSoftSynth::RemoveTrasportEventListener(Delegate1<TransportE>*) { }
+void QelSoftSynth::RemoveTrasportEventListener(Listener*) { }
 
 void QelSoftSynth::doCommand(enCommands) { }
 

@@ -49,7 +49,7 @@
 #include "plugin/QelSoftSynthContext.h"
 #include "plugin/SamplerProxies.h"
 #include "plugin/SoftSynthParts.h"
-#include "plugin/Transport.h"
+#include "joystick/ITransport.h"
 
 #include <atomic>
 #include <cstdint>
@@ -149,8 +149,8 @@ public:
     int GetSampleRate() override; // [any] the rate as a whole number
     int GetTempo() override; // [any] the context's tempo
     bool isPlaying() override; // [any] false
-    void AddTrasportEventListener(Delegate1<TransportE>* listener) override; // nothing
-    void RemoveTrasportEventListener(Delegate1<TransportE>* listener) override; // nothing
+    void AddTrasportEventListener(Listener* listener) override; // nothing
+    void RemoveTrasportEventListener(Listener* listener) override; // nothing
     void doCommand(enCommands command) override; // nothing
 
     // --- INotificationSink [control] -----------------------------------------------
