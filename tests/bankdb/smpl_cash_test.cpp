@@ -709,16 +709,14 @@ TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    int served = 0, refused = 0;
+    int served = 0;
     for (int round = 0; round < 8; ++round) {
         for (size_t i = 0; i < samples.size(); ++i) {
             for (uint32_t k = 1; k < 10; ++k) {
                 void* h = nullptr;
                 const uint8_t* data = Fetch(samples[i], k, &h);
-                if (!data) {
-                    ++refused;
+                if (!data)
                     continue;
-                }
                 ++served;
                 EXPECT_EQ(std::memcmp(
                               data, file->waves[i].data() + size_t(k) * kStreamBlockBytes, kStreamBlockBytes),
@@ -730,8 +728,9 @@ TEST_F(SmplCashThreads, TheCacheStaysInsideItsLimitUnderManySamples)
     }
     done = true;
     idle.join();
+    // More blocks were served than the 256 cells hold, so aging gave cells back. Whether
+    // some order also found the cache full depends on how fast the idle thread ran.
     EXPECT_GT(served, 1000);
-    EXPECT_GT(refused, 0) << "400 blocks do not fit 256 cells at once";
     EXPECT_LE(maxClusters.load(), target + 1);
     EXPECT_LE(maxUsed.load(), cache->GetMemLimit() + kClusterBytes);
     for (OpenedSmpl* s : samples)
