@@ -137,6 +137,8 @@ public:
     BCombo();
     // A debug build stops when the selection is not newSelection; a release build logs.
     void operator()(int newSelection) override;
+    // A new status-line notifier for this combo ("name: selection"); the caller owns it.
+    ComboTooltip* CreateTooltip(const char* name);
 };
 
 // A BCombo on the glass.

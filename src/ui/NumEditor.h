@@ -132,6 +132,8 @@ class NoteNumEditor : public NumberEditor {
 public:
     void DrawSelf(GraphicsContext& gc) override;
     String GetTextValue() const;
+    // A new status-line notifier for this editor ("name: C#3"); the caller owns it.
+    NoteNumTooltip* CreateTooltip(String name);
 };
 
 // The note name of a MIDI note: "CCDDEFFGGAAB" with "#" for the black keys and the octave
