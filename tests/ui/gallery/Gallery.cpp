@@ -1,6 +1,8 @@
 #include "Gallery.h"
+#include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
+#include "ui/ColorTable.h"
 #include "ui/GraphicsContext.h"
 
 using namespace Zorvanta;
@@ -78,8 +80,10 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     Pane* shapes = add(page, std::make_unique<Shapes>(), Rect(16, 156, 300, 60));
     shapes->SetBackgroundColor(Color(0x30, 0x33, 0x3A));
 
-    auto note = std::make_unique<Caption>("The widgets join here as they are built.", 4, Color(0xA0, 0xA4, 0xB0));
+    auto note = std::make_unique<Caption>("Widgets", 4, Color(0xA0, 0xA4, 0xB0));
     add(page, std::move(note), Rect(16, 232, 600, 20));
+    Pane* widgets = add(page, std::make_unique<WidgetsPage>(), Rect(16, 256, 608, 320));
+    widgets->SetBackgroundColor(colorTable.get_color(9));
 }
 
 } // namespace kvgallery

@@ -11,7 +11,7 @@
 namespace kvgallery {
 
 inline constexpr int kWidth = 640;
-inline constexpr int kHeight = 420;
+inline constexpr int kHeight = 590;
 
 // Builds the gallery's panes on root (at least kWidth × kHeight); the panes are kept in
 // owned and must outlive the tree.
