@@ -187,7 +187,7 @@ MXKnobType guitarKnobsArr[] = {
     E(79, "KBSp", 1, 3, 3, kLayout, kKBSpNames), // default chosen, "Off"
     E(80, "KBSb", 1, 3, 1, kLayout, kKBSbNames), // default chosen, "3-voice"
     N(81, "nBst", 0, 4, 0, kPlaying), E(82, "KBSm", 1, 4, 1, kLayout, kKBSmNames), // default chosen, "Normal"
-    N(83, "KBst", -2, 2, 0, kLayout), // chosen, octave shift of the keyboard
+    N(83, "KBst", -3, 3, 0, kLayout), // default chosen, octave shift of the keyboard
 
     // Chart presets and the audition group
     P(84, "CHRT", kGeneral, kHead), N(85, "CHrT", 0, 300, 130, kLayout, kHead),
@@ -216,7 +216,7 @@ MXKnobType guitarKnobsArr[] = {
     N(109, "PFAa", 0, 1, 1, kPlaying), // range chosen
     N(110, "PFAs", 0, 9999, 700, kPlaying), // range chosen
     N(111, "PFAq", 0, 999, 100, kPlaying), N(112, "PFAo", 0, 1, 0, kPlaying), // chosen
-    N(113, "PFmb", 0, 1, 0, kPlaying), N(114, "dpbs", 0, 1, 0, kPlaying), // chosen
+    N(113, "PFmb", 0, 1, 0, kPlaying), N(114, "dpbs", 0, 2, 0, kPlaying), // chosen
     N(115, "PFB_", 0, 1, 0, kPlaying), // chosen
     N(116, "PFBp", 0, 1, 1, kPlaying), N(117, "PFB4", 0, 1, 1, kPlaying), N(118, "PFMm", 1, 6, 3, kPlaying),
     N(119, "PFMp", 1, 6, 4, kPlaying), N(120, "ChMp", 1, 6, 4, kPlaying), N(121, "PFMl", 1, 6, 6, kPlaying),
@@ -228,10 +228,10 @@ MXKnobType guitarKnobsArr[] = {
     N(129, "mlpd", 0, 24, 7, kPlaying), // range chosen
     N(130, "MLlo", 0, 127, 64, kPlaying, kKey), // range chosen, key mark chosen, id chosen
     N(131, "bslo", 0, 127, 40, kPlaying, kKey), // range chosen, key mark chosen
-    N(132, "vlvo", 0, 1, 0, kPlaying), // chosen
-    N(133, "vlvl", 1, 127, 1, kPlaying), // chosen
-    N(134, "vlvh", 1, 127, 127, kPlaying), // chosen
-    N(135, "vlvc", 0, 17, 0, kPlaying), // chosen
+    N(132, "vlvo", 0, 3, 0, kPlaying), // range chosen
+    N(133, "vlvl", 1, 127, 70, kPlaying), // range chosen
+    N(134, "vlvh", 1, 127, 110, kPlaying), // range chosen
+    N(135, "vlvc", 0, 17, 3, kPlaying), // range chosen
     N(136, "Dvdy", 0, 1, 0, kPlaying), // chosen, switch
     N(137, "Dvcr", 0, 1, 0, kPlaying), // chosen, switch
     N(138, "Dart", 0, 1, 0, kPlaying), // chosen, switch
@@ -254,7 +254,7 @@ MXKnobType guitarKnobsArr[] = {
     // Playing options: key glide, harmonics, position, pull-off, glissando, mute, tremolo, sustainer
     N(157, "AdvS", 0, 1, 0, kPlaying), // chosen, switch
     N(158, "VCLg", 0, 1, 0, kPlaying), N(159, "Sosl", 0, 1, 0, kPlaying), // chosen, switch
-    N(160, "SSSZ", 0, 2000, 200, kPlaying), // chosen, strum gap, ms
+    N(160, "SSSZ", 0, 2000, 300, kPlaying), // range chosen, strum gap, ms
     N(161, "LpMD", 0, 1, 0, kPlaying), // chosen, switch
     N(162, "TrMd", 0, 1, 0, kPlaying), // chosen, switch
     N(163, "pvel", -127, 127, 0, kPlaying), // chosen, pattern velocity offset
@@ -268,10 +268,10 @@ MXKnobType guitarKnobsArr[] = {
     N(177, "qblt", 0, 1999, 200, kPlaying), N(178, "qbfV", 0, 127, 15, kPlaying),
     N(179, "qbfv", 0, 127, 15, kPlaying), N(180, "qbnV", 0, 127, 20, kPlaying),
     N(181, "qbnv", 0, 127, 20, kPlaying), N(182, "qbhO", -12, 12, 0, kPlaying), // chosen
-    N(183, "qbhL", 0, 1, 0, kPlaying), // chosen
-    N(184, "qbhG", 0, 999, 0, kPlaying), // chosen
-    N(185, "qbhM", 1, 5, 2, kPlaying), N(186, "ChPf", 0, 1, 0, kPlaying), // chosen, switch
-    N(187, "hmro", 0, 1, 0, kPlaying), // chosen, switch
+    N(183, "qbhL", 1, 127, 100, kPlaying), // chosen, hammer-on velocity
+    N(184, "qbhG", 0, 999, 200, kPlaying), // range chosen, hammer-on time, ms
+    N(185, "qbhM", 1, 5, 2, kPlaying), N(186, "ChPf", 0, 3, 0, kPlaying), // chosen
+    N(187, "hmro", 0, 1, 1, kPlaying), // range chosen, switch
     N(188, "asmd", 0, 1, 0, kPlaying), // chosen, switch
     N(189, "elms", 0, 1, 1, kPlaying), N(190, "psiS", 0, 19, 0, kPlaying),
     N(191, "psiA", 0, 1, 0, kPlaying), // chosen, automatic position off
@@ -364,14 +364,14 @@ MXKnobType guitarKnobsArr[] = {
     N(295, "sfcD", 0, 1, 0, kGeneral), // default chosen
     N(296, "sfcE", 0, 1, 0, kGeneral), // default chosen
     N(297, "sfcF", 0, 1, 0, kGeneral), // default chosen
-    N(298, "mvps", 0, 2, 0, kGeneral), N(299, "advc", 0, 1, 0, kGeneral), // chosen, switch
+    N(298, "mvps", 0, 2, 0, kGeneral), N(299, "advc", 0, 1, 1, kGeneral), // range chosen, switch
     N(300, "rrlw", 0, 9999, 300, kGeneral), // chosen, solo chord refresh, ms
     N(301, "dmpo", 0, 1, 0, kGeneral), // chosen, switch
     N(302, "dmpV", 1, 127, 73, kGeneral), // range chosen
     N(303, "PkPs", -7, 7, 0, kGeneral), N(304, "ChSu", 0, 8, 0, kGeneral), // default chosen
     N(305, "ChAp", 0, 1, 0, kGeneral), // chosen, switch
     N(306, "ChAP", 0, 1, 0, kGeneral), // chosen, switch
-    N(307, "WwCT", 0, 127, 11, kGeneral), // chosen, expression pedal
+    N(307, "WwCT", 0, 127, 7, kGeneral), // range chosen, controller of the wah-wah
     N(308, "AvCp", 0, 1, 0, kGeneral), // chosen, switch
     N(309, "CkTm", 0, 999, 50, kGeneral), // chosen, chucka duration, ms
     N(310, "chcn", -9999, 9999, 0, kOutput), // chosen, published counter
@@ -418,7 +418,7 @@ MXKnobType guitarKnobsArr[] = {
     N(362, "mdsL", 0, 10, 0, kPlaying), // chosen, play mode kept for the Joystick mode
     N(363, "mdjs", 0, 4, 0, kPlaying), N(364, "mdsl", 0, 10, 0, kPlaying),
     N(365, "slst", 0, 1, 0, kPlaying), // chosen, switch
-    N(366, "ssdy", 0, 999, 10, kPlaying), // chosen, smart-strum key delay, ms
+    N(366, "ssdy", 0, 999, 20, kPlaying), // range chosen, smart-strum key delay, ms
     N(367, "intm", 0, 8, 0, kPlaying), N(368, "stac", 0, 1, 0, kPlaying), N(369, "lhar", 0, 1, 0, kPlaying),
     N(370, "lars", 0, 1, 0, kPlaying), // chosen, switch
     N(371, "larS", 1, 6, 1, kPlaying), // default chosen
@@ -710,7 +710,7 @@ MXKnobType guitarKnobsArr[] = {
     N(673, "Sunc", 0, 1, 0, kPlaying), // chosen, switch
     N(674, "Sudd", 0, 1, 0, kPlaying), // chosen, switch
     E(675, "atmd", 0, 5, 1, kPlaying, katmdNames), N(676, "atmi", 0, 5, 1, kPlaying), // chosen
-    N(677, "atrg", 0, 10, 1, kPlaying), // chosen
+    N(677, "atrg", 0, 10, 0, kPlaying), // range chosen
     N(678, "vmrg", 0, 12, 3, kPlaying), N(679, "vmdr", 0, 12, 3, kPlaying),
     N(680, "vmpr", 0, 1, 0, kPlaying), // chosen, switch
     N(681, "vmmx", 0, 1, 0, kPlaying), // chosen, switch
@@ -746,11 +746,11 @@ MXKnobType guitarKnobsArr[] = {
     N(716, "s6cv", 0, 17, 0, kGeneral), // chosen, string curve
     N(717, "rhc0", 1, 16, 16, kGeneral), N(718, "rhch", 0, 16, 0, kGeneral), // chosen
     N(719, "rhtr", -127, 127, 0, kGeneral), N(720, "rhcv", 0, 17, 0, kGeneral),
-    N(721, "hmo1", -1, 41, -1, kGeneral), // chosen, right-hand effect: none
-    N(722, "hmo2", -1, 41, -1, kGeneral), // chosen, right-hand effect: none
-    N(723, "hmo3", -1, 41, -1, kGeneral), // chosen, right-hand effect: none
-    N(724, "hmo4", -1, 41, -1, kGeneral), // chosen, right-hand effect: none
-    N(725, "hmog", -1, 41, -1, kGeneral), // chosen, right-hand effect: none
+    N(721, "hmo1", -1, 41, 0, kGeneral), // range chosen, right-hand effect: none
+    N(722, "hmo2", -1, 41, 0, kGeneral), // range chosen, right-hand effect: none
+    N(723, "hmo3", -1, 41, 0, kGeneral), // range chosen, right-hand effect: none
+    N(724, "hmo4", -1, 41, 0, kGeneral), // range chosen, right-hand effect: none
+    N(725, "hmog", -1, 41, 1, kGeneral), // range chosen, the sustain pedal's switch effect
     N(726, "hms1", 0, 1, 0, kGeneral), // chosen
     N(727, "hms2", 0, 1, 0, kGeneral), // chosen
     N(728, "hms3", 0, 1, 0, kGeneral), // chosen
@@ -875,7 +875,7 @@ MXKnobType guitarKnobsArr[] = {
 
     // Controller effects: zone velocities and 37 slots of nine knobs
     P(915, "CTRL", kGeneral), N(916, "CVlU", 1, 127, 120, kGeneral),
-    N(917, "CVlD", 1, 127, 20, kGeneral), // chosen, velocity-down switch below 20
+    N(917, "CVlD", 1, 127, 90, kGeneral), // range chosen, velocity-down switch below 90
     N(918, "C00F", -5, 41, 0, kPlaying), N(919, "C00O", 0, 1, 0, kPlaying), // chosen, slot off
     N(920, "C00T", -1, 2147483647, -1, kOutput), N(921, "C00G", 0, 1, 0, kPlaying), // chosen, not a toggle
     N(922, "C00D", 0, 1, 1, kPlaying), N(923, "C00K", 0, 1, 1, kPlaying),
