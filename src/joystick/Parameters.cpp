@@ -284,6 +284,9 @@ bool Parameters::Load(Zorvanta::InputStream& in, IChordMapsLib::TabListener* tab
         mPatLib.setUsed(UsedPickingPatternsIdx());
         if (!mPatLib.Load(in))
             return false;
+        // The library now holds the file and the state's patterns: reloading it at the
+        // next resume would drop the patterns the state brought.
+        mPatternsStale.store(false);
         RepointPatterns(mPatLib.used());
         return mChordLib.Load(in, tabListener);
     } catch (const Zorvanta::Exception&) {

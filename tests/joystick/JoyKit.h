@@ -9,6 +9,7 @@
 #include "joystick/EchoTransport.h"
 #include "joystick/Folders.h"
 #include "joystick/Performers.h"
+#include "joystick/StrokePlayer.h"
 #include "joystick/Zuruvove.h"
 #include "platform/StandardFolders.h"
 
@@ -272,6 +273,68 @@ struct Mode {
     RecordingStrummer* strummer = nullptr;
     RecordingSoloist* soloist = nullptr;
     std::unique_ptr<Zuruvove::Zuruvove> mode;
+};
+
+// A strummer as far as the performer base and the stroke player need one: its own
+// parameters and recording engine, and every owner flag at hand.
+class TestStrummer : public Zuruvove::Picker, public Zuruvove::IScreamerOwner {
+public:
+    TestStrummer()
+        : player(*this)
+    {
+        Init(nullptr, &parameters, &synth);
+        player.setSynth(&synth);
+    }
+    void SetChord(const Kord&) override { }
+    void UpdateChord() override { }
+    void AuditChord() override { }
+    void Render(int) override { }
+    void OnSongChanged() override { }
+    bool isVeloPlusOnWhammyOn() const override { return plus; }
+    void OnTransportEvent(ITransport::TransportE) override { }
+
+    bool isStrummerOn() const override { return on; }
+    int chorderMode() const override { return mode; }
+    Zuruvove::ChorderMode_Easy_Data_t& easyData() override { return easy; }
+    void currentChord(int& r, int& t, int& b) const override
+    {
+        r = root;
+        t = type;
+        b = bass;
+    }
+    bool chordsAllowed() const override { return allowed; }
+    bool accentEngaged() const override { return accent; }
+    bool firstStrokeAfterChordChange() const override { return first; }
+    void clearFirstStrokeAfterChordChange() override { first = false; }
+    int64_t continuousTimeMs() const override { return now; }
+    int veloOnButton(int v) override
+    {
+        ++buttonCalls;
+        return easyButtons ? easyVelo.velocity(v) : v;
+    }
+    Zuruvove::Picker& picker() override { return *this; }
+
+    // The packets sent since the last call.
+    std::vector<uint32_t> Take()
+    {
+        auto out = synth.packets;
+        synth.packets.clear();
+        return out;
+    }
+
+    Zuruvove::Parameters parameters;
+    kvtest::GuitarSynthDouble synth;
+    Zuruvove::AScreamer player;
+    Zuruvove::ChorderMode_Easy_Data_t easy;
+    Zuruvove::EasyMode_VeloButtons_t easyVelo;
+    bool easyButtons = false;
+    bool plus = false;
+    bool on = true;
+    int mode = 0;
+    int root = 7, type = 0, bass = -1;
+    bool allowed = true, accent = false, first = false;
+    int64_t now = 0;
+    int buttonCalls = 0;
 };
 
 inline Event Btn(int index, bool down) { return Event::ButtonEvent(index, down); }

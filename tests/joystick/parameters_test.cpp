@@ -93,6 +93,11 @@ TEST(ZuruvovePresets, UserKindHoldsTheSavedParametersAndCtrlTheSlotsLessTheirT)
 
 TEST(ZuruvoveFactoryDefaults, ComeFromTheUsersFileFirstThenTheModuleThenTheResources)
 {
+    // The file's values become the defaults of every parameter set of the process: the
+    // built-in ones come back for the tests after this one.
+    struct Restore {
+        ~Restore() { Zuruvove::zuruvoveKnobsArr = Zuruvove::kBuiltInKnobs; }
+    } restore;
     JoyFolders folders;
     auto saveTo = [](const std::string& folder, int offset) {
         Zuruvove::SetFoldersForTesting(folder.c_str(), nullptr, nullptr);

@@ -405,3 +405,41 @@ TEST(ZuruvoveState, BlocksCarryTheParametersAndTheTabWithItsAccidentalsApart)
     b.Render(8);
     EXPECT_EQ(b.strummer->tab[2].position(), 2);
 }
+
+TEST(ZuruvoveState, AFreshInstanceWithAnotherPatternLibraryFindsTheSavedPatternsAndTab)
+{
+    Zorvanta::StreamBuffer buffer;
+    Zuruvove::ChordMap tab;
+    tab.setDislayName("Travel");
+    tab[1] = Kord(2, 0, -1, 3, 0, 0);
+    {
+        JoyFolders folders;
+        folders.Write(folders.module(), "Sequences.txt", "1-2 {A}\n2-1 {B}\n3-4 {C}\n4-3 {D}\n");
+        Mode a;
+        a.mode->parameters().getPatLib_WithRefresh(false);
+        a.mode->parameters().SetPar(21, 3);
+        a.mode->parameters().SetPar(28, 1);
+        a.mode->parameters().SetPar(35, 0);
+        a.mode->SetCurrentChordMap(tab);
+        Zorvanta::MemoryStream out(buffer);
+        ASSERT_TRUE(a.mode->Save(out, Zuruvove::Zuruvove::kStateTag));
+    }
+    JoyFolders folders;
+    folders.Write(folders.module(), "Sequences.txt", "4-3 {D}\nb1 {Z}\n1-2 {A}\n");
+    Mode b;
+    Zorvanta::MemoryStream in(buffer);
+    in.Seek(0, 0);
+    ASSERT_EQ(in.ReadUInt32(), Zuruvove::Zuruvove::kStateTag);
+    ASSERT_TRUE(b.mode->Load(in));
+    auto& p = b.mode->parameters();
+    auto* patterns = p.getPatLib_WithRefresh(false);
+    EXPECT_STREQ(patterns->viewInfo(static_cast<size_t>(p.GetPar(21))).displayName, "D");
+    EXPECT_STREQ(patterns->viewInfo(static_cast<size_t>(p.GetPar(28))).displayName, "B");
+    EXPECT_STREQ(patterns->viewInfo(static_cast<size_t>(p.GetPar(35))).displayName, "A");
+    EXPECT_EQ(p.GetPar(21), 0);
+    EXPECT_EQ(p.GetPar(35), 2);
+    std::unique_ptr<Zuruvove::IChordMap> current(b.mode->GetCurrentChordMap());
+    EXPECT_TRUE(*current == tab);
+    b.Render(8);
+    EXPECT_EQ(b.strummer->tab[1].position(), 3);
+}

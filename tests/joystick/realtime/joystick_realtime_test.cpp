@@ -75,3 +75,45 @@ TEST(JoystickAudioPath, ABusyPerformanceRendersWithoutAllocating)
     EXPECT_GT(m.strumLog.events.size() + m.soloLog.events.size(), 400u);
     m.mode->SetController(nullptr);
 }
+
+
+// Every stroke, layer, slide and velocity path of the stroke player, with the humaniser
+// on and the controller moving: nothing is allocated on the audio thread.
+TEST(JoystickAudioPath, StrokesLayersAndVelocitiesPlayWithoutAllocating)
+{
+    TestStrummer o;
+    o.plus = true;
+    o.easyButtons = true;
+    o.root = 4;
+    o.synth.Reserve(1 << 16);
+    o.synth.knobs[322] = o.synth.knobs[323] = o.synth.knobs[324] = 0;
+    kvtest::ResetAudioThreadAllocations();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int i = 0; i < 3000; ++i) {
+            o.now += 37;
+            o.mode = i % 3 == 0 ? 2 : 0;
+            o.accent = i % 5 == 0;
+            o.first = i % 7 == 0;
+            if (i % 11 == 0)
+                o.easy.position = 1 + i % 4;
+            o.OnEvent(Event::Of(Event::kTilt, 1 + i % 127));
+            o.OnEvent(Event::Of(Event::kWhammy, i % 128));
+            o.OnEvent(Event::ButtonEvent(i % 5, i % 2 == 0));
+            o.easyVelo.update(o.state());
+            const int stroke = (i % 34) | (i % 4 == 0 ? 0x80000 : 0);
+            o.player._PlayPickingPatternStrokes(stroke, i % 9 != 0, 1 + i % 7);
+            if (i % 13 == 0)
+                o.player.playSlide(true, -1, i % 12);
+            if (i % 50 == 0)
+                o.player._StopPlayingStrokes(true);
+            if (i % 97 == 0)
+                o.player.resetStringLayers();
+            o.tilt2velo(i % 128, i % 34);
+            o.tilt2zone(i % 128);
+        }
+    }
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
+    EXPECT_GT(o.synth.packets.size(), 3000u);
+}
