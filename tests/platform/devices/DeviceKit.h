@@ -236,7 +236,7 @@ struct FileRig {
 
 // Handles notices until done() holds, for at most `seconds`; observer sees each.
 inline bool PumpUntil(AudioIO& io, const std::function<bool()>& done,
-    const AudioIO::NoticeObserver& observer = {}, int seconds = 3)
+    const AudioIO::NoticeObserver& observer = {}, int seconds = 10)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {

@@ -36,7 +36,9 @@ public:
         why = "jackd is not installed";
 #else
         name = "kavelin-test-" + std::to_string(getpid());
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
+        // A long client timeout: on a loaded machine (sanitizer trees, parallel tests) a
+        // late cycle must not get our clients thrown out.
+        std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
