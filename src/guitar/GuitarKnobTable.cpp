@@ -385,7 +385,7 @@ MXKnobType guitarKnobsArr[] = {
 
     // Guitar model, counters, key switches, slides, keyboard zones, play modes, interval and bass modes,
     // string-key tables
-    N(318, "elmd", 0, 1, 1, kOutput), // the engine also accepts 2
+    N(318, "elmd", 0, 2, 1, kOutput), // 2: the seven- to nine-string model
     N(319, "strn", 6, 9, 6, kPlaying), // chosen, strings of the model
     N(320, "KSon", 0, 1, 1, kOutput), N(321, "CdRc", 0, 1, 0, kPlaying), // chosen; the editor switches it on
     N(322, "SlOn", 0, 1, 0, kOutput), N(323, "SlSt", -5, 5, 2, kOutput), N(324, "SlTm", 40, 500, 90, kOutput),

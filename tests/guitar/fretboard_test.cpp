@@ -13,12 +13,7 @@ namespace {
 using kvtest::EngineProbe;
 using kvtest::GuitarRig;
 
-struct Fixture : kvtest::ProbeRig<> {
-    // The table holds the guitar model (knob 318) to 0..1; the engine also reads 2, the
-    // model of the seven- to nine-string layouts, which the tests reach by widening it.
-    Fixture() { rig.effect.knobs.SetMaxKnobValue(318, 2); }
-    ~Fixture() { rig.effect.knobs.SetMaxKnobValue(318, 1); }
-};
+using Fixture = kvtest::ProbeRig<>;
 
 // The knobs that choose each layout, for chords (1302) and solo keys (1303) alike.
 std::vector<std::pair<long, long>> LayoutKnobs(int layout)

@@ -93,7 +93,7 @@ TEST(GuitarKnobTable, KeepsTheValuesTheEngineIsBuiltAround)
     };
     const Row rows[] = {
         {364, "mdsl", 0, 10, 0},
-        {318, "elmd", 0, 1, 1},
+        {318, "elmd", 0, 2, 1},
         {76, "KBdL", 0, 127, 12},
         {25, "ARrt", 0, 300, 20},
         {646, "bror", 0, 12, 2},
