@@ -56,6 +56,15 @@ MXPresetsType& FullKeyboardPresetsType();
 MXPresetsType& ControllersPresetsType();
 MXPresetsType& HumaniserPresetsType();
 
+// A source of pseudo-random integers 0..n for the humanisers (the engine's own sequence).
+class IRandomSource {
+public:
+    virtual int random_value(int n) = 0;
+
+protected:
+    ~IRandomSource() = default;
+};
+
 class CGuitarKnobs : public MXKnobs {
 public:
     // [control] Every knob at its default, reporting to owner (null: to nobody). The
@@ -128,6 +137,24 @@ public:
     // The zone code the input pipeline dispatches a key by (see GuitarKnobZones.cpp).
     int FindKbdZone(int key, int& left, int& right, int& filter) const;
     int FindKbdZone(int key) const;
+
+    // --- Strum velocity balance and strum time (GuitarKnobsStrum.cpp) -----------------
+    // The velocity of voice i (0 the highest) of n in a stroke of velocity v: the balance
+    // across the strings from up to three (velocity, amount) points, by the stroke's
+    // direction and type (0 strum, 1 muted, 2 slow, 3 its own amounts), then the voice's
+    // own offset. mid receives the middle voice the balance counts from. Forced applies
+    // the balance even where knob 264 keeps the velocity.
+    int countVelo(int i, int n, int v, bool up, int type, int& mid, bool forced) const;
+    // v with voice i's offset (knobs 67..72) added, or subtracted, held to 1..127.
+    int applyVoiceVelo(int v, int i, bool subtract) const;
+    // The strum time in ms for a stroke over b strings: a the stroke's velocity, c the
+    // slow value (127 a slow stroke, 0 not), mode the time class (1 key 153.., 2 velocity
+    // effect, 3 audition); e muted, f pick chord, g a fast stroke, h an up stroke. The
+    // humaniser's random addition comes from rng (none without one).
+    int countTime(int a, int b, int c, int mode, bool e, bool f, bool g, bool h, IRandomSource* rng);
+    // Adds a random amount 0..range to t with the given probability (percent x 100 by the
+    // humaniser's depth), showing it in the display knob; true when it did.
+    bool humanize_stime(int64_t& t, long probability, long range, long displayKnob, IRandomSource& rng);
 
     // [control] The engine whose effect transposition the zones follow (the main engine);
     // none: no transposition.

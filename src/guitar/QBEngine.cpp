@@ -385,7 +385,8 @@ void CQBEngine::resetTamb()
 void CQBEngine::resetLH()
 {
     mLHCount = 0;
-    std::fill(std::begin(mLHFlags), std::end(mLHFlags), true);
+    std::fill(std::begin(mStrumParts), std::end(mStrumParts), int16_t {1});
+    std::fill(std::begin(mSavedStrumParts), std::end(mSavedStrumParts), int16_t {1});
 }
 
 void CQBEngine::setLastLH(bool b)
@@ -393,7 +394,7 @@ void CQBEngine::setLastLH(bool b)
     std::copy(std::begin(mLHKeys), std::end(mLHKeys), std::begin(mLastLHKeys));
     mLastLHCount = mLHCount;
     if (b)
-        std::fill(mLHFlags, mLHFlags + 3, true);
+        std::fill(std::begin(mStrumParts), std::end(mStrumParts), int16_t {1});
 }
 
 // --- Effect helpers --------------------------------------------------------------------------
@@ -626,7 +627,7 @@ int CQBEngine::rVoice(int n) const
 {
     if (n > 12)
         n %= 12;
-    return gStrings(n + 1);
+    return gStrings(n) + 1;
 }
 
 int CQBEngine::random_value(int n)

@@ -24,6 +24,9 @@
 //   QBEngineEffects.cpp    effects, controller-effect slots, pedals and bender
 //   QBEngineFretboard.cpp  strings, frets and the multizone layouts
 //   QBEngineStrum.cpp      string voicing and strum parts
+//   QBEngineKeyClasses.cpp key classes, strum voices and left-hand articulation
+//   QBEngineStrumKey.cpp   strumming and percussion slots
+//   QBEngineHumanize.cpp   humanising, pick position, melody-channel set-up
 //   QBEngineTransport.cpp  start, stop and loop
 //   QBEngineChordHost.cpp  what the chord constructor asks of its engine
 // The records and their timed lists are in QBEngineRecords.h and TimedList.h. Parts not
@@ -38,6 +41,7 @@
 #include "guitar/Chord.h"
 #include "guitar/ChordConstructor.h"
 #include "guitar/Config.h"
+#include "guitar/GuitarKnobs.h"
 #include "guitar/PlaybackEvent.h"
 #include "guitar/QBEngineRecords.h"
 #include "guitar/RTRing.h"
@@ -65,7 +69,7 @@ enum StrokeT : int32_t {
     kStrokeSoloKeys = 7, // a solo key with several notes
 };
 
-class CQBEngine : public IChordHost {
+class CQBEngine : public IChordHost, public IRandomSource {
 public:
     using ChordListener = Zorvanta::Ref<Zorvanta::Delegate1<const Kord&>>;
 
@@ -212,7 +216,7 @@ public:
     // The string of string-voice index n (n above 12 taken modulo 12).
     int rVoice(int n) const;
     // A pseudo-random integer 0..n from the engine's own generator.
-    int random_value(int n);
+    int random_value(int n) override;
     // Note name and octave text of a pitch ("C", "3" for 60).
     static const char* pitch2note(int pitch);
     static const char* pitch2octave(int pitch);
@@ -368,6 +372,8 @@ public:
     };
     const FretNoiseT& fretNoise() const { return mFretNoise; }
     void endFretNoise();
+    // Ends the sounding mono-bass note.
+    void endMonoBass();
 
     // --- QBEngineNotes.cpp ------------------------------------------------------------
     // Starts one note of a key: on played voice `voice` (0..26), or directly (-1; -2 a
@@ -396,6 +402,8 @@ public:
     void Loop();
 
     // --- QBEngineChordHand.cpp ------------------------------------------------------
+    // Chords from outside: a chord value, its parts (root < 0: the empty chord), six frets
+    // (string 0 first, -1 not played), or a chord a performer prepared.
     void SetChord(const Kord& chord);
     // [seam]
     virtual void SetChord(int root, int type, int bass, int position, int sign, int bassSign);
@@ -403,6 +411,8 @@ public:
     // [control] The fingering the engine would play for a standard chord.
     int Convert(const StdChord& chord, UserChord& frets);
     void GetStdChord(Kord& chord) const;
+    // Voices a standard chord from the current user chord map (unless engineMapOnly; the
+    // map's lock is only tried) or the engine's default map; false when neither has it.
     bool handleUserChord(CChordConstructor& cc, int root, int type, int bass, int position, bool keepInput,
         bool engineMapOnly) const;
     // [seam] Releases every key (and, with clearPressed, forgets presses not yet released).
@@ -464,6 +474,19 @@ public:
     virtual bool humanize_resonance(int& variant, int probability, int index, long displayKnob);
     void sustPedalBlink();
     void DisableBendModul(int key);
+    // [seam] Whether switch effect fx is held by a pedal or key switch.
+    virtual bool isSwitchHeld(int fx) const;
+    // [seam] Whether the sustain rules hold a key's press or release back for now.
+    virtual bool testSustain(int key);
+    // [seam] The automatic sustain pedal a strum engages for its key.
+    virtual void initAutoPedal(int key);
+    // [seam] Bend on key: ended for a key (-1 any), and one step of each timer step.
+    virtual void stopBendOnKey(int key);
+    virtual void stepBendOnKey();
+    // [seam] The humanised offsets of a new press (aftertouch and modulation).
+    virtual void sendAddOffset(bool force);
+    // [seam] The reset a Reset() requested, carried out by the timer.
+    virtual void doReset();
 
     // --- QBEngineFretboard.cpp ------------------------------------------------------
     void Pitch2Fret(int pitch, int& string, int& fret) const;
@@ -501,27 +524,152 @@ public:
     // --- QBEngineSolo.cpp ------------------------------------------------------------
     // [seam] Moves a key's notes by a glissando step.
     virtual void doSoloGlissando(int key, int offset, int cc, int velStart, int velStep, bool force);
+    // [seam] The key dispatch's players: a string key, string key `kind` of a chord's bass
+    // (4 the bass first) for a key, a right-hand solo key; doJumps answers true when a
+    // legato slide, hammer-on or pull-off took the key.
+    virtual void doStringKey(int key);
+    virtual void doRStringKey(int kind, int key, int flag);
+    virtual void doRHSoloKey(int key);
+    virtual bool doJumps(int key);
+    // [seam] Key glissandi: set up held-key articulation a (1 up, 2 down) on a key, one
+    // step to a position, and the wheel glissando of each timer step.
+    virtual void setupKeyGliss(int key, int a, int up, int down, int upTime, int downTime);
+    virtual void doKeyGlissando(int key, int position);
+    virtual void enqueueKeyGliss(int key, int position, int stepTime);
+    virtual void doGlissando();
+
+    // --- QBEngineHumanize.cpp ------------------------------------------------------------
+    // [seam] The humanisers: each may change its value and answers true when it did; the
+    // display knob shows the random part. Neutral until built: nothing changes.
+    virtual bool humanize_velo(int& velocity, long probability, long range, long lowRange, long displayKnob);
+    virtual bool humanize_velodown(int& velocity, long probability, long range, long displayKnob);
+    virtual bool humanize_jitter(int& interval, long probability, long range, long displayKnob);
+    virtual bool humanize_time(int64_t& time, long probability, long range, long displayKnob);
+    // May move a strum voice to the mute channel (channel and velocity offset in/out).
+    virtual bool humanize_mute(
+        int& channel, int& velocityOffset, long probability, long range, long displayKnob);
+    // [seam] The pick position sent with a stroke; the spacing of spaced solo keys (ms);
+    // the melody channels' set-up.
+    virtual void sendPickPosition(bool muted, int velocity);
+    virtual int countStrumTime();
+    virtual void serveMIDISetup();
 
     // --- QBEngineStrokeKeys.cpp -----------------------------------------------------
     // [seam] A stroke key: the forced string (> 0 a string note, < 0 a string the key
-    // insists on, 0 none), whether it may strum now, and the channel it arrived on.
+    // insists on, 0 none), whether it may strum now (false: the key is counted but not
+    // scheduled), and the channel it arrived on. The key is listed for the timer, which
+    // calls doKey when it falls due.
     virtual void readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel);
 
-    // --- QBEngineStrum.cpp ----------------------------------------------------------
-    // [seam] Key classes of the strumming code.
+    // --- QBEngineStrum.cpp: string voicing and strum parts ---------------------------
+    // A string-key column's chord voice and its octave factor (voice -1: none).
+    struct ArpVoiceT {
+        int8_t voice;
+        int8_t factor;
+    };
+    // The string tables of the play mode: the string of a string-key column (0..15), the
+    // voice of a column by chord size (row 0..5), the key offset of a string.
+    int gStrings(int column) const;
+    ArpVoiceT gArpVoice(int row, int column) const;
+    int gString2Key(int string) const;
+    // The chord voice a string key of column 0..12 plays with voice offset off, the octave
+    // shift in semitones and the voice reported to the display (-2 none, 6 the bass).
+    void stringVoicing(int key, int column, int off, int16_t& voice, int16_t& shift, int16_t& reported) const;
+    // The parts of the chord a strum plays: the upper strings, the bass, the middle; the
+    // middle-count flag and whether the stroke repeats the last one's parts. a is the
+    // stroke's direction, b the last one's.
+    void countStrum(
+        int16_t& upper, int16_t& bass, int16_t& middle, int16_t& count, int16_t& same, int key, int a, int b);
+    // The first and second bass voices of a chord and its bass pitch (-3: no bass voice).
+    void countBass12(short& bass1, short& bass2, short& pitch, const CChordConstructor* cc) const;
+    // [seam] The bass result (0 none, 1 optional bass, 2 upper optional bass) of a chord
+    // voice on a played voice for a key.
+    virtual int optBass(int chordVoice, int voice, int key) const;
+    // The hammer-on start pitches of the chord's voices (gHammerOnChord).
+    void countHammerOnChord();
+    const int32_t* hammerOnChord() const { return gHammerOnChord.pitch; }
+    // Voices a chord value, or the held keys of cc (the constructor's own makeChord), with
+    // the shapes of the baritone model (knob 249) when it is on.
+    void makeChord(CChordConstructor& cc, CChord& chord);
+    short makeChord(CChordConstructor& cc, short key, short mode, bool keepOrder);
+    // Voices six frets (string 0 first, -1 not played) and puts each voice on its string.
+    void makeFretChord(CChordConstructor& cc, const char* frets);
+    void prepareForBaritone(CChordConstructor& cc) const;
+    void fixForBaritone(CChordConstructor& cc, bool all) const;
+
+    // --- QBEngineKeyClasses.cpp: key classes, strum voices, left-hand articulation ----
+    // One prepared strum note.
+    struct ToPlayClass {
+        int16_t key = 0;
+        int16_t pitch = -1;
+        int16_t channel = 0;
+        int16_t velocity = 0;
+        int16_t voice = 0; // the played voice slot
+        int16_t position = 0;
+        int16_t duration = -1; // ms; -1 none
+        int16_t chordVoice = -1;
+        int16_t noteIndex = 0;
+    };
+    bool isSoloBarreFret(int key) const;
+    bool isSmartHarmKey(int key) const;
+    // [seam] Key classes the input pipeline and the notes code ask.
     virtual bool isSmartStrumKey(int key) const;
     virtual bool isNewSoloKey(int key) const;
+    bool isSoloKey(int key) const;
+    int getSoloDoNotRepeatRange() const;
+    // True when the key dispatch ignores the key.
+    bool doNotKey(int key) const;
+    // The direction of a strum key: 1 up, -1 down.
+    int countDir(int key) const;
+    // The semitones a strum key transposes the chord by.
+    int countTrans(int key) const;
+    void updateIsPickChordKey(int key);
+    bool isSlow(int key, int velocity) const;
+    // True when the stroke is swallowed; may lower the stroke's velocity to 1.
+    bool isSilentStrum(int key, uint8_t& velocity) const;
+    // 0 open, 1 muted, 2 half-muted.
+    int getMutedMode(int key) const;
+    // [seam]
     virtual bool isMutedStroke(int key) const;
-    // [seam] The bass result (0 none, 1, 2) of a chord voice on a played voice.
-    virtual int optBass(int chordVoice, int voice, int key) const;
-    // [seam] A fret noise for a key, made only on a changed chord.
-    virtual void FretNoiseOn(int key, int velocity);
+    // The chord memory mode 0..3.
+    int getMemoMode() const;
+    // Whether made voice v of cc stays out of a strum (see QBEngineKeyClasses.cpp for the
+    // arguments: the bass key, muted zone, string window, counts, and the stroke's flags).
+    bool isSkipStrumVoice(const CChordConstructor& cc, int v, int bassArg, int s, int low, int high, int n1,
+        int n2, bool upper, bool lower, bool keepAll, bool inBass) const;
+    bool isSkipStrumVoice(const CChordConstructor& cc, int v) const;
+    // Appends one prepared note for made voice v of the played chord to the strum list
+    // (count grows; nothing is appended for a pitch out of range or a slot past the strings).
+    void doStrumKey1Voice(int key, int v, int trans, int channel, int velocityOffset, int selectedCount,
+        int& count, int direction, int noteIndex, bool slow);
+    // Whether a key plays a left-hand articulation (sounds while the chord is held).
+    bool isLHArt(int key) const;
+    // Releases the keys the left hand's articulation keeps sounding, except one.
+    void lhArtChordUp(int exceptKey);
+    // The string index of a string key and the chord voice it plays.
+    int countRi(int key);
+    int stringKeyVoice(int key) const;
+    // The automatic hand position after a note of pitch on a string (0 none, v > 0 string
+    // v - 1, v < 0 string -v - 1).
+    void updatePosition(int pitch, int string);
+    // [seam] A fret noise for a key's pitch, made only when the chord changed.
+    virtual void FretNoiseOn(int pitch, int velocity);
+    // The chord the sounding solo keys form, into cc; true when a note was found.
+    bool GetSoloCC(CChordConstructor& cc, int x, int key);
+    const ToPlayClass& toPlay(int i) const { return mToPlay[i]; }
+
+    // --- QBEngineStrumKey.cpp: strumming and percussion slots --------------------------
+    // A strum key plays the current chord as one stroke across the strings.
+    void doStrumKey(int key);
+    // The percussion slots mapped to a key; clears cont when a slot without its chord flag
+    // fired (the key plays nothing else).
+    void doTambKey(int key, int16_t& cont);
+    // Plays one prepared strum note after delay ms.
+    int16_t playVoiceOn(const ToPlayClass& entry, int delay, bool legato);
     // The time and key of the last strum (host milliseconds; -1 none), set by strumming.
     int64_t lastStrumTime() const { return mLastStrumTime; }
     int lastStrumKey() const { return mLastStrumKey; }
-    void countBass12(short& bass1, short& bass2, short& pitch, const CChordConstructor* cc) const;
-    // The string of strum column n.
-    int gStrings(int column) const;
+    int lastStrumDir() const { return mLastDir; }
 
     // --- QBEngineChordHost.cpp: what the chord constructor asks (IChordHost) ----------
     int GetIntervalMode() const override;
@@ -746,21 +894,151 @@ private:
     bool mSustainDown = false;
     int mStrokeKey = -1; // the current stroke key
     int mLastKey = -1; // the last key the dispatch processed
+    // An alternation of two sides (bass 1 and 2, or two percussion keys): runs of quick
+    // presses switch sides, a pause starts a new run on side 2.
     struct AlternationT {
-        int side = 2;
-        int saved = 1;
+        int64_t lastTime = -1;
+        int64_t runStart = -1;
+        int64_t prevRunStart = -1;
         int pending = 1;
+        int saved = 1;
+        int side = 2;
+        int chosen = 0; // 0 none, 1 or 2
     };
     AlternationT mAltBass; // alternation A, the bass-1 keys
     AlternationT mAltTamb; // alternation B, the percussion keys
-    // The left hand's keys.
-    int16_t mLHKeys[guitar::config::kChordLen] = {};
+    // The left hand's strum keys (the strumming zone) and the keys whose press marks no
+    // fresh stroke; the parts they choose (top, bass, chord: 1 on, 0 off, -1 left out),
+    // the parts to return to when no strum key is held.
+    static constexpr int kStrumKeys = 15;
+    int16_t mLHKeys[kStrumKeys] = {};
     int mLHCount = 0;
-    int16_t mLastLHKeys[guitar::config::kChordLen] = {};
+    int16_t mLastLHKeys[kStrumKeys] = {};
     int mLastLHCount = 0;
-    bool mLHFlags[6] = {true, true, true, true, true, true};
+    int16_t mStrumParts[3] = {1, 1, 1};
+    int16_t mSavedStrumParts[3] = {1, 1, 1};
+    bool mStrumPatternKey = false;
+    bool mFreshStroke = false;
     bool mLHPending = false;
-    bool mLHHold = false;
+    bool mLHHold = false; // the sustain pedal latches the chord of the chord-change keys
+
+    // The string index of a string key, without the alternating bass it may start.
+    int stringIndexOf(int key) const;
+    // Sustain-pedal sources down (bit flags; 0x20000 the automatic pedal), kept by the
+    // pedal code.
+    int mPedalSources = 0;
+
+    // --- The chord hand (QBEngineChordHand.cpp) --------------------------------------------
+
+    // Which chord the first stroke after a chord-key change plays. The held chord keys
+    // are voiced by doKey when a stroke falls due and the chord needs making: gCC's new
+    // keys (mNewKeys, counted by the timer from the keys pressed since the last chord) or
+    // its fresh mark (mFresh) say so. mStrokeTookChord is a different thing: it is set only
+    // where the stroke-key reading copied a chord set from outside (or the solo chord)
+    // into gCC for this stroke, so that doKey plays that copy as it is; doKey clears it
+    // when it uses it, and every chord-key press clears it, so chord keys always win over
+    // an older outside chord. mStrokeKeyRead only records that a stroke key was read.
+    bool mStrokeTookChord = false;
+    bool mStrokeKeyRead = false;
+    bool mChordChanged = false; // a chord key was pressed: the next release takes the key memory
+    bool mNoChordKeys = true;
+    bool mChordPending = false; // a chord set from outside waits to be strummed
+    bool mExtConsumed = false;
+    int mExtChanges = 0; // external chords not yet taken (16-bit in the record)
+    int64_t mExtChangesTotal = 0;
+    int mChordCounter = 0; // chords made since the derived flags were published
+    int16_t mRecognitionKeys[6] = {};
+    int mRecognitionCount = 0;
+    bool mChordChangeFlag = false;
+    int mLastChordChangeKey = -1;
+    int64_t mLastChordChangeTime = -1;
+    int mLastLeftStrokeKey = -1;
+    int64_t mKnobCounterSeen = -1;
+    bool mInitialized = false;
+
+    // --- Stroke keys (QBEngineStrokeKeys.cpp) -------------------------------------------
+    struct StrokeWindowT {
+        int64_t time = -1; // the last counted stroke; -1 none
+        int high = -1;
+        int low = -1;
+        int first = -1;
+        int prevHigh = -1;
+        int prevLow = -1;
+    } mStrokeWin;
+    int64_t mLastKeyOnTime = -1;
+    int64_t mLastStringSpacing = -1;
+    int64_t mLastStrokeRelease = -1;
+    int mLastStrokeReleaseKey = -1;
+    int mStrokeCount = 0;
+    bool mAllVoices = false;
+    int mPedalMask = 0; // pedal bits the stroke keys hold
+
+    // --- Strumming (QBEngineStrumKey.cpp, QBEngineKeyClasses.cpp) ----------------------
+    ToPlayClass mToPlay[guitar::config::kChordLen];
+    int64_t mLastStrokeTime = -1;
+    int64_t mPrevStrokeTime = -1;
+    int64_t mLastStrokeTick = 0;
+    int64_t mPrevStrokeTick = 0;
+    // The direction of the last strum; a first strum with nothing to follow goes down.
+    int mLastDir = -1;
+    int mLastStrokeVelocity = 0;
+    int mLastVelocity = 0;
+    int mPrevVelocity = 0;
+    int mLastStrumTrans = 0;
+    int mLastPickVelocity = 0;
+    struct StrumFlagsT {
+        int16_t top = 1;
+        int16_t all = 1;
+        int16_t middle = 1;
+        int16_t dropLast = 0;
+        int16_t cutHigh = 0;
+    } mLastFlags;
+    // The parts the alternating strum compares with: the last bass and upper parts, and
+    // the time of the last stroke that played the bass (-1 none).
+    int16_t mLastBassPart = 1;
+    int16_t mLastUpperPart = 1;
+    int64_t mLastBassStroke = -1;
+    int64_t mStrumKeyTime = -1000;
+    bool mSmartStrumPending = false;
+    bool mStrumStarted = false;
+    bool mVoiceLeading = false;
+    bool mSameStringPreference = false;
+    bool mLegatoJump = false;
+    int mMutedZone = -1;
+    int mVeloLayer = 127;
+    int16_t mChordNoisePitches[guitar::config::kStringVoices] = {};
+    int mChordNoiseCount = 0;
+    int mLHArtMarker = -1;
+    int mAltBassState[3] = {2, 1, 1}; // the alternating-bass state of the string keys
+    struct PendingNoteT {
+        bool set = false;
+        int64_t time = 0;
+        int16_t pitch = -1;
+        int16_t channel = 0;
+        unsigned long stamp = 0;
+    } mPendingNote;
+
+    // --- Timer (QBEngineTimer.cpp) -------------------------------------------------------
+    bool mDisabled = false;
+    bool mSetupSent = false;
+    bool mSetupRequested = false;
+    int mAutoSustain = 0;
+    bool mChartMode = true;
+    int mViolining = 0;
+    int mViolinTime = 0;
+    int mPickPositionSeen[2] = {0, 0};
+    int mBass8Seen = 0;
+    bool mSweepRequested = false;
+    int mVolumePedal = 0;
+    int mVolumeRange = 0;
+    int mWheelGliss = 0;
+    int mWheelGlissApplied = 0;
+    struct FretboardRingT {
+        MXMidiPkt pkt[100];
+        int count = 0;
+        int read = 0;
+    } mFretboardRing;
+
     // The Joystick mode's hints.
     bool mJsHammerOnKeys = false;
     int mJsGliss = 0;

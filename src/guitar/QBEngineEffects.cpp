@@ -87,3 +87,36 @@ bool CQBEngine::humanize_resonance(int&, int, int, long)
     // Not built yet: no sympathetic resonance.
     return false;
 }
+
+// Not built yet: no switch holds an effect, the sustain rules hold nothing back, strums
+// engage no automatic pedal, no key bends, presses add no humanised offset, and a
+// requested reset changes nothing beyond being carried out.
+bool CQBEngine::isSwitchHeld(int) const
+{
+    return false;
+}
+
+bool CQBEngine::testSustain(int)
+{
+    return false;
+}
+
+void CQBEngine::initAutoPedal(int)
+{
+}
+
+void CQBEngine::stopBendOnKey(int)
+{
+}
+
+void CQBEngine::stepBendOnKey()
+{
+}
+
+void CQBEngine::sendAddOffset(bool)
+{
+}
+
+void CQBEngine::doReset()
+{
+}

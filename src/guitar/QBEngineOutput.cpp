@@ -793,6 +793,14 @@ void CQBEngine::FretNoiseOn(int velocity)
     mFretNoise.pending = true;
 }
 
+void CQBEngine::endMonoBass()
+{
+    if (mMonoBass.note < 0)
+        return;
+    send3(kNoteOff | mMonoBass.channel, mMonoBass.note, 1, mMonoBass.stamp);
+    mMonoBass.note = -1;
+}
+
 void CQBEngine::endFretNoise()
 {
     if (!mFretNoise.pending)

@@ -76,6 +76,19 @@ struct KeysT {
     int16_t nextPedalTrans = 0;
     int16_t bendHold = 0;
     int16_t bendOffset = 0;
+    // What the stroke-key reading keeps: the channel the key came on, presses counted
+    // down (a key struck again while held counts twice), whether it was counted down,
+    // released early, the pedal bits it holds, the string it was forced to, whether a
+    // tremolo or trill was set up for it, and when its press was scheduled.
+    int16_t channel = 0;
+    int16_t downCount = 0;
+    int8_t onFlag = 0;
+    int8_t releasedEarly = 0;
+    int8_t tremoloFlag = 0;
+    int8_t repeatMade = 0;
+    int16_t pedalMask = 0;
+    int32_t forcedString = 0;
+    int64_t onTime = -1;
 
     static constexpr int16_t kNoFx = -999;
 };
@@ -144,7 +157,15 @@ struct KeyGlissT {
     int32_t steps = 1; // never 0: the step count a glissando divides by
 };
 
+// A key's tremolo or trill: the velocity of its repeats, the time between them, the
+// trill step (0 a tremolo), which note of the trill is next, and the repeats left (-2
+// until the key is released).
 struct TremoloT {
+    int16_t velocity = 0;
+    int32_t interval = 0;
+    int32_t step = 0;
+    int32_t phase = 0;
+    int32_t repeats = 0;
     int32_t next = -1;
     int32_t prev = -1;
     int64_t listTime = -1;
