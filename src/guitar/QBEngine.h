@@ -215,6 +215,12 @@ public:
     int getPedalTrans(int key) const { return gKeys[key].pedalTrans; }
     // The string of string-voice index n (n above 12 taken modulo 12).
     int rVoice(int n) const;
+    // A display event for the host: kind, two values and a string, one byte each.
+    static unsigned long indicator(int kind, int a, int b, int c)
+    {
+        return static_cast<unsigned long>(kind & 0xFF) | static_cast<unsigned long>(a & 0xFF) << 8
+            | static_cast<unsigned long>(b & 0xFF) << 16 | static_cast<unsigned long>(c & 0xFF) << 24;
+    }
     // A pseudo-random integer 0..n from the engine's own generator.
     int random_value(int n) override;
     // Note name and octave text of a pitch ("C", "3" for 60).

@@ -22,13 +22,6 @@ namespace {
 constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
 
-// The display event the host's keyboard shows: kind, key, velocity, 0.
-unsigned long Indicator(int kind, int key, int velocity)
-{
-    return static_cast<unsigned long>(kind & 0xFF) | static_cast<unsigned long>(key & 0xFF) << 8
-        | static_cast<unsigned long>(velocity & 0xFF) << 16;
-}
-
 bool IsSoloPlay(int mode)
 {
     return mode == kModeSolo || mode == kModeVantorixSolo || mode == kModeMidiGuitar;
@@ -107,9 +100,9 @@ void CQBEngine::OnInput(const MXMidiPkt& pkt, bool flag)
         const bool on = copy.IsNoteOn();
         const int velocity = on ? copy.mData2 : 0;
         if (gHost) {
-            gHost->OnIndicatorInfo(Indicator(1, key, velocity));
+            gHost->OnIndicatorInfo(indicator(1, key, velocity, 0));
             if (gKnobs && key >= gKnobs->getLeftStrokeKey())
-                gHost->OnIndicatorInfo(Indicator(2, key, velocity));
+                gHost->OnIndicatorInfo(indicator(2, key, velocity, 0));
         }
         SetKnobIfChanged(314, std::clamp<long>(Knob(314) + (on ? 1 : -1), -9999, 9999));
     }

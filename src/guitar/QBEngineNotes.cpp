@@ -21,12 +21,6 @@ namespace {
 constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
 
-unsigned long Indicator(int kind, int a, int b, int c)
-{
-    return static_cast<unsigned long>(kind & 0xFF) | static_cast<unsigned long>(a & 0xFF) << 8
-        | static_cast<unsigned long>(b & 0xFF) << 16 | static_cast<unsigned long>(c & 0xFF) << 24;
-}
-
 bool IsKey(int key)
 {
     return key >= 0 && key < kKeys;
@@ -159,7 +153,7 @@ int16_t CQBEngine::playVoiceOn(int key, int pitch, int channel, int velocity, in
             trans += offset;
         entry.display.velocity = static_cast<uint8_t>(velocity);
         onStringEvent(entry.display);
-        gHost->OnIndicatorInfo(Indicator(3, pitch, velocity, 0));
+        gHost->OnIndicatorInfo(indicator(3, pitch, velocity, 0));
         send3Trans(
             kNoteOn | entry.channel, pitch, velocity, trans, -1, 1, &par, entry.onTime, entry.sentPitch);
         sendPersonalBend(key, r.playedLen - 1, false);
@@ -281,7 +275,7 @@ void CQBEngine::sendVoice(int status, int v, int velocity)
         mAutoString = voice.display.key;
     voice.display.velocity = static_cast<uint8_t>(std::clamp(velocity, 0, 255));
     onStringEvent(voice.display);
-    gHost->OnIndicatorInfo(Indicator(3, voice.pitch, velocity, 0));
+    gHost->OnIndicatorInfo(indicator(3, voice.pitch, velocity, 0));
     int16_t sent = -1;
     send3Trans(kNoteOn | channel, voice.pitch, velocity, p + (layout != 0 ? offset : 0), v, 0, &par,
         voice.onTime, sent);
@@ -316,7 +310,7 @@ void CQBEngine::sendVoice(int status, int v, int velocity)
     int u = static_cast<uint8_t>(voice.noteIndex - mMiddleVoice + 2);
     if (u >= 6)
         u = 5;
-    gHost->OnIndicatorInfo(Indicator(4, 0x84, std::min(velocity, 127) | 0x80, (u << 4) | std::min(v, 5)));
+    gHost->OnIndicatorInfo(indicator(4, 0x84, std::min(velocity, 127) | 0x80, (u << 4) | std::min(v, 5)));
 }
 
 // --- Key release -------------------------------------------------------------------------------

@@ -20,12 +20,6 @@ namespace {
 constexpr int kNoteOff = 0x80;
 constexpr int kControl = 0xB0;
 
-unsigned long Indicator(int kind, int a, int b, int c)
-{
-    return static_cast<unsigned long>(kind & 0xFF) | static_cast<unsigned long>(a & 0xFF) << 8
-        | static_cast<unsigned long>(b & 0xFF) << 16 | static_cast<unsigned long>(c & 0xFF) << 24;
-}
-
 bool NoIndicator(int key)
 {
     return key == 185 || key == 153 || key == 154;
@@ -105,7 +99,7 @@ void CQBEngine::doStrumKey(int key)
         mStrumStarted = true;
         o = static_cast<int>(Knob(61));
         if (!NoIndicator(key))
-            gHost->OnIndicatorInfo(Indicator(4, 130, std::min(R.velocity + o, 127) | (d >= 0 ? 0x80 : 0), 0));
+            gHost->OnIndicatorInfo(indicator(4, 130, std::min(R.velocity + o, 127) | (d >= 0 ? 0x80 : 0), 0));
     } else {
         R.slowStroke = 0;
     }
@@ -210,7 +204,7 @@ void CQBEngine::doStrumKey(int key)
         if (isMuteOnVelo() && R.velocity <= muteOnVeloVal() && KnobOn(226))
             o = o - muteOnVeloVal() + 127;
         if (!NoIndicator(key))
-            gHost->OnIndicatorInfo(Indicator(4, 129, std::min(R.velocity + o, 127), 0));
+            gHost->OnIndicatorInfo(indicator(4, 129, std::min(R.velocity + o, 127), 0));
     } else if (slow) {
         if (Knob(1335) > 0)
             c = channelOf(1335);
@@ -227,7 +221,7 @@ void CQBEngine::doStrumKey(int key)
         if (d == 1)
             o += static_cast<int>(Knob(41));
         if (!NoIndicator(key))
-            gHost->OnIndicatorInfo(Indicator(4, R.isPickChord ? 133 : 128, std::min(R.velocity + o, 127), 0));
+            gHost->OnIndicatorInfo(indicator(4, R.isPickChord ? 133 : 128, std::min(R.velocity + o, 127), 0));
     }
     if (isDampedOnVelo(key))
         c = static_cast<int>(Knob(muted ? 738 : 733)) - 1;

@@ -45,6 +45,21 @@ inline std::vector<int> Pitches(const CChordConstructor& cc)
     return p;
 }
 
+// The keys pressed since the last chord, in the order given, as a constructor's held
+// keys. Takes no allocation, so that the real-time tests may hold keys too.
+template<class Range> void HoldKeys(CChordConstructor& cc, const Range& pitches)
+{
+    cc.gChordLen = 0;
+    for (int p : pitches) {
+        ChordT& k = cc.gChord[cc.gChordLen++];
+        k = ChordT {};
+        k.pitch = static_cast<int16_t>(p);
+        k.active = 1;
+        k.newKey = 1;
+        k.pressCount = 1;
+    }
+}
+
 // The engine's answers to a chord constructor, set by the test; it remembers what it was
 // asked.
 struct ChordHostDouble : IChordHost {
@@ -79,22 +94,9 @@ struct ChordRig {
         cc.setKnobs(&knobs);
     }
     void Set(long id, long value) { knobs.p(id, value, true, true); }
-    // The keys pressed since the last chord, in the order given.
-    // Takes no allocation, so that the real-time tests may hold keys too.
-    void Hold(std::initializer_list<int> pitches) { HoldRange(pitches); }
-    void Hold(const std::vector<int>& pitches) { HoldRange(pitches); }
-    template<class Range> void HoldRange(const Range& pitches)
-    {
-        cc.gChordLen = 0;
-        for (int p : pitches) {
-            ChordT& k = cc.gChord[cc.gChordLen++];
-            k = ChordT {};
-            k.pitch = static_cast<int16_t>(p);
-            k.active = 1;
-            k.newKey = 1;
-            k.pressCount = 1;
-        }
-    }
+    // The keys pressed since the last chord (HoldKeys).
+    void Hold(std::initializer_list<int> pitches) { HoldKeys(cc, pitches); }
+    void Hold(const std::vector<int>& pitches) { HoldKeys(cc, pitches); }
     short Make(short mode, short key = -1) { return cc.makeChord(key, mode, false, 0, -1, false, -1, true); }
     std::vector<int> Pitches() const { return kvtest::Pitches(cc); }
 

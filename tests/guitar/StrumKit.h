@@ -1,6 +1,7 @@
 #pragma once
 // A performance engine whose played chord and key records a test sets, for the strum
 // tests and the real-time ones. Setting a chord allocates nothing.
+#include "ChordKit.h"
 #include "GuitarKit.h"
 
 #include "guitar/QBEngine.h"
@@ -31,17 +32,8 @@ public:
     // Held chord keys voiced in chord mode `mode`.
     void VoiceKeys(std::initializer_list<int> keys, short mode)
     {
-        CChordConstructor& cc = playedChord();
-        cc.gChordLen = 0;
-        for (int p : keys) {
-            ChordT& k = cc.gChord[cc.gChordLen++];
-            k = ChordT {};
-            k.pitch = static_cast<int16_t>(p);
-            k.active = 1;
-            k.newKey = 1;
-            k.pressCount = 1;
-        }
-        makeChord(cc, -1, mode, false);
+        HoldKeys(playedChord(), keys);
+        makeChord(playedChord(), -1, mode, false);
     }
     // A stroke key pressed at velocity v, then strummed.
     void Strum(int k, int v)
