@@ -7,6 +7,10 @@
 // Thread roles: the plug-in's implementation answers on any thread [any].
 #include "base/Delegate.h"
 
+#include <cstdint>
+
+class Kord;
+
 class ITransport {
 public:
     // What a transport tells its listeners: stopped, playing, back to the default
@@ -29,4 +33,29 @@ protected:
     ~ITransport() = default;
 };
 
-class IScore;
+// The song a performer follows: its melody notes by index and its chords. Every call is
+// made on the audio thread [audio]: an implementation answers from what it holds, without
+// waiting or allocating.
+class IScore {
+public:
+    struct MelodyNote {
+        uint32_t position = 0; // song position, samples
+        uint32_t ticks = 0; // length, at 960 ticks per quarter
+        int32_t buttons = 0; // the fret buttons expected, bit i for fret i; 0 none
+        int32_t pitch = -1;
+        int32_t velocity = 0;
+    };
+
+    // Quarters per minute.
+    virtual double GetTempo() = 0;
+    virtual int GetMelodyNotesNum() = 0;
+    // False for an index outside 0 .. count - 1.
+    virtual bool GetMelodyNote(int index, MelodyNote& note) = 0;
+    // The song chord that a transport event makes current; -1 none.
+    virtual int GetChordIndex(ITransport::TransportE event) = 0;
+    // The chord at an index and its song position in samples; false for none.
+    virtual bool GetChord(int index, Kord& chord, uint32_t& position) = 0;
+
+protected:
+    ~IScore() = default;
+};

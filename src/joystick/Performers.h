@@ -63,6 +63,10 @@ public:
     // [control]
     virtual void AddSoloEventListener(SoloListener* listener) = 0;
     virtual void RemoveSoloEventListener(SoloListener* listener) = 0;
+    // Warnings the audio thread keeps for another thread to print: whether any wait
+    // [audio], and writing them to standard error [control, one thread at a time].
+    virtual bool HasReports() const { return false; }
+    virtual void WriteReports() { }
 };
 
 // [control]

@@ -87,6 +87,10 @@ public:
     virtual void OnTransportEvent(ITransport::TransportE event) = 0;
     // Calls OnParChanged for each id of _LoadParamsOnInit with its current value.
     virtual void _loadParams();
+    // The sample rate in force, from the front object (which hears it from the plug-in);
+    // 0 when there is none. Times counted in frames follow it from here on.
+    virtual void OnSampleRate(int rate) { mSampleRate = rate < 0 ? 0 : rate; }
+    int sampleRate() const { return mSampleRate; }
 
     // Velocity from tilt for a stroke, before humanising, clamped to 1..127.
     int veloOnTilt(int stroke, int tilt) const;
@@ -120,6 +124,8 @@ protected:
     IScore* mScore = nullptr;
     RandomizerParameters mRandomizer;
     int mWhammy = 0;
+    // The engine's rate until the plug-in sets another.
+    int mSampleRate = 44100;
     AJoyState mState;
     PickerRandom mRandom;
 

@@ -153,6 +153,9 @@ public:
 
     // [any] To the current performer.
     void UpdateChord();
+    // [any] The sample rate in force (the plug-in's, 44100 until it sets one); both
+    // performers hear of a change at the start of the next block.
+    void SetSampleRate(int rate) { mSampleRate.store(rate < 0 ? 0 : rate); }
     // [audio] A performer asks for tilt to be echoed as controller 93.
     void EnableTiltEvents(bool on) override { mTiltEcho.store(on); }
     // [any] One event of the current controller: echoed while this object holds the
@@ -205,7 +208,7 @@ private:
         int value = 0;
         Kord chord;
     };
-    enum WorkBits : uint32_t { kWorkSyncActive = 1, kWorkEcho = 2 };
+    enum WorkBits : uint32_t { kWorkSyncActive = 1, kWorkEcho = 2, kWorkReports = 4 };
 
     // Queue.
     void put(Event event, int frame);
@@ -270,6 +273,10 @@ private:
     EventLogger mLogger;
     bool mResetting = false;
     std::atomic<bool> mResetRequested {false};
+
+    // The rate given, and the one the performers were last told of [audio].
+    std::atomic<int> mSampleRate {44100};
+    int mPerformersRate = -1;
 
     // Audio side.
     Zorvanta::CircularBuffer<QueueEntry> mAudioPending;

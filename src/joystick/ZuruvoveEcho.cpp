@@ -277,6 +277,8 @@ void Zuruvove::doWork(uint32_t requests)
     }
     if (requests & kWorkSyncActive)
         syncActive();
+    if (requests & kWorkReports)
+        mSoloist->WriteReports();
 }
 
 } // namespace Zuruvove

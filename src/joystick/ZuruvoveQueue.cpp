@@ -175,6 +175,12 @@ void Zuruvove::Render(int frames)
 {
     if (frames < 0)
         frames = 0;
+    const int rate = mSampleRate.load();
+    if (rate != mPerformersRate) {
+        mPerformersRate = rate;
+        mSoloist->OnSampleRate(rate);
+        mStrummer->OnSampleRate(rate);
+    }
     runReactions();
     mParameters.ApplyDeferred();
     takeOverTab();
@@ -220,6 +226,8 @@ void Zuruvove::Render(int frames)
     sendEvents(&mBatch[start], count - start, frames - p);
     if (reset && mCurrent)
         mCurrent->AllNotesOff();
+    if (mSoloist->HasReports())
+        mWorker.Post(kWorkReports);
 }
 
 } // namespace Zuruvove

@@ -94,6 +94,21 @@ TEST(ZuruvoveRender, HandsEventsOverInSlicesAtTheirOffsetsFretButtonsFirst)
     EXPECT_EQ(m.strumLog.slices.back(), 128) << "an empty block is still rendered whole";
 }
 
+TEST(ZuruvoveRender, BothPerformersHearANewSampleRateAtTheNextBlock)
+{
+    Mode m;
+    m.Render(0);
+    EXPECT_EQ(m.soloist->sampleRate(), 44100);
+    m.mode->SetSampleRate(96000);
+    EXPECT_EQ(m.strummer->sampleRate(), 44100) << "not before the audio thread's next block";
+    m.Render(64);
+    EXPECT_EQ(m.strummer->sampleRate(), 96000);
+    EXPECT_EQ(m.soloist->sampleRate(), 96000);
+    m.mode->SetSampleRate(-1);
+    m.Render(64);
+    EXPECT_EQ(m.soloist->sampleRate(), 0) << "no rate is 0, never negative";
+}
+
 TEST(ZuruvoveQueue, FiltersRepeatsButADroppedEventIsNotTakenAsTheControlsState)
 {
     Mode m;
