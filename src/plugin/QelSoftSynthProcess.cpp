@@ -50,6 +50,7 @@ template<class Sample> void QelSoftSynth::Render(Sample** outputs, int frames, b
 {
     auto render = [this, replacing](Sample** buffers, int n) {
         if constexpr (std::is_same_v<Sample, double>) {
+            (void)replacing; // double blocks always replace
             mSynth->Process64BitReplacing(buffers, n);
         } else if (replacing) {
             mSynth->ProcessReplacing(buffers, n);
