@@ -22,6 +22,8 @@ bool PercentDecode(const std::string& in, std::string& out)
     out.clear();
     out.reserve(in.size());
     for (std::size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\0')
+            return false; // a raw zero byte would cut the name short when handed on
         if (in[i] != '%') {
             out.push_back(in[i]);
             continue;
