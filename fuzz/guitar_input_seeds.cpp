@@ -60,12 +60,34 @@ std::string Playing()
     return s;
 }
 
+// Chords held in the chord zone and struck: strums up and down, two keys at once, a
+// chord change, releases, with timer steps a few milliseconds apart.
+std::string Strumming()
+{
+    std::string s;
+    const unsigned chords[2][3] = {{60, 64, 67}, {57, 60, 64}};
+    for (const auto& chord : chords) {
+        for (unsigned key : chord)
+            Put(s, {0x90, key, 90, 0});
+        for (unsigned stroke : {80u, 83u, 81u}) {
+            Put(s, {0x90, stroke, 100, 0});
+            for (int step = 0; step < 8; ++step)
+                Put(s, {0x00, 4, 0, 2});
+            Put(s, {0x80, stroke, 0, 0});
+        }
+        for (unsigned key : chord)
+            Put(s, {0x80, key, 0, 0});
+    }
+    return s;
+}
+
 } // namespace
 
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     // Play mode 0, keyboard 12..108 and the rest at ordinary values (offsets from minimums).
     seeds.Add("chords", Knobs({0, 127, 12, 108, 96, 0, 0, 1, 1, 0}) + Playing());
+    seeds.Add("strums", Knobs({0, 127, 12, 108, 96, 2, 0, 1, 1, 0}) + Strumming());
     seeds.Add("solo", Knobs({1, 139, 12, 108, 96, 0, 1, 1, 1, 1, 2}) + Playing());
     seeds.Add("direct", Knobs({6, 127, 24, 96, 96}) + Playing());
     seeds.Add(

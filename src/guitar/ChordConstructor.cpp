@@ -98,8 +98,22 @@ void CChordConstructor::cleanStrings()
         s = -1;
 }
 
+void CChordConstructor::overrideKnob(long id, long value)
+{
+    for (int i = 0; i < mOverrideCount; ++i)
+        if (mOverrides[i].id == id) {
+            mOverrides[i].value = value;
+            return;
+        }
+    if (mOverrideCount < static_cast<int>(std::size(mOverrides)))
+        mOverrides[mOverrideCount++] = {id, value};
+}
+
 long CChordConstructor::K(long id) const
 {
+    for (int i = 0; i < mOverrideCount; ++i)
+        if (mOverrides[i].id == id)
+            return mOverrides[i].value;
     if (mKnobs)
         return mKnobs->p(id);
     // The table is in knob-number order.
@@ -291,7 +305,8 @@ void CChordConstructor::makeNewChord(
                 VoiceT upper[3] = {gVoices[0], gVoices[1], gVoices[2]};
                 short upperType = -1;
                 short upperRoot = -1;
-                if (findSmartChordType(3, upper, upperType, upperRoot) && (upperType == 0 || upperType == 36)) {
+                if (findSmartChordType(3, upper, upperType, upperRoot)
+                    && (upperType == 0 || upperType == 36)) {
                     makeChordAddBass(upperRoot, upperType, lowest, true, true);
                     voiced = true;
                 }
@@ -328,7 +343,8 @@ void CChordConstructor::makeNewChord(
         if (n == 3 && at(1) == top - 5 && at(2) == top - 12) {
             // Root, fifth and octave: the power chord, low on three adjacent strings.
             VoiceT v = gVoices[0];
-            const short limit = static_cast<short>(std::max(BassLow(), static_cast<short>(getMelodyPos() - 24)) + 11);
+            const short limit
+                = static_cast<short>(std::max(BassLow(), static_cast<short>(getMelodyPos() - 24)) + 11);
             const short low = transUnder(v.pitch, limit);
             v.shift = static_cast<int16_t>(v.shift + low - v.pitch);
             v.pitch = low;
@@ -423,7 +439,8 @@ void CChordConstructor::makeNewChord(
                     same = gVoices[i].pitch == kOpenG[i];
                 if (same)
                     for (int i = 0; i < 6; ++i) {
-                        gVoices[i].shift = static_cast<int16_t>(gVoices[i].shift + kOpenG2[i] - gVoices[i].pitch);
+                        gVoices[i].shift
+                            = static_cast<int16_t>(gVoices[i].shift + kOpenG2[i] - gVoices[i].pitch);
                         gVoices[i].pitch = kOpenG2[i];
                     }
             }
@@ -469,7 +486,8 @@ void CChordConstructor::makeNewChord(
     }
     // 16: small chords an octave down, and room for a bass handed in.
     if (mode != 1 && mode != 9) {
-        if (gVoicesLen == 1 && KOn(ck::kBassDown) && (!mKnobs || mKnobs->p1(ck::kBassDown) == 0) && !mKeepVoicing) {
+        if (gVoicesLen == 1 && KOn(ck::kBassDown) && (!mKnobs || mKnobs->p1(ck::kBassDown) == 0)
+            && !mKeepVoicing) {
             gVoices[0].pitch = static_cast<int16_t>(gVoices[0].pitch - 12);
             gVoices[0].shift = static_cast<int16_t>(gVoices[0].shift - 12);
         }
@@ -551,7 +569,8 @@ void CChordConstructor::makeNewChord(
                 continue;
             for (int j = gVoicesLen - 1; j > i; --j) {
                 VoiceT& taker = gVoices[j];
-                if (PitchClass(taker.pitch) == PitchClass(giver.pitch) && taker.order == -1 && taker.keyIndex < 0) {
+                if (PitchClass(taker.pitch) == PitchClass(giver.pitch) && taker.order == -1
+                    && taker.keyIndex < 0) {
                     taker.order = giver.order;
                     taker.keyIndex = giver.keyIndex;
                     taker.shift = static_cast<int16_t>(taker.pitch - (giver.pitch - giver.shift));

@@ -161,8 +161,9 @@ public:
     };
     // The interval test of the octave-folded matching: testChord1 (intervals only) or
     // testChord (intervals, then a voicing chosen by its top note; needs a constructor).
-    using ChordTestFn = short (*)(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo,
-        short hi, short root, short direction, short& type, short& row, short& distance, short& basePitch);
+    using ChordTestFn
+        = short (*)(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo, short hi,
+            short root, short direction, short& type, short& row, short& distance, short& basePitch);
 
     // Unset, then Init(true).
     CChordConstructor();
@@ -176,6 +177,10 @@ public:
     void setKnobs(CGuitarKnobs* knobs) { mKnobs = knobs; }
     CGuitarKnobs* knobs() const { return mKnobs; }
     void setEngine(IChordHost* engine) { mEngine = engine; }
+    // A knob value this constructor reads instead of the knob set's, for one voicing
+    // (the chord set's own knobs stay as the player set them); at most two at a time.
+    void overrideKnob(long id, long value);
+    void clearKnobOverrides() { mOverrideCount = 0; }
     IChordHost* engine() const { return mEngine; }
 
     // --- Chords from held keys (ChordConstructor.cpp) -----------------------------------
@@ -199,7 +204,8 @@ public:
     void makeChordAddBass(short root, short type, short bassPitch, bool dropKey, bool addBass);
     short makeChordFromOneNote();
     short makeChordFromTwoNotes(short mode, short direction);
-    void countRootBassMelody(CChord& chord, short root, short bass, bool sameAsRoot, int rootSign, int bassSign);
+    void countRootBassMelody(
+        CChord& chord, short root, short bass, bool sameAsRoot, int rootSign, int bassSign);
     void SetEnchPitch(short pitch, CChord& chord) const;
     void setChordInput(short type, short row, short top, short melody);
     void GetNotes(short* pitches, short& count, COctaveNote& root, COctaveNote& bass) const;
@@ -211,17 +217,17 @@ public:
     // --- Recognition (ChordRecognition.cpp) --------------------------------------------
     static short findSmartChordType(short n, VoiceT* voices, short& type, short& root);
     static bool findOctaveChordType(CChordConstructor* c, short& n, VoiceT* voices, short& innerCount,
-        short& octaveTop, short& lowest, short& type, short& row, short& basePitch, short& root, short& direction,
-        short mode, ChordTestFn test);
-    static short testChord1(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo, short hi,
-        short root, short direction, short& type, short& row, short& distance, short& basePitch);
-    static short testChord(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo, short hi,
-        short root, short direction, short& type, short& row, short& distance, short& basePitch);
+        short& octaveTop, short& lowest, short& type, short& row, short& basePitch, short& root,
+        short& direction, short mode, ChordTestFn test);
+    static short testChord1(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo,
+        short hi, short root, short direction, short& type, short& row, short& distance, short& basePitch);
+    static short testChord(CChordConstructor* c, const VoiceT* voices, short t, bool firstPass, short lo,
+        short hi, short root, short direction, short& type, short& row, short& distance, short& basePitch);
     // An entry of the one-finger table, or with typeNumbers its chord type; -1 for no keys.
     short findOneFingerChordType(short n, const VoiceT* voices, bool typeNumbers, bool baritone) const;
     // The bass code (1..7) of a voiced chord read from index start, 0 for no known shape.
-    short findChordType(short& root, short& third, short& fifth, short& seventh, short& d0, short& d1, short& d2,
-        short& start, VoiceT* voices, short n, short& sub);
+    short findChordType(short& root, short& third, short& fifth, short& seventh, short& d0, short& d1,
+        short& d2, short& start, VoiceT* voices, short n, short& sub);
     short findChordType(short start);
     static bool removePrimas(short& n, VoiceT* voices, VoiceT& removed);
     static void mysort5(short n, VoiceT* voices);
@@ -243,9 +249,10 @@ public:
     short getMaxVoices(short top) const;
     void countBass(CChord& chord, short top, bool styleIsZero, short& bassPitch, bool& sameAsRoot,
         bool& noBassNote) const;
-    void countInversion(short type, short rootClass, short direction, short target, short& top, short& row) const;
-    static void countNearest(short ref, short pitch, short& above, short& below, short& aboveRow, short& belowRow,
-        short row, short direction);
+    void countInversion(
+        short type, short rootClass, short direction, short target, short& top, short& row) const;
+    static void countNearest(short ref, short pitch, short& above, short& below, short& aboveRow,
+        short& belowRow, short row, short direction);
     void autoInverseChord();
     void makeLegatoChord();
     void setLegatoVoice(short voice, const Chord1T& key);
@@ -258,7 +265,8 @@ public:
     void applyChordRules(short mode, short& ruleId, short& out2, short& out3, short& out4);
     short transvoice(short i, short delta, short n, VoiceT* voices) const;
     short transvoice(short i, short delta) { return transvoice(i, delta, gVoicesLen, gVoices); }
-    bool addvoice(short pitch, short shift, bool force, short& n, VoiceT* voices, bool linkKeys, short& index);
+    bool addvoice(
+        short pitch, short shift, bool force, short& n, VoiceT* voices, bool linkKeys, short& index);
     bool addvoice(short pitch, short shift, bool force, short& index)
     {
         return addvoice(pitch, shift, force, gVoicesLen, gVoices, true, index);
@@ -291,4 +299,10 @@ private:
 
     CGuitarKnobs* mKnobs = nullptr;
     IChordHost* mEngine = nullptr;
+    struct KnobOverrideT {
+        long id = 0;
+        long value = 0;
+    };
+    KnobOverrideT mOverrides[2];
+    int mOverrideCount = 0;
 };

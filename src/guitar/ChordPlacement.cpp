@@ -196,7 +196,8 @@ void CChordConstructor::countInversion(
         short step = 0;
         for (int j = 0; j < 7 && rec->voicings[r][j] != 0; ++j)
             step = static_cast<short>(rec->voicings[r][j]);
-        countNearest(ref, static_cast<short>(rootClass + step), above, below, aboveRow, belowRow, r, direction);
+        countNearest(
+            ref, static_cast<short>(rootClass + step), above, below, aboveRow, belowRow, r, direction);
     }
     if (aboveRow == -1)
         return;
@@ -341,9 +342,8 @@ void CChordConstructor::makeLegatoChord()
         if (gVoices[v].pitch == -1 && gVoices[v].order != -1)
             freeVoices[nf++] = IndiT {gVoices[v].order, static_cast<int16_t>(v)};
     mysort3(nf, freeVoices);
-    auto released = [&](int v) {
-        return v >= 0 && v < gVoicesLen && gVoices[v].pitch == -1 && gVoices[v].order != -1;
-    };
+    auto released
+        = [&](int v) { return v >= 0 && v < gVoicesLen && gVoices[v].pitch == -1 && gVoices[v].order != -1; };
     auto take = [&](int v, const Chord1T& key) {
         setLegatoVoice(static_cast<short>(v), key);
         deleteFindEl(static_cast<short>(v), freeVoices, nf);
@@ -397,7 +397,8 @@ void CChordConstructor::makeLegatoChord()
         if (gVoices[v].pitch == -1)
             gVoices[v].order = -1;
         else
-            byKey[nb++] = Ind1T {static_cast<int16_t>(gVoices[v].pitch - gVoices[v].shift), static_cast<int16_t>(v)};
+            byKey[nb++]
+                = Ind1T {static_cast<int16_t>(gVoices[v].pitch - gVoices[v].shift), static_cast<int16_t>(v)};
     }
     mysort4(nb, byKey);
     for (int i = 0; i < nb; ++i)
@@ -439,7 +440,9 @@ void CChordConstructor::ACSort()
         for (int i = 0; i < count; ++i)
             mAutoChord[i] = static_cast<AutoChordT>(K(ck::kAutoChordNote1 + i));
     }
-    std::stable_sort(mAutoChord, mAutoChord + mAutoChordLen, [](AutoChordT a, AutoChordT b) { return a > b; });
+    // Highest first. (Equal pitches are alike, so no stable sort, which would take a
+    // buffer from the heap on the audio thread.)
+    std::sort(mAutoChord, mAutoChord + mAutoChordLen, [](AutoChordT a, AutoChordT b) { return a > b; });
     mAutoChordSorted = 1;
     if (mAutoChordLen > 0)
         mAutoChordShift = static_cast<int16_t>((mAutoChord[0] / 12) * 12 - 72);

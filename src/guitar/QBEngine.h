@@ -20,6 +20,7 @@
 //   QBEngineStrokeKeys.cpp stroke-key reading
 //   QBEngineSolo.cpp       solo keys and glissandi
 //   QBEngineTimer.cpp      the timer step: everything due later
+//   QBEngineKeyDispatch.cpp the key dispatch: a processed key becomes sound
 //   QBEngineChordHand.cpp  chords held, recognised and set from outside
 //   QBEngineEffects.cpp    effects, controller-effect slots, pedals and bender
 //   QBEngineFretboard.cpp  strings, frets and the multizone layouts
@@ -393,6 +394,9 @@ public:
     void playKeyOff(int key, int handover);
     // The note-on (0x90) or note-off of played voice v.
     void sendVoice(int status, int v, int velocity);
+    // Ends played voice v now: its note-off (at velocity), nothing left pending, no pitch
+    // and no owner.
+    void endVoice(int v, int velocity);
     // Humanised bend of a note in 1/8192 of the bend range; true when it acted.
     bool humanize_bend(int& bend, long probability, long range, long displayKnob);
     int stringVoiceCount() const { return mStringVoices; }
@@ -400,7 +404,24 @@ public:
     int firstStringPlayed() const { return mFirstString; }
 
     // --- QBEngineTimer.cpp ----------------------------------------------------------
+    // The engine's clock: pending set-up, the knob-change services, then everything due
+    // by now (key presses and releases, voice note-ons and note-offs, echoes, glissando
+    // steps, tremolo and trill repeats, the pending single note, the fret noise) in time
+    // order, the release sweep, the wheel glissando, the notes posted to be played later
+    // and the fretboard events.
     void OnTimer();
+    // time + interval, the interval jittered by the tremolo humaniser when it is on.
+    int64_t tremolo_time(int64_t time, int interval);
+    // The velocity humanised for a repeat (knobs 1258..1262), or as it is.
+    int humanized_velo(int velocity);
+    // A fretboard note (status 0x90 or 0x80, string, fret) for the timer to play and
+    // show; a full ring drops it.
+    void postFretboardEvent(int status, int string, int fret);
+
+    // --- QBEngineKeyDispatch.cpp ------------------------------------------------------
+    // The one place where a processed key becomes sound: its press (down set) or its
+    // release (down clear).
+    void doKey(int key);
 
     // --- QBEngineTransport.cpp ------------------------------------------------------
     void Start();
@@ -414,6 +435,7 @@ public:
     // [seam]
     virtual void SetChord(int root, int type, int bass, int position, int sign, int bassSign);
     void SetFretChord(const char* frets);
+    void SetChord(CChord& chord, bool unhold);
     // [control] The fingering the engine would play for a standard chord.
     int Convert(const StdChord& chord, UserChord& frets);
     void GetStdChord(Kord& chord) const;
@@ -436,6 +458,33 @@ public:
     virtual bool readChord(MXMidiPkt& pkt);
     virtual void readRecognizeChord(MXMidiPkt& pkt);
     virtual void doInputCurve(MXMidiPkt& pkt);
+    // Removes entry i of the chord-key list; every held entry; whether the chord hold is
+    // in force.
+    void chordKeyUp(int i);
+    void chordUnHold();
+    bool getChordMemo() const;
+    // The four switches derived from knobs and the pedal, published as secondary values
+    // of knobs 400, 1383, 391 and 377.
+    void setFlags();
+    // Every chord key becomes held; the same after the strum keys are emptied.
+    void vudodedChordUp(int key);
+    void allLHKeysUp();
+    void chordMelodyReset(bool full);
+    void setChordZone(int zone, bool full);
+    void allChordKeysUp();
+    // Posts a play-chord message to the engine's input ring (editor).
+    void OnPlayCurrentChord(int key, int mode);
+    void OnSetChordMIDIIn(bool on);
+    // The chord set from outside and its pending changes.
+    const CChordConstructor& externalChord() const { return gSavedCC; }
+    int externalChanges() const { return mExtChanges; }
+    // Every chord key released and kept by the chord hold.
+    bool allHeld() const { return mChordHeld != 0; }
+    int chordKeyCount() const { return gCC.gChordLen; }
+    int lastChordChangeKey() const { return mLastChordChangeKey; }
+    // The strum parts the left hand's strum keys choose: top, bass, chord (1 on, 0 off,
+    // -1 the chord part left out).
+    int strumPart(int i) const { return mStrumParts[i]; }
     // [seam] The voiced chord of a constructor as the playing code reads it: the voice
     // count, a voice's pitch (-1 none), the string chosen for it (-1 free), the played
     // voice that sounds a voice of gCC (the chord voice table; -1 none), the low strings
@@ -566,6 +615,8 @@ public:
     // scheduled), and the channel it arrived on. The key is listed for the timer, which
     // calls doKey when it falls due.
     virtual void readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel);
+    // The work of readStrokeKey; repeat marks the press a release repeats.
+    void _readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel, bool repeat);
 
     // --- QBEngineStrum.cpp: string voicing and strum parts ---------------------------
     // A string-key column's chord voice and its octave factor (voice -1: none).
@@ -599,7 +650,7 @@ public:
     void makeChord(CChordConstructor& cc, CChord& chord);
     short makeChord(CChordConstructor& cc, short key, short mode, bool keepOrder);
     // Voices six frets (string 0 first, -1 not played) and puts each voice on its string.
-    void makeFretChord(CChordConstructor& cc, const char* frets);
+    void makeFretChord(CChordConstructor& cc, const char* frets) const;
     void prepareForBaritone(CChordConstructor& cc) const;
     void fixForBaritone(CChordConstructor& cc, bool all) const;
 
@@ -711,6 +762,9 @@ protected:
     bool mBendStates[3] = {false, false, false};
     bool mOptVoiceSustain = false; // the optional-voice sustain state
     bool mAltVoice1 = false; // the first alternate-voice flag
+    bool mAltVoice2 = false; // the second
+    bool mBendTouched = false;
+    int mBendValue = 0; // the bender's value, -8192..8191
     bool mTapping = false;
     int mMiddleVoice = 0; // the strum velocity balance's middle voice
 
@@ -935,15 +989,23 @@ private:
     int mPedalSources = 0;
 
     // --- The chord hand (QBEngineChordHand.cpp) --------------------------------------------
+    void recountAllHeld();
+    // Voices a local constructor from chord parts, the chord position handed to the
+    // voicing instead of written into the shared knob.
+    void voiceChordParts(CChordConstructor& local, int root, int type, int bass, int position);
+    void takeExternalChord(CChordConstructor& local);
+    int mHarmonicsKeyOffset = 0;
 
-    // Which chord the first stroke after a chord-key change plays. The held chord keys
-    // are voiced by doKey when a stroke falls due and the chord needs making: gCC's new
-    // keys (mNewKeys, counted by the timer from the keys pressed since the last chord) or
-    // its fresh mark (mFresh) say so. mStrokeTookChord is a different thing: it is set only
-    // where the stroke-key reading copied a chord set from outside (or the solo chord)
-    // into gCC for this stroke, so that doKey plays that copy as it is; doKey clears it
-    // when it uses it, and every chord-key press clears it, so chord keys always win over
-    // an older outside chord. mStrokeKeyRead only records that a stroke key was read.
+    // Which chord the first stroke after a change of the chord keys plays: the new one.
+    // The chord keys are voiced when a stroke falls due (doKey, pressKey step 9) whenever
+    // gCC has keys pressed since its last chord (mNewKeys, counted by the timer just
+    // before it calls doKey, from the keys whose newKey is 1) or its fresh mark (mFresh).
+    // mStrokeTookChord decides the one other case: it is set only by the stroke-key
+    // reading (_readStrokeKey, key-on step 3) when it copied a chord set from outside (or
+    // the solo chord) into gCC for this stroke, and then doKey plays that copy as it is.
+    // It is cleared by doKey when it is used and by every chord-key press (readChord), so
+    // chord keys always win over an older outside chord. mStrokeKeyRead only records that
+    // a stroke key was read; no chord decision reads it.
     bool mStrokeTookChord = false;
     bool mStrokeKeyRead = false;
     bool mChordChanged = false; // a chord key was pressed: the next release takes the key memory
@@ -1044,6 +1106,27 @@ private:
         int count = 0;
         int read = 0;
     } mFretboardRing;
+    int64_t mTimerKnobCounter = -1;
+    // The slide effects (up, down) the effect code switches: on, semitones, time (ms).
+    struct SlideFxT {
+        bool on = false;
+        int semitones = 0;
+        int time = 0;
+    } mSlideFx[2];
+    void processPresses(int64_t t, int64_t now);
+    void processReleases(int64_t t, int64_t now);
+    void processVoices(int64_t t);
+    void processGlissandi(int64_t t);
+    void processTremolo(int64_t t);
+    void holdBack(int key, int64_t t, int64_t now);
+    void volumePedalRange();
+    int64_t nextDueTime() const;
+
+    // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
+    void pressKey(int key);
+    void releaseKey(int key);
+    void releaseNoises(int key);
+    void alternate(AlternationT& alt, bool newChord);
 
     // The Joystick mode's hints.
     bool mJsHammerOnKeys = false;

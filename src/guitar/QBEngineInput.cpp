@@ -625,10 +625,12 @@ void CQBEngine::readStrokeZone(MXMidiPkt& pkt, int forcedString, int channel)
         }
         return;
     }
+    // While a slow strum sweeps the strings (its strum-key time, reset at every key the
+    // dispatch plays), other stroke keys wait; the slow key itself may strike again.
     const int64_t now = gHost->GetMsec();
     const long window = Knob(160) * 3 / 4;
-    bool flag = mLastStrumTime < 0 || now - mLastStrumTime >= window;
-    if (!flag && (key == 160 || key == 161) && key == mLastStrumKey)
+    bool flag = now - mStrumKeyTime >= window;
+    if (!flag && (key == 160 || key == 161) && key == mPendingStrumKey)
         flag = true;
     readStrokeKey(pkt, forcedString, flag, channel);
 }

@@ -55,6 +55,9 @@ void CQBEngine::Init(CGuitarKnobs* knobs, IQBEngineHost* host)
     gCC.Init(true);
     markFxPreparedStale();
     gChartOn = true;
+    // The chord source as it stands: only a later change of it resets the chord hand.
+    mChartMode = Knob(99) == 0;
+    mInitialized = true;
 }
 
 void CQBEngine::OnKnobChanging(long)

@@ -313,6 +313,18 @@ void CQBEngine::sendVoice(int status, int v, int velocity)
     gHost->OnIndicatorInfo(indicator(4, 0x84, std::min(velocity, 127) | 0x80, (u << 4) | std::min(v, 5)));
 }
 
+void CQBEngine::endVoice(int v, int velocity)
+{
+    if (v < 0 || v >= kChordLen)
+        return;
+    PlVoicesT& pv = gPlVoices[v];
+    sendVoice(kNoteOff, v, velocity);
+    TLRemove(gPlVoices, v);
+    pv.state = TL_IDLE;
+    pv.pitch = -1;
+    pv.ownerKey = -1;
+}
+
 // --- Key release -------------------------------------------------------------------------------
 
 void CQBEngine::playKeyOff(int key, int handover)

@@ -79,9 +79,9 @@ struct KeysT {
     // What the stroke-key reading keeps: the channel the key came on, presses counted
     // down (a key struck again while held counts twice), whether it was counted down,
     // released early, the pedal bits it holds, the string it was forced to, whether a
-    // tremolo or trill was set up for it, and when its press was scheduled.
+    // tremolo or trill was set up for it, whether a release made its last press, and
+    // when its press was scheduled. Presses counted down are pressCount.
     int16_t channel = 0;
-    int16_t downCount = 0;
     int8_t onFlag = 0;
     int8_t releasedEarly = 0;
     int8_t tremoloFlag = 0;
@@ -151,6 +151,15 @@ struct PlEchoVoicesT {
 // Per-key glissando steps and tremolo repeats; the glissando and tremolo code adds its
 // payload fields here.
 struct KeyGlissT {
+    int32_t position = 0; // the current step
+    int32_t target = 0;
+    int32_t direction = 1; // +1 or -1
+    int32_t stepTime = 0; // ms
+    int32_t noiseVelocity = 0; // a fret noise with the step; 0 none
+    int32_t counter = 0;
+    int32_t velocityOffset = 0;
+    int32_t velocityStep = 0;
+    int8_t active = 0; // a triggered glissando
     int32_t next = -1;
     int32_t prev = -1;
     int64_t listTime = -1;

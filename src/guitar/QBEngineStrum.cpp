@@ -469,7 +469,7 @@ short CQBEngine::makeChord(CChordConstructor& cc, short key, short mode, bool ke
     return result;
 }
 
-void CQBEngine::makeFretChord(CChordConstructor& cc, const char* frets)
+void CQBEngine::makeFretChord(CChordConstructor& cc, const char* frets) const
 {
     CChord chord;
     chord.notesGiven = true;

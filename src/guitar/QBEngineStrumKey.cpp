@@ -263,11 +263,7 @@ void CQBEngine::doStrumKey(int key)
             const int owner = pv.ownerKey;
             if (owner >= 0 && owner < kKeys && gKnobs->isStrings(owner) && !isLHArt(owner))
                 continue;
-            sendVoice(kNoteOff, v, 1);
-            TLRemove(gPlVoices, v);
-            pv.state = TL_IDLE;
-            pv.pitch = -1;
-            pv.ownerKey = -1;
+            endVoice(v, 1);
             TurnEchoVoceOff(v);
         }
     }
