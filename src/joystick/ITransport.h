@@ -16,8 +16,9 @@ public:
     // What a transport tells its listeners: stopped, playing, back to the default
     // position, a new song chord is due.
     enum TransportE : int { kStopped = 0, kPlaying = 1, kDefaultPosition = 2, kSongChord = 4 };
-    // Commands a performer may give; the plug-in's transport ignores them all.
-    enum enCommands : int { kNoCommand = 0, kToggleStart = 5 };
+    // Commands a performer may give; the plug-in's transport ignores them all. The
+    // strummer sends 2 and 3 for start with the strum bar up or down.
+    enum enCommands : int { kNoCommand = 0, kStartWithUp = 2, kStartWithDown = 3, kToggleStart = 5 };
     using Listener = Zorvanta::Delegate1<TransportE>;
 
     virtual unsigned GetSamplePos() = 0;

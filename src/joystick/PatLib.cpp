@@ -98,6 +98,17 @@ bool PatLib::tryGet(size_t index, PickingPattern& out) const
     return true;
 }
 
+PatLib::TryGetResult PatLib::tryGetExisting(size_t index, PickingPattern& out) const
+{
+    TryLock lock(mLock);
+    if (!lock.held())
+        return TryGetResult::kBusy;
+    if (index >= mPatterns.size())
+        return TryGetResult::kOutside;
+    out = mPatterns[index];
+    return TryGetResult::kCopied;
+}
+
 void PatLib::add(const IPickingPattern& pattern)
 {
     PickingPattern copy;

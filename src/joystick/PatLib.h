@@ -96,6 +96,10 @@ public:
     // [audio] A copy of the pattern at index (an empty one outside); false, with out
     // unchanged, when another thread holds the library.
     bool tryGet(size_t index, PickingPattern& out) const;
+    // [audio] The same for an index inside the library only: Copied, or Outside and Busy
+    // with out unchanged.
+    enum class TryGetResult { kCopied, kOutside, kBusy };
+    TryGetResult tryGetExisting(size_t index, PickingPattern& out) const;
 
     // The used-pattern record.
     UsedPickingPatternsIdx used() const;

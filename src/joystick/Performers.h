@@ -9,8 +9,7 @@
 // what other threads ask for.
 //
 // MakeStrummer and MakeSoloist are the performers of a front object that is not given
-// any. Until the real ones are built they are quiet: they keep the tab and the tonality
-// they are given and play nothing.
+// any: the strummer of Strummer.h, and a quiet soloist until the real one is built.
 #include "base/Delegate.h"
 #include "joystick/ChordMap.h"
 #include "joystick/Picker.h"

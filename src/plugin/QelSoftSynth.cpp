@@ -324,6 +324,7 @@ void QelSoftSynth::SetSampleRate(float rate)
     if (mSynth)
         mSynth->SetSampleRate(rate);
     mParts.midi->SetSampleRate(rate);
+    mParts.joystick->SetSampleRate(static_cast<int>(rate));
 }
 
 void QelSoftSynth::SetBlockSize(int frames)

@@ -52,6 +52,8 @@ public:
     virtual void Resume() = 0;
     virtual void SetSynth(IGuitarSynth* synth) = 0;
     virtual void SetSong(ITransport* transport, IScore* score) = 0;
+    // [control] The sample rate in force; the mode's timers count frames at it.
+    virtual void SetSampleRate(int rate) { (void)rate; }
     // [audio] Renders the controller events queued since the last block.
     virtual void Render(int frames) = 0;
 };
