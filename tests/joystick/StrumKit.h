@@ -31,7 +31,7 @@ struct TabEntry {
 };
 
 // A tab of regular chords; every other entry cleared.
-inline Zuruvove::ChordMap Tab(std::initializer_list<TabEntry> entries)
+inline Zuruvove::ChordMap Tab(const std::vector<TabEntry>& entries)
 {
     Zuruvove::ChordMap tab;
     for (const TabEntry& e : entries)
@@ -83,6 +83,14 @@ public:
     Rig& operator=(const Rig&) = delete;
 
     void Set(int id, int value) { parameters.SetPar(id, value); }
+    // One muted strum, which also sends the engine the chord the strummer holds since its
+    // parameters were loaded (position and all), and nothing recorded of it.
+    void Warm()
+    {
+        Down();
+        synth.Clear();
+        heard.events.clear();
+    }
     void SetTab(const Zuruvove::ChordMap& tab)
     {
         Zorvanta::AudioThreadScope audio;
@@ -118,8 +126,10 @@ public:
             const int c = Zuruvove::ToDoCommand(list.word(i));
             const int64_t a = Zuruvove::ToDoArgument(list.word(i));
             out << (i ? " " : "") << c;
-            if (c != 1 && a != 1)
-                out << ':' << (a & ~Zuruvove::Strummer::kArgTopBit) << ((a & Zuruvove::Strummer::kArgTopBit) ? "t" : "");
+            // A top-bit argument (a string stroke that plays without a chord) ends in "t".
+            const bool top = a > 0 && (a & Zuruvove::Strummer::kArgTopBit);
+            if (c == 15 || (c != 1 && a != 1))
+                out << ':' << (top ? a & ~Zuruvove::Strummer::kArgTopBit : a) << (top ? "t" : "");
         }
         return out.str();
     }

@@ -256,3 +256,37 @@ TEST(StrummerTimers, TheFourTimersAndTheClockFollowTheRateInForce)
     rig.Render(4096);
     EXPECT_EQ(rig.strummer.continuousTime() - before, 2000) << "no rate, no time";
 }
+
+TEST(StrummerEvents, ListenersHearTheChordTheStrokesAndTheControlsAndEngagedLightsFlash)
+{
+    Rig rig;
+    rig.SetTab(Tab({{1, 7, 0, -1, 1}}));
+    rig.Warm();
+    rig.Press(0);
+    const auto controls = rig.heard.Of(3);
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_EQ(controls[0].a, 1) << "touched";
+    EXPECT_EQ(controls[0].b, 1) << "green";
+
+    rig.Play(Ev(Event::kWhammy, 40)); // whammy mode 0: a slow strum, and its light
+    rig.heard.events.clear();
+    rig.Down();
+    const auto chords = rig.heard.Of(1);
+    ASSERT_FALSE(chords.empty());
+    Zuruvove::AGTChord g;
+    g.setChord(7, 0, -1, 1);
+    EXPECT_EQ(static_cast<uint32_t>(chords.back().a), g.getPacked());
+    EXPECT_EQ(chords.back().b, 1) << "the frets of the chord";
+    bool stroke = false;
+    for (const auto& e : rig.heard.Of(2)) {
+        if ((e.a & 0xFF) == 4) {
+            stroke = true;
+            EXPECT_NE(e.a & 0x8000, 0) << "sounded";
+            EXPECT_EQ(e.b, 1) << "the lit tab button";
+        }
+    }
+    EXPECT_TRUE(stroke);
+    EXPECT_TRUE(rig.strummer.lights().lit(Light::kWhammyBar));
+    EXPECT_EQ(rig.parameters.GetPar(88), 1);
+    EXPECT_EQ(rig.parameters.GetPar(90), 1) << "the chord-tab button";
+}

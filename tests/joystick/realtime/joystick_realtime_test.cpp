@@ -1,9 +1,11 @@
 #include "AllocCounter.h"
 #include "JoyKit.h"
+#include "StrumKit.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace joykit;
@@ -116,4 +118,62 @@ TEST(JoystickAudioPath, StrokesLayersAndVelocitiesPlayWithoutAllocating)
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(o.synth.packets.size(), 3000u);
+}
+
+// The real strummer through the front object: every strum mode, frets, the strum bar,
+// back button, whammy, direction pad and touch strip, picking patterns, chords from
+// outside and new tabs from the editor; a few hundred blocks allocate nothing.
+TEST(JoystickAudioPath, StrummingInEveryModeAllocatesNothing)
+{
+    strumkit::StrumMode m;
+    m.synth.Reserve(1 << 18);
+    m.soloLog.Reserve(1 << 18);
+    for (int knob : {122, 124, 322, 323, 324})
+        m.synth.knobs[knob] = 0;
+    const char* patterns = "1+2+3-4 {One}\nb1-1+2-b2-3+4 {Two}\n";
+    m.mode->parameters().patterns().readText(patterns, std::strlen(patterns));
+    m.mode->SetCurrentChordMap(strumkit::Tab({{1, 7, 0, -1, 1}, {2, 0, 0, -1, 2}, {3, 4, 36, -1, 1}}));
+    m.SetPar(57, 1);
+    m.SetPar(14, 1);
+    m.Render(0);
+
+    std::atomic<bool> stop {false};
+    std::thread editor([&] {
+        Zuruvove::ChordMap tab;
+        for (int i = 0; !stop; ++i) {
+            tab[1 + i % 31] = Kord(i % 12, i % 2 ? 36 : 0, -1, 1 + i % 4, 0, 0);
+            m.mode->SetCurrentChordMap(tab);
+            m.mode->SetChord(Kord(i % 12, 0, -1, 1, 0, 0));
+            m.mode->parameters().SetPar(Zuruvove::par::kStrumMode, i % 5);
+            m.mode->parameters().SetPar(8, i % 9);
+            m.mode->parameters().SetPar(11, i % 11);
+            std::this_thread::yield();
+        }
+    });
+
+    kvtest::ResetAudioThreadAllocations();
+    for (int block = 0; block < 400; ++block) {
+        const int fret = block % 5;
+        m.Fret(fret, true, 0);
+        if (block % 3 == 0)
+            m.Fret((fret + 1) % 5, true, 2);
+        m.Strum(block % 2 == 0, 10);
+        m.Back(block % 7 == 0, 30);
+        m.Midi(0xE0, block % 128, block % 128, 40);
+        m.Midi(0xB0, 93, 1 + block % 127, 50);
+        m.Midi(block % 4 ? 0x80 : 0x90, 112 + block % 5, 80, 60);
+        m.Midi(0x90, block % 2 ? 117 : 118, 70, 70);
+        m.Midi(0x80, block % 2 ? 117 : 118, 0, 80);
+        m.Fret(fret, false, 90);
+        m.Fret((fret + 1) % 5, false, 92);
+        if (block % 50 == 0)
+            m.Midi(0xB0, 123, 0, 100);
+        m.Render(256);
+    }
+    stop = true;
+    editor.join();
+    m.Render(256);
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
+    EXPECT_GT(m.synth.packets.size(), 400u);
 }
