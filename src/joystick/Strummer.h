@@ -312,6 +312,7 @@ private:
     void _bassAndStrum(ToDoList& list, int direction);
     void _picking(ToDoList& list, int direction);
     void _kick(ToDoList& list);
+    void _slowStrum(ToDoList& list, int up, int64_t argument);
     void _playPatternStep(ToDoList& list);
     void _performAlternateBass(ToDoList& list);
     void _processPOVup_down(ToDoList& list, int direction);

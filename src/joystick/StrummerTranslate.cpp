@@ -584,6 +584,15 @@ void Strummer::_strumming(ToDoList& list, int direction)
     _addCommand(list, cmdMutedStrumDown + up);
 }
 
+void Strummer::_slowStrum(ToDoList& list, int up, int64_t argument)
+{
+    // Marks the bass of the chord played: the next strokes strum.
+    _addCommand(list, cmdSlowStrumDown + up, argument);
+    setFlag(sflag::kBassPlayed, true);
+    setFlag(sflag::kAltBassRunning, false);
+    setFlag(sflag::kFirstBass, false);
+}
+
 void Strummer::_bassAndStrum(ToDoList& list, int direction)
 {
     if (_isKick()) {
@@ -601,10 +610,7 @@ void Strummer::_bassAndStrum(ToDoList& list, int direction)
     const int64_t argument = frets || sustain ? 1 : 0;
     const int up = direction == kUp ? 1 : 0;
     if (_isSlowStrumNeeded()) {
-        _addCommand(list, cmdSlowStrumDown + up, argument);
-        setFlag(sflag::kBassPlayed, true);
-        setFlag(sflag::kAltBassRunning, false);
-        setFlag(sflag::kFirstBass, false);
+        _slowStrum(list, up, argument);
         return;
     }
     if (low) {
@@ -665,11 +671,8 @@ void Strummer::_picking(ToDoList& list, int direction)
     const bool low = _isLowStringsNeeded();
     _processPOVup_down(list, kNoDirection);
     if (_isSlowStrumNeeded()) {
-        _addCommand(list, cmdSlowStrumDown + up, argument);
+        _slowStrum(list, up, argument);
         resetDirectionMemory();
-        setFlag(sflag::kBassPlayed, true);
-        setFlag(sflag::kAltBassRunning, false);
-        setFlag(sflag::kFirstBass, false);
         return;
     }
     if (low) {

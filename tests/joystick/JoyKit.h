@@ -238,6 +238,17 @@ struct Mode {
         mode = std::make_unique<Zuruvove::Zuruvove>(std::move(parts));
         mode->SetSynth(&synth);
     }
+    // The same over the mode's own strummer (`strummer` stays null).
+    struct OwnStrummer {};
+    explicit Mode(OwnStrummer)
+    {
+        Zuruvove::ZuruvoveParts parts;
+        auto o = std::make_unique<RecordingSoloist>(soloLog);
+        soloist = o.get();
+        parts.soloist = std::move(o);
+        mode = std::make_unique<Zuruvove::Zuruvove>(std::move(parts));
+        mode->SetSynth(&synth);
+    }
 
     // Parameters set from a control thread take effect at the next block.
     void SetPar(int id, int value)

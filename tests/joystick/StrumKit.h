@@ -161,35 +161,20 @@ private:
     Zorvanta::Ref<Zuruvove::ParListener> mListener;
 };
 
-// The front object over the real strummer (and a recording soloist), on in play mode 2.
-struct StrumMode {
+// The front object over the real strummer (and a recording soloist), on in play mode 2
+// with the humaniser off.
+struct StrumMode : joykit::Mode {
     StrumMode()
+        : Mode(OwnStrummer {})
+        , real(static_cast<Zuruvove::Strummer*>(&mode->strummer()))
     {
-        Zuruvove::ZuruvoveParts parts;
-        parts.soloist = std::make_unique<joykit::RecordingSoloist>(soloLog);
-        mode = std::make_unique<Zuruvove::Zuruvove>(std::move(parts));
-        strummer = static_cast<Zuruvove::Strummer*>(&mode->strummer());
-        mode->SetSynth(&synth);
         SetPar(Zuruvove::par::kRandomOn, 0);
         SetPar(Zuruvove::par::kRandomOffset, 0);
         SetPar(Zuruvove::par::kOn, 1);
     }
     ~StrumMode() { mode->WaitForControlWork(); }
 
-    void SetPar(int id, int value)
-    {
-        mode->parameters().SetPar(id, value);
-        Render(0);
-        mode->WaitForControlWork();
-    }
-    void Midi(int status, int d1, int d2, int frame = 0)
-    {
-        const unsigned char m[3] = {static_cast<unsigned char>(status), static_cast<unsigned char>(d1),
-            static_cast<unsigned char>(d2)};
-        Zorvanta::AudioThreadScope audio;
-        mode->ProcessEvent(m, frame);
-    }
-    // The controller's notes: frets green (0) to orange (4), back, start, the strum bar.
+    // The controller's notes: frets green (0) to orange (4), back, the strum bar.
     void Fret(int fret, bool down, int frame = 0) { Midi(down ? 0x90 : 0x80, 127 - fret, down ? 64 : 0, frame); }
     void Back(bool down, int frame = 0) { Midi(down ? 0x90 : 0x80, 120, down ? 64 : 0, frame); }
     void Strum(bool down, int frame = 0)
@@ -197,11 +182,7 @@ struct StrumMode {
         Midi(0x90, down ? 121 : 122, 64, frame);
         Midi(0x80, down ? 121 : 122, 0, frame + 1);
     }
-    void Render(int frames)
-    {
-        Zorvanta::AudioThreadScope audio;
-        mode->Render(frames);
-    }
+    // The note-on keys sent since the last call.
     std::vector<int> Notes()
     {
         std::vector<int> keys;
@@ -213,10 +194,7 @@ struct StrumMode {
         return keys;
     }
 
-    kvtest::GuitarSynthDouble synth;
-    joykit::PerformerLog soloLog;
-    std::unique_ptr<Zuruvove::Zuruvove> mode;
-    Zuruvove::Strummer* strummer = nullptr;
+    Zuruvove::Strummer* real = nullptr;
 };
 
 } // namespace strumkit

@@ -112,10 +112,10 @@ TEST(StrummerThroughTheMode, EasyPositionsAndLayersKicksAndTheWhammy)
     Gesture(m, {[&] { m.Fret(kYellow, true); }, [&] { m.Strum(true, 10); }});
     EXPECT_EQ(m.synth.chords.back().root(), 4);
     EXPECT_EQ(m.synth.chords.back().position(), 2) << "yellow: position 2";
-    EXPECT_EQ(m.strummer->screamer().getStringLayers(), 6) << "yellow alone: the upper layers";
+    EXPECT_EQ(m.real->screamer().getStringLayers(), 6) << "yellow alone: the upper layers";
     Gesture(m, {[&] { m.Fret(kRed, true); }, [&] { m.Strum(true, 10); }});
     EXPECT_EQ(m.synth.chords.back().position(), 2) << "red and yellow: position 2";
-    EXPECT_EQ(m.strummer->screamer().getStringLayers(), 7) << "the pair: every layer";
+    EXPECT_EQ(m.real->screamer().getStringLayers(), 7) << "the pair: every layer";
     Gesture(m, {[&] { m.Fret(kYellow, false); }, [&] { m.Fret(kRed, false); }});
 
     // The kick plays the solo path's key 182.

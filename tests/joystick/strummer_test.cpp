@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace strumkit;
 using Zuruvove::Strummer;
 using Zuruvove::ToDoList;
@@ -184,6 +186,19 @@ TEST(StrummerParameters, ValuesOutsideWhatTheStrummerPlaysAreClampedOrLeaveTheMo
     rig.strummer.OnParChanged(91, 1);
     rig.strummer.OnParChanged(300, 1);
     EXPECT_EQ(rig.strummer.strumMode(), 1);
+}
+
+TEST(StrummerParameters, APatternIndexOutsideTheLibraryKeepsThePatternPlayed)
+{
+    Rig rig;
+    const char* patterns = "1-2 {A}\n3+4 {B}\n";
+    rig.parameters.patterns().readText(patterns, std::strlen(patterns));
+    rig.Set(Zuruvove::par::kStrumMode, 2);
+    rig.Set(21, 1);
+    EXPECT_STREQ(rig.strummer.params().pattern.name(), "B");
+    rig.Set(21, 7);
+    EXPECT_STREQ(rig.strummer.params().pattern.name(), "B");
+    EXPECT_EQ(rig.strummer.params().pattern.size(), 1u);
 }
 
 TEST(StrummerParameters, ConstructionSetsItsFlagsAndAStrumModeSetsTheStringRange)
