@@ -6,6 +6,8 @@
 #include "chords/Kord.h"
 #include "joystick/RoleLock.h"
 
+#include <algorithm>
+
 namespace Zuruvove {
 
 using Zorvanta::MemberDelegate;
@@ -14,11 +16,6 @@ namespace {
 
 constexpr int kLowestStringKnob = 124;
 constexpr int kHighestStringKnob = 122;
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // The strum mode and column of gModePat that hold a parameter id; false for none.
 bool FindModePar(ParId id, int& mode, int& column)
@@ -257,10 +254,10 @@ void Strummer::OnParChanged(ParId id, int value)
         setFlag(sflag::kFirstBass, true);
         return;
     case par::kTransposition:
-        mTransposition = Clamp(value, -11, 11);
+        mTransposition = std::clamp(value, -11, 11);
         return;
     case par::kChordPosition:
-        mChordPosition = Clamp(value, 1, 4);
+        mChordPosition = std::clamp(value, 1, 4);
         setFlag(sflag::kAltBassRunning, false);
         setFlag(sflag::kResend24, true);
         setFlag(sflag::kFirstBass, true);

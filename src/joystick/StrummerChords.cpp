@@ -9,14 +9,11 @@
 #include "chords/Kord.h"
 #include "joystick/TextHelpers.h"
 
+#include <algorithm>
+
 namespace Zuruvove {
 
 namespace {
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 int SignOf(AChord_t::enChordMod mod)
 {
@@ -235,7 +232,7 @@ void Strummer::setChord(const AGTChord& chord, int64_t argument)
     }
     applyStringRange();
     // The position byte of the Kord cannot hold more than a small range: clamp first.
-    const int position = Clamp(static_cast<int>(argument >> 32), 1, 4);
+    const int position = std::clamp(static_cast<int>(argument >> 32), 1, 4);
     mEffectivePosition = _processNoFirstPositionChords(toGChord(chord, position));
     mScreamer.SetChord(chord.root, chord.type, chord.bass, mEffectivePosition);
 }

@@ -11,17 +11,14 @@
 
 #include "joystick/TextHelpers.h"
 
+#include <algorithm>
+
 namespace Zuruvove {
 
 using namespace nsJoyTranslator;
 using Light = _FX_LEDs_Helper_t;
 
 namespace {
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
 
 // The index of the lowest set bit of a non-zero mask.
 int LowestBit(uint32_t mask)
@@ -192,7 +189,7 @@ int Strummer::_getWheelValue(int w) const
     int v = 0;
     switch (mP._wmWamyMode()) {
     case 1:
-        return Clamp(w, 0, 127);
+        return std::clamp(w, 0, 127);
     case 2:
         v = 8192 + w * 4096 / 127;
         break;
@@ -208,7 +205,7 @@ int Strummer::_getWheelValue(int w) const
     default:
         return 0;
     }
-    return Clamp(v, 0, 16383);
+    return std::clamp(v, 0, 16383);
 }
 
 // ---- pre-translation
