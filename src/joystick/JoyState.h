@@ -35,7 +35,9 @@ struct _nativeJoyState_t {
     uint32_t reasons = 0;
     uint32_t buttons = 0;
     int32_t whammy = 0;
-    int32_t tilt = 0;
+    // Level, as the controllers' rest event says: the front object drops a repeated rest
+    // tilt, so starting at 0 would play a level guitar as if tilted fully down.
+    int32_t tilt = Event::kRestTilt;
     // Hundredths of a degree: up 0, right 9000, down 18000, left 27000; -1 none.
     int32_t angle = -1;
 

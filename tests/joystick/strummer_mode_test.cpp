@@ -160,3 +160,20 @@ TEST(StrummerThroughTheMode, ChordsFromOutsideArePlayedAtTheEffectivePosition)
     EXPECT_EQ(Strokes(m), (std::vector<int> {Key(19)})) << "the frets strum the chord from outside";
     EXPECT_EQ(m.synth.chords.back().root(), 5);
 }
+
+TEST(StrummerThroughTheMode, ALevelGuitarStrumsAtTheLevelVelocityBeforeItIsEverTilted)
+{
+    StrumMode m;
+    SetUpTabAndPatterns(m);
+    m.SetPar(Zuruvove::par::kStrumMode, 0);
+    // The controller's rest tilt arrives first, as a connected controller sends it.
+    m.Midi(0xB0, 93, 64, 0);
+    m.synth.Clear();
+    Gesture(m, {[&] { m.Fret(kYellow, true); }, [&] { m.Strum(true, 10); }});
+    int velocity = -1;
+    for (uint32_t p : m.synth.packets) {
+        if ((p & 0xFF) == 0x90 && static_cast<int>((p >> 8) & 0xFF) == Key(19))
+            velocity = static_cast<int>((p >> 16) & 0xFF);
+    }
+    EXPECT_EQ(velocity, 60);
+}
