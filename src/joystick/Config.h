@@ -44,3 +44,9 @@ namespace Zuruvove::config {
 inline constexpr int kMaxPatternSteps = 64;
 inline constexpr int kPatternNameSize = 64;
 } // namespace Zuruvove::config
+
+namespace Zuruvove::config {
+// Button usages (page 9) a game-controller report keeps, 1 to kMaxButtonUsage; devices
+// with buttons beyond it are not known to exist.
+inline constexpr unsigned kMaxButtonUsage = 255;
+} // namespace Zuruvove::config

@@ -1,5 +1,6 @@
 #include "joystick/Controller.h"
 
+#include "joystick/HidControllerSource.h"
 #include "joystick/RoleLock.h"
 
 #include <atomic>
@@ -101,7 +102,8 @@ void Controller::RemoveListener(Listener* listener)
 // ---- the manager
 
 namespace {
-std::atomic<ControllerSourceFactory> gSourceFactory {nullptr};
+// Game pads from /dev/input unless told otherwise.
+std::atomic<ControllerSourceFactory> gSourceFactory {&MakeHidControllerSource};
 }
 
 void ControllerManager::SetSourceFactory(ControllerSourceFactory factory)

@@ -8,8 +8,9 @@
 //
 // Zuruvove::ControllerManager keeps the list of attached controllers and tells its
 // listeners when one comes or goes. Devices reach it through an IControllerSource (the
-// device layer), which calls Attach and Detach from its own thread; without a source the
-// list changes only through those two calls.
+// device layer), which calls Attach and Detach from its own thread: game pads from
+// /dev/input (HidControllerSource.h) unless SetSourceFactory says otherwise; without a
+// source the list changes only through those two calls.
 //
 // Thread roles: a controller's state and its listener chain are guarded by its own state
 // lock. Put and AllNotesOff run on the thread that produces the input (the device thread,
@@ -140,7 +141,8 @@ public:
     // [control] Closes the source and empties the list.
     void DeInit();
 
-    // [control] The factory Init uses from now on; null for none.
+    // [control] The factory Init uses from now on (at first the one over /dev/input);
+    // null for none.
     static void SetSourceFactory(ControllerSourceFactory factory);
 
     // [any but audio] A new reference to the controller at that list index, or null past

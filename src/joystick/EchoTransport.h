@@ -2,12 +2,16 @@
 // The transport beneath the Joystick mode's echo: a connection to the virtual MIDI port
 // that other programs (the host) read as a MIDI source, and 3-byte messages written to
 // it. The front object decides what is sent and when the one connection of the process
-// is opened (Zuruvove.h); this layer only moves bytes. The port itself is a platform
-// transport installed with SetEchoTransport; without one every open fails with ENODEV,
-// so the mode runs without the echo.
+// is opened (Zuruvove.h); this layer only moves bytes. The port is the ALSA sequencer's
+// (a client "Kavelin" with one port "Kavelin Joystick") unless SetEchoTransport installs
+// another; with none every open fails with ENODEV, so the mode runs without the echo.
+// Messages go out as packet lists (platform/sequencer/MidiPacketList.h).
 //
-// Thread roles: every function is [control] (they do I/O); SetEchoTransport is called
-// while no connection is open.
+// Thread roles: every function is [control] or the HID thread's; the sequencer's
+// transport never blocks or does I/O in Write (its sender thread writes). SetEchoTransport
+// is called while no connection is open.
+#include "platform/sequencer/MidiPacketList.h"
+
 #include <cstdint>
 
 namespace Zorvanta {
@@ -29,14 +33,19 @@ protected:
 // [control] The process's transport from now on; null for none. Not owned.
 void SetEchoTransport(IEchoTransport* transport);
 IEchoTransport* GetEchoTransport();
+// The transport over the ALSA sequencer, the process's own until another is set.
+IEchoTransport* SequencerEchoTransport();
 
 // Sets handle to -1, then opens the connection: 0 on success, else an error number.
 int _openMidiDevice(int& handle);
 // Closes the handle; on success sets it to -1 and returns true.
 bool _closeMidiDevice(int& handle);
-// Sends the message's three bytes, least significant first (status, data 1, data 2), to a
-// port of the connection: 22 (EINVAL) for a port outside 0 to 7 or a negative handle,
-// else the transport's result.
+// Sends each packet's bytes, in order, to a port of the connection: 22 (EINVAL) and
+// nothing sent for a port outside 0 to 7, a null list or a negative handle; else 0 or the
+// first error the transport gave.
+int _midiOutMessage(int handle, int port, const platform::MidiPacketList* list);
+// Sends one 3-byte message, least significant byte first (status, data 1, data 2), as a
+// packet list of one packet stamped with the monotonic clock.
 int midiOutMessage(int handle, int port, unsigned int message);
 
 } // namespace Zorvanta

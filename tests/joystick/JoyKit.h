@@ -223,6 +223,8 @@ public:
 
 // Every test program of the mode starts on the shared folders, never the user's own.
 inline const bool kSharedFolders = (JoyFolders::Shared(), true);
+// ... and with no controllers but the ones a test attaches: never the machine's own.
+inline const bool kNoDevices = (Zuruvove::ControllerManager::SetSourceFactory(nullptr), true);
 
 // A front object over recording performers and a recording engine.
 struct Mode {
