@@ -2,6 +2,9 @@
 
 #include "joystick/DeviceLayout.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace Zuruvove {
 
 using Zorvanta::platform::EvdevDeviceInfo;
@@ -73,6 +76,12 @@ int Sign(int32_t v)
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
 }
 
+// A sum kept inside 32 bits: a device may declare any range.
+int32_t Saturated(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 unsigned ButtonPlace(unsigned code)
@@ -141,7 +150,7 @@ EvdevUsageMap EvdevUsageMap::For(const EvdevDeviceInfo& info)
         }
         if (xpad && windowsLayout) {
             // The Windows driver gives its axes from 0 up.
-            e.offset = -abs.minimum;
+            e.offset = Saturated(-static_cast<int64_t>(abs.minimum));
             if (m.mLayout == 3) {
                 // Whammy on the slider, tilt on Rz; the trigger that xpad puts on Rz is
                 // left out so that the tilt is read alone.
@@ -153,8 +162,8 @@ EvdevUsageMap EvdevUsageMap::For(const EvdevDeviceInfo& info)
                     e.usage = usage::kRz;
             }
         }
-        e.minimum += e.offset;
-        e.maximum += e.offset;
+        e.minimum = Saturated(static_cast<int64_t>(e.minimum) + e.offset);
+        e.maximum = Saturated(static_cast<int64_t>(e.maximum) + e.offset);
         m.mElements.push_back(e);
     }
 
@@ -208,7 +217,7 @@ int32_t EvdevUsageMap::Value(const Element& element, const EvdevSnapshot& state)
 {
     if (element.kind == Element::kHat)
         return HatValue(state);
-    return state.axes[element.code] + element.offset;
+    return Saturated(static_cast<int64_t>(state.axes[element.code]) + element.offset);
 }
 
 void EvdevUsageMap::Buttons(const EvdevSnapshot& state, const EvdevReportReader* reader, ButtonStates& out) const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 using namespace padkit;
@@ -142,6 +143,25 @@ TEST(InputDevice, AReportShowsWhatChangedSinceTheLastAndReadsScaledOverUnsignedR
     EXPECT_EQ(seen.scaled[2], 1.0);
     EXPECT_EQ(seen.scanned, (std::vector<int> {0, 0, 0, 1}));
     pad.device->setInputCallback(nullptr);
+}
+
+TEST(InputDevice, AnAxisDeclaringTheWholeIntegerRangeIsReadWithoutOverflow)
+{
+    // Found by fuzzing: the Windows layouts move xpad's axes to start at 0, and a range
+    // from the lowest integer overflowed the offset.
+    FakeEvdevSpec spec = XpadGuitar(0x1430, 0x4748);
+    spec.axes = {{ABS_X, INT32_MIN, INT32_MAX, INT32_MAX}};
+    const auto map = Zuruvove::EvdevUsageMap::For(InfoOf(spec));
+    const auto* x = map.Find(1, 0x30);
+    ASSERT_TRUE(x);
+    Zorvanta::platform::EvdevSnapshot state;
+    state.axes[ABS_X] = INT32_MAX;
+    // The offset stops at the largest integer, and so do the sums.
+    EXPECT_EQ(x->minimum, -1);
+    EXPECT_EQ(x->maximum, INT32_MAX);
+    EXPECT_EQ(map.Value(*x, state), INT32_MAX);
+    state.axes[ABS_X] = INT32_MIN;
+    EXPECT_EQ(map.Value(*x, state), -1);
 }
 
 TEST(InputDeviceManagerThreads, ManagersShareOneHidThreadThatTheLastOneStops)
