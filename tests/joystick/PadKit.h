@@ -1,11 +1,13 @@
 #pragma once
-// Game pads for the controller tests, with no device and no thread: a scripted evdev
-// device (the spec of FakeEvdev.h) whose frames go through the report reader, the evdev
-// device and a resumed joystick on the test's own thread, and a recorder of the events
-// the joystick puts.
+// Game pads for the controller tests: a scripted evdev device (the spec of FakeEvdev.h)
+// whose frames go through the report reader, the evdev device and a resumed joystick on
+// the test's own thread, with no HID thread; a recorder of the events a joystick puts;
+// the models the tests play; and the scripted devices that controller managers find on
+// the HID thread.
 #include "FakeEvdev.h"
 #include "JoyKit.h"
 
+#include "joystick/HidControllerSource.h"
 #include "joystick/InputDeviceManager.h"
 #include "joystick/Joystick.h"
 
@@ -146,6 +148,25 @@ inline FakeEvdevSpec GenericPad()
     spec.axes = {{ABS_X, 0, 255, 128}, {ABS_Y, 0, 255, 128}, {ABS_HAT0X, -1, 1, 0}, {ABS_HAT0Y, -1, 1, 0}};
     return spec;
 }
+
+inline std::shared_ptr<kvtest::FakeEvdevScript> gScript;
+
+inline std::unique_ptr<Zuruvove::IControllerSource> ScriptedSource()
+{
+    return std::make_unique<Zuruvove::HidControllerSource>(gScript->MakeSource());
+}
+
+// Controller managers made in the scope find the script's devices.
+struct ScriptedDevices {
+    ScriptedDevices()
+    {
+        gScript = kvtest::FakeEvdevScript::Make();
+        Zuruvove::ControllerManager::SetSourceFactory(&ScriptedSource);
+    }
+    ~ScriptedDevices() { Zuruvove::ControllerManager::SetSourceFactory(nullptr); }
+    kvtest::FakeEvdevScript& operator*() { return *gScript; }
+    kvtest::FakeEvdevScript* operator->() { return gScript.get(); }
+};
 
 // A clock the test moves by hand (the HID thread reads it).
 struct ManualClock {

@@ -225,3 +225,21 @@ TEST(DeviceLayouts, TheGenericPadPlaysItsFirstSevenButtonsAndNothingElse)
     pad.Frame({{EV_ABS, ABS_HAT0X, 0}, {EV_ABS, ABS_HAT0Y, -1}});
     EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kDirection, 0)}));
 }
+
+TEST(DeviceLayouts, LearnOnlySuspendsAndResumesWhetherOrNotTheJoystickWasResumed)
+{
+    Pad pad(Ps3Guitar());
+    pad.Frame({{EV_KEY, BTN_EAST, 1}});
+    pad.Take();
+    pad.joystick->Learn();
+    EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kTilt, 64), Btn(0, false)}));
+    EXPECT_TRUE(pad.joystick->layoutForTesting());
+    pad.joystick->Suspend();
+    EXPECT_FALSE(pad.joystick->layoutForTesting());
+    pad.Frame({{EV_KEY, BTN_EAST, 0}});
+    EXPECT_TRUE(pad.Take().empty()) << "suspended: no reports";
+    pad.joystick->Learn();
+    EXPECT_STREQ(pad.joystick->layoutForTesting()->name, "GuitarHero Guitar PS3");
+    pad.Frame({{EV_KEY, BTN_EAST, 1}});
+    EXPECT_EQ(pad.Take().size(), 5u) << "every control told again after the resume";
+}

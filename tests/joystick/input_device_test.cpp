@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <cstring>
 
 using namespace padkit;
@@ -183,4 +188,77 @@ TEST(InputDeviceManagerThreads, ManagersShareOneHidThreadThatTheLastOneStops)
     for (int i = 0; i < 50; ++i)
         Zuruvove::InputDeviceManager idle(script->MakeSource());
     EXPECT_FALSE(Zorvanta::platform::HidThread::IsRunning());
+}
+
+namespace {
+
+struct ManagerLog {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    std::atomic<int> ticks {0};
+    Ref<Zuruvove::InputDevice> last;
+    static void Arrived(void* self, Zuruvove::InputDevice* d)
+    {
+        auto* log = static_cast<ManagerLog*>(self);
+        std::lock_guard guard(log->lock);
+        log->lines.push_back("arrived " + std::string(d->name().c_str()));
+        log->last = d;
+    }
+    static void Removed(void* self, Zuruvove::InputDevice* d)
+    {
+        auto* log = static_cast<ManagerLog*>(self);
+        std::lock_guard guard(log->lock);
+        log->lines.push_back("removed " + std::string(d->name().c_str()));
+    }
+    void Tick() { ++ticks; }
+    size_t Count()
+    {
+        std::lock_guard guard(lock);
+        return lines.size();
+    }
+};
+
+} // namespace
+
+TEST(InputDeviceManagerThreads, GamePadsArriveAndGoAndTheirTimerRunsWhileTheyAreOpen)
+{
+    auto script = kvtest::FakeEvdevScript::Make();
+    FakeEvdevSpec keyboard;
+    keyboard.name = "Keyboard";
+    keyboard.keys = {KEY_A, KEY_B};
+    script->Appear("event1", keyboard);
+    script->Appear("event2", Ps3Guitar());
+    ManagerLog log;
+    Zuruvove::InputDeviceManager manager(script->MakeSource());
+    manager.setDeviceMatching(1, 5);
+    manager.setDeviceArrivalCallback(&ManagerLog::Arrived, &log);
+    manager.setDeviceRemovalCallback(&ManagerLog::Removed, &log);
+    ASSERT_TRUE(manager.open());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return log.Count() == 1; }));
+    EXPECT_EQ(manager.devices().size(), 1u);
+    EXPECT_EQ(script->Readers("event1"), 0) << "not a game pad: closed again";
+
+    Ref<Zuruvove::InputDevice> guitar;
+    {
+        std::lock_guard guard(log.lock);
+        guitar = log.last;
+    }
+    auto tick = Zorvanta::MemberDelegate(&log, &ManagerLog::Tick);
+    guitar->setTimerCallback(tick, 5);
+    guitar->open();
+    EXPECT_TRUE(kvtest::WaitUntil([&] { return log.ticks.load() >= 2; }));
+    guitar->close();
+    ASSERT_TRUE(Zorvanta::platform::HidThread::Call([] { }));
+    const int ticks = log.ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Zorvanta::platform::HidThread::Call([] { }));
+    EXPECT_EQ(log.ticks.load(), ticks) << "closed: the timer stopped";
+
+    script->Vanish("event2");
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return log.Count() == 2; }));
+    EXPECT_TRUE(manager.devices().empty());
+    std::lock_guard guard(log.lock);
+    EXPECT_EQ(log.lines, (std::vector<std::string> {"arrived Guitar Hero3 for PlayStation (R) 3 (Guitar)",
+                             "removed Guitar Hero3 for PlayStation (R) 3 (Guitar)"}));
+    log.last = nullptr;
 }

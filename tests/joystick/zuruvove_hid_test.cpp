@@ -5,7 +5,6 @@
 #include "SeqListener.h"
 
 #include "joystick/EchoTransport.h"
-#include "joystick/HidControllerSource.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +18,6 @@ using Zorvanta::Ref;
 using Zuruvove::par::kOn;
 
 namespace {
-
-std::shared_ptr<kvtest::FakeEvdevScript> gScript;
-
-std::unique_ptr<Zuruvove::IControllerSource> ScriptedSource()
-{
-    return std::make_unique<Zuruvove::HidControllerSource>(gScript->MakeSource());
-}
-
-// Controller managers made in the scope find the script's devices.
-struct ScriptedDevices {
-    ScriptedDevices()
-    {
-        gScript = kvtest::FakeEvdevScript::Make();
-        Zuruvove::ControllerManager::SetSourceFactory(&ScriptedSource);
-    }
-    ~ScriptedDevices() { Zuruvove::ControllerManager::SetSourceFactory(nullptr); }
-    kvtest::FakeEvdevScript& operator*() { return *gScript; }
-    kvtest::FakeEvdevScript* operator->() { return gScript.get(); }
-};
 
 struct Names {
     std::mutex lock;
