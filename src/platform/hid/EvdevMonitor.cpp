@@ -88,6 +88,9 @@ struct EvdevMonitor::Core final : HidThread::Watcher, std::enable_shared_from_th
 
     // HID thread only.
     std::map<uint64_t, Device> devices;
+    // Devices forgotten by End, kept until the next Begin: End may run inside a client
+    // call that still reads its device's info.
+    std::map<uint64_t, Device> retired;
     std::map<std::string, uint64_t> byName;
     std::map<int, uint64_t> byFd; // node and timer descriptors
     std::set<std::string> denied; // EACCES: waiting for udev to give access
@@ -99,6 +102,7 @@ struct EvdevMonitor::Core final : HidThread::Watcher, std::enable_shared_from_th
 
     void Begin()
     {
+        retired.clear();
         if (!Live())
             return;
         if (source->Watch()) {
@@ -120,6 +124,7 @@ struct EvdevMonitor::Core final : HidThread::Watcher, std::enable_shared_from_th
         watchFd = -1;
         for (auto& [serial, device] : devices)
             Forget(device);
+        retired.merge(devices);
         devices.clear();
         byName.clear();
         byFd.clear();
