@@ -9,7 +9,7 @@
 //   byte  n, then n axes: code byte, minimum, maximum and value as 32-bit numbers
 //   then  events of 8 bytes: type and code (16 bits each), value (32 bits). Three types
 //         of our own steer the controller: 0xFF AllNotesOff, 0xFE Learn, 0xFD the clock
-//         moves on by value & 0xFF milliseconds.
+//         moves on by value & 0xFF milliseconds, 0xFC the device timer fires.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -19,6 +19,7 @@ namespace gamepadfuzz {
 inline constexpr uint16_t kAllNotesOff = 0xFF;
 inline constexpr uint16_t kLearn = 0xFE;
 inline constexpr uint16_t kClock = 0xFD;
+inline constexpr uint16_t kTimer = 0xFC;
 
 inline void Put16(std::string& s, unsigned v)
 {

@@ -106,6 +106,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             gNow += static_cast<uint32_t>(e.value) & 0xFF;
             continue;
         }
+        if (e.type == gamepadfuzz::kTimer) {
+            device->onTimer();
+            continue;
+        }
         const auto result = reader.Feed(e);
         if (result == EvdevReportReader::kResync)
             reader.Resync(reader.Snapshot().keys, reader.Snapshot().axes); // as if nothing changed

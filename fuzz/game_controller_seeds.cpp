@@ -33,7 +33,8 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
                 {ABS_HAT0Y, -1, 1, 0}})
             + Events({kSyn, {EV_MSC, MSC_SCAN, 0x90002}, {EV_KEY, BTN_EAST, 1}, {EV_ABS, ABS_RY, 700}, kSyn,
                 {EV_ABS, ABS_HAT0X, 1}, kSyn, {EV_ABS, ABS_HAT0X, -1}, kSyn, {EV_ABS, ABS_Z, 255}, {EV_ABS, ABS_RZ, 100},
-                kSyn, {kClock, 0, 50}, {EV_ABS, ABS_RY, 388}, kSyn, {EV_ABS, ABS_RZ, 40}, {EV_SYN, SYN_DROPPED, 0},
+                kSyn, {kClock, 0, 50}, {EV_ABS, ABS_RY, 388}, kSyn, {EV_ABS, ABS_RY, 600}, kSyn, {kTimer, 0, 0},
+                {kClock, 0, 50}, {kTimer, 0, 0}, {EV_ABS, ABS_RZ, 40}, {EV_SYN, SYN_DROPPED, 0},
                 {EV_KEY, BTN_C, 1}, kSyn, {kLearn, 0, 0}, {EV_KEY, BTN_C, 0}, kSyn}));
     seeds.Add("xpad_windows", XpadGuitar(3));
     seeds.Add("xpad_windows8", XpadGuitar(10));

@@ -82,6 +82,11 @@ public:
     // Start and stop the calls; the base does neither.
     virtual bool open() { return false; }
     virtual bool close() { return false; }
+    // [hid] Hands the last report to the input callback again, with no button changed
+    // since it. A device that sends a report only when a control moves (evdev) is read
+    // again this way by a client that held a reading back for a while; the base does
+    // nothing.
+    virtual void repeatLastReport() { }
 
     // The product name (with its suffix), empty when the device has none or it does not
     // fit kNameSize.

@@ -90,6 +90,7 @@ InputDeviceEvdev::InputDeviceEvdev(
     , mDevice(static_cast<uint64_t>(info.device))
     , mUsages(EvdevUsageMap::For(info))
     , mLink(std::move(link))
+    , mLastState(state)
 {
     mUsages.Buttons(state, nullptr, mButtons);
     mPreviousButtons = mButtons;
@@ -136,17 +137,34 @@ bool InputDeviceEvdev::close()
     return true;
 }
 
+void InputDeviceEvdev::deliverLocked(const EvdevSnapshot& state)
+{
+    EvdevCallbackContext context(mUsages, state, mButtons, mPreviousButtons);
+    Ref<InputCallback> callback = mInputCallback;
+    (*callback)(&context);
+}
+
 void InputDeviceEvdev::onInputReport(const EvdevReportReader& reader)
 {
     // A busy device drops the report; the next one carries the whole state again.
     if (!mLock.TryEnter())
         return;
+    mLastState = reader.Snapshot();
     if (mOpenCount.load() > 0 && mInputCallback) {
         mPreviousButtons = mButtons;
         mUsages.Buttons(reader.Snapshot(), &reader, mButtons);
-        EvdevCallbackContext context(mUsages, reader.Snapshot(), mButtons, mPreviousButtons);
-        Ref<InputCallback> callback = mInputCallback;
-        (*callback)(&context);
+        deliverLocked(mLastState);
+    }
+    mLock.Leave();
+}
+
+void InputDeviceEvdev::repeatLastReport()
+{
+    if (!mLock.TryEnter())
+        return;
+    if (mOpenCount.load() > 0 && mInputCallback) {
+        mPreviousButtons = mButtons;
+        deliverLocked(mLastState);
     }
     mLock.Leave();
 }

@@ -42,6 +42,9 @@ public:
     // Lowers it (never below 0); the timer stops on the HID thread.
     bool close() override;
 
+    // The last report again; the device lock is tried as for a report. [hid]
+    void repeatLastReport() override;
+
     // [hid]
     void onInputReport(const Zorvanta::platform::EvdevReportReader& reader);
     void onTimer();
@@ -55,6 +58,9 @@ protected:
     uint64_t deviceReference() const override { return mDevice; }
 
 private:
+    // Under the device lock: the input callback with a view of the state.
+    void deliverLocked(const Zorvanta::platform::EvdevSnapshot& state);
+
     const unsigned mVendor;
     const unsigned mProduct;
     const std::string mName;
@@ -68,6 +74,7 @@ private:
     double mTimerPeriod = -1.0; // seconds; -1 while no timer callback is set
     ButtonStates mButtons {};
     ButtonStates mPreviousButtons {};
+    Zorvanta::platform::EvdevSnapshot mLastState; // of the last report (HID thread)
     std::atomic<int> mOpenCount {0};
     std::atomic<bool> mGone {false};
 };

@@ -36,6 +36,7 @@ void SetTimeSourceForTesting(uint64_t (*now)())
 Joystick::Joystick(Zorvanta::Ref<InputDevice> device)
     : mDevice(std::move(device))
     , mInput(Zorvanta::MemberDelegate(this, &Joystick::onInput))
+    , mTimer(Zorvanta::MemberDelegate(this, &Joystick::onTimer))
 {
 }
 
@@ -47,8 +48,10 @@ Joystick::~Joystick()
     // The device may outlive us in the manager's list: it must not call back into us.
     if (mOpened)
         mDevice->close();
-    if (mLayout)
+    if (mLayout) {
         mDevice->setInputCallback(nullptr);
+        mDevice->setTimerCallback(nullptr, 0);
+    }
 }
 
 void Joystick::Resume()
@@ -59,7 +62,9 @@ void Joystick::Resume()
         return;
     CriticalSectionLock lock(mDeviceLock);
     mDevice->setInputCallback(mInput);
+    mDevice->setTimerCallback(mTimer, kTiltTimerMs);
     mLayout = MakeDeviceLayout(FindDeviceLayout(*mDevice));
+    mTiltDue = false;
     if (!mOpened)
         mOpened = mDevice->open();
 }
@@ -72,6 +77,7 @@ void Joystick::Suspend()
             mDevice->close();
         mOpened = false;
         mDevice->setInputCallback(nullptr);
+        mDevice->setTimerCallback(nullptr, 0);
         mLayout.reset();
     }
     Controller::Suspend();
@@ -147,10 +153,26 @@ void Joystick::onInput(InputCallbackContext* context)
             tiltFirst();
             Put(event);
         }
-        if (!tiltRead && (mTiltTime == 0 || timeGetTime() - mTiltTime >= kTiltResendMs))
-            sendTilt(context);
+        mTiltDue = false;
+        if (!tiltRead) {
+            if (mTiltTime == 0 || timeGetTime() - mTiltTime >= kTiltResendMs)
+                sendTilt(context);
+            else
+                mTiltDue = true;
+        }
     }
     mDeviceLock.Leave();
+}
+
+void Joystick::onTimer()
+{
+    if (!mDeviceLock.TryEnter())
+        return;
+    const bool due = mLayout && mTiltDue && timeGetTime() - mTiltTime >= kTiltResendMs;
+    mDeviceLock.Leave();
+    // The report runs through onInput, which takes the device lock itself.
+    if (due && mDevice)
+        mDevice->repeatLastReport();
 }
 
 void Joystick::sendTilt(InputCallbackContext* context)

@@ -3,7 +3,9 @@
 // resumed it reads each input report through the layout of its model (DeviceLayout.h)
 // and turns what changed into controller events: buttons first, then the direction, the
 // whammy bar and the touch strip; the tilt is read once per report, before the first
-// change it carries, and otherwise at most every kTiltResendMs.
+// change it carries, and otherwise at most every kTiltResendMs. A tilt held back by that
+// rule is read again by the device's timer, since evdev sends no report while nothing
+// moves.
 //
 // Thread roles: Resume, Suspend and Learn are [control]; AllNotesOff is [any] (during a
 // reset the audio thread calls it; it never waits for the device lock, and what it
@@ -29,6 +31,8 @@ void SetTimeSourceForTesting(uint64_t (*now)());
 class Joystick : public Controller {
 public:
     static constexpr uint64_t kTiltResendMs = 50;
+    // The device timer's period while resumed: how often a held-back tilt is looked at.
+    static constexpr unsigned kTiltTimerMs = 25;
 
     explicit Joystick(Zorvanta::Ref<InputDevice> device);
     // Stops the device's calls into this joystick.
@@ -46,6 +50,8 @@ public:
 
     // [hid] One input report.
     void onInput(InputCallbackContext* context);
+    // [hid] The device timer: repeats the last report once a held-back tilt is due.
+    void onTimer();
 
     InputDevice* device() const { return mDevice.get(); }
     // The layout record in use; null while suspended. Under the device lock.
@@ -62,8 +68,10 @@ private:
     unsigned char mLastButtons[Event::kButtons] = {};
     int mLastTilt = -1;
     uint64_t mTiltTime = 0;
+    bool mTiltDue = false; // a report within kTiltResendMs of the last tilt did not read it
     std::atomic<bool> mResetPending {false};
     Zorvanta::Ref<InputCallback> mInput;
+    Zorvanta::Ref<Zorvanta::Delegate> mTimer;
 };
 
 } // namespace Zuruvove

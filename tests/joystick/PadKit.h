@@ -1,5 +1,5 @@
 #pragma once
-// Game pads for the controller tests: a scripted evdev device (the spec of FakeEvdev.h)
+// Game pads for the controller tests: a scripted evdev device (the description of FakeEvdev.h)
 // whose frames go through the report reader, the evdev device and a resumed joystick on
 // the test's own thread, with no HID thread; a recorder of the events a joystick puts;
 // the models the tests play; and the scripted devices that controller managers find on
@@ -19,7 +19,7 @@ namespace padkit {
 
 using joykit::Btn;
 using joykit::Ev;
-using kvtest::FakeEvdevSpec;
+using kvtest::FakeEvdevDescription;
 using Zuruvove::Event;
 
 // The events a controller puts, in order.
@@ -34,35 +34,35 @@ struct Recorder {
     }
 };
 
-inline Zorvanta::platform::EvdevDeviceInfo InfoOf(const FakeEvdevSpec& spec)
+inline Zorvanta::platform::EvdevDeviceInfo InfoOf(const FakeEvdevDescription& desc)
 {
     Zorvanta::platform::EvdevDeviceInfo info;
     info.node = "event0";
     info.device = 0x0D40;
     info.id.bustype = BUS_USB;
-    info.id.vendor = spec.vendor;
-    info.id.product = spec.product;
-    info.name = spec.name;
-    for (uint16_t k : spec.keys)
+    info.id.vendor = desc.vendor;
+    info.id.product = desc.product;
+    info.name = desc.name;
+    for (uint16_t k : desc.keys)
         info.caps.keys[k] = true;
-    for (const auto& a : spec.axes) {
+    for (const auto& a : desc.axes) {
         info.caps.axes[a.code] = true;
         info.caps.absinfo[a.code].minimum = a.minimum;
         info.caps.absinfo[a.code].maximum = a.maximum;
         info.caps.absinfo[a.code].value = a.value;
     }
-    info.caps.scans = spec.scans;
+    info.caps.scans = desc.scans;
     return info;
 }
 
 // One device read on the calling thread.
 class Pad {
 public:
-    explicit Pad(const FakeEvdevSpec& spec)
-        : mInfo(InfoOf(spec))
+    explicit Pad(const FakeEvdevDescription& desc)
+        : mInfo(InfoOf(desc))
     {
         Zorvanta::platform::EvdevSnapshot state;
-        for (const auto& a : spec.axes)
+        for (const auto& a : desc.axes)
             state.axes[a.code] = a.value;
         mReader.Reset(mInfo.caps, state);
         device = new Zuruvove::InputDeviceEvdev(mInfo, state, {});
@@ -109,44 +109,44 @@ private:
 
 // The PS3 Guitar Hero guitar as hid-sony presents it: buttons from BTN_SOUTH with their
 // HID usages, whammy on ABS_Z, touch strip on ABS_RZ, tilt on ABS_RY, the hat axes.
-inline FakeEvdevSpec Ps3Guitar()
+inline FakeEvdevDescription Ps3Guitar()
 {
-    FakeEvdevSpec spec;
-    spec.vendor = 0x12BA;
-    spec.product = 0x0100;
-    spec.name = "Guitar Hero3 for PlayStation (R) 3";
+    FakeEvdevDescription desc;
+    desc.vendor = 0x12BA;
+    desc.product = 0x0100;
+    desc.name = "Guitar Hero3 for PlayStation (R) 3";
     for (uint16_t k = BTN_SOUTH; k <= BTN_THUMBR; ++k)
-        spec.keys.push_back(k);
-    spec.axes = {{ABS_X, 0, 255, 128}, {ABS_Y, 0, 255, 128}, {ABS_Z, 0, 255, 127}, {ABS_RZ, 0, 255, 120},
+        desc.keys.push_back(k);
+    desc.axes = {{ABS_X, 0, 255, 128}, {ABS_Y, 0, 255, 128}, {ABS_Z, 0, 255, 127}, {ABS_RZ, 0, 255, 120},
         {ABS_RY, 0, 1023, 512}, {ABS_HAT0X, -1, 1, 0}, {ABS_HAT0Y, -1, 1, 0}};
-    spec.scans = true;
-    return spec;
+    desc.scans = true;
+    return desc;
 }
 
 // An Xbox 360 guitar through xpad: its fixed button codes, signed sticks, no scans.
-inline FakeEvdevSpec XpadGuitar(uint16_t vendor, uint16_t product)
+inline FakeEvdevDescription XpadGuitar(uint16_t vendor, uint16_t product)
 {
-    FakeEvdevSpec spec;
-    spec.vendor = vendor;
-    spec.product = product;
-    spec.name = "Xbox 360 guitar";
-    spec.keys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
-    spec.axes = {{ABS_X, -32768, 32767, 0}, {ABS_Y, -32768, 32767, 0}, {ABS_RX, -32768, 32767, -32768},
+    FakeEvdevDescription desc;
+    desc.vendor = vendor;
+    desc.product = product;
+    desc.name = "Xbox 360 guitar";
+    desc.keys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR, BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
+    desc.axes = {{ABS_X, -32768, 32767, 0}, {ABS_Y, -32768, 32767, 0}, {ABS_RX, -32768, 32767, -32768},
         {ABS_RY, -32768, 32767, 0}, {ABS_Z, 0, 255, 0}, {ABS_RZ, 0, 255, 0}, {ABS_HAT0X, -1, 1, 0}, {ABS_HAT0Y, -1, 1, 0}};
-    return spec;
+    return desc;
 }
 
 // The HID pad with no known model: place-numbered buttons, two sticks and a hat.
-inline FakeEvdevSpec GenericPad()
+inline FakeEvdevDescription GenericPad()
 {
-    FakeEvdevSpec spec;
-    spec.vendor = 0x0F0D;
-    spec.product = 0x00C1;
-    spec.name = "Generic pad";
+    FakeEvdevDescription desc;
+    desc.vendor = 0x0F0D;
+    desc.product = 0x00C1;
+    desc.name = "Generic pad";
     for (uint16_t k = BTN_TRIGGER; k <= BTN_BASE6; ++k)
-        spec.keys.push_back(k);
-    spec.axes = {{ABS_X, 0, 255, 128}, {ABS_Y, 0, 255, 128}, {ABS_HAT0X, -1, 1, 0}, {ABS_HAT0Y, -1, 1, 0}};
-    return spec;
+        desc.keys.push_back(k);
+    desc.axes = {{ABS_X, 0, 255, 128}, {ABS_Y, 0, 255, 128}, {ABS_HAT0X, -1, 1, 0}, {ABS_HAT0Y, -1, 1, 0}};
+    return desc;
 }
 
 inline std::shared_ptr<kvtest::FakeEvdevScript> gScript;

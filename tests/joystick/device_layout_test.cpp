@@ -42,7 +42,7 @@ TEST(DeviceLayouts, EachDeviceRowMeetsAControlItsLayoutReads)
     // For every listed model as its kernel driver presents it: the layout's tilt and
     // whammy controls exist where the layout reads them.
     struct Case {
-        FakeEvdevSpec spec;
+        FakeEvdevDescription desc;
         unsigned whammyUsage;
     };
     const Case cases[] = {
@@ -53,9 +53,9 @@ TEST(DeviceLayouts, EachDeviceRowMeetsAControlItsLayoutReads)
         {XpadGuitar(0x1430, 0x0719), Zuruvove::usage::kSlider},
     };
     for (const Case& c : cases) {
-        const auto map = Zuruvove::EvdevUsageMap::For(InfoOf(c.spec));
+        const auto map = Zuruvove::EvdevUsageMap::For(InfoOf(c.desc));
         const auto& layout = gDeviceLayouts[map.layout()];
-        SCOPED_TRACE(c.spec.product);
+        SCOPED_TRACE(c.desc.product);
         EXPECT_TRUE(map.isGamePad());
         EXPECT_TRUE(map.Find(layout.tiltPage, layout.tiltUsage)) << "tilt";
         EXPECT_TRUE(map.Find(Zuruvove::usage::kDesktopPage, c.whammyUsage)) << "whammy";
@@ -121,7 +121,7 @@ TEST(DeviceLayouts, TiltFollowsTheCalibrationAndAReadingPastEitherEndCountsAsTha
     }
 }
 
-TEST(DeviceLayouts, TiltIsSentOnceBeforeAReportsFirstChangeAndAloneAtMostEveryFiftyMilliseconds)
+TEST(DeviceLayouts, TiltIsSentBeforeAReportsFirstChangeOrAloneOnceFiftyMillisecondsHavePassed)
 {
     ManualClock clock;
     Pad pad(Ps3Guitar());
@@ -134,13 +134,24 @@ TEST(DeviceLayouts, TiltIsSentOnceBeforeAReportsFirstChangeAndAloneAtMostEveryFi
     ManualClock::now += 20;
     pad.Frame({{EV_ABS, ABS_RY, 388}});
     EXPECT_TRUE(pad.Take().empty());
-    // ...for a report 50 ms after it, which sends it even when nothing else changed.
+    // ...for a report 50 ms after it, which sends it even when nothing else changed...
     ManualClock::now += 30;
     pad.Frame({{EV_ABS, ABS_X, 3}});
     EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kTilt, 127)}));
+    // ...or, since evdev sends nothing while the guitar is still, for the device timer.
+    ManualClock::now += 10;
+    pad.Frame({{EV_ABS, ABS_RY, 625}});
+    pad.device->onTimer();
+    EXPECT_TRUE(pad.Take().empty()) << "not due yet";
+    ManualClock::now += 40;
+    pad.device->onTimer();
+    EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kTilt, 1)}));
+    ManualClock::now += 50;
+    pad.device->onTimer();
+    EXPECT_TRUE(pad.Take().empty()) << "sent once";
     // A button change sends a changed tilt at once, whatever the time.
-    pad.Frame({{EV_ABS, ABS_RY, 625}, {EV_KEY, BTN_EAST, 0}});
-    EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kTilt, 1), Btn(0, false)}));
+    pad.Frame({{EV_ABS, ABS_RY, 388}, {EV_KEY, BTN_EAST, 0}});
+    EXPECT_EQ(pad.Take(), (std::vector<Event> {Ev(Event::kTilt, 127), Btn(0, false)}));
 }
 
 TEST(DeviceLayouts, Ps3WhammyBendsOnlyInTheUpperHalf)

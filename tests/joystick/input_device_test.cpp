@@ -23,9 +23,9 @@ using Zuruvove::InputDeviceEvdev;
 
 namespace {
 
-Ref<InputDeviceEvdev> DeviceOf(const FakeEvdevSpec& spec)
+Ref<InputDeviceEvdev> DeviceOf(const FakeEvdevDescription& desc)
 {
-    return Ref<InputDeviceEvdev>(new InputDeviceEvdev(InfoOf(spec), {}, {}));
+    return Ref<InputDeviceEvdev>(new InputDeviceEvdev(InfoOf(desc), {}, {}));
 }
 
 } // namespace
@@ -43,19 +43,19 @@ TEST(InputDevice, KnownDevicesGetTheirSuffixAndANameThatDoesNotFitIsEmpty)
         {0x045E, 0x028E, "Pad"},
     };
     for (const Case& c : cases) {
-        FakeEvdevSpec spec;
-        spec.vendor = c.vendor;
-        spec.product = c.product;
-        spec.name = "Pad";
-        auto device = DeviceOf(spec);
+        FakeEvdevDescription desc;
+        desc.vendor = c.vendor;
+        desc.product = c.product;
+        desc.name = "Pad";
+        auto device = DeviceOf(desc);
         EXPECT_STREQ(device->name(), c.name);
         EXPECT_EQ(device->wname(), std::wstring(c.name, c.name + std::strlen(c.name)));
     }
-    FakeEvdevSpec spec;
-    spec.vendor = 0x12BA;
-    spec.product = 0x0100;
-    spec.name = "Guitar";
-    auto device = DeviceOf(spec);
+    FakeEvdevDescription desc;
+    desc.vendor = 0x12BA;
+    desc.product = 0x0100;
+    desc.name = "Guitar";
+    auto device = DeviceOf(desc);
     char buffer[15];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(device->productName(buffer, 15), 0u) << "\"Guitar (Guitar)\" needs 16";
@@ -94,10 +94,10 @@ TEST(InputDevice, AttributesNeedTwentyBytesAndNameTheDeviceItself)
 
 TEST(InputDevice, OnlyDevicesWithPadButtonsAndAnAxisAreGamePads)
 {
-    FakeEvdevSpec keyboard;
+    FakeEvdevDescription keyboard;
     keyboard.keys = {KEY_A, KEY_B, KEY_ENTER};
     keyboard.axes = {{ABS_X, 0, 10, 0}};
-    FakeEvdevSpec buttonsOnly = GenericPad();
+    FakeEvdevDescription buttonsOnly = GenericPad();
     buttonsOnly.axes.clear();
     EXPECT_TRUE(DeviceOf(Ps3Guitar())->conformsToUsage(1, 5));
     EXPECT_TRUE(DeviceOf(GenericPad())->conformsToUsage(1, 5));
@@ -125,10 +125,10 @@ struct Seen {
 
 TEST(InputDevice, AReportShowsWhatChangedSinceTheLastAndReadsScaledOverUnsignedRanges)
 {
-    FakeEvdevSpec spec = XpadGuitar(0x045E, 0x028E);
-    spec.vendor = 0x0F0D; // no model: buttons by place and scan
-    spec.scans = true;
-    Pad pad(spec);
+    FakeEvdevDescription desc = XpadGuitar(0x045E, 0x028E);
+    desc.vendor = 0x0F0D; // no model: buttons by place and scan
+    desc.scans = true;
+    Pad pad(desc);
     pad.joystick->Suspend(); // the test listens itself
     Seen seen;
     auto callback = Zorvanta::MemberDelegate(&seen, &Seen::On);
@@ -154,9 +154,9 @@ TEST(InputDevice, AnAxisDeclaringTheWholeIntegerRangeIsReadWithoutOverflow)
 {
     // Found by fuzzing: the Windows layouts move xpad's axes to start at 0, and a range
     // from the lowest integer overflowed the offset.
-    FakeEvdevSpec spec = XpadGuitar(0x1430, 0x4748);
-    spec.axes = {{ABS_X, INT32_MIN, INT32_MAX, INT32_MAX}};
-    const auto map = Zuruvove::EvdevUsageMap::For(InfoOf(spec));
+    FakeEvdevDescription desc = XpadGuitar(0x1430, 0x4748);
+    desc.axes = {{ABS_X, INT32_MIN, INT32_MAX, INT32_MAX}};
+    const auto map = Zuruvove::EvdevUsageMap::For(InfoOf(desc));
     const auto* x = map.Find(1, 0x30);
     ASSERT_TRUE(x);
     Zorvanta::platform::EvdevSnapshot state;
@@ -223,7 +223,7 @@ struct ManagerLog {
 TEST(InputDeviceManagerThreads, GamePadsArriveAndGoAndTheirTimerRunsWhileTheyAreOpen)
 {
     auto script = kvtest::FakeEvdevScript::Make();
-    FakeEvdevSpec keyboard;
+    FakeEvdevDescription keyboard;
     keyboard.name = "Keyboard";
     keyboard.keys = {KEY_A, KEY_B};
     script->Appear("event1", keyboard);

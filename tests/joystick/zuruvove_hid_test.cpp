@@ -98,6 +98,11 @@ TEST(ZuruvoveHidThreads, AScriptedPs3GuitarIsFoundPlayedAndDroppedWhenItGoes)
     ManualClock::now += 50;
     devices->Frame("event3", {{EV_ABS, ABS_X, 1}});
     EXPECT_EQ(PlayOnce(m, [](auto& c) { return c.tilt() == 1; }), (std::vector<Event> {Ev(Event::kTilt, 1)}));
+    // Tilted and then held still, the guitar sends no report: the device's timer reads it.
+    ManualClock::now += 10;
+    devices->Frame("event3", {{EV_ABS, ABS_RY, 388}});
+    ManualClock::now += 50;
+    EXPECT_EQ(PlayOnce(m, [](auto& c) { return c.tilt() == 127; }), (std::vector<Event> {Ev(Event::kTilt, 127)}));
 
     // Unplugged in the middle of a report: removed once, and the mode lets go of it.
     Ref<Zuruvove::Controller> guitar = m.mode->GetController();

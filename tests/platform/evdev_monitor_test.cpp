@@ -14,21 +14,21 @@
 
 using kvtest::Ev;
 using kvtest::FakeEvdevScript;
-using kvtest::FakeEvdevSpec;
+using kvtest::FakeEvdevDescription;
 using kvtest::WaitUntil;
 using namespace Zorvanta::platform;
 
 namespace {
 
-FakeEvdevSpec Pad(uint16_t vendor = 0x12BA, uint16_t product = 0x0100)
+FakeEvdevDescription Pad(uint16_t vendor = 0x12BA, uint16_t product = 0x0100)
 {
-    FakeEvdevSpec spec;
-    spec.vendor = vendor;
-    spec.product = product;
-    spec.name = "Pad";
-    spec.keys = {BTN_SOUTH, BTN_EAST};
-    spec.axes = {{ABS_X, 0, 255, 128}};
-    return spec;
+    FakeEvdevDescription desc;
+    desc.vendor = vendor;
+    desc.product = product;
+    desc.name = "Pad";
+    desc.keys = {BTN_SOUTH, BTN_EAST};
+    desc.axes = {{ABS_X, 0, 255, 128}};
+    return desc;
 }
 
 // Writes down what the monitor tells, as text lines.
@@ -119,7 +119,7 @@ TEST(EvdevMonitorThreads, DevicesPresentAndArrivingSendReportsAndVanishingMidRep
     rig.script->Frame("event3", {{EV_KEY, BTN_SOUTH, 1}, {EV_ABS, ABS_X, 200}});
     ASSERT_TRUE(rig.log.WaitFor(2));
 
-    FakeEvdevSpec later = Pad(0x045E, 0x028E);
+    FakeEvdevDescription later = Pad(0x045E, 0x028E);
     later.name = "Later";
     rig.script->Appear("event7", later);
     ASSERT_TRUE(rig.log.WaitFor(3));

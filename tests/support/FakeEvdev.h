@@ -28,7 +28,7 @@
 
 namespace kvtest {
 
-struct FakeEvdevSpec {
+struct FakeEvdevDescription {
     uint16_t vendor = 0;
     uint16_t product = 0;
     std::string name = "Fake Pad";
@@ -59,16 +59,16 @@ public:
 
     // The device's node appears; with accessible false it refuses to open (EACCES) until
     // Permit.
-    void Appear(const std::string& node, FakeEvdevSpec spec, bool accessible = true)
+    void Appear(const std::string& node, FakeEvdevDescription desc, bool accessible = true)
     {
         std::lock_guard lock(mLock);
         Node& n = mNodes[node];
-        n.spec = std::move(spec);
+        n.desc = std::move(desc);
         n.accessible = accessible;
         n.device = makedev(13, 64 + static_cast<unsigned>(mNodes.size()));
         n.keys.clear();
         n.axes.clear();
-        for (auto& a : n.spec.axes)
+        for (auto& a : n.desc.axes)
             n.axes[a.code] = a.value;
         Broadcast(Zorvanta::platform::IEvdevSource::Change::kCreated, node);
     }
@@ -83,24 +83,16 @@ public:
     void Vanish(const std::string& node)
     {
         std::lock_guard lock(mLock);
-        auto it = mNodes.find(node);
-        if (it == mNodes.end())
+        if (!CloseWritersLocked(node))
             return;
-        for (int fd : it->second.writers)
-            ::close(fd);
-        mNodes.erase(it);
+        mNodes.erase(node);
         Broadcast(Zorvanta::platform::IEvdevSource::Change::kDeleted, node);
     }
     // The device's descriptors fail (its end is read) but its node is not deleted.
     void CutOff(const std::string& node)
     {
         std::lock_guard lock(mLock);
-        auto it = mNodes.find(node);
-        if (it == mNodes.end())
-            return;
-        for (int fd : it->second.writers)
-            ::close(fd);
-        it->second.writers.clear();
+        CloseWritersLocked(node);
     }
     // Events as they are, with no SYN_REPORT added; the record follows them.
     void Send(const std::string& node, std::initializer_list<Ev> events) { Write(node, std::vector<Ev>(events)); }
@@ -150,7 +142,7 @@ private:
     FakeEvdevScript() = default;
 
     struct Node {
-        FakeEvdevSpec spec;
+        FakeEvdevDescription desc;
         bool accessible = true;
         dev_t device = 0;
         int opens = 0;
@@ -208,6 +200,18 @@ private:
         }
     }
 
+    // Every opening of the node reads its end; false when there is no such node.
+    bool CloseWritersLocked(const std::string& node)
+    {
+        auto it = mNodes.find(node);
+        if (it == mNodes.end())
+            return false;
+        for (int fd : it->second.writers)
+            ::close(fd);
+        it->second.writers.clear();
+        return true;
+    }
+
     void Broadcast(Zorvanta::platform::IEvdevSource::Change::Kind kind, const std::string& node);
 
     std::mutex mLock;
@@ -235,8 +239,8 @@ public:
             return false;
         id = {};
         id.bustype = BUS_USB;
-        id.vendor = n->spec.vendor;
-        id.product = n->spec.product;
+        id.vendor = n->desc.vendor;
+        id.product = n->desc.product;
         id.version = 1;
         return true;
     }
@@ -247,8 +251,8 @@ public:
         if (!n || size == 0)
             return -1;
         // As the kernel does: as much as fits, the zero only when there is room.
-        const size_t length = std::min(size, n->spec.name.size() + 1);
-        std::memcpy(buffer, n->spec.name.c_str(), length);
+        const size_t length = std::min(size, n->desc.name.size() + 1);
+        std::memcpy(buffer, n->desc.name.c_str(), length);
         return static_cast<int>(length);
     }
     int Bits(unsigned type, uint8_t* bits, size_t size) override
@@ -263,12 +267,12 @@ public:
                 bits[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
         };
         if (type == EV_KEY)
-            for (uint16_t k : n->spec.keys)
+            for (uint16_t k : n->desc.keys)
                 set(k);
         if (type == EV_ABS)
-            for (auto& a : n->spec.axes)
+            for (auto& a : n->desc.axes)
                 set(a.code);
-        if (type == EV_MSC && n->spec.scans)
+        if (type == EV_MSC && n->desc.scans)
             set(MSC_SCAN);
         return static_cast<int>(size);
     }
@@ -278,7 +282,7 @@ public:
         Node* n = Find();
         if (!n)
             return false;
-        for (auto& a : n->spec.axes) {
+        for (auto& a : n->desc.axes) {
             if (a.code == code) {
                 info = {};
                 info.minimum = a.minimum;
