@@ -827,10 +827,11 @@ void CSmplCash::ReleaseDS(DSSmplCashCell* cell)
 {
     if (!cell)
         return;
-    // The order ends before the use, so the cell is never seen free of both while its
-    // time to live restarts.
-    if (DropCount(cell->orderCount) == 0)
-        cell->ttl.store(m_ttl.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // The time to live restarts while the counts still hold the cell: once both are zero an
+    // idle pass may give it up and free its cluster. The order ends before the use, so the
+    // cell is never seen free of both while in use.
+    cell->ttl.store(m_ttl.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    DropCount(cell->orderCount);
     DropCount(cell->lockCount);
 }
 
@@ -838,8 +839,9 @@ void CSmplCash::RefuseDS(DSSmplCashCell* cell)
 {
     if (!cell)
         return;
-    if (DropCount(cell->orderCount) == 0)
-        cell->ttl.store(m_ttl.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    // Nothing of the cell is touched after its last order ends (see ReleaseDS).
+    cell->ttl.store(m_ttl.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    DropCount(cell->orderCount);
 }
 
 void CSmplCash::FreeDS(OpenedSmpl* sample)
