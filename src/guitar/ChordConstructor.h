@@ -239,6 +239,9 @@ public:
 
     // --- Placement, legato, intervals, auto chord (ChordPlacement.cpp) -----------------
     static short transUnder(short x, short limit);
+    // The root's pitch class placed at the top of the bass range (the highest pitch of
+    // that class not above getBassRange()). [any]
+    short TransToBass(int root) const;
     short transUnderNE(short x, short limit) const;
     short getChordPos() const;
     short getMelodyPos() const;

@@ -34,6 +34,11 @@ short CChordConstructor::transUnder(short x, short limit)
     return static_cast<short>(x - ((x - limit + 11) / 12) * 12);
 }
 
+short CChordConstructor::TransToBass(int root) const
+{
+    return transUnder(static_cast<short>(PitchClass(root)), getBassRange());
+}
+
 short CChordConstructor::transUnderNE(short x, short limit) const
 {
     short r = transUnder(x, limit);

@@ -50,3 +50,14 @@ namespace Zuruvove::config {
 // with buttons beyond it are not known to exist.
 inline constexpr unsigned kMaxButtonUsage = 255;
 } // namespace Zuruvove::config
+
+namespace Zuruvove::config {
+// The soloist's note table: entry 0 marks no note, so at most 34 notes.
+inline constexpr int kSoloNoteTable = 35;
+// Keys 0 to 4 are the fret buttons, key 5 the touch sensor's tap.
+inline constexpr int kSoloKeys = 6;
+// Notes one solo key may sound at once.
+inline constexpr int kNotesPerSoloKey = 4;
+// Warning lines the audio thread keeps for the control-side thread to print. Full drops.
+inline constexpr int kSoloReportRing = 16;
+} // namespace Zuruvove::config

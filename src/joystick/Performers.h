@@ -9,7 +9,7 @@
 // what other threads ask for.
 //
 // MakeStrummer and MakeSoloist are the performers of a front object that is not given
-// any: the strummer of Strummer.h, and a quiet soloist until the real one is built.
+// any: the strummer of Strummer.h and the soloist of Soloist.h.
 #include "base/Delegate.h"
 #include "joystick/ChordMap.h"
 #include "joystick/Picker.h"

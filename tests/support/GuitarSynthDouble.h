@@ -3,11 +3,17 @@
 // engine (the Joystick mode and its performers). It records every packet sent with
 // OnMidiEvent, every knob written, chord set, Joystick mode and hand position, answers
 // knob reads from what was written (0 otherwise), treats the keys it is told as stroke
-// keys, and keeps the chord listeners so a test can fire them.
+// keys, and keeps the chord listeners so a test can fire them. For the soloist it also
+// records controller effects, pedals, hammer-on reports, bend stops, pull-off stops and
+// note transpositions; its clock, latest note time, tremolo, active effects and top note
+// are set by the test; with a user voicing set, handleUserChord voices every chord with
+// it (highest first) and countBass12 reports bassPitch; Pitch2Fret places a pitch on
+// the preferred string of a standard-tuned guitar.
 //
 // Header-only; links nothing but the chord model. Recording grows vectors: call Reserve
 // before counting allocations on the audio thread.
 #include "chords/Kord.h"
+#include "guitar/ChordConstructor.h"
 #include "guitar/IGuitarSynth.h"
 
 #include <map>
@@ -26,6 +32,12 @@ public:
         chords.reserve(n);
         joystickModes.reserve(n);
         positions.reserve(n);
+        ctrlFx.reserve(n);
+        pedals.reserve(n);
+        hammerOnKeys.reserve(n);
+        bendOffs.reserve(n);
+        pullOffsDisabled.reserve(n);
+        noteTrans.reserve(n);
     }
     void Clear()
     {
@@ -34,6 +46,12 @@ public:
         chords.clear();
         joystickModes.clear();
         positions.clear();
+        ctrlFx.clear();
+        pedals.clear();
+        hammerOnKeys.clear();
+        bendOffs.clear();
+        pullOffsDisabled.clear();
+        noteTrans.clear();
     }
     void FireRecognised(const Kord& chord)
     {
@@ -68,29 +86,52 @@ public:
     }
     void AddZuruvoveChordListener(ChordListener listener) override { zuruvoveListeners.push_back(listener); }
     void RemoveZuruvoveChordListener(ChordListener) override { }
-    void Pitch2Fret(int, int& string, int& fret) const override { string = fret = 0; }
+    void Pitch2Fret(int pitch, int& string, int& fret) const override
+    {
+        static constexpr int kOpen[6] = {64, 59, 55, 50, 45, 40};
+        if (string < 0 || string > 5)
+            string = 0;
+        fret = pitch - kOpen[string];
+    }
     int Fret2PitchX(int, int&) const override { return 0; }
-    void DisableBendModul(int) override { }
+    void DisableBendModul(int key) override { bendOffs.push_back(key); }
     int64_t GetMsecTime() const override { return msecTime; }
     void GetStdChord(Kord& chord) const override { chord = stdChord; }
     bool IsStrokeKey(int key) const override { return strokeKeys.count(key) != 0; }
     void setPosition(int fret) override { positions.push_back(fret); }
-    int topNote() const override { return 83; }
+    int topNote() const override { return top; }
     int lowNote() const override { return 40; }
-    void setNoteTrans(int, int) override { }
-    void disablePullOff(int) override { }
+    void setNoteTrans(int key, int trans) override { noteTrans.emplace_back(key, trans); }
+    void disablePullOff(int key) override { pullOffsDisabled.push_back(key); }
     void sustPedalBlink() override { }
-    bool isTremolo() const override { return false; }
-    int64_t lastOnKeyTime() const override { return -1; }
-    bool isFxActive(int) const override { return false; }
-    void countBass12(short& a, short& b, short& c, const CChordConstructor*) const override { a = b = c = 0; }
-    void doCtrlFX(int, int) override { }
-    bool readSustPedalIdx(short, int) override { return false; }
+    bool isTremolo() const override { return tremolo; }
+    int64_t lastOnKeyTime() const override { return lastOnKey; }
+    bool isFxActive(int fx) const override { return activeFx.count(fx) != 0; }
+    void countBass12(short& a, short& b, short& c, const CChordConstructor*) const override
+    {
+        a = b = 0;
+        c = bassPitch;
+    }
+    void doCtrlFX(int slot, int value) override { ctrlFx.emplace_back(slot, value); }
+    bool readSustPedalIdx(short value, int slot) override
+    {
+        pedals.emplace_back(slot, value);
+        return false;
+    }
     void setJoystickMode(int mode) override { joystickModes.push_back(mode); }
-    void setJsHammerOnKeys(bool) override { }
+    void setJsHammerOnKeys(bool on) override { hammerOnKeys.push_back(on ? 1 : 0); }
     void setJsGliss(int) override { }
     void initCC(CChordConstructor*) const override { }
-    bool handleUserChord(CChordConstructor&, int, int, int, int, bool) const override { return false; }
+    bool handleUserChord(CChordConstructor& cc, int, int, int, int, bool) const override
+    {
+        if (userVoicing.empty())
+            return false;
+        cc.gVoicesLen = 0;
+        for (int p : userVoicing)
+            if (cc.gVoicesLen < CChordConstructor::kLen)
+                cc.gVoices[cc.gVoicesLen++].pitch = static_cast<int16_t>(p);
+        return true;
+    }
 
     std::vector<unsigned int> packets;
     std::vector<std::pair<int, int>> knobWrites;
@@ -103,6 +144,19 @@ public:
     std::set<int> strokeKeys;
     Kord stdChord;
     int64_t msecTime = 0;
+
+    std::vector<std::pair<int, int>> ctrlFx; // slot, value
+    std::vector<std::pair<int, int>> pedals; // slot, value
+    std::vector<int> hammerOnKeys;
+    std::vector<int> bendOffs;
+    std::vector<int> pullOffsDisabled;
+    std::vector<std::pair<int, int>> noteTrans;
+    std::vector<int> userVoicing;
+    std::set<int> activeFx;
+    int64_t lastOnKey = -1;
+    short bassPitch = 0;
+    bool tremolo = false;
+    int top = 83;
 };
 
 } // namespace kvtest
