@@ -3,6 +3,7 @@
 // SoloistEvents.cpp.
 #include "joystick/Soloist.h"
 
+#include "base/RealTime.h"
 #include "chords/Kord.h"
 #include "guitar/ChordTypes.h"
 #include "guitar/IGuitarSynth.h"
@@ -912,6 +913,9 @@ void Soloist::report(int key, int held, int note)
 
 void Soloist::WriteReports()
 {
+    // Never on the audio thread: the lines wait for the control side.
+    if (Zorvanta::IsAudioThread())
+        return;
     Report r;
     while (mReports.pop(r))
         std::fprintf(stderr, "!*!*! Unexpected PlayOn key:%d(%d) note:%d\n", r.key, r.held, r.note);

@@ -125,7 +125,9 @@ bool Soloist::hammerAllowed(int fret) const
         MelodyNote next;
         if (melodyMode() && melodyNote(mMelodyIndex + 1, next)) {
             const int64_t ahead = static_cast<int64_t>(next.position) - transportPos();
-            const bool soon = !mTransportPlaying || ahead <= sampleRate() / 4;
+            const bool playing = mTransportPlaying || (mTransport && mTransport->isPlaying());
+            // A quarter of a second at the rate in force.
+            const bool soon = !playing || ahead <= sampleRate() / 4;
             const uint32_t wanted = static_cast<uint32_t>(next.buttons) & 0x1F;
             if (soon && (wanted == 0 || ((wanted >> fret) & 1)))
                 return false;

@@ -45,6 +45,13 @@ inline std::vector<Pk> SoloPackets(const std::vector<unsigned>& packets, size_t 
     return out;
 }
 
+// The note table as it stands.
+inline std::vector<int> TableOf(const Soloist& s)
+{
+    const auto& t = s.noteTable();
+    return std::vector<int>(t.notes, t.notes + t.length);
+}
+
 inline Pk On(int channel, int note, int velocity) { return {0x30 + channel, note, velocity}; }
 inline Pk Off(int channel, int note) { return {0x20 + channel, note, 0}; }
 

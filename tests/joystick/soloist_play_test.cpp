@@ -337,3 +337,106 @@ TEST(SoloistParameters, EffectGroupWritesFollowTheTable)
         EXPECT_EQ(r.pars.GetPar(Slot(c.group, 1)), c.on >= 0 ? c.on : mark);
     }
 }
+
+TEST(SoloistMelody, ASongQuietensUnexpectedKeysAndItsLookAheadFollowsTheRateInForce)
+{
+    SoloMode m;
+    FakeTransport transport;
+    FakeScore song;
+    transport.playing = true;
+    // Green for 16 quarters from the start, then yellow 20000 samples in.
+    song.notes.push_back({0, 960 * 16, 1, 64, 90});
+    song.notes.push_back({20000, 960, 4, 68, 90});
+    m.mode->SetSong(&transport, &song);
+    m.mode->OnSongChanged();
+    m.SetPar(1, 6);
+    m.SetPar(58, 0);
+    PlayE(m);
+    EXPECT_EQ(m.soloist->GetNotesNum(), 2);
+    EXPECT_TRUE(m.soloist->IsMelodyOn());
+
+    m.Play({Btn(0, true), Btn(1, true), Dir(4)});
+    EXPECT_EQ(m.Take(), (std::vector<Pk> {On(4, 66, 60), On(3, 69, 40)})) << "red is not the melody's";
+    m.Do(Btn(1, false));
+
+    // Yellow, the next note's fret, hammers on only while that note is more than a quarter
+    // of a second away: at 44100 Hz it is, at 96000 Hz it is not.
+    m.synth.lastOnKey = m.synth.msecTime - 200;
+    m.Take();
+    m.Do(Btn(2, true));
+    EXPECT_EQ(m.soloist->hammerOnFrets(), 4u);
+    m.Do(Btn(2, false));
+    m.mode->SetSampleRate(96000);
+    m.Render(32);
+    m.Play({Dir(0), Dir(4)});
+    m.Do(Btn(2, true));
+    EXPECT_EQ(m.soloist->hammerOnFrets(), 0u);
+
+    // Ad libitum with the transport stopped, the shown position runs ahead of it, at
+    // most a quarter of a second.
+    transport.playing = false;
+    m.synth.msecTime += 1000;
+    EXPECT_EQ(m.soloist->GetSamplePos(), 96000u / 4);
+    m.mode->SetSong(nullptr, nullptr);
+}
+
+TEST(SoloistReports, TheWarningLineReachesStandardErrorThroughTheControlSideThread)
+{
+    SoloMode m;
+    PlayE(m);
+    testing::internal::CaptureStderr();
+    {
+        Zorvanta::AudioThreadScope audio;
+        m.soloist->PlayOn(1, 60, 70);
+        m.soloist->PlayOn(1, 61, 70);
+        m.soloist->WriteReports();
+    }
+    EXPECT_EQ(m.Take(), (std::vector<Pk> {On(3, 60, 70), Off(3, 60), On(3, 61, 70)}));
+    EXPECT_TRUE(m.soloist->HasReports()) << "not printed on the audio thread";
+    m.Render(32);
+    ASSERT_TRUE(m.mode->WaitForControlWork());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "!*!*! Unexpected PlayOn key:1(60) note:61\n");
+}
+
+TEST(SoloistBadInput, TableIndexesKeysTypesAndPositionsAreBounded)
+{
+    Rig r;
+    r.Set(1, 5);
+    r.Set(2, 1);
+    r.solo.setSChord(4, 0, -1, 1, true);
+    const std::vector<int> table = TableOf(r.solo);
+    const int changes = r.solo.chordChanges();
+    r.solo.setSChord(4, 71, -1, 1, true);
+    r.solo.setSChord(12, 0, -1, 1, true);
+    r.solo.setSChord(-1, 0, -1, 1, true);
+    r.solo.setSChord(4, -3, -1, 1, true);
+    EXPECT_EQ(TableOf(r.solo), table);
+    EXPECT_EQ(r.solo.chordChanges(), changes);
+
+    Kord frets;
+    frets.setFretKord(0, 2, 2, 1, 0, 0);
+    r.solo.SetChord(frets);
+    EXPECT_EQ(r.solo.chordChanges(), changes) << "fret chords build no table";
+    r.solo.SetChord(Kord(4, 0, -1, -5, 0, 0));
+    EXPECT_EQ(r.solo.position(), 1) << "the solo position, not the chord's";
+
+    EXPECT_EQ(r.solo.Note(0, 6), 0);
+    EXPECT_EQ(r.solo.Note(0, -1), 0);
+    EXPECT_EQ(r.solo.Note(1000, 4), 83);
+    EXPECT_EQ(r.solo.Note(-1000, 1), 40);
+    EXPECT_EQ(r.solo.FixScaleTranspose(-100, 2), 3 - (13 + 4));
+    EXPECT_EQ(r.solo.FixScaleTranspose(100, -1), 23 - 13 - 9);
+    EXPECT_EQ(r.solo.FindNote(83, 1, 4), 0);
+
+    r.Take();
+    r.solo.PlayOn(6, 60, 80);
+    r.solo.PlayOn(-1, 60, 80);
+    r.solo.PlayOn(0, 200, 80);
+    r.solo.PlayOff(9);
+    r.solo.PlayHammerOn(1, 80, 7, 2);
+    r.Do(Event::ButtonEvent(7, true));
+    r.Do(Event::Of(Event::kDirection, 9));
+    r.Do(Event::Of(Event::kTouch, 7));
+    r.Do(Event::Of(Event::kWhammy, -100));
+    EXPECT_TRUE(r.Take().empty());
+}

@@ -15,12 +15,6 @@ namespace {
 const std::vector<int> kETable = {0, 0, 40, 44, 47, 49, 52, 54, 56, 57, 59, 61, 64, 66, 68, 69, 71, 73, 76, 78,
     80, 81, 83};
 
-std::vector<int> TableOf(const Soloist& s)
-{
-    const auto& t = s.noteTable();
-    return std::vector<int>(t.notes, t.notes + t.length);
-}
-
 } // namespace
 
 TEST(SoloistNoteTable, TablesForChordsTonalitiesSubModesAndPositionsAreTheWorkedOutOnes)
