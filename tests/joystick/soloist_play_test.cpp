@@ -68,7 +68,7 @@ TEST(SoloistPlay, HammerOnsAndPullOffsPlayInsideTheWindowAndNotOutsideIt)
     PlayE(m);
     m.synth.knobs[25] = 50;
     m.synth.knobs[26] = 100; // hammer-ons more than 100 ms after the engine's last note
-    m.synth.lastOnKey = m.synth.msecTime - 200;
+    m.synth.lastOnKey = -1; // no spaced note yet: a time like any other
 
     m.Play({Btn(0, true), Dir(4)});
     m.Take();
@@ -100,12 +100,13 @@ TEST(SoloistPlay, HammerOnsAndPullOffsPlayInsideTheWindowAndNotOutsideIt)
     EXPECT_TRUE(m.Take().empty());
     EXPECT_EQ(m.soloist->hammerOnFrets(), 0u);
 
-    // No hammer-on without the strum bar or the back button held.
+    // No hammer-on without a sounding source.
     m.synth.knobs[229] = 0;
-    m.Play({Btn(3, false), Dir(0)});
+    m.Play({Btn(3, false), Btn(0, false), Dir(0), Dir(4)});
     m.Take();
     m.Do(Btn(3, true));
     EXPECT_TRUE(m.Take().empty());
+    EXPECT_EQ(m.soloist->hammerOnFrets(), 0u);
 }
 
 TEST(SoloistPlay, TappingStrikesEachPressedFretAndPullsOffToTheStruckOneBelow)
