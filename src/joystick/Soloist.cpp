@@ -5,6 +5,7 @@
 
 #include "base/RealTime.h"
 #include "chords/Kord.h"
+#include "guitar/ChordPitch.h"
 #include "guitar/ChordTypes.h"
 #include "guitar/IGuitarSynth.h"
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 
 namespace Zuruvove {
+
+using chordpitch::PitchClass;
 
 namespace {
 
@@ -26,22 +29,6 @@ constexpr int kFixedSteps[2][8] = {{0, 3, 4, 5, 5, 6, 7, 9}, {0, 3, 3, 5, 5, 6, 
 constexpr int kFixedTable = 10;
 // How far apart the chord tones below the voicing must lie.
 constexpr int kDownwardSpacing = 3;
-
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-int PitchClass(int p)
-{
-    return ((p % 12) + 12) % 12;
-}
-
-uint32_t Packet(int status, int d1, int d2)
-{
-    return static_cast<uint32_t>(status & 0xFF) | (static_cast<uint32_t>(d1 & 0xFF) << 8)
-        | (static_cast<uint32_t>(d2 & 0xFF) << 16);
-}
 
 // The chord type's tones as pitch classes above root.
 void ChordTones(int root, int type, bool* classes)
@@ -147,7 +134,7 @@ void Soloist::Init(IPickerLord* lord, Parameters* parameters, IGuitarSynth* synt
     Picker::Init(lord, parameters, synth);
     if (mSynth)
         mSynth->initCC(&mCC);
-    mSubMode = Clamp(par(2), 0, 7);
+    mSubMode = std::clamp(par(2), 0, 7);
     setTonality(mOutsideRoot, static_cast<TonalityTypeT>(mOutsideType));
     setSChord(0, 0, -1, 1, true);
 }
@@ -210,7 +197,7 @@ void Soloist::OnParChanged(ParId id, int value)
     case par::kOn:
     case par::kPlayMode:
     case 2:
-        mSubMode = Clamp(par(2), 0, 7);
+        mSubMode = std::clamp(par(2), 0, 7);
         if (soloing())
             SetDefaultPosition();
         else if (par(par::kOn) && mSynth)
@@ -245,7 +232,7 @@ void Soloist::AllNotesOff()
     for (int k = 0; k < kKeys; ++k) {
         KeyState& key = mKeys[k];
         for (int i = 0; i < kNotesPerKey && key.notes[i] >= 0; ++i)
-            send(Packet(0x20 + key.channel, key.notes[i], 0));
+            send(Message(0x20 + key.channel, key.notes[i], 0));
         key = KeyState();
     }
     mHeld = mStroked = mKept = mHammer = mSources = mSensorKeys = mLastStroke = mPrevStroke = 0;
@@ -270,7 +257,7 @@ void Soloist::setSChord(int root, int type, int bass, int position, bool rebuild
     if (type < 0 || type > kHighestChordType || root < 0 || root > 11)
         return;
     bass = bass < 0 ? -1 : PitchClass(bass);
-    position = Clamp(position, 0, 8);
+    position = std::clamp(position, 0, 8);
     const bool changed = root != mChord.root || type != mChord.type || bass != mChord.bass
         || position != mChord.position;
     if (changed) {
@@ -436,7 +423,7 @@ int Soloist::Note(int offset, int key, bool up) const
     if (key < 0 || key >= kKeys || mTable.length <= 0)
         return 0;
     const int last = mTable.length - 1;
-    const int i = Clamp(keyIndex(key) + offset, 0, last);
+    const int i = std::clamp(keyIndex(key) + offset, 0, last);
     const int16_t* t = mTable.notes;
     if (t[i])
         return t[i];
@@ -460,7 +447,7 @@ int Soloist::FindNote(int from, int direction, int key) const
     if (key < 0 || key >= kKeys || mTable.length <= 0 || direction == 0)
         return 0;
     const int step = direction > 0 ? 1 : -1;
-    for (int j = Clamp(keyIndex(key), 0, mTable.length - 1); j >= 0 && j < mTable.length; j += step) {
+    for (int j = std::clamp(keyIndex(key), 0, mTable.length - 1); j >= 0 && j < mTable.length; j += step) {
         const int p = mTable.notes[j];
         if (p && (step > 0 ? p > from : p < from))
             return p;
@@ -476,7 +463,7 @@ int Soloist::FixScaleTranspose(int offset, int key) const
     const int hi = mTable.length - 1;
     if (key >= 0 && key < kKeys) {
         const int at = keyIndex(key);
-        return Clamp(at + offset, lo, std::max(lo, hi)) - at;
+        return std::clamp(at + offset, lo, std::max(lo, hi)) - at;
     }
     if (mTable.base + offset < lo)
         offset = lo - mTable.base;
@@ -511,9 +498,9 @@ void Soloist::PlayOn(int key, int note, int velocity)
     if (k.notes[0] >= 0) {
         report(key, k.notes[0], note);
         for (int i = 0; i < kNotesPerKey && k.notes[i] >= 0; ++i)
-            send(Packet(0x20 + k.channel, k.notes[i], 0));
+            send(Message(0x20 + k.channel, k.notes[i], 0));
     }
-    send(Packet(0x30 + channel, note, Clamp(velocity, 1, 127)));
+    send(Message(0x30 + channel, note, std::clamp(velocity, 1, 127)));
     k.notes[0] = static_cast<int16_t>(note);
     for (int i = 1; i < kNotesPerKey; ++i)
         k.notes[i] = -1;
@@ -544,7 +531,7 @@ void Soloist::PlayOff(int key)
     mSensorKeys &= ~bit;
     mSources &= ~bit;
     for (int i = 0; i < kNotesPerKey && k.notes[i] >= 0; ++i) {
-        send(Packet(0x20 + k.channel, k.notes[i], 0));
+        send(Message(0x20 + k.channel, k.notes[i], 0));
         k.notes[i] = -1;
     }
     setHammerOnKeys(mHammer);
@@ -664,14 +651,14 @@ void Soloist::MovePos()
 {
     const int note = Note(CountDir() + mOffset, 3);
     if (mSynth && note > 0)
-        mSynth->setPosition(Clamp(note - 63, 0, 18));
+        mSynth->setPosition(std::clamp(note - 63, 0, 18));
 }
 
 void Soloist::moveHand(int positions)
 {
     if (mChord.root < 0)
         return;
-    const int p = Clamp(mChord.position + positions, 1, mSubMode == 0 ? 4 : 8);
+    const int p = std::clamp(mChord.position + positions, 1, mSubMode == 0 ? 4 : 8);
     if (p != mChord.position)
         setSChord(mChord.root, mChord.type, mChord.bass, p, true);
 }
@@ -701,14 +688,14 @@ void Soloist::sendMute(bool down)
     }
     endMute();
     mMuteKey = down ? 156 : 157;
-    send(Packet(0x30, mMuteKey, velocity(down ? 28 : 29)));
+    send(Message(0x30, mMuteKey, velocity(down ? 28 : 29)));
 }
 
 void Soloist::endMute()
 {
     if (mMuteKey < 0)
         return;
-    send(Packet(0x20, mMuteKey, 0));
+    send(Message(0x20, mMuteKey, 0));
     mMuteKey = -1;
 }
 
@@ -718,13 +705,13 @@ void Soloist::sendStrum(bool down)
         mSynth->SetChord(Kord(mChord.root, mChord.type, mChord.bass, mChord.position, 0, 0));
     endStrum();
     mStrumKey = down ? 158 : 159;
-    send(Packet(0x30, mStrumKey, velocity(down ? 21 : 22)));
+    send(Message(0x30, mStrumKey, velocity(down ? 21 : 22)));
 }
 
 void Soloist::endStrum()
 {
     if (mStrumKey >= 0)
-        send(Packet(0x20, mStrumKey, 0));
+        send(Message(0x20, mStrumKey, 0));
     mStrumKey = -1;
     mStrumByWhammy = false;
     mStrumByBack = false;
@@ -736,9 +723,9 @@ void Soloist::doWhammyPitch(int value)
     if (mode < 1 || mode > 4)
         return;
     const int range = mode == 1 || mode == 3 ? 1 : 2;
-    const int bend = (range * 4096 - 1) * Clamp(value, 0, 127) / 127;
-    const int wheel = Clamp(mode <= 2 ? 8192 + bend : 8192 - bend, 0, 16383);
-    send(Packet(0xE0, wheel & 0x7F, wheel >> 7));
+    const int bend = (range * 4096 - 1) * std::clamp(value, 0, 127) / 127;
+    const int wheel = std::clamp(mode <= 2 ? 8192 + bend : 8192 - bend, 0, 16383);
+    send(Message(0xE0, wheel & 0x7F, wheel >> 7));
 }
 
 // ---- the melody

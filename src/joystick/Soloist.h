@@ -223,6 +223,13 @@ private:
         int note = 0;
     };
 
+    // A short message for the engine: status in the low byte, then data 1 and data 2.
+    static constexpr uint32_t Message(int status, int d1, int d2)
+    {
+        return static_cast<uint32_t>(status & 0xFF) | (static_cast<uint32_t>(d1 & 0xFF) << 8)
+            | (static_cast<uint32_t>(d2 & 0xFF) << 16);
+    }
+
     int par(ParId id) const;
     void setPar(ParId id, int value);
     int knob(int id) const;

@@ -22,17 +22,6 @@ constexpr int kTiltDeadZone = 10;
 constexpr int kTypeKeepsHammerOns = 29;
 constexpr int kTypeNeedsTilt = 33;
 
-int Clamp(int v, int lo, int hi)
-{
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
-uint32_t Packet(int status, int d1, int d2)
-{
-    return static_cast<uint32_t>(status & 0xFF) | (static_cast<uint32_t>(d1 & 0xFF) << 8)
-        | (static_cast<uint32_t>(d2 & 0xFF) << 16);
-}
-
 int RoundEven(int offset)
 {
     return offset - offset % 2;
@@ -279,7 +268,7 @@ void Soloist::onBackButton(bool pressed)
     mBackHeld = pressed;
     updateTapping();
     const int velo = velocity(1);
-    const int plus = Clamp(velo + par(par::kWhammyVelocity), 1, 127);
+    const int plus = std::clamp(velo + par(par::kWhammyVelocity), 1, 127);
     if (!pressed) {
         setPar(84, 0);
         setPar(85, 0);
@@ -294,8 +283,8 @@ void Soloist::onBackButton(bool pressed)
         // The scrape.
         resetStarPower();
         setPar(87, 1);
-        send(Packet(0x20, 182, plus));
-        send(Packet(0x30, 182, plus));
+        send(Message(0x20, 182, plus));
+        send(Message(0x30, 182, plus));
         return;
     }
     const uint32_t held = mHeld & 0x1F;
@@ -330,7 +319,7 @@ void Soloist::onBackButton(bool pressed)
             endStrum();
             mStrumKey = kStrumKeys[mode - 1];
             mStrumByBack = true;
-            send(Packet(0x30, mStrumKey, velocity(kStrokes[mode - 1])));
+            send(Message(0x30, mStrumKey, velocity(kStrokes[mode - 1])));
             strummed = true;
         }
     }
@@ -398,7 +387,7 @@ void Soloist::onWhammy(int value)
     if (mode >= 1 && mode <= 4)
         doWhammyPitch(value);
     else if (mode == 5)
-        send(Packet(0xB0, 1, Clamp(value, 0, 127)));
+        send(Message(0xB0, 1, std::clamp(value, 0, 127)));
     else if (mode == 6 || mode == 7)
         switchGroup(0, value > 64 && groupEnabled(0));
     setPar(88, (mode >= 6 && mode <= 8) ? value > 64 : value > 0);
@@ -412,10 +401,10 @@ void Soloist::onTilt(int tilt)
         const int d = tilt - mStartTilt;
         if (d > kTiltDeadZone) {
             const int room = 117 - mStartTilt;
-            const int v = room > 0 ? Clamp(127 * (d - kTiltDeadZone) / room, 0, 127) : 127;
+            const int v = room > 0 ? std::clamp(127 * (d - kTiltDeadZone) / room, 0, 127) : 127;
             if (v != mModulation) {
                 mModulation = v;
-                send(Packet(0xB0, 1, v));
+                send(Message(0xB0, 1, v));
             }
         } else if (d < -kTiltDeadZone) {
             mStartTilt = tilt;
@@ -434,7 +423,7 @@ void Soloist::onTilt(int tilt)
 void Soloist::resetTiltModulation()
 {
     if (mModulation != 0)
-        send(Packet(0xB0, 1, 0));
+        send(Message(0xB0, 1, 0));
     mModulation = 0;
     mStartTilt = mState.native.tilt;
 }
