@@ -586,9 +586,8 @@ void Soloist::setHammerOnKeys(uint32_t keys)
 {
     if (keys == mHammerKeysSent)
         return;
-    const bool was = mHammerKeysSent != 0;
     mHammerKeysSent = keys;
-    if (mSynth && was != (keys != 0))
+    if (mSynth)
         mSynth->setJsHammerOnKeys(keys != 0);
 }
 

@@ -52,6 +52,14 @@ inline std::vector<int> TableOf(const Soloist& s)
     return std::vector<int>(t.notes, t.notes + t.length);
 }
 
+// The solo-path packets sent since `seen`, which moves past them.
+inline std::vector<Pk> TakeSolo(const kvtest::GuitarSynthDouble& synth, size_t& seen)
+{
+    auto out = SoloPackets(synth.packets, seen);
+    seen = synth.packets.size();
+    return out;
+}
+
 inline Pk On(int channel, int note, int velocity) { return {0x30 + channel, note, velocity}; }
 inline Pk Off(int channel, int note) { return {0x20 + channel, note, 0}; }
 
@@ -90,12 +98,7 @@ struct Rig {
     void Release(int b) { Do(Event::ButtonEvent(b, false)); }
     void Dir(int d) { Do(Event::Of(Event::kDirection, d)); }
     // Solo packets since the last call.
-    std::vector<Pk> Take()
-    {
-        auto out = SoloPackets(synth.packets, seen);
-        seen = synth.packets.size();
-        return out;
-    }
+    std::vector<Pk> Take() { return TakeSolo(synth, seen); }
 
     Zuruvove::Parameters pars;
     kvtest::GuitarSynthDouble synth;
@@ -187,12 +190,7 @@ struct SoloMode {
         Zorvanta::AudioThreadScope audio;
         mode->Render(frames);
     }
-    std::vector<Pk> Take()
-    {
-        auto out = SoloPackets(synth.packets, seen);
-        seen = synth.packets.size();
-        return out;
-    }
+    std::vector<Pk> Take() { return TakeSolo(synth, seen); }
 
     kvtest::GuitarSynthDouble synth;
     joykit::PerformerLog strumLog;

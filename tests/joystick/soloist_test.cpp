@@ -200,3 +200,23 @@ TEST(SoloistEdgeCases, TheListedEdgeCasesHold)
         c.run(r);
     }
 }
+
+TEST(SoloistAllNotesOff, EndsEveryNoteStillSoundingAndForgetsTheHeldAndHammerOnSets)
+{
+    Rig r;
+    r.Set(1, 5);
+    r.Set(2, 1);
+    r.Set(81, 4);
+    r.solo.setSChord(4, 0, -1, 1, true); // the hand-worked E major table
+    r.Do(Tilt(64));
+    r.Press(0);
+    r.Dir(4);
+    r.Press(1); // a hammer-on: the strum bar is held and the engine's last note long ago
+    ASSERT_EQ(r.solo.hammerOnFrets(), 2u);
+    r.Take();
+    r.solo.AllNotesOff();
+    EXPECT_EQ(r.Take(), (std::vector<Pk> {Off(4, 66), Off(3, 68)}));
+    EXPECT_EQ(r.solo.hammerOnFrets(), 0u);
+    EXPECT_EQ(r.solo.heldFrets(), 0u);
+    EXPECT_EQ(r.synth.hammerOnKeys.back(), 0);
+}
