@@ -73,9 +73,11 @@ TEST(SoloistAudioPath, BusySoloPlayingAllocatesNothingAndTakesNoBlockingLock)
     m.SetPar(Zuruvove::par::Slot(4, 1), 1);
     m.SetChord(Kord(4, 0, -1, 1, 0, 0));
 
+    // A bounded stream of changes, so that what the recording engine keeps stays within
+    // the room reserved for it.
     std::atomic<bool> stop {false};
     std::thread editor([&] {
-        for (int i = 0; !stop; ++i) {
+        for (int i = 0; !stop && i < 2000; ++i) {
             auto& p = m.mode->parameters();
             p.SetPar(2, i % 7);
             p.SetPar(54, i % 10);
@@ -108,6 +110,13 @@ TEST(SoloistAudioPath, BusySoloPlayingAllocatesNothingAndTakesNoBlockingLock)
     stop = true;
     editor.join();
     m.Render(256);
+    // The recording engine stayed within its room (else its growth is what was counted).
+    EXPECT_LE(m.synth.packets.size(), kRoom);
+    EXPECT_LE(m.synth.knobWrites.size(), kRoom);
+    EXPECT_LE(m.synth.positions.size(), kRoom);
+    EXPECT_LE(m.synth.chords.size(), kRoom);
+    EXPECT_LE(m.synth.joystickModes.size(), kRoom);
+    EXPECT_LE(m.strumLog.pars.size(), kRoom);
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(gAudioLocks.load(), 0u);
