@@ -34,17 +34,21 @@ TEST(JoystickAudioPath, ABusyPerformanceRendersWithoutAllocating)
     for (int i = 0; i < Zuruvove::config::kReactionRingSize + 50; ++i)
         m.mode->parameters().SetPar(43, i % 2);
 
+    // Bounded streams, so that what the recording engine keeps stays within the room
+    // reserved above however the threads are scheduled.
     std::atomic<bool> stop {false};
     std::thread device([&] {
-        for (int i = 0; !stop; ++i) {
+        for (int i = 0; !stop && i < 20000; ++i) {
             pad->Press(i % 7);
             pad->Put(Event::Of(Event::kTilt, 1 + i % 127));
             pad->Release(i % 7);
+            if (i % 8 == 0)
+                std::this_thread::yield();
         }
     });
     std::thread editor([&] {
         Zuruvove::ChordMap tab;
-        for (int i = 0; !stop; ++i) {
+        for (int i = 0; !stop && i < 2000; ++i) {
             tab[i % 32] = Kord(i % 12, 0, -1, 1, 0, 0);
             m.mode->SetCurrentChordMap(tab);
             m.mode->SetChord(Kord(i % 12, 0, -1, 1, 0, 0));
