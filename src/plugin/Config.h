@@ -69,4 +69,8 @@ inline constexpr unsigned long kContextHMidiOut = 111;
 inline constexpr int32_t kNrpnNone = 32767;
 inline constexpr int32_t kNrpnNull = 16383;
 
+// The view library, in the folder that holds the engine bundle; the one library both the
+// standalone program and hosts load the editor from.
+inline constexpr const char* kViewBundleName = "KavelinCarbonView.bundle";
+
 } // namespace plugin::config

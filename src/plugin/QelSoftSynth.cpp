@@ -6,6 +6,7 @@
 #include "base/LogFile.h"
 #include "base/Module.h"
 #include "guitar/GuitarKnobs.h"
+#include "plugin/EditorView.h"
 #include "plugin/PluginFiles.h"
 
 #include <algorithm>
@@ -140,6 +141,7 @@ QelSoftSynth::QelSoftSynth(plugin::SoftSynthParts parts)
         mParts.joystick = std::make_unique<NoJoystickMode>();
     if (!mParts.worker)
         mParts.worker = &plugin::WorkerLauncher::Process();
+    mView = mParts.view ? std::move(mParts.view) : std::make_unique<plugin::GuitarView>();
     mMonoBuffer.assign(static_cast<size_t>(mBlockSize), 0.0f);
     mMonoBuffer64.assign(static_cast<size_t>(mBlockSize), 0.0);
     QelSoftSynthApp::Ensure();
@@ -406,18 +408,21 @@ void QelSoftSynth::SetState(InputRandomAccessStream*) { }
 
 void QelSoftSynth::GetEditorSize(int& width, int& height)
 {
-    width = 0;
-    height = 0;
+    mView->GetSize(width, height);
 }
 
-bool QelSoftSynth::OpenEditor(void*)
+bool QelSoftSynth::OpenEditor(void* parent)
 {
-    return false;
+    // The editor fetches the chain's interfaces by name as soon as it is created.
+    mParts.midi->EnsurePluginsLoaded();
+    mView->Create(parent, static_cast<IZorvantaHost*>(this));
+    return true;
 }
 
 bool QelSoftSynth::CloseEditor()
 {
-    return false;
+    mView->Destroy();
+    return true;
 }
 
 // --- Host connection and interfaces -------------------------------------------------------

@@ -37,7 +37,7 @@
 // destroyed again and the creation record gets null faces.
 //
 // Seams filled later: the MIDI part (host transport, MIDI-effect chain), the Joystick mode,
-// the editor view, the state and song files, the host parameters and the interfaces by
+// the state and song files, the host parameters and the interfaces by
 // name beyond those answered here (SoftSynthParts.h).
 //
 // Thread roles are given per function.
@@ -118,9 +118,13 @@ public:
     void ProcessReplacing(float** outputs, int frames) override; // [audio]
     void GetState(OutputRandomAccessStream* stream) override; // [control]
     void SetState(InputRandomAccessStream* stream) override; // [control]
-    void GetEditorSize(int& width, int& height) override; // [control]
-    bool OpenEditor(void* parent) override; // [control]
-    bool CloseEditor() override; // [control]
+    // The editor (the view library's, through the GuitarView): its size, 0 x 0 without
+    // the library; opening it on the host's pane (after the MIDI-effect chain is made)
+    // creates nothing without the library and still answers true; closing releases the
+    // view object. [control], the host's user-interface thread.
+    void GetEditorSize(int& width, int& height) override;
+    bool OpenEditor(void* parent) override;
+    bool CloseEditor() override;
     const char* ProductName() override; // [any] "Kavelin"
     int ProductVersion() override; // [any] 4000
     uint32_t ProductID() override; // [any] 'ZvKn'

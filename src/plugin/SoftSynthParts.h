@@ -6,7 +6,8 @@
 //   * IMidiPart: the MIDI scheduler (the host transport, the MIDI-effect chain). Until it
 //     exists, host events go straight to the guitar engine.
 //   * IJoystickMode: the Joystick mode's front object.
-//   * IEditorView: the editor view the object opens for its host.
+//   * IEditorView: the editor view the object opens for its host (GuitarView, in
+//     plugin/EditorView.h, unless a test hands in another).
 //
 // Thread roles are given per function.
 #include "base/SoftSynth.h"
@@ -38,6 +39,8 @@ public:
     virtual void Reset() = 0;
     // [control]
     virtual void Resume() = 0;
+    // [control] Makes sure the MIDI-effect chain exists before an editor opens on it.
+    virtual void EnsurePluginsLoaded() { }
     // [control] Refused below 1 Hz by the soft-synth object before it gets here.
     virtual void SetSampleRate(float rate) = 0;
     // [audio] One block's scheduling, before the block renders.
@@ -61,6 +64,10 @@ public:
 class IEditorView {
 public:
     virtual ~IEditorView() = default;
+    // [control] The editor's size in pixels; 0 and 0 without an editor.
+    virtual void GetSize(int& width, int& height) = 0;
+    // [control] Opens the editor on the host's pane parent, connected through host.
+    virtual void Create(void* parent, IZorvantaHost* host) = 0;
     // [control] Closes the view if it is open.
     virtual void Destroy() = 0;
 };
@@ -94,6 +101,7 @@ struct SoftSynthParts {
     SamplerFactories samplers;
     std::unique_ptr<IMidiPart> midi; // inert when null
     std::unique_ptr<IJoystickMode> joystick; // inert when null
+    std::unique_ptr<IEditorView> view; // the view library's editor (GuitarView) when null
     WorkerLauncher* worker = nullptr; // the process's when null
 };
 
