@@ -8,7 +8,7 @@ namespace Zorvanta::platform {
 
 DeviceSet MakeDevices(const DeviceOptions& options, const DeviceContext& context)
 {
-    if (!options.renderMidi.empty())
+    if (!options.renderMidi.empty() || !options.renderWav.empty())
         return MakeFileDevices(options, context);
     if (options.tryJack) {
         DeviceSet jack = MakeJackDevices(options, context);

@@ -17,6 +17,7 @@
 // and LastError says what went wrong.
 #include "platform/devices/DeviceConfig.h"
 #include "platform/devices/DeviceLayout.h"
+#include "platform/devices/FileDevices.h"
 #include "platform/devices/MidiParser.h"
 
 #include <atomic>
@@ -158,9 +159,11 @@ struct DeviceContext {
 };
 
 struct DeviceOptions {
-    // The file device when set: the Standard MIDI File to play and the WAV to write.
+    // The file device when either is set: the Standard MIDI File to play and the WAV to
+    // write. Without a MIDI file the file device plays renderEvents.
     std::string renderMidi;
     std::string renderWav;
+    std::vector<TimedMidi> renderEvents;
     double fileSampleRate = config::kFileSampleRate;
     int fileBlockFrames = config::kFileBlockFrames;
     double fileTailSeconds = config::kFileTailSeconds;
@@ -175,7 +178,7 @@ struct DeviceSet {
     std::unique_ptr<MidiInput> input;
 };
 
-// The file device when options name one; else JACK when a server answers; else ALSA.
+// The file device when options name a file; else JACK when a server answers; else ALSA.
 DeviceSet MakeDevices(const DeviceOptions& options, const DeviceContext& context);
 // Each system alone. JACK gives an empty set when no server answers.
 DeviceSet MakeJackDevices(const DeviceOptions& options, const DeviceContext& context);

@@ -257,9 +257,13 @@ namespace {
 
 class FileMidiInput : public MidiInput {
 public:
-    explicit FileMidiInput(std::string path)
+    // Plays the file at path, or the given events when path is empty.
+    FileMidiInput(std::string path, std::vector<TimedMidi> events)
         : m_path(std::move(path))
+        , m_given(std::move(events))
     {
+        std::stable_sort(m_given.begin(), m_given.end(),
+            [](const TimedMidi& a, const TimedMidi& b) { return a.timeNs < b.timeNs; });
     }
 
     const char* System() const override { return "File"; }
@@ -269,7 +273,12 @@ public:
     int Open(const std::string&) override
     {
         m_next = 0;
-        m_loaded = ReadMidiFileEvents(m_path, m_events, m_error);
+        if (m_path.empty()) {
+            m_events = m_given;
+            m_loaded = true;
+        } else {
+            m_loaded = ReadMidiFileEvents(m_path, m_events, m_error);
+        }
         return m_loaded ? device_status::kOk : device_status::kNoSource;
     }
     void Close() override { m_loaded = false; }
@@ -295,6 +304,7 @@ public:
 
 private:
     std::string m_path;
+    std::vector<TimedMidi> m_given;
     std::vector<TimedMidi> m_events;
     size_t m_next = 0; // the render thread's once it runs
     bool m_loaded = false;
@@ -424,7 +434,7 @@ private:
 
 DeviceSet MakeFileDevices(const DeviceOptions& options, const DeviceContext& context)
 {
-    auto input = std::make_unique<FileMidiInput>(options.renderMidi);
+    auto input = std::make_unique<FileMidiInput>(options.renderMidi, options.renderEvents);
     DeviceSet set;
     set.output = std::make_unique<FileAudioOutput>(options, context, input.get());
     set.input = std::move(input);

@@ -1,6 +1,6 @@
 #pragma once
 // The file device's two halves, for headless runs and tests: the MIDI of a Standard MIDI
-// File, and a stereo WAV writer. MakeFileDevices (Devices.h) puts them behind the device
+// File (or of events handed in), and a stereo WAV writer. MakeFileDevices (Devices.h) puts them behind the device
 // interfaces: the output renders on a thread of its own, on a simulated clock that
 // advances only while the engine runs, as fast as the engine renders, until the last
 // MIDI message and a tail after it are written; then it posts Finished.

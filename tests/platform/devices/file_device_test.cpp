@@ -133,6 +133,34 @@ TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)
     EXPECT_EQ(engine.oversized.load(), 0);
 }
 
+TEST(FileDevice, WithoutAMidiFileTheGivenEventsPlayInTimeOrder)
+{
+    kvtest::TempDir dir;
+    FakeEngine engine;
+    AudioIO io;
+    DeviceOptions options;
+    options.renderWav = dir.file("given.wav");
+    options.fileTailSeconds = 0.1;
+    // Handed over out of order: the later note first.
+    options.renderEvents = {{500000000, {0x90, 64, 127}}, {100000000, {0x90, 60, 127}}};
+    io.SetDevices(MakeDevices(options, io.Context()));
+    io.SetEngine(&engine);
+    ASSERT_STREQ(io.Output()->System(), "File");
+    ASSERT_EQ(io.OpenMidiInput(""), 0);
+    ASSERT_EQ(io.OpenAudioOutput(""), 0);
+    ASSERT_TRUE(io.StartEngine());
+    DeviceNotice finished;
+    ASSERT_TRUE(WaitForFinished(io, finished));
+    io.StopEngine();
+    EXPECT_EQ(finished.value, std::llround(0.6 * 44100));
+    const auto events = engine.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].data1, 60);
+    EXPECT_NEAR(static_cast<double>(events[0].frame), 4410, 1);
+    EXPECT_EQ(events[1].data1, 64);
+    EXPECT_NEAR(static_cast<double>(events[1].frame), 22050, 1);
+}
+
 TEST(FileDevice, AMidiFileThatCannotBeReadFailsToOpenWithItsReason)
 {
     kvtest::TempDir dir;
