@@ -1,0 +1,160 @@
+// The program kavelin as a user runs it: offline renders through the file device, the
+// device listing and the command line's refusals.
+#include "ProgramRun.h"
+#include "SmfKit.h"
+#include "XdgFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A WAV file of 32-bit floats, read from the format alone.
+struct FloatWav {
+    bool ok = false;
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples; // interleaved
+
+    size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
+    float At(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)]; }
+    // The first frame from `from` whose left sample is not 0; Frames() when none is.
+    size_t FirstSound(size_t from = 0) const
+    {
+        for (size_t f = from; f < Frames(); ++f)
+            if (At(f, 0) != 0.0f)
+                return f;
+        return Frames();
+    }
+};
+
+FloatWav ReadFloatWav(const std::string& path)
+{
+    FloatWav w;
+    const std::string b = kvtest::ReadFileBytes(path);
+    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(uint8_t(b[at])) | static_cast<uint32_t>(uint8_t(b[at + 1])) << 8; };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return w;
+    bool isFloat = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = u32(at + 4);
+        if (at + 8 + size > b.size())
+            return w;
+        if (b.compare(at, 4, "fmt ") == 0) {
+            const uint32_t format = u16(at + 8);
+            isFloat = format == 3 || (format == 0xFFFE && size >= 40 && u16(at + 8 + 24) == 3);
+            w.channels = static_cast<int>(u16(at + 10));
+            w.rate = static_cast<int>(u32(at + 12));
+            if (u16(at + 22) != 32)
+                return w;
+        } else if (b.compare(at, 4, "data") == 0 && isFloat) {
+            w.samples.resize(size / 4);
+            std::memcpy(w.samples.data(), b.data() + at + 8, w.samples.size() * 4);
+            w.ok = w.channels > 0;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return w;
+}
+
+struct ProgramRig {
+    ProgramRig()
+    {
+        // No JACK server of anyone's is asked.
+        xdg.Set("JACK_DEFAULT_SERVER", "kavelin-none-" + std::to_string(getpid()));
+        xdg.Set("KAVELIN_FAKE_ENGINE_LOG", xdg.dir.file("engine.log"));
+        xdg.Set("KAVELIN_FAKE_ENGINE_MODE", "");
+    }
+    int Run(const std::vector<std::string>& args) { return kvtest::RunToEnd(KAVELIN_PROGRAM, args, &err, &out); }
+
+    kvtest::XdgFolders xdg;
+    std::string out, err;
+};
+
+TEST(KavelinProgram, ARenderPlaysTheMidiFileThroughTheEngineAtItsFramesAndAddsTheTail)
+{
+    ProgramRig rig;
+    // 480 ticks per quarter at 120 beats per minute: a note from 1.0 s to 1.5 s.
+    const std::string mid = rig.xdg.dir.file("note.mid");
+    kvtest::WriteFileBytes(mid,
+        smfkit::Header(0, 1, 480) + smfkit::Track().tempo(0, 500000).on(960, 0, 60, 127).off(480, 0, 60).end().chunk());
+    const std::string wav = rig.xdg.dir.file("out.wav");
+    ASSERT_EQ(rig.Run({"--render", mid, "--out", wav, "--engine", KAVELIN_FAKE_ENGINE_BUNDLE}), 0) << rig.err;
+    EXPECT_NE(rig.out.find("into " + wav), std::string::npos) << rig.out;
+
+    const FloatWav w = ReadFloatWav(wav);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_EQ(w.Frames(), static_cast<size_t>(44100 * 3.5)) << "the last message, then a tail of two seconds";
+    EXPECT_EQ(w.FirstSound(), 44100u) << "the note plays at its own frame";
+    EXPECT_EQ(w.At(44100, 1), 1.0f);
+    EXPECT_EQ(w.FirstSound(44100 + 22050), w.Frames()) << "and ends at its own";
+
+    // A render saves nothing, so the user's state stays as it was.
+    EXPECT_EQ(kvtest::ReadFileBytes(rig.xdg.dir.file("engine.log")).find("GetState"), std::string::npos);
+}
+
+TEST(KavelinProgram, TheBuiltInPhraseRendersThroughTheEngineAndTheDemoBankOfTheBuild)
+{
+    ProgramRig rig;
+    const std::string wav = rig.xdg.dir.file("demo.wav");
+    ASSERT_EQ(rig.Run({"--render", "--out", wav}), 0) << rig.err;
+    EXPECT_NE(rig.out.find("rendered the built-in phrase into " + wav), std::string::npos) << rig.out;
+    EXPECT_EQ(rig.err.find("no instrument"), std::string::npos) << "the engine inside Kavelin.app finds the demo bank\n"
+                                                                 << rig.err;
+    const FloatWav w = ReadFloatWav(wav);
+    ASSERT_TRUE(w.ok);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_GT(w.Frames(), 44100u * 12);
+    for (float x : w.samples)
+        ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f) << x;
+}
+
+TEST(KavelinProgram, WhatTheCommandLineRefusesEndsWithAReason)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    ProgramRig rig;
+    const std::string wav = rig.xdg.dir.file("x.wav");
+    const std::string damaged = rig.xdg.dir.file("damaged.mid");
+    kvtest::WriteFileBytes(damaged, smfkit::Header(0, 1, 480) + std::string("MTrk\x00\x00\x01\x00\x00\x90", 10));
+    const Case cases[] = {
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--render", "--list-devices", "--out", wav}, 2, "do not go together"},
+        {{"--out", wav}, 2, "--out goes with --render"},
+        {{"--render"}, 2, "--render needs --out"},
+        {{"--engine"}, 2, "--engine needs a path"},
+        {{"--render", rig.xdg.dir.file("absent.mid"), "--out", wav}, 1, "Kavelin Error: Can't connect to MIDI input"},
+        {{"--render", damaged, "--out", wav}, 1, "Kavelin Error: Can't connect to MIDI input"},
+        {{"--render", "--out", rig.xdg.dir.file("no/such/folder/x.wav"), "--engine", KAVELIN_FAKE_ENGINE_BUNDLE}, 1,
+            "Kavelin Error: Can't connect to Audio output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(rig.Run(c.args), c.status);
+        EXPECT_NE(rig.err.find(c.says), std::string::npos) << rig.err;
+    }
+    EXPECT_EQ(rig.Run({"--help"}), 0);
+    EXPECT_NE(rig.out.find("--render"), std::string::npos);
+}
+
+TEST(KavelinProgram, TheDeviceListingNamesWhatAudioOutAndMidiInTake)
+{
+    ProgramRig rig;
+    ASSERT_EQ(rig.Run({"--list-devices"}), 0) << rig.err;
+    EXPECT_NE(rig.out.find("Audio outputs for \"AudioOut\" (ALSA):\n"), std::string::npos) << rig.out;
+    EXPECT_NE(rig.out.find("MIDI sources for \"MidiIn\" (ALSA):\n"), std::string::npos) << rig.out;
+}
+
+} // namespace
