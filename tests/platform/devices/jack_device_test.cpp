@@ -2,16 +2,13 @@
 // test under a name of its own, and a JACK client of the test's own that plays MIDI into
 // "midi_in" and records "out_1" and "out_2".
 #include "DeviceKit.h"
+#include "JackServer.h"
 
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,75 +19,9 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace devkit;
 
 namespace {
-
-class JackServer {
-public:
-    JackServer()
-    {
-#ifndef KAVELIN_JACKD
-        why = "jackd is not installed";
-#else
-        name = "kavelin-test-" + std::to_string(getpid());
-        // A long client timeout: on a loaded machine (sanitizer trees, parallel tests) a
-        // late cycle must not get our clients thrown out.
-        std::vector<std::string> args = {"jackd", "--no-realtime", "-t", "10000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid, KAVELIN_JACKD, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            pid = -1;
-            why = "jackd could not be started";
-            return;
-        }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            jack_status_t status {};
-            if (jack_client_t* probe = jack_client_open("probe", JackOptions(JackNoStartServer | JackServerName), &status, name.c_str())) {
-                jack_client_close(probe);
-                return;
-            }
-            if (waitpid(pid, nullptr, WNOHANG) == pid) {
-                pid = -1;
-                why = "jackd exited at start";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        why = "jackd did not answer";
-#endif
-    }
-
-    ~JackServer()
-    {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    bool Up() const { return why.empty(); }
-
-    std::string name;
-    std::string why;
-    pid_t pid = -1;
-};
 
 // The test's own client: records what reaches its two inputs and sends one note-on at a
 // chosen frame of the next cycle.
@@ -170,7 +101,7 @@ private:
 
 TEST(JackDevice, PlaysMidiAtItsFrameIntoTheOutputsAndFollowsTheServer)
 {
-    JackServer server;
+    kvtest::JackServer server;
     if (!server.Up())
         GTEST_SKIP() << server.why;
     setenv("JACK_DEFAULT_SERVER", server.name.c_str(), 1);

@@ -1,0 +1,325 @@
+// The program kavelin on a JACK server of the test's own (jackd with its dummy backend):
+// a JACK client of the test's plays into "midi_in" and records "out_1" and "out_2"; the
+// server changes its buffer size under the running program; SIGTERM and SIGINT end it the
+// normal way, with its state and tempo saved, and the next start restores them.
+#include "FixtureBank.h"
+#include "JackServer.h"
+#include "ProgramRun.h"
+#include "ToneBank.h"
+#include "XdgFolders.h"
+
+#include "platform/PreferenceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Zorvanta::platform::PreferenceFile;
+using Zorvanta::platform::PreferenceScope;
+using Zorvanta::platform::PreferenceValue;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int seconds = 15)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The test's client "kvtest": its MIDI output "midi_out" sends the messages handed to Send
+// in the next cycle, each at its frame; its inputs "in_l" and "in_r" record.
+class Player {
+public:
+    static constexpr size_t kRecordFrames = 48000 * 20;
+    struct Message {
+        int frame;
+        uint8_t bytes[3];
+    };
+
+    explicit Player(const std::string& server)
+    {
+        jack_status_t status {};
+        client = jack_client_open("kvtest", JackOptions(JackNoStartServer | JackServerName), &status, server.c_str());
+        if (!client)
+            return;
+        in[0] = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        in[1] = jack_port_register(client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        midi = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(client, &Player::Process, this);
+        jack_activate(client);
+    }
+    ~Player()
+    {
+        if (client)
+            jack_client_close(client);
+    }
+
+    // The recorded frame at which the cycle that carried them began, once sent; -1 when
+    // they did not go out in time.
+    int64_t Send(const std::vector<Message>& messages)
+    {
+        if (!WaitFor([&] { return pending.load() == 0; }))
+            return -1;
+        const size_t n = std::min(messages.size(), queue.size());
+        std::copy(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(n), queue.begin());
+        sentAt.store(-1);
+        pending.store(static_cast<int>(n));
+        if (!WaitFor([&] { return pending.load() == 0; }))
+            return -1;
+        return sentAt.load();
+    }
+    bool Connect(const char* from, const char* to)
+    {
+        return WaitFor([&] {
+            const int rc = jack_connect(client, from, to);
+            return rc == 0 || rc == EEXIST;
+        });
+    }
+    // Whether the ports are connected, whoever owns them.
+    bool Connected(const char* port, const char* other) const
+    {
+        const char** ports = jack_port_get_all_connections(client, jack_port_by_name(client, port));
+        bool found = false;
+        for (int i = 0; ports && ports[i]; ++i)
+            found = found || std::string(ports[i]) == other;
+        jack_free(ports);
+        return found;
+    }
+
+    int64_t Recorded() const { return static_cast<int64_t>(recorded.load()); }
+    // The first recorded frame in [from, to) whose left sample is not 0, or -1.
+    int64_t FirstSound(int64_t from, int64_t to) const
+    {
+        for (int64_t i = std::max<int64_t>(from, 0); i < std::min(to, Recorded()); ++i)
+            if (left[static_cast<size_t>(i)] != 0.0f)
+                return i;
+        return -1;
+    }
+    float Peak(int64_t from, int64_t to) const
+    {
+        float peak = 0.0f;
+        for (int64_t i = std::max<int64_t>(from, 0); i < std::min(to, Recorded()); ++i)
+            peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
+        return peak;
+    }
+
+    jack_client_t* client = nullptr;
+
+private:
+    static int Process(jack_nframes_t frames, void* self)
+    {
+        auto* me = static_cast<Player*>(self);
+        const size_t at = me->recorded.load();
+        void* buffer = jack_port_get_buffer(me->midi, frames);
+        jack_midi_clear_buffer(buffer);
+        if (const int n = me->pending.load()) {
+            for (int i = 0; i < n; ++i) {
+                const Message& m = me->queue[static_cast<size_t>(i)];
+                const auto frame = static_cast<jack_nframes_t>(std::clamp(m.frame, 0, static_cast<int>(frames) - 1));
+                jack_midi_event_write(buffer, frame, m.bytes, 3);
+            }
+            me->sentAt.store(static_cast<int64_t>(at));
+            me->pending.store(0);
+        }
+        if (at + frames <= kRecordFrames) {
+            const auto* l = static_cast<const float*>(jack_port_get_buffer(me->in[0], frames));
+            const auto* r = static_cast<const float*>(jack_port_get_buffer(me->in[1], frames));
+            std::copy(l, l + frames, me->left.begin() + static_cast<std::ptrdiff_t>(at));
+            std::copy(r, r + frames, me->right.begin() + static_cast<std::ptrdiff_t>(at));
+            me->recorded.store(at + frames);
+        }
+        return 0;
+    }
+
+    jack_port_t* in[2] = {};
+    jack_port_t* midi = nullptr;
+    std::array<Message, 64> queue {};
+    std::atomic<int> pending {0};
+    std::atomic<int64_t> sentAt {-1};
+    std::vector<float> left = std::vector<float>(kRecordFrames), right = std::vector<float>(kRecordFrames);
+    std::atomic<size_t> recorded {0};
+};
+
+Player::Message Note(int frame, int status, int key, int velocity)
+{
+    return {frame, {static_cast<uint8_t>(status), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)}};
+}
+
+std::string TempoBytes(double tempo)
+{
+    return std::string(reinterpret_cast<const char*>(&tempo), sizeof tempo);
+}
+
+PreferenceValue AppPref(const char* key)
+{
+    PreferenceFile file;
+    file.Open("com.zorvanta.Kavelin", PreferenceScope::kCurrentUser);
+    return file.Get({key});
+}
+
+void SetAppPref(const char* key, const PreferenceValue& value)
+{
+    PreferenceFile file;
+    ASSERT_TRUE(file.Open("com.zorvanta.Kavelin", PreferenceScope::kCurrentUser));
+    ASSERT_TRUE(file.Set({key}, &value));
+}
+
+// A server, the test's client, temporary XDG folders and the program's settings: its MIDI
+// from the test's client, and a tempo of 97.
+struct JackRig {
+    JackRig()
+    {
+        xdg.Set("JACK_DEFAULT_SERVER", server.name);
+        xdg.Set("KAVELIN_FAKE_ENGINE_LOG", log);
+        xdg.Set("KAVELIN_FAKE_ENGINE_MODE", "");
+        SetAppPref("MidiIn", PreferenceValue::Text("kvtest:midi_out"));
+        SetAppPref("Tempo", PreferenceValue::Bytes(TempoBytes(97.0)));
+    }
+
+    // Starts the program and waits until its outputs reach the test's client, its MIDI
+    // input is connected and it plays; false (with why in failure) when it does not get
+    // there.
+    bool Launch(const std::vector<std::string>& args)
+    {
+        run = std::make_unique<kvtest::ProgramRun>(KAVELIN_PROGRAM, args);
+        if (!run->Started() || !player.Connect("Kavelin:out_1", "kvtest:in_l")
+            || !player.Connect("Kavelin:out_2", "kvtest:in_r")) {
+            failure = "the program's outputs did not appear\n" + run->Err();
+            return false;
+        }
+        if (!WaitFor([&] { return player.Connected("Kavelin:midi_in", "kvtest:midi_out"); })) {
+            failure = "the MIDI input was not connected\n" + run->Err();
+            return false;
+        }
+        // Until start-up is done MIDI is dropped, as it is while the engine is stopped.
+        if (!WaitFor([&] { return run->Err().find("Kavelin: playing") != std::string::npos; })) {
+            failure = "start-up did not end\n" + run->Err();
+            return false;
+        }
+        return true;
+    }
+    // Ends the program with signal; its exit code.
+    int End(int signal)
+    {
+        run->Signal(signal);
+        return run->Wait(30);
+    }
+
+    kvtest::JackServer server;
+    kvtest::XdgFolders xdg;
+    std::string log = xdg.dir.file("engine.log");
+    Player player {server.name};
+    std::unique_ptr<kvtest::ProgramRun> run;
+    std::string failure;
+};
+
+TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigterm)
+{
+    JackRig rig;
+    if (!rig.server.Up())
+        GTEST_SKIP() << rig.server.why;
+    ASSERT_NE(rig.player.client, nullptr);
+    rig.xdg.Set("KAVELIN_FAKE_ENGINE_STATE", "state of the first run");
+    ASSERT_TRUE(rig.Launch({"--engine", KAVELIN_FAKE_ENGINE_BUNDLE, "--connect"})) << rig.failure;
+    EXPECT_TRUE(rig.player.Connected("Kavelin:out_1", "system:playback_1"));
+    EXPECT_TRUE(rig.player.Connected("Kavelin:out_2", "system:playback_2"));
+
+    // Silence until the note, which sounds from its own frame of the cycle.
+    const int64_t sent = rig.player.Send({Note(100, 0x90, 60, 127)});
+    ASSERT_GE(sent, 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(sent, sent + 48000) >= 0; })) << rig.run->Err();
+    const int64_t first = rig.player.FirstSound(sent, sent + 48000);
+    EXPECT_EQ(first % 256, 100);
+    EXPECT_EQ(rig.player.Peak(sent - 4800, first), 0.0f);
+
+    // The server's buffer shrinks under the running program, which plays on at the new size.
+    ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
+    ASSERT_TRUE(WaitFor([&] { return jack_get_buffer_size(rig.player.client) == 128; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int64_t off = rig.player.Send({Note(0, 0x80, 60, 0)});
+    ASSERT_GE(off, 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 4800 && rig.player.Peak(rig.player.Recorded() - 256, rig.player.Recorded()) == 0.0f; }));
+    const int64_t again = rig.player.Send({Note(50, 0x90, 62, 127)});
+    ASSERT_GE(again, 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(again, again + 48000) >= 0; })) << rig.run->Err();
+    EXPECT_EQ(rig.player.FirstSound(again, again + 48000) % 128, 50) << rig.run->Err();
+    EXPECT_TRUE(rig.run->Running());
+
+    // SIGTERM: the normal quit, the state and tempo saved.
+    EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
+    EXPECT_EQ(AppPref("State").data, "state of the first run");
+    EXPECT_EQ(AppPref("Tempo").data, TempoBytes(97.0));
+
+    // The next start restores that state before it resumes; SIGINT quits the same way.
+    std::filesystem::remove(rig.log);
+    rig.xdg.Set("KAVELIN_FAKE_ENGINE_STATE", "state of the second run");
+    ASSERT_TRUE(rig.Launch({"--engine", KAVELIN_FAKE_ENGINE_BUNDLE})) << rig.failure;
+    EXPECT_EQ(rig.End(SIGINT), 0) << rig.run->Err();
+    const std::string calls = kvtest::ReadFileBytes(rig.log);
+    const size_t restored = calls.find("SetState state of the first run\n");
+    ASSERT_NE(restored, std::string::npos) << calls;
+    EXPECT_LT(restored, calls.find("Resume 48000 128")) << calls;
+    EXPECT_EQ(AppPref("State").data, "state of the second run");
+}
+
+TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
+{
+    JackRig rig;
+    if (!rig.server.Up())
+        GTEST_SKIP() << rig.server.why;
+    ASSERT_NE(rig.player.client, nullptr);
+    // The test bank, in a bank folder the user's bank list names.
+    const std::string banks = rig.xdg.dir.file("banks") + "/";
+    std::filesystem::create_directories(banks);
+    kvtest::WriteFileBytes(banks + "Kavel4_0AC44.zvn", kvtest::WriteBank(kvtest::BankWithWave(kvtest::SineWave(220.0, 96000))));
+    const std::string product = rig.xdg.userData() + "/Zorvanta/Kavelin/";
+    std::filesystem::create_directories(product);
+    kvtest::WriteFileBytes(product + "zvsmple.ini", "[AdditionalBankPaths]\n" + banks + "\n");
+    ASSERT_TRUE(rig.Launch({})) << rig.failure;
+
+    // Chord keys held by the left hand, then stroke keys.
+    std::vector<Player::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
+    const int64_t held = rig.player.Send(chord);
+    ASSERT_GE(held, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int64_t stroke = rig.player.Send({Note(10, 0x90, 79, 110)});
+    ASSERT_GE(stroke, 0);
+    EXPECT_EQ(rig.player.Peak(held - 4800, stroke), 0.0f) << "silence before the stroke";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The stroke's sound is not asked for here: the guitar engine does not yet turn
+    // stroke keys into notes.
+
+    ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
+    const int64_t before = rig.player.Recorded();
+    EXPECT_TRUE(WaitFor([&] { return rig.player.Recorded() > before + 48000; })) << "the server runs on";
+    rig.player.Send({Note(0, 0x80, 79, 0), Note(1, 0x90, 81, 100)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rig.run->Running()) << rig.run->Err();
+    EXPECT_TRUE(jack_port_by_name(rig.player.client, "Kavelin:out_1")) << "the program plays on after the change";
+
+    EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
+    EXPECT_EQ(AppPref("State").type, PreferenceValue::kBytes);
+    EXPECT_EQ(AppPref("Tempo").data, TempoBytes(97.0));
+    // And it starts again over what it saved.
+    ASSERT_TRUE(rig.Launch({})) << rig.failure;
+    EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
+}
+
+} // namespace
