@@ -2,67 +2,18 @@
 // device listing and the command line's refusals.
 #include "ProgramRun.h"
 #include "SmfKit.h"
+#include "WavKit.h"
 #include "XdgFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-// A WAV file of 32-bit floats, read from the format alone.
-struct FloatWav {
-    bool ok = false;
-    int channels = 0;
-    int rate = 0;
-    std::vector<float> samples; // interleaved
-
-    size_t Frames() const { return channels ? samples.size() / static_cast<size_t>(channels) : 0; }
-    float At(size_t frame, int channel) const { return samples[frame * static_cast<size_t>(channels) + static_cast<size_t>(channel)]; }
-    // The first frame from `from` whose left sample is not 0; Frames() when none is.
-    size_t FirstSound(size_t from = 0) const
-    {
-        for (size_t f = from; f < Frames(); ++f)
-            if (At(f, 0) != 0.0f)
-                return f;
-        return Frames();
-    }
-};
-
-FloatWav ReadFloatWav(const std::string& path)
-{
-    FloatWav w;
-    const std::string b = kvtest::ReadFileBytes(path);
-    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(uint8_t(b[at])) | static_cast<uint32_t>(uint8_t(b[at + 1])) << 8; };
-    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        return w;
-    bool isFloat = false;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const uint32_t size = u32(at + 4);
-        if (at + 8 + size > b.size())
-            return w;
-        if (b.compare(at, 4, "fmt ") == 0) {
-            const uint32_t format = u16(at + 8);
-            isFloat = format == 3 || (format == 0xFFFE && size >= 40 && u16(at + 8 + 24) == 3);
-            w.channels = static_cast<int>(u16(at + 10));
-            w.rate = static_cast<int>(u32(at + 12));
-            if (u16(at + 22) != 32)
-                return w;
-        } else if (b.compare(at, 4, "data") == 0 && isFloat) {
-            w.samples.resize(size / 4);
-            std::memcpy(w.samples.data(), b.data() + at + 8, w.samples.size() * 4);
-            w.ok = w.channels > 0;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return w;
-}
 
 struct ProgramRig {
     ProgramRig()
@@ -89,8 +40,8 @@ TEST(KavelinProgram, ARenderPlaysTheMidiFileThroughTheEngineAtItsFramesAndAddsTh
     ASSERT_EQ(rig.Run({"--render", mid, "--out", wav, "--engine", KAVELIN_FAKE_ENGINE_BUNDLE}), 0) << rig.err;
     EXPECT_NE(rig.out.find("into " + wav), std::string::npos) << rig.out;
 
-    const FloatWav w = ReadFloatWav(wav);
-    ASSERT_TRUE(w.ok);
+    kvtest::FloatWav w;
+    ASSERT_TRUE(kvtest::ReadFloatWav(wav, w));
     EXPECT_EQ(w.channels, 2);
     EXPECT_EQ(w.rate, 44100);
     EXPECT_EQ(w.Frames(), static_cast<size_t>(44100 * 3.5)) << "the last message, then a tail of two seconds";
@@ -110,8 +61,8 @@ TEST(KavelinProgram, TheBuiltInPhraseRendersThroughTheEngineAndTheDemoBankOfTheB
     EXPECT_NE(rig.out.find("rendered the built-in phrase into " + wav), std::string::npos) << rig.out;
     EXPECT_EQ(rig.err.find("no instrument"), std::string::npos) << "the engine inside Kavelin.app finds the demo bank\n"
                                                                  << rig.err;
-    const FloatWav w = ReadFloatWav(wav);
-    ASSERT_TRUE(w.ok);
+    kvtest::FloatWav w;
+    ASSERT_TRUE(kvtest::ReadFloatWav(wav, w));
     EXPECT_EQ(w.channels, 2);
     EXPECT_GT(w.Frames(), 44100u * 12);
     for (float x : w.samples)

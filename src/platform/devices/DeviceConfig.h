@@ -29,6 +29,8 @@ inline constexpr int kFileBlockFrames = 512;
 inline constexpr double kFileSampleRate = 44100.0;
 inline constexpr double kFileTailSeconds = 2.0;
 inline constexpr int kFileWriteFrames = 16384;
+// The latest a MIDI file's message may play; a file reaching further is refused.
+inline constexpr double kMaxMidiFileSeconds = 24 * 3600.0;
 
 // How often the ALSA MIDI input looks for sources that came or went.
 inline constexpr int kSourcePollMs = 1000;

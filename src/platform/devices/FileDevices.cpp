@@ -136,6 +136,14 @@ bool ReadMidiFileEvents(const std::string& path, std::vector<TimedMidi>& events,
             ++nextTempo;
         }
         const double ns = anchorNs + static_cast<double>(m.tick - anchorTick) * nsPerTick;
+        // A damaged delta or tempo must not have a render run for days or write a file
+        // that fills the disk.
+        if (!(ns <= config::kMaxMidiFileSeconds * 1e9)) {
+            events.clear();
+            error = path + ": its events reach beyond " + std::to_string(static_cast<int>(config::kMaxMidiFileSeconds / 3600))
+                + " hours";
+            return false;
+        }
         events.push_back({static_cast<uint64_t>(ns + 0.5), m.message});
     }
     return true;

@@ -22,7 +22,8 @@ struct TimedMidi {
 // Every channel message of every track, at its time on the file's tempo map (tempo
 // changes of any track count; files timed in SMPTE frames are read too), in time order
 // (messages of one time keep their track order). False, with why, for a file that cannot
-// be read, is no Standard MIDI File or has a damaged track.
+// be read, is no Standard MIDI File, has a damaged track or plays a message later than
+// config::kMaxMidiFileSeconds.
 bool ReadMidiFileEvents(const std::string& path, std::vector<TimedMidi>& events, std::string& error);
 
 // A WAV file of 32-bit float samples, interleaved channels. The sizes in its header are

@@ -3,6 +3,7 @@
 #include "platform/devices/FileDevices.h"
 
 #include "SmfKit.h"
+#include "WavKit.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -60,36 +61,16 @@ TEST(MidiFileEvents, SayWhyAFileCannotBePlayed)
     kvtest::WriteFileBytes(dir.file("bad.mid"), smfkit::Header(0, 1, 96) + Track().raw(0, {60, 100}).end().chunk());
     EXPECT_FALSE(ReadMidiFileEvents(dir.file("bad.mid"), events, error));
     EXPECT_NE(error.find("track 1 is damaged"), std::string::npos);
+
+    // The longest delta at the slowest tempo and one tick per quarter: some 4.5e9 hours,
+    // which a render would otherwise go on writing.
+    kvtest::WriteFileBytes(dir.file("far.mid"),
+        smfkit::Header(0, 1, 1) + Track().tempo(0, 0xFFFFFF).on(0x0FFFFFFF, 0, 60, 100).end().chunk());
+    EXPECT_FALSE(ReadMidiFileEvents(dir.file("far.mid"), events, error));
+    EXPECT_NE(error.find("beyond 24 hours"), std::string::npos) << error;
+    EXPECT_TRUE(events.empty());
 }
 
-struct Wav {
-    int format = 0, channels = 0, rate = 0, bits = 0;
-    uint32_t factFrames = 0;
-    std::vector<float> samples;
-};
-
-uint32_t U32(const std::string& b, size_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.data() + at, 4);
-    return v;
-}
-
-bool ReadWav(const std::string& path, Wav& w)
-{
-    const std::string b = kvtest::ReadFileBytes(path);
-    if (b.size() < 58 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 8, "WAVEfmt ") != 0 || b.compare(38, 4, "fact") != 0
-        || b.compare(50, 4, "data") != 0 || U32(b, 4) != b.size() - 8 || U32(b, 54) != b.size() - 58)
-        return false;
-    w.format = static_cast<uint8_t>(b[20]);
-    w.channels = static_cast<uint8_t>(b[22]);
-    w.rate = static_cast<int>(U32(b, 24));
-    w.bits = static_cast<uint8_t>(b[34]);
-    w.factFrames = U32(b, 46);
-    w.samples.resize((b.size() - 58) / 4);
-    std::memcpy(w.samples.data(), b.data() + 58, w.samples.size() * 4);
-    return true;
-}
 
 TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)
 {
@@ -112,8 +93,8 @@ TEST(FileDevice, RendersTheMidiFileOfflineIntoAStereoWavWithATail)
     EXPECT_EQ(finished.value, frames);
     EXPECT_EQ(std::string(finished.text), dir.file("out.wav"));
 
-    Wav wav;
-    ASSERT_TRUE(ReadWav(dir.file("out.wav"), wav));
+    kvtest::FloatWav wav;
+    ASSERT_TRUE(kvtest::ReadFloatWav(dir.file("out.wav"), wav));
     EXPECT_EQ(wav.format, 3); // IEEE float
     EXPECT_EQ(wav.channels, 2);
     EXPECT_EQ(wav.rate, 44100);
