@@ -303,8 +303,8 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     ASSERT_GE(stroke, 0);
     EXPECT_EQ(rig.player.Peak(held - 4800, stroke), 0.0f) << "silence before the stroke";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The stroke's sound is not asked for here: the guitar engine does not yet turn
-    // stroke keys into notes.
+    // The stroke's sound is not asked for here: the plug-in's audio block does not yet
+    // run the guitar engine's clock, so the stroke plays nothing.
 
     ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
     const int64_t before = rig.player.Recorded();
