@@ -7,6 +7,7 @@
 // KAVELIN_JACK_BENCH_SECONDS sets the length of the performance (60 by default).
 #include "JackServer.h"
 #include "ProgramRun.h"
+#include "WaitFor.h"
 #include "XdgFolders.h"
 
 #include "platform/PreferenceFile.h"
@@ -19,7 +20,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -117,17 +117,6 @@ private:
     int64_t m_frame = 0;
 };
 
-bool WaitFor(const std::function<bool()>& done, int seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 void KavelinOnJackUnderADensePerformance(benchmark::State& state)
 {
     const char* length = std::getenv("KAVELIN_JACK_BENCH_SECONDS");
@@ -152,7 +141,7 @@ void KavelinOnJackUnderADensePerformance(benchmark::State& state)
             return;
         }
         kvtest::ProgramRun kavelin(KAVELIN_PROGRAM, {"--stats", "--connect"});
-        if (!WaitFor([&] { return kavelin.Err().find("Kavelin: playing") != std::string::npos; }, 30)) {
+        if (!kvtest::WaitFor([&] { return kavelin.Err().find("Kavelin: playing") != std::string::npos; }, 30)) {
             state.SkipWithError(("kavelin did not start: " + kavelin.Err()).c_str());
             return;
         }

@@ -68,3 +68,15 @@ function(kavelin_bundle_layout target bundle name)
     COMMAND ${CMAKE_COMMAND} -E copy ${_manifest} ${bundle}/Contents/Info.json
     VERBATIM)
 endfunction()
+
+# kavelin_use_jack_server(<target>)
+# For a test or benchmark that starts a JACK server of its own (tests/support/JackServer.h):
+# links libjack and defines KAVELIN_JACKD as the jackd found, if any.
+function(kavelin_use_jack_server target)
+  find_program(KAVELIN_JACKD jackd)
+  if(KAVELIN_JACKD)
+    target_compile_definitions(${target} PRIVATE KAVELIN_JACKD="${KAVELIN_JACKD}")
+  endif()
+  pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
+  target_link_libraries(${target} PRIVATE PkgConfig::JACK)
+endfunction()

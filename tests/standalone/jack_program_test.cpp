@@ -3,6 +3,7 @@
 // server changes its buffer size under the running program; SIGTERM and SIGINT end it the
 // normal way, with its state and tempo saved, and the next start restores them.
 #include "FixtureBank.h"
+#include "JackPlayer.h"
 #include "JackServer.h"
 #include "ProgramRun.h"
 #include "ToneBank.h"
@@ -13,15 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <jack/jack.h>
-#include <jack/midiport.h>
 
-#include <algorithm>
-#include <array>
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,134 +27,12 @@ using Zorvanta::platform::PreferenceValue;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int seconds = 15)
+using kvtest::JackPlayer;
+using kvtest::WaitFor;
+
+JackPlayer::Message Note(int frame, int status, int key, int velocity)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// The test's client "kvtest": its MIDI output "midi_out" sends the messages handed to Send
-// in the next cycle, each at its frame; its inputs "in_l" and "in_r" record.
-class Player {
-public:
-    static constexpr size_t kRecordFrames = 48000 * 20;
-    struct Message {
-        int frame;
-        uint8_t bytes[3];
-    };
-
-    explicit Player(const std::string& server)
-    {
-        jack_status_t status {};
-        client = jack_client_open("kvtest", JackOptions(JackNoStartServer | JackServerName), &status, server.c_str());
-        if (!client)
-            return;
-        in[0] = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        in[1] = jack_port_register(client, "in_r", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        midi = jack_port_register(client, "midi_out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        jack_set_process_callback(client, &Player::Process, this);
-        jack_activate(client);
-    }
-    ~Player()
-    {
-        if (client)
-            jack_client_close(client);
-    }
-
-    // The recorded frame at which the cycle that carried them began, once sent; -1 when
-    // they did not go out in time.
-    int64_t Send(const std::vector<Message>& messages)
-    {
-        if (!WaitFor([&] { return pending.load() == 0; }))
-            return -1;
-        const size_t n = std::min(messages.size(), queue.size());
-        std::copy(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(n), queue.begin());
-        sentAt.store(-1);
-        pending.store(static_cast<int>(n));
-        if (!WaitFor([&] { return pending.load() == 0; }))
-            return -1;
-        return sentAt.load();
-    }
-    bool Connect(const char* from, const char* to)
-    {
-        return WaitFor([&] {
-            const int rc = jack_connect(client, from, to);
-            return rc == 0 || rc == EEXIST;
-        });
-    }
-    // Whether the ports are connected, whoever owns them.
-    bool Connected(const char* port, const char* other) const
-    {
-        const char** ports = jack_port_get_all_connections(client, jack_port_by_name(client, port));
-        bool found = false;
-        for (int i = 0; ports && ports[i]; ++i)
-            found = found || std::string(ports[i]) == other;
-        jack_free(ports);
-        return found;
-    }
-
-    int64_t Recorded() const { return static_cast<int64_t>(recorded.load()); }
-    // The first recorded frame in [from, to) whose left sample is not 0, or -1.
-    int64_t FirstSound(int64_t from, int64_t to) const
-    {
-        for (int64_t i = std::max<int64_t>(from, 0); i < std::min(to, Recorded()); ++i)
-            if (left[static_cast<size_t>(i)] != 0.0f)
-                return i;
-        return -1;
-    }
-    float Peak(int64_t from, int64_t to) const
-    {
-        float peak = 0.0f;
-        for (int64_t i = std::max<int64_t>(from, 0); i < std::min(to, Recorded()); ++i)
-            peak = std::max({peak, std::fabs(left[static_cast<size_t>(i)]), std::fabs(right[static_cast<size_t>(i)])});
-        return peak;
-    }
-
-    jack_client_t* client = nullptr;
-
-private:
-    static int Process(jack_nframes_t frames, void* self)
-    {
-        auto* me = static_cast<Player*>(self);
-        const size_t at = me->recorded.load();
-        void* buffer = jack_port_get_buffer(me->midi, frames);
-        jack_midi_clear_buffer(buffer);
-        if (const int n = me->pending.load()) {
-            for (int i = 0; i < n; ++i) {
-                const Message& m = me->queue[static_cast<size_t>(i)];
-                const auto frame = static_cast<jack_nframes_t>(std::clamp(m.frame, 0, static_cast<int>(frames) - 1));
-                jack_midi_event_write(buffer, frame, m.bytes, 3);
-            }
-            me->sentAt.store(static_cast<int64_t>(at));
-            me->pending.store(0);
-        }
-        if (at + frames <= kRecordFrames) {
-            const auto* l = static_cast<const float*>(jack_port_get_buffer(me->in[0], frames));
-            const auto* r = static_cast<const float*>(jack_port_get_buffer(me->in[1], frames));
-            std::copy(l, l + frames, me->left.begin() + static_cast<std::ptrdiff_t>(at));
-            std::copy(r, r + frames, me->right.begin() + static_cast<std::ptrdiff_t>(at));
-            me->recorded.store(at + frames);
-        }
-        return 0;
-    }
-
-    jack_port_t* in[2] = {};
-    jack_port_t* midi = nullptr;
-    std::array<Message, 64> queue {};
-    std::atomic<int> pending {0};
-    std::atomic<int64_t> sentAt {-1};
-    std::vector<float> left = std::vector<float>(kRecordFrames), right = std::vector<float>(kRecordFrames);
-    std::atomic<size_t> recorded {0};
-};
-
-Player::Message Note(int frame, int status, int key, int velocity)
-{
-    return {frame, {static_cast<uint8_t>(status), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)}};
+    return JackPlayer::Note(frame, status, key, velocity);
 }
 
 std::string TempoBytes(double tempo)
@@ -225,7 +98,7 @@ struct JackRig {
     kvtest::JackServer server;
     kvtest::XdgFolders xdg;
     std::string log = xdg.dir.file("engine.log");
-    Player player {server.name};
+    JackPlayer player {server.name};
     std::unique_ptr<kvtest::ProgramRun> run;
     std::string failure;
 };
@@ -295,7 +168,7 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     ASSERT_TRUE(rig.Launch({})) << rig.failure;
 
     // Chord keys held by the left hand, then stroke keys.
-    std::vector<Player::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
+    std::vector<JackPlayer::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
     const int64_t held = rig.player.Send(chord);
     ASSERT_GE(held, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -8,6 +8,8 @@
 //
 // Its sound shows where MIDI played: while a note is held both outputs carry its velocity
 // / 127 from the note-on's frame, and 0 otherwise.
+#include "LogLine.h"
+
 #include "base/Export.h"
 #include "base/SoftSynth.h"
 #include "base/Stream.h"
@@ -26,17 +28,10 @@ namespace {
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Line(const char* format, ...)
 {
-    const char* path = std::getenv("KAVELIN_FAKE_ENGINE_LOG");
-    if (!path || !*path)
-        return;
-    if (FILE* f = std::fopen(path, "a")) {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(f, format, args);
-        va_end(args);
-        std::fputc('\n', f);
-        std::fclose(f);
-    }
+    va_list args;
+    va_start(args, format);
+    kvtest::AppendLogLine("KAVELIN_FAKE_ENGINE_LOG", format, args);
+    va_end(args);
 }
 
 bool Mode(const char* mode)

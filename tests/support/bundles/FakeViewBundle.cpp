@@ -3,6 +3,8 @@
 // (FakeViewLog.h).
 #include "FakeViewLog.h"
 
+#include "LogLine.h"
+
 #include "base/Export.h"
 #include "editor/ZVGuitarView.h"
 #include "hostview/WVRootPane.h"
@@ -19,17 +21,10 @@ FakeViewRecord gRecord;
 void Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Line(const char* format, ...)
 {
-    const char* path = std::getenv("KAVELIN_FAKE_VIEW_LOG");
-    if (!path || !*path)
-        return;
-    if (FILE* f = std::fopen(path, "a")) {
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(f, format, args);
-        va_end(args);
-        std::fputc('\n', f);
-        std::fclose(f);
-    }
+    va_list args;
+    va_start(args, format);
+    kvtest::AppendLogLine("KAVELIN_FAKE_VIEW_LOG", format, args);
+    va_end(args);
 }
 
 class FakeView final : public ZVGuitarView {
