@@ -98,6 +98,18 @@ Zorvanta::Pane* RootPaneProxy::PanePtr()
 
 // --- GuitarView --------------------------------------------------------------------------
 
+namespace {
+
+// The parent is a pane of the host's window; its own vtable takes its subpanes down, so
+// no toolkit code is linked for this. The type check of the undefined-behaviour sanitizer
+// would need the toolkit's type information, which lives in the view library only.
+__attribute__((no_sanitize("vptr"))) void DestroyParentPane(void* parent)
+{
+    static_cast<Zorvanta::Pane*>(parent)->Destroy();
+}
+
+} // namespace
+
 GuitarView::GuitarView(ZvCreateGuitarViewFn factory)
     : mFactory(factory)
 {
@@ -133,10 +145,8 @@ void GuitarView::Destroy()
 {
     if (mCreated) {
         mView->Destroy();
-        // The parent is a pane of the host's window; its own vtable takes its subpanes
-        // down, so no toolkit code is linked for this.
         if (mParent)
-            static_cast<Zorvanta::Pane*>(mParent)->Destroy();
+            DestroyParentPane(mParent);
         mCreated = false;
     }
     mParent = nullptr;
