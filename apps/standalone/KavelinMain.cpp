@@ -184,7 +184,7 @@ int main(int argc, char** argv)
             loop.Quit();
     });
     if (!line.render)
-        std::fprintf(stderr, "Kavelin: playing; SIGINT or SIGTERM quits\n");
+        std::fprintf(stderr, "Kavelin: %s; SIGINT or SIGTERM quits\n", app.AudioAvailable() ? "playing" : "running without audio");
     loop.Run();
 
     const platform::AudioStats stats = app.Audio().Stats();
