@@ -119,6 +119,11 @@ void CQBEngine::SetKnobIfChanged(long id, long value)
         gKnobs->p(id, value, true, true);
 }
 
+void CQBEngine::showValue(long id, long value)
+{
+    SetKnobIfChanged(id, value);
+}
+
 void CQBEngine::Reset()
 {
     ++gResetRequests;

@@ -235,7 +235,7 @@ public:
     bool IsMainEngine() const { return mMainEngine; }
     // Every sounding voice released and sent at once.
     void FullStop();
-    // The pedal of a slot; slot indexes 15 apart share a pedal bit.
+    // The pedal of a slot (its hold bit, slotPedalBit).
     bool readSustPedalIdx(short value, int idx);
     bool IsWahWahCtrl(int controller) const;
     int GetTranspose() const;
@@ -503,32 +503,62 @@ public:
     virtual bool anyHeldChordKeyDown() const;
 
     // --- QBEngineEffects.cpp --------------------------------------------------------
+    // Effects are off, or on with three parameters and a source: 1..37 controller slot
+    // s + 1, 38 the effect's own knob. Controller slots: 0 the sustain pedal, 1 and 2 the
+    // velocity switches, 3..36 key switches, 36 also the modulation wheel.
     bool isFxActive(int fx) const;
     int fxParameter(int fx, int i) const { return mFx[fx].par[i]; }
+    int fxSource(int fx) const { return fx >= 0 && fx < guitar::config::kEffects ? mFx[fx].source : 0; }
     // Whether controller-effect slot s is switched on (its switch-on time is set).
     bool isSlotOn(int slot) const;
+    // Switches effect fx on (source non-zero) with its parameters, or off, with the
+    // actions some effects take at that moment.
+    void doFX(int fx, int source, int p1, int p2, int p3);
+    // Effect fx from its own knob, else from the slot switched on last that holds it.
+    void updateFx(int fx);
+    void updateAllFx();
     // [seam] Drives controller-effect slot s with a controller or key value; true when
-    // it switched its effect on.
+    // the slot is on afterwards.
     virtual bool doCtrlFX(int slot, int value);
-    // [seam] Ends (value 0) the effect fx a velocity slot (1 or 2) started.
-    virtual void doCtrlFX_(int slot, int fx, int value);
+    // Switches slot s, bound to effect fx, on (value non-zero) or off; true when on.
+    bool doCtrlFX_(int slot, int fx, int value);
+    // Switches a slot off when it is on, letting its pedal hold go.
+    void resetCtrlFx(int slot);
+    // The pedal bit of a controller slot's hold: the sustain pedal's for slots 0..2;
+    // for key switches 1 << (slot mod 15), except that the one that would be the sustain
+    // pedal's bit has a bit of its own (so ending a key-switch hold never lets a held
+    // pedal go).
+    static int slotPedalBit(int slot);
+    static int keySwitchPedalBit(int index);
     // [seam] The sustain pedal from one of its sources (bit flags); true when it took it.
     virtual bool readSustPedal(short value, int bits);
     // [seam] The pedals, bender, modulation, aftertouch and right-hand effect keys the
     // input pipeline hands their messages to. readVolumePedal and adjustOptVoicesSust2
     // answer true when they took the message (it is then not passed on).
     virtual void readBender(int value, int channel);
-    virtual void readModul(int value, int channel, bool fromEffect);
+    virtual void readModul(int value, int channel, bool noSlot);
     virtual void readAtch(const MXMidiPkt& pkt);
     virtual bool readVolumePedal(const MXMidiPkt& pkt);
     virtual bool adjustOptVoicesSust2();
-    virtual void readEffect(int effect, int value);
+    virtual bool readEffect(int effect, int value);
+    // Channel pressure by the aftertouch mode (knob 675).
+    void readPressure(int pressure);
+    // The alternate-voice flags from the first pedal's state.
+    bool adjustOptVoicesSust(int state);
     // [seam] Sends the personal bend of note entry `note` of a key.
     virtual void sendPersonalBend(int key, int note, bool force);
     // [seam] May move a resonance to a neighbouring string (variant 0..5); true when it did.
     virtual bool humanize_resonance(int& variant, int probability, int index, long displayKnob);
     void sustPedalBlink();
     void DisableBendModul(int key);
+    void doDisableBendModul(int key);
+    // The sustainer (CC 87) unless a stroke was played within knob 279 ms.
+    void doSforcando(int value);
+    // The bend through one bender function (knobs 637, 638) and its sending: to every
+    // channel, or per string in play modes 1 and 9.
+    void _readBender(int value, int channel, int mode, bool down);
+    void sendRealBend(int bend, int channel, bool mono);
+    void resetBender();
     // [seam] Whether switch effect fx is held by a pedal or key switch.
     virtual bool isSwitchHeld(int fx) const;
     // [seam] Whether the sustain rules hold a key's press or release back for now.
@@ -538,10 +568,25 @@ public:
     // [seam] Bend on key: ended for a key (-1 any), and one step of each timer step.
     virtual void stopBendOnKey(int key);
     virtual void stepBendOnKey();
-    // [seam] The humanised offsets of a new press (aftertouch and modulation).
+    // [seam] The humanised pick-position offset (CC 96) of a new press.
     virtual void sendAddOffset(bool force);
     // [seam] The reset a Reset() requested, carried out by the timer.
     virtual void doReset();
+    // [control] Before a preset's knobs change: every controller neutral, held chords let
+    // go. After: the stored controller values applied again, the stroke state reset and
+    // every effect evaluated again.
+    void willChangePreset();
+    void doChangePreset();
+    // What knob reactions left for the audio thread to send (timer step).
+    void serveKnobOutput();
+    // The pedal's holding state: which notes it holds (1 yes, 0 no, -1 the next key
+    // decides), for inspection.
+    int pedalHoldsChords() const { return mPedalChord; }
+    int pedalHoldsSolo() const { return mPedalSolo; }
+    int pedalSources() const { return mPedalSources; }
+    bool altVoice1() const { return mAltVoice1; }
+    int wheelGlissando() const { return mWheelGliss; }
+    int harmonicsMode() const { return mHarmonicsMode; }
 
     // --- QBEngineFretboard.cpp ------------------------------------------------------
     void Pitch2Fret(int pitch, int& string, int& fret) const;
@@ -592,6 +637,9 @@ public:
     virtual void doKeyGlissando(int key, int position);
     virtual void enqueueKeyGliss(int key, int position, int stepTime);
     virtual void doGlissando();
+    // A triggered glissando of steps semitones (direction 1 up, else down) over totalTime
+    // ms from the key's starting offset; a velocity above 0 restrikes at that velocity.
+    void setupKeyGlissTrig(int key, int direction, int velocity, int steps, int totalTime);
 
     // --- QBEngineHumanize.cpp ------------------------------------------------------------
     // [seam] The humanisers: each may change its value and answers true when it did; the
@@ -608,6 +656,11 @@ public:
     virtual void sendPickPosition(bool muted, int velocity);
     virtual int countStrumTime();
     virtual void serveMIDISetup();
+    // A pick position of range either side of the base.
+    bool humanize_pick(int& pick, long probability, long range, long displayKnob);
+    // The first and second melody channel (0..15; the second -1 when there is none).
+    int getMelodyCh1() const;
+    int getMelodyCh2() const;
 
     // --- QBEngineStrokeKeys.cpp -----------------------------------------------------
     // [seam] A stroke key: the forced string (> 0 a string note, < 0 a string the key
@@ -775,6 +828,8 @@ private:
     long Knob(long id) const;
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
+    // A value the engine only shows (the humanisers' last offsets).
+    void showValue(long id, long value);
     void LoadDefaultChordMap();
 
     // --- Owner and settings; set by Init -----------------------------------------------
@@ -871,6 +926,8 @@ private:
         int offset = 0;
         int64_t start = 0;
         int64_t end = 0;
+        bool active = false; // a bend on key runs (key a)
+        int64_t lastStep = 0;
     } mBendOnKey;
     int64_t mVeloHumanize = 0;
     int64_t mVeloHumanizeTick = -1;
@@ -934,6 +991,42 @@ private:
     CtrlSlotT mSlots[guitar::config::kCtrlSlots];
     bool mSlotChanged[guitar::config::kCtrlSlots] = {};
     bool mChangeMode = false; // a mode-toggle slot switched the play mode
+    int mToggleReturnMode = 0; // the play mode the mode toggle returns to
+    int mHarmonicsFx = 0; // the effect that set the harmonics mode; 0 none
+    int mPickMemory = 999; // knob 303 before effect 31 moved it; 999 none
+    // The sustain pedal's holding state (1 holds, 0 not, -1 the next key decides).
+    int16_t mPedalChord = 0;
+    int16_t mPedalSolo = 0;
+    int mPedalHeld = 0;
+    bool mPedalBlink = false; // cleared by the timer's next pass
+    bool mSforzandoPedal = false;
+    int64_t mPedalChanges = 0;
+    int64_t mLastSforzando = -1;
+    // The effect switches: the effect each holds (0 none), all switches down, and per
+    // switch effect the switches that hold it.
+    static constexpr int kSwitchEffects = 16;
+    int mSwitchFx[5] = {};
+    int mSwitchMask = 0;
+    int mFxSwitchMask[kSwitchEffects] = {};
+    bool mStrokeSwitch = false; // set by the stroke keys; a toggle's release needs it
+    // The bender and the bends sent.
+    int mLastBender = 0;
+    int mLastSentBend = 0;
+    bool mMonoBend = false;
+    bool mAtchArmed = false; // the aftertouch trigger is armed
+    int16_t mLastModulation = 0;
+    int mLastAddOffset = 0;
+    bool mOneStringSolo = false;
+    bool mQuiet = false; // while set nothing leaves the engine (Init)
+    bool mSustainerRatePending = false; // knob 281 changed: CC 86 at the next timer step
+    static constexpr int kAllPedalBits = 0x7FFFF;
+    int chordHeldKeys() const;
+    bool isMelodyPlay() const;
+    void switchPlayMode(int mode);
+    void releaseShiftedKeySwitches();
+    void clearShownChordType();
+    void sendPitchWheel(int bend, bool mono);
+    void writePacket_Controller(int channel, int controller, int value, unsigned long stamp);
     // isFxPrepared's cache: -1 still to be computed.
     mutable int8_t gFxPrepared[guitar::config::kEffects];
     mutable bool mFxPreparedStale = true;
@@ -1100,6 +1193,7 @@ private:
     int mVolumePedal = 0;
     int mVolumeRange = 0;
     int mWheelGliss = 0;
+    int mWheelGlissTarget = 0; // 1 either hand, -1 the left, -2 the right; 0 none
     int mWheelGlissApplied = 0;
     struct FretboardRingT {
         MXMidiPkt pkt[100];

@@ -26,9 +26,9 @@ void CQBEngine::FullStop()
 
 bool CQBEngine::readSustPedalIdx(short value, int idx)
 {
-    // Pedal sources are bit flags: slot indexes 15 apart share a bit.
-    const int bit = ((idx % 15) + 15) % 15;
-    return readSustPedal(value, 1 << bit);
+    // Pedal sources are bit flags: slot indexes 15 apart share a bit, but none shares the
+    // sustain pedal's.
+    return readSustPedal(value, keySwitchPedalBit(idx));
 }
 
 bool CQBEngine::IsWahWahCtrl(int controller) const

@@ -43,3 +43,18 @@ void CQBEngine::serveMIDISetup()
 {
     // Not built yet: the melody channels keep the sampler's set-up.
 }
+
+bool CQBEngine::humanize_pick(int&, long, long, long)
+{
+    return false;
+}
+
+int CQBEngine::getMelodyCh1() const
+{
+    return 0;
+}
+
+int CQBEngine::getMelodyCh2() const
+{
+    return -1;
+}

@@ -490,7 +490,7 @@ void CQBEngine::readNote(MXMidiPkt& pkt, int forcedString, bool stringNote, bool
             if (keepPlaying == 0 || (keepPlaying == 1 && (t == 18 || t == 20)))
                 zone = 15;
             if (KnobOn(gk::SlotKnob(i, gk::kSlotHold)) && t != 1) {
-                readSustPedal(started ? 127 : 0, 1 << (i % 15));
+                readSustPedal(started ? 127 : 0, slotPedalBit(i));
                 countPedal(started);
             }
         }

@@ -145,6 +145,8 @@ void CQBEngine::meter(MidiMeterT* meters, const MXMidiPkt& pkt)
 
 void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
 {
+    if (mQuiet)
+        return;
     if (High(pkt.mStatus) <= 0xE0 && pkt.mStatus >= 0x80)
         meter(gmidiout, pkt);
     if (gHost)
@@ -732,6 +734,8 @@ void CQBEngine::initBendOnKey(
     mBendOnKey.target = semitones * 8191;
     mBendOnKey.offset = offsetSemitones * 8191;
     mBendOnKey.current = 0;
+    mBendOnKey.active = true;
+    mBendOnKey.lastStep = now;
     sendBendOnKey(semitones * 8191, false);
 }
 

@@ -39,3 +39,7 @@ void CQBEngine::enqueueKeyGliss(int, int, int)
 void CQBEngine::doGlissando()
 {
 }
+
+void CQBEngine::setupKeyGlissTrig(int, int, int, int, int)
+{
+}

@@ -121,6 +121,8 @@ void CQBEngine::_readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int 
         return;
     }
 
+    // Key-on. 1: every stroke arms the aftertouch trigger again.
+    mAtchArmed = true;
     // Key-on. 3: the chord this stroke plays, when it comes from outside or from the solo
     // keys (chord keys are voiced by doKey).
     const bool pending = mExtChanges > 0;

@@ -70,6 +70,7 @@ void CQBEngine::OnTimer()
         mSetupSent = true;
         mSetupRequested = false;
     }
+    serveKnobOutput();
     setFlags();
     if (gResetRequests != 0) {
         doReset();
@@ -156,6 +157,7 @@ void CQBEngine::OnTimer()
         if (t >= now)
             break;
     }
+    mPedalBlink = false;
 
     // 7: the release sweep.
     if ((!mSustainDown || mSweepRequested) && mReleasedVoices > 0) {

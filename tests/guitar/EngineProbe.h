@@ -20,6 +20,8 @@ public:
     {
         Init(&rig.effect.knobs, &rig.engine);
         SetEventListener(&displays);
+        calls.clear(); // what Init itself calls
+
     }
 
     struct Displays : IPlaybackEventListener {
@@ -119,7 +121,11 @@ public:
         Log("readVolumePedal", {p.mData2});
         return volumePedalTakes;
     }
-    void readEffect(int effect, int value) override { Log("readEffect", {effect, value}); }
+    bool readEffect(int effect, int value) override
+    {
+        Log("readEffect", {effect, value});
+        return true;
+    }
     void sendPersonalBend(int key, int note, bool force) override
     {
         Log("sendPersonalBend", {key, note, force});

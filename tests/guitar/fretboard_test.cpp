@@ -28,7 +28,8 @@ std::vector<std::pair<long, long>> LayoutKnobs(int layout)
     case 4:
         return {{318, 2}, {246, 1}, {1302, 1}, {1303, 1}};
     case 5:
-        return {{318, 2}, {248, 1}, {1302, 1}, {1303, 1}};
+        // The bass-8 switch holds only in the solo modes.
+        return {{318, 2}, {364, 1}, {248, 1}, {1302, 1}, {1303, 1}};
     case 6:
         return {{318, 2}, {249, 1}, {1302, 1}, {1303, 1}};
     case 7:

@@ -26,7 +26,7 @@ TEST(GuitarAudioPath, ABusyPerformanceThroughTheAdapterAllocatesNothing)
     heard.chords.reserve(4096);
     heard.onAudioThread.reserve(4096);
     rig.engine.AddZuruvoveChordListener(heard.Listener());
-    rig.context.Reserve(4096);
+    rig.context.Reserve(1 << 18); // every bend goes out on sixteen channels
 
     kvtest::ResetAudioThreadAllocations();
     {
