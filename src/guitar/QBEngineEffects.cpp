@@ -392,7 +392,7 @@ bool CQBEngine::readSustPedal(short value, int bits)
     if (adjustOptVoicesSust(state))
         handled = true;
     mSforzandoPedal = state != 0 && sforzandoPedal;
-    if (KnobOn(311) == false && state == 0 && PlayMode() != kModeChords)
+    if (!KnobOn(311) && state == 0 && PlayMode() != kModeChords)
         for (int k = 0; k <= 22; ++k)
             strokeKeyUp(k, true);
     return handled;
@@ -733,7 +733,7 @@ void CQBEngine::sendRealBend(int bend, int, bool mono)
     mLastSentBend = bend;
     for (int k = 0; k < 127; ++k) {
         const KeysT& r = gKeys[k];
-        if (r.playedLen == 0 || stringHint2String(r.stringPos) != s || r.stringPos == 0)
+        if (r.playedLen == 0 || r.stringPos == 0 || stringHint2String(r.stringPos) != s)
             continue;
         for (int j = 0; j < r.playedLen; ++j)
             doSendPersonalBend(r.notes[j].sentPitch, r.notes[j].channel, total + r.bendBase);

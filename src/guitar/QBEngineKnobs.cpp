@@ -285,6 +285,7 @@ void CQBEngine::willChangePreset()
     readModul(0, 0, true);
     readVolumePedal(MXMidiPkt(0xB0, 7, 127));
     readSustPedal(0, kAllPedalBits);
+    mAutoSustain = 0; // the timer presses the automatic sustain again when it is due
     const int16_t cc13 = mCC13Value;
     mCC13Value = 0;
     adjustOptVoicesSust2();
