@@ -45,6 +45,12 @@ struct Fixture {
         rig.context.AdvanceMsec(10); // switch-on times differ
         rig.engine.doCtrlFX(slot, value);
     }
+    // The bender at v (-8192..8191) on channel 1.
+    void Wheel(int v)
+    {
+        const int raw = v + 8192;
+        rig.engine.OnInput(MXMidiPkt(0xE0, static_cast<uint8_t>(raw & 127), static_cast<uint8_t>(raw >> 7)), false);
+    }
     // The pitch-wheel values sent on channel 1, in order.
     std::vector<int> Bends() const
     {
@@ -245,15 +251,11 @@ TEST(Bender, TheDeadZoneIgnoresSmallMovesAndStretchesTheRest)
     f.rig.SetKnob(643, 1);
     f.rig.SetKnob(646, 2);
     f.rig.SetKnob(641, 0);
-    auto wheel = [&](int v) {
-        const int raw = v + 8192;
-        f.rig.engine.OnInput(MXMidiPkt(0xE0, static_cast<uint8_t>(raw & 127), static_cast<uint8_t>(raw >> 7)), false);
-    };
     for (int v : {-999, -500, 1, 999})
-        wheel(v);
+        f.Wheel(v);
     EXPECT_TRUE(f.Bends().empty()) << "inside the dead zone";
-    wheel(1000);
-    wheel(8191);
+    f.Wheel(1000);
+    f.Wheel(8191);
     EXPECT_EQ(f.Bends(), (std::vector<int> {8192, 8192 + 8191}));
 }
 
@@ -266,12 +268,8 @@ TEST(Bender, CrossingTheCentreSendsZeroThroughTheFunctionItLeaves)
     f.rig.SetKnob(643, 1);
     f.rig.SetKnob(646, 2);
     f.rig.SetKnob(642, 1); // the down side bends half as far
-    auto wheel = [&](int v) {
-        const int raw = v + 8192;
-        f.rig.engine.OnInput(MXMidiPkt(0xE0, static_cast<uint8_t>(raw & 127), static_cast<uint8_t>(raw >> 7)), false);
-    };
-    wheel(-4000);
-    wheel(4000);
+    f.Wheel(-4000);
+    f.Wheel(4000);
     EXPECT_EQ(f.Bends(), (std::vector<int> {8192 - 2000, 8192, 8192 + 4000}));
 }
 
