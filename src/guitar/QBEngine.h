@@ -577,7 +577,8 @@ public:
     // every effect evaluated again.
     void willChangePreset();
     void doChangePreset();
-    // What knob reactions left for the audio thread to send (timer step).
+    // What knob and preset reactions left for the audio thread (timer step): the preset
+    // reset, the sustainer rate.
     void serveKnobOutput();
     // The pedal's holding state: which notes it holds (1 yes, 0 no, -1 the next key
     // decides), for inspection.
@@ -1019,6 +1020,7 @@ private:
     bool mOneStringSolo = false;
     bool mQuiet = false; // while set nothing leaves the engine (Init)
     bool mSustainerRatePending = false; // knob 281 changed: CC 86 at the next timer step
+    bool mPresetChangePending = false; // a preset changed: its reset at the next timer step
     static constexpr int kAllPedalBits = 0x7FFFF;
     int chordHeldKeys() const;
     bool isMelodyPlay() const;

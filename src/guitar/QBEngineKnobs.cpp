@@ -337,6 +337,11 @@ void CQBEngine::doReset()
 
 void CQBEngine::serveKnobOutput()
 {
+    if (mPresetChangePending) {
+        mPresetChangePending = false;
+        willChangePreset();
+        doChangePreset();
+    }
     if (!mSustainerRatePending || !gHost)
         return;
     mSustainerRatePending = false;
@@ -348,4 +353,7 @@ void CQBEngine::serveKnobOutput()
 void CQBEngine::OnPresetChanged(long)
 {
     markFxPreparedStale();
+    // The controllers are put at rest and applied again, and every effect evaluated
+    // again, by the next timer step: on the audio thread, with the preset's knobs whole.
+    mPresetChangePending = true;
 }

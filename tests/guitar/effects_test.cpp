@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -411,4 +412,19 @@ TEST(KnobReactions, AKnobThatAsksForMidiSendsItFromTheNextTimerStep)
         if ((p.mStatus & 0xF0) == 0xB0 && p.mData1 == 86 && p.mData2 == 90)
             channels.push_back(p.mStatus & 0x0F);
     EXPECT_EQ(channels, (std::vector<int> {0, 1, 5, 6}));
+}
+
+TEST(KnobReactions, APresetChangeAppliesTheControllersAgainAtTheNextTimerStep)
+{
+    Fixture f;
+    f.rig.engine.OnTimer();
+    f.rig.context.output.clear();
+    f.rig.engine.OnPresetChanged(0);
+    EXPECT_TRUE(f.rig.context.output.empty());
+    {
+        Zorvanta::AudioThreadScope audio;
+        f.rig.engine.OnTimer();
+    }
+    const auto cc = f.Controllers();
+    EXPECT_NE(std::find(cc.begin(), cc.end(), std::pair<int, int> {96, 64}), cc.end()) << "the pick offset, forced";
 }

@@ -45,7 +45,9 @@ TEST(EffectKnobThreads, EffectAndControllerKnobsFromTheEditorTakeEffectWithoutAR
             rig.engine.OnInput(MXMidiPkt(0xB0, 1, static_cast<uint8_t>(steps % 128)), false);
             rig.engine.doCtrlFX(5, steps % 3 ? 100 : 0);
             rig.engine.OnTimer();
-            rig.context.AdvanceMsec(1);
+            // The clock moves only while the block holds the engines, as the front object's.
+            if (block)
+                rig.context.AdvanceMsec(1);
             ++steps;
         }
     }
