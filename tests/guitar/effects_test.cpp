@@ -428,3 +428,41 @@ TEST(KnobReactions, APresetChangeAppliesTheControllersAgainAtTheNextTimerStep)
     const auto cc = f.Controllers();
     EXPECT_NE(std::find(cc.begin(), cc.end(), std::pair<int, int> {96, 64}), cc.end()) << "the pick offset, forced";
 }
+
+TEST(VolumePedal, TheBendModeBendsDownByTheSmallerOfItsDepthAndTheBendRange)
+{
+    struct Case {
+        long depth;
+        int pedal;
+        int bend;
+    } cases[] = {{3, 64, 4129}, {1, 64, 6161}, {3, 127, 8192}, {3, 0, 0}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.rig.SetKnob(197, 2);
+        f.rig.SetKnob(646, 2);
+        f.rig.SetKnob(678, c.depth);
+        f.rig.context.output.clear();
+        f.rig.engine.OnInput(MXMidiPkt(0xB0, 7, static_cast<uint8_t>(c.pedal)), false);
+        ASSERT_FALSE(f.rig.context.output.empty());
+        const MXMidiPkt& p = f.rig.context.output.front();
+        EXPECT_EQ(p.mStatus & 0xF0, 0xE0);
+        EXPECT_EQ(p.mData1 | p.mData2 << 7, c.bend) << "depth " << c.depth << ", pedal " << c.pedal;
+    }
+}
+
+TEST(EffectSwitches, AToggleSwitchIgnoresItsReleaseAndAMomentaryOneFollowsIt)
+{
+    for (bool toggles : {true, false}) {
+        GuitarRig rig;
+        rig.SetKnob(740, toggles ? 1 : 0);
+        rig.SetKnob(721, 8); // note-off repeat on the first switch
+        BendEngine e(rig);
+        e.readEffect(0, 100);
+        EXPECT_TRUE(e.isSwitchHeld(8));
+        e.readEffect(0, 0);
+        EXPECT_EQ(e.isSwitchHeld(8), toggles) << (toggles ? "toggle" : "momentary");
+        e.readEffect(0, 100);
+        EXPECT_EQ(e.isSwitchHeld(8), !toggles);
+        EXPECT_EQ(e.pedalSources() != 0, !toggles) << "effect 8 holds like a pedal while on";
+    }
+}
