@@ -4,10 +4,12 @@
 #include "Application.h"
 #include "BuiltInPhrase.h"
 #include "CommandLine.h"
+#include "DesktopShell.h"
 #include "MainLoop.h"
 #include "ZVHost.h"
 
 #include "platform/devices/Devices.h"
+#include "ui/linux/Toolkit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,45 +156,78 @@ int main(int argc, char** argv)
 
     // Before anything starts, so that a signal during start-up still ends in the normal quit.
     QuitSignals signals;
-    HeadlessShell shell;
+    // A desktop with a display gets the main window; renders stay headless. On the desktop
+    // the program's work runs on the toolkit's UI thread, as the window's does.
+    zorvanta::x11::WindowSystem* ui =
+        !line.render && zorvanta::x11::Toolkit::Start() ? zorvanta::x11::Toolkit::System() : nullptr;
+    const auto onUi = [ui](const std::function<void()>& fn) {
+        if (ui)
+            ui->RunSync(fn);
+        else
+            fn();
+    };
+    HeadlessShell headless;
+    SpawnLauncher launcher;
+    std::unique_ptr<DesktopShell> desktop;
+    if (ui)
+        onUi([&] { desktop = std::make_unique<DesktopShell>(*ui, launcher); });
+    AppShell& shell = desktop ? static_cast<AppShell&>(*desktop) : headless;
     Application app(gHost, shell, [&devices](const platform::DeviceContext& context) {
         return platform::MakeDevices(devices, context);
     });
+    std::unique_ptr<MainLoop> loop;
+    if (ui)
+        loop = std::make_unique<ToolkitLoop>(*ui);
+    else
+        loop = std::make_unique<PollLoop>();
+    if (desktop)
+        onUi([&] { desktop->Bind(app, [&loop] { loop->Quit(); }); });
+    // Alt held at a desktop start keeps the saved sound (not the tempo) from being restored.
+    bool altHeld = false;
+    if (ui)
+        onUi([&] { altHeld = AltKeyHeld(); });
+    const auto closeDesktop = [&] { onUi([&] { desktop.reset(); }); };
+
     LaunchOptions launch;
     launch.engine = line.engine;
-    launch.noRestore = line.noRestore;
+    launch.noRestore = line.noRestore || altHeld;
     launch.render = line.render;
-    const int status = app.InitApplication(launch);
+    int status = 0;
+    onUi([&] { status = app.InitApplication(launch); });
     if (status != 0) {
         std::fprintf(stderr, "OpenApplication error %ld: %s (%s)\n", static_cast<long>(status), StatusComment(status),
             app.LoadError().empty() ? "no further detail" : app.LoadError().c_str());
-        return ExitStatus(app.QuitApplication());
+        int quitStatus = 0;
+        onUi([&] { quitStatus = app.QuitApplication(); });
+        closeDesktop();
+        return ExitStatus(quitStatus);
     }
     if (line.render && !app.AudioAvailable()) {
         app.QuitApplication();
         return 1;
     }
 
-    PollLoop loop;
     bool signalled = false;
-    loop.Watch(signals.Fd(), [&] {
+    loop->Watch(signals.Fd(), [&] {
         signals.Acknowledge();
         signalled = true;
-        loop.Quit();
+        loop->Quit();
     });
-    loop.Watch(app.NoticeFd(), [&] {
+    loop->Watch(app.NoticeFd(), [&] {
         app.HandleDeviceNotices();
         if (app.RenderFinished() || app.AudioLost())
-            loop.Quit();
+            loop->Quit();
     });
     if (!line.render)
-        std::fprintf(stderr, "Kavelin: %s; SIGINT or SIGTERM quits\n", app.AudioAvailable() ? "playing" : "running without audio");
-    loop.Run();
+        std::fprintf(stderr, "Kavelin: %s; %sSIGINT or SIGTERM quits\n", app.AudioAvailable() ? "playing" : "running without audio",
+            desktop ? "closing the window, " : "");
+    loop->Run();
 
     const platform::AudioStats stats = app.Audio().Stats();
     const double rate = app.Audio().SampleRate();
     const int block = app.Audio().BlockFrames();
-    app.QuitApplication();
+    onUi([&] { app.QuitApplication(); });
+    closeDesktop();
     if (line.stats)
         PrintStats(stats, rate, block);
     if (line.render) {
