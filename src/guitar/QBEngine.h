@@ -671,6 +671,10 @@ public:
     virtual void readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel);
     // The work of readStrokeKey; repeat marks the press a release repeats.
     void _readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int channel, bool repeat);
+    // A linked key let go hands the portamento source (CC 84) on to the next sounding key
+    // above it; the key that carries it (-1 none).
+    void handOverPortamento(int key);
+    int portamentoKey() const { return mPortamentoKey; }
 
     // --- QBEngineStrum.cpp: string voicing and strum parts ---------------------------
     // A string-key column's chord voice and its octave factor (voice -1: none).
@@ -1135,6 +1139,7 @@ private:
     int mStrokeCount = 0;
     bool mAllVoices = false;
     int mPedalMask = 0; // pedal bits the stroke keys hold
+    int mPortamentoKey = -1;
 
     // --- Strumming (QBEngineStrumKey.cpp, QBEngineKeyClasses.cpp) ----------------------
     ToPlayClass mToPlay[guitar::config::kChordLen];

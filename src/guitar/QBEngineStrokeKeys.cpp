@@ -97,6 +97,7 @@ void CQBEngine::_readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int 
             if (isNewSoloKey(key) && r.playedLen > 0
                 && (mBendStates[0] || mBendStates[1] || mBendStates[2] || mModulation != 0))
                 DisableBendModul(key);
+            handOverPortamento(key);
             if (TLInList(gKeys, key) && r.listTime > gHost->GetMsec() - 1 && !r.delayedOff) {
                 // Released before its press was played: the press plays, then the release.
                 r.delayedOff = 1;
@@ -326,4 +327,26 @@ void CQBEngine::_readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int 
     }
     // 17: the chord hold is kept: it ends with the next chord key (see the note in
     // QBEngine.h on which chord a stroke plays).
+}
+
+void CQBEngine::handOverPortamento(int key)
+{
+    if (key == mPortamentoKey)
+        mPortamentoKey = -1;
+    const KeysT& r = gKeys[key];
+    const bool portamento = Knob(637) == 3 || Knob(632) == 4;
+    if (!portamento || Knob(646) == 0 || TLInList(gKeyGliss, key) || r.linkKey == 0)
+        return;
+    // The next sounding key above carries the portamento source on.
+    for (int k = key + 1; k <= 126; ++k) {
+        const KeysT& c = gKeys[k];
+        if (!c.down || c.releasedEarly || TLInList(gKeys, k) || c.playedLen == 0)
+            continue;
+        mPortamentoKey = k;
+        const KeyNoteT& n = c.notes[c.playedLen - 1];
+        // The value is the note's sampler key, as in the sampler's other note controllers.
+        MXMidiPkt pkt(static_cast<uint8_t>(0xB0 | (n.channel & 0x0F)), 84, static_cast<uint8_t>(n.sentPitch & 0xFF));
+        writePacket_(pkt, gHost->GetHMidiOut());
+        return;
+    }
 }

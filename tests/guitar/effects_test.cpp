@@ -466,3 +466,26 @@ TEST(EffectSwitches, AToggleSwitchIgnoresItsReleaseAndAMomentaryOneFollowsIt)
         EXPECT_EQ(e.pedalSources() != 0, !toggles) << "effect 8 holds like a pedal while on";
     }
 }
+
+TEST(Bender, ALinkedKeyLetGoHandsThePortamentoSourceToTheNextSoundingKeyAbove)
+{
+    for (bool portamento : {true, false}) {
+        GuitarRig rig;
+        rig.SetKnob(637, portamento ? 3 : 2);
+        rig.SetKnob(646, 2);
+        BendEngine e(rig);
+        e.Sounds(64, 1, 64, 4);
+        e.keyRecords()[64].down = 1;
+        KeysT& held = e.keyRecords()[60];
+        held.down = 1;
+        held.pressCount = 1;
+        held.linkKey = 64;
+        rig.context.output.clear();
+        MXMidiPkt off(0x80, 60, 0);
+        e.readStrokeKey(off, 0, true, 0);
+        const bool sent = std::find(rig.context.output.begin(), rig.context.output.end(), MXMidiPkt(0xB4, 84, 64))
+            != rig.context.output.end();
+        EXPECT_EQ(sent, portamento);
+        EXPECT_EQ(e.portamentoKey(), portamento ? 64 : -1);
+    }
+}
