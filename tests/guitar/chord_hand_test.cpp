@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -172,3 +174,25 @@ TEST(ChordsFromOutside, VoicingOptionsAreGivenToTheVoicingAndNeverWrittenToTheSh
 }
 
 } // namespace
+
+// The editor's play-chord request: a key of the right hand is posted as the raw note
+// key - 114, and "no key" as the key code 0x9A, never as -1 - 114.
+TEST(ChordHand, ThePlayChordRequestNamesItsKeyOrTheCodeForNoKey)
+{
+    GuitarRig rig;
+    auto engine = std::make_unique<CQBEngine>();
+    engine->Init(&rig.effect.knobs, &rig.engine);
+    const std::pair<int, int> cases[] = {{-1, 0x9A}, {120, 6}, {127, 13}};
+    for (auto [key, code] : cases)
+        engine->OnPlayCurrentChord(key, -1);
+    engine->OnPlayCurrentChord(60, 0);
+    std::vector<MXMidiPkt> posted;
+    rig.context.ring(1).TryDrain([&](const MXMidiPkt& p) { posted.push_back(p); });
+    ASSERT_EQ(posted.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(posted[i].mStatus, 0x10);
+        EXPECT_EQ(posted[i].mData1, cases[i].second) << "key " << cases[i].first;
+    }
+    EXPECT_EQ(posted[3].mStatus, 0x00);
+    EXPECT_EQ(posted[3].mData1, 0x99);
+}
