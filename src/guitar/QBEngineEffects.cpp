@@ -553,7 +553,8 @@ void CQBEngine::doSforcando(int value)
     if (!gHost)
         return;
     const int64_t now = gHost->GetMsec();
-    if (mLastStrokeTime >= 0 && now - mLastStrokeTime <= Knob(279))
+    // Not right after a stroke: the sustainer would swallow its attack.
+    if (mLastKeyOnTime >= 0 && now - mLastKeyOnTime <= Knob(279))
         return;
     mLastSforzando = now;
     const unsigned long stamp = gHost->GetHMidiOut();

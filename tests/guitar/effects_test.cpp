@@ -489,3 +489,55 @@ TEST(Bender, ALinkedKeyLetGoHandsThePortamentoSourceToTheNextSoundingKeyAbove)
         EXPECT_EQ(e.portamentoKey(), portamento ? 64 : -1);
     }
 }
+
+TEST(Sustainer, ItStaysQuietWithinItsWindowAfterAStroke)
+{
+    GuitarRig rig;
+    rig.SetKnob(282, 1); // the sustainer on channel 1
+    rig.SetKnob(279, 200);
+    BendEngine e(rig);
+    auto sustainers = [&] {
+        return std::count_if(rig.context.output.begin(), rig.context.output.end(),
+            [](const MXMidiPkt& p) { return p.mStatus == 0xB0 && p.mData1 == 87; });
+    };
+    MXMidiPkt stroke(0x90, 72, 100);
+    e.readStrokeKey(stroke, 0, true, 0);
+    rig.context.AdvanceMsec(150);
+    e.doSforcando(127);
+    EXPECT_EQ(sustainers(), 0);
+    rig.context.AdvanceMsec(300);
+    e.doSforcando(127);
+    EXPECT_EQ(sustainers(), 1);
+}
+
+TEST(PersonalBends, AKeysBendAddsItsStringsBendAndIsSentOnlyWhenItBends)
+{
+    GuitarRig rig;
+    rig.SetKnob(gk::kPlayMode, kModeSolo);
+    rig.SetKnob(320, 1);
+    rig.SetKnob(637, 2);
+    rig.SetKnob(643, 1);
+    rig.SetKnob(646, 2);
+    rig.SetKnob(gk::FxKnob(37, 1), 2);
+    rig.SetKnob(gk::FxKnob(37, 0), 1);
+    BendEngine e(rig);
+    e.Sounds(60, 2, 60, 2);
+    KeysT& key = e.keyRecords()[60];
+    key.forcedString = 3; // string 2
+    rig.context.output.clear();
+    e.sendPersonalBend(60, 0, false);
+    EXPECT_TRUE(rig.context.output.empty()) << "no bend, nothing to send";
+    e.sendPersonalBend(60, 0, true);
+    EXPECT_FALSE(rig.context.output.empty()) << "unless forced";
+
+    key.playedLen = 0; // the bender alone, without sending to the key
+    e.readBender(1000, 0);
+    key.playedLen = 1;
+    key.bendBase = 100;
+    rig.context.output.clear();
+    e.sendPersonalBend(60, 0, false);
+    const std::vector<MXMidiPkt> sent = rig.context.output;
+    rig.context.output.clear();
+    e.doSendPersonalBend(60, 2, 100 + 1000);
+    EXPECT_EQ(sent, rig.context.output) << "the key's own bend plus its string's";
+}
