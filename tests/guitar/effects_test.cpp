@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kvtest::GuitarRig;
@@ -89,6 +90,15 @@ public:
     }
     using CQBEngine::keyRecords;
 };
+
+// The solo play mode with the bender bending (up function "Bend", range 2) and the
+// string-select effect on string 2.
+void SoloBendsOnString2(GuitarRig& rig)
+{
+    for (auto [knob, value] : {std::pair {gk::kPlayMode, long {kModeSolo}}, {320L, 1L}, {637L, 2L}, {643L, 1L},
+             {646L, 2L}, {gk::FxKnob(37, 1), 2L}, {gk::FxKnob(37, 0), 1L}})
+        rig.SetKnob(knob, value);
+}
 
 } // namespace
 
@@ -280,13 +290,7 @@ TEST(Bender, InTheSoloModesTheBenderBendsOnlyTheNotesOfItsString)
     // its own string.
     for (int stringEngine : {-1, 4}) {
         GuitarRig rig;
-        rig.SetKnob(gk::kPlayMode, kModeSolo);
-        rig.SetKnob(320, 1);
-        rig.SetKnob(637, 2);
-        rig.SetKnob(643, 1);
-        rig.SetKnob(646, 2);
-        rig.SetKnob(gk::FxKnob(37, 1), 2);
-        rig.SetKnob(gk::FxKnob(37, 0), 1);
+        SoloBendsOnString2(rig);
         BendEngine e(rig);
         e.SetStringIndex(stringEngine);
         if (stringEngine >= 0)
@@ -513,13 +517,7 @@ TEST(Sustainer, ItStaysQuietWithinItsWindowAfterAStroke)
 TEST(PersonalBends, AKeysBendAddsItsStringsBendAndIsSentOnlyWhenItBends)
 {
     GuitarRig rig;
-    rig.SetKnob(gk::kPlayMode, kModeSolo);
-    rig.SetKnob(320, 1);
-    rig.SetKnob(637, 2);
-    rig.SetKnob(643, 1);
-    rig.SetKnob(646, 2);
-    rig.SetKnob(gk::FxKnob(37, 1), 2);
-    rig.SetKnob(gk::FxKnob(37, 0), 1);
+    SoloBendsOnString2(rig);
     BendEngine e(rig);
     e.Sounds(60, 2, 60, 2);
     KeysT& key = e.keyRecords()[60];
