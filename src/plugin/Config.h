@@ -4,6 +4,7 @@
 // and the soft-synth object's defaults. Code and tests read them from here.
 #include "guitar/Config.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace plugin::config {
@@ -72,5 +73,27 @@ inline constexpr int32_t kNrpnNull = 16383;
 // The view library, in the folder that holds the engine bundle; the one library both the
 // standalone program and hosts load the editor from.
 inline constexpr const char* kViewBundleName = "KavelinCarbonView.bundle";
+// The MIDI part: the ring from other threads (one entry fewer usable), its command ring,
+// the queues of a block, the key masks (256 keys and the play-held mask), the music-time
+// listeners, and how far a host position may lie from the play position before it counts
+// as a jump.
+inline constexpr uint32_t kAsyncRingEntries = 256;
+inline constexpr uint32_t kCommandRingEntries = 128;
+inline constexpr size_t kReceiveQueueEvents = 2048;
+inline constexpr size_t kInputQueueEvents = 2048;
+inline constexpr size_t kOfferQueueEvents = 8;
+inline constexpr int kKeyMasks = 257;
+inline constexpr size_t kMusicTimeListeners = 16;
+inline constexpr int64_t kPositionTolerance = 119;
+
+// The host parameters.
+inline constexpr int kHostParams = 73;
+// Knobs the audio block and the MIDI part write: the octave shift, the keys held on the
+// host keyboard, the tempo.
+inline constexpr long kKnobOctave = 83;
+inline constexpr long kKnobKeysHeld = 315;
+inline constexpr long kKnobTempo = 271;
+// The sampler's tempo parameter.
+inline constexpr int kSamplerTempo = 43;
 
 } // namespace plugin::config

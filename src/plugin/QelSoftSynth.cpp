@@ -8,6 +8,7 @@
 #include "guitar/GuitarKnobs.h"
 #include "plugin/EditorView.h"
 #include "plugin/PluginFiles.h"
+#include "plugin/QelMidi.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -31,23 +32,6 @@ constexpr long kKnobWheelPitch = 634;
 constexpr long kKnobBendRange = 646;
 
 constexpr const char* kDefaultSongName = "UserDefault.wvsong";
-
-class NoMidiPart final : public plugin::IMidiPart {
-public:
-    void Reset() override { }
-    void Resume() override { }
-    void SetSampleRate(float) override { }
-    void Process(int) override { }
-};
-
-class NoJoystickMode final : public plugin::IJoystickMode {
-public:
-    void Suspend() override { }
-    void Resume() override { }
-    void SetSynth(IGuitarSynth*) override { }
-    void SetSong(ITransport*, IScore*) override { }
-    void Render(int) override { }
-};
 
 // Counts what a state writer would write, seeks included.
 class CountingRandomAccessStream final : public OutputRandomAccessStream {
@@ -136,9 +120,9 @@ QelSoftSynth::QelSoftSynth(plugin::SoftSynthParts parts)
     , mDoubleSampler(this)
 {
     if (!mParts.midi)
-        mParts.midi = std::make_unique<NoMidiPart>();
-    if (!mParts.joystick)
-        mParts.joystick = std::make_unique<NoJoystickMode>();
+        mParts.midi = std::make_unique<QelMidi>();
+    mParts.midi->Attach(&mMidiOwner);
+    mZuruvove = std::make_unique<Zuruvove::Zuruvove>(std::move(mParts.joystick));
     if (!mParts.worker)
         mParts.worker = &plugin::WorkerLauncher::Process();
     mView = mParts.view ? std::move(mParts.view) : std::make_unique<plugin::GuitarView>();
@@ -150,6 +134,9 @@ QelSoftSynth::QelSoftSynth(plugin::SoftSynthParts parts)
 QelSoftSynth::~QelSoftSynth()
 {
     Destruct();
+    // Both hold the guitar engine and the effect's events, which go with the bases.
+    mZuruvove.reset();
+    mParts.midi.reset();
 }
 
 IZorvantaSamplerEngine* QelSoftSynth::CreateSamplerEngine(bool flag, int count, const char* folder)
@@ -227,8 +214,8 @@ int QelSoftSynth::Construct(bool flag, int count, int layout, const char* folder
     for (int i = 0; i < kCtrlFxKnobs; ++i)
         mCtrlFxKnobs[i] = static_cast<int32_t>(mKnobs->GetDefKnobValue(kCtrlFirstKnob + i));
 
-    mParts.joystick->SetSynth(&mEngine);
-    mParts.joystick->SetSong(this, nullptr);
+    mZuruvove->SetSynth(&mEngine);
+    mZuruvove->SetSong(this, nullptr);
     const String song = plugin::FileIn(
         Module::GetPathSubfolder(Module::kUserAppData, Module::GetAppSubfolder().c_str()), kDefaultSongName);
     if (!song.IsEmpty())
@@ -260,6 +247,7 @@ void QelSoftSynth::DestroyBuilt()
 void QelSoftSynth::Destruct()
 {
     if (mOK) {
+        mParts.midi->Reset(); // its parameter reactions leave the effect
         if (mQelParListener)
             RemoveParChangedDelegate(mQelParListener);
         if (mGuitarListener)
@@ -304,13 +292,16 @@ void QelSoftSynth::Suspend()
     mEngine.Reset();
     if (mSynth)
         mSynth->Suspend();
-    mParts.joystick->Suspend();
+    mZuruvove->Suspend();
+    // The engine lets go of every key.
+    std::memset(mSentKeys, 0, sizeof mSentKeys);
+    SetKeysHeld(0);
 }
 
 void QelSoftSynth::Resume()
 {
     ResetNrpn();
-    mParts.joystick->Resume();
+    mZuruvove->Resume();
     mParts.midi->Resume();
     if (mSynth)
         mSynth->Resume();
@@ -322,11 +313,14 @@ void QelSoftSynth::SetSampleRate(float rate)
     // The clock and the frame stamps divide by it.
     if (!(rate > 0.0f))
         return;
+    // The clock goes on from where it stands, at the new rate.
+    mClockBaseMs = ClockMs(mClockFrames);
+    mClockFrames = 0;
     IZorvantaSoftSynth::SetSampleRate(rate);
     if (mSynth)
         mSynth->SetSampleRate(rate);
     mParts.midi->SetSampleRate(rate);
-    mParts.joystick->SetSampleRate(static_cast<int>(rate));
+    mZuruvove->SetSampleRate(static_cast<int>(rate));
 }
 
 void QelSoftSynth::SetBlockSize(int frames)
@@ -338,6 +332,7 @@ void QelSoftSynth::SetBlockSize(int frames)
         mSynth->SetBlockSize(frames);
     mMonoBuffer.assign(static_cast<size_t>(frames), 0.0f);
     mMonoBuffer64.assign(static_cast<size_t>(frames), 0.0);
+    mParts.midi->SetBlockSize(frames);
 }
 
 void QelSoftSynth::SetCurrentProcessLevel(ZVSS_CPL level)
@@ -358,6 +353,16 @@ bool QelSoftSynth::SetProcessPrecision(ZVSS_PCSN precision)
 int QelSoftSynth::SetMaxOutputs(int count)
 {
     return mSynth ? mSynth->SetMaxOutputs(count) : 0;
+}
+
+int QelSoftSynth::GetParamNum()
+{
+    return kHostParams;
+}
+
+int QelSoftSynth::Ctrl2Par(int)
+{
+    return -1;
 }
 
 void QelSoftSynth::AllNotesOff()
@@ -430,13 +435,19 @@ bool QelSoftSynth::CloseEditor()
 void QelSoftSynth::Connect(IZorvantaHost* host)
 {
     mHost = host;
+    mParts.midi->SetSampleRate(mSampleRate);
+    mParts.midi->SetMidiHost(host);
+    IMidiOut* out = host ? static_cast<IMidiOut*>(host->get_interface("IMidiOut")) : nullptr;
     if (mContext)
-        mContext->SetIMidiOut(host ? static_cast<IMidiOut*>(host->get_interface("IMidiOut")) : nullptr);
+        mContext->SetIMidiOut(out);
+    if (host)
+        mZuruvove->Init(host->get_interface("no tarnel") == nullptr, out);
 }
 
 void QelSoftSynth::Disconnect()
 {
     mHost = nullptr;
+    mParts.midi->SetMidiHost(nullptr);
     if (mContext)
         mContext->SetIMidiOut(nullptr);
 }
@@ -454,6 +465,12 @@ void* QelSoftSynth::get_interface(const char* name)
         return static_cast<IQel*>(this);
     if (n == "Zorvanta::INotificationSink")
         return static_cast<INotificationSink*>(this);
+    if (n == "Zorvanta::MidiEffect")
+        return mParts.midi->Effect();
+    if (n == "IZuruvove")
+        return static_cast<Zuruvove::IZuruvove*>(mZuruvove.get());
+    if (n == "IZuruvovePars")
+        return mZuruvove->GetIZuruvovePars();
     if (n == "IGuitarSynth")
         return static_cast<IGuitarSynth*>(&mEngine);
     if (n == "IUserChordMapsMan")

@@ -36,9 +36,24 @@
 // four-output layout) could be made or the effect could not start; whatever was built is
 // destroyed again and the creation record gets null faces.
 //
-// Seams filled later: the MIDI part (host transport, MIDI-effect chain), the Joystick mode,
-// the state and song files, the host parameters and the interfaces by
-// name beyond those answered here (SoftSynthParts.h).
+// One processing call: a call longer than the block size is worked through in passes of
+// at most the block size, each a whole block (the Joystick mode's render, the MIDI part,
+// the millisecond clock and timer steps, the sampler), and the host's events wait for the
+// pass their frame falls in. The guitar engine's millisecond clock counts the frames
+// rendered in 64 bits (its milliseconds never drift from the audio) and steps its timer
+// every 2 ms on one continuous grid: a step is due when its time is at most the time
+// reached. Processing and ProcessEvent mark the thread as the audio thread
+// (AudioThreadScope) and hold the guitar engine for each pass (GuitarEngine::AudioSection).
+//
+// Host MIDI (ProcessEvent) first passes the parameter mapping: parameter messages, NRPN
+// capture of the effect slots, controllers mapped to host parameters, the pitch-bend
+// centre before controller 121, the octave shift (knob 83, remembered per held key so a
+// change while a key is down still releases it) and the count of keys held (knob 315,
+// never below 0). Message bytes are read unsigned and data bytes held to 7 bits.
+//
+// Seams filled later: the state and song files, the host parameters
+// (Ctrl2Par and SetParam map nothing yet) and the interfaces by name beyond those answered
+// here (SoftSynthParts.h).
 //
 // Thread roles are given per function.
 #include "base/SoftSynth.h"
@@ -50,6 +65,7 @@
 #include "plugin/SamplerProxies.h"
 #include "plugin/SoftSynthParts.h"
 #include "joystick/ITransport.h"
+#include "joystick/Zuruvove.h"
 
 #include <atomic>
 #include <cstdint>
@@ -135,6 +151,7 @@ public:
     void Process64BitReplacing(double** outputs, int frames) override; // [audio]
     bool SetProcessPrecision(ZVSS_PCSN precision) override; // [control]
     int SetMaxOutputs(int count) override; // [control]
+    int GetParamNum() override; // [any] 73
 
     // --- IZorvantaPlugin [control] ---------------------------------------------------
     // Remembers the host and takes its MIDI output.
@@ -198,6 +215,10 @@ public:
     using MXEffect::Load;
     using MXEffect::Save;
 
+    // [control] The editor's keyboard: note 0x9C (down) or 0x8C (up) at velocity 100
+    // through the MIDI part's ring, and the key's display event.
+    void OnKey(bool down, int key) override;
+
     // --- IQel output settings and the output-event listeners -----------------------
     int OutputParameter(int i) override; // [any]
     // [control] Only with a host MIDI output and a new value; the listeners then get
@@ -237,6 +258,10 @@ public:
     void OnSamplerParChanged(int par);
     void OnQelParChanged(EQelPars p);
 
+    // [audio] The host parameter a MIDI controller sets, -1 for none. None is mapped until
+    // the host-parameter table exists.
+    virtual int Ctrl2Par(int controller);
+
     // --- Inspection [any] --------------------------------------------------------------
     bool IsOK() const { return mOK; }
     int NumOutputs() const { return mNumOutputs; }
@@ -250,23 +275,63 @@ public:
     const int32_t* CtrlFxKnobs() const { return mCtrlFxKnobs; }
     plugin::DoubleSamplerProxy& DoubleSampler() { return mDoubleSampler; }
     GuitarUI::GuitarKnobs& EditorKnobs() { return mGuitarKnobs; }
+    plugin::IMidiPart& MidiPart() { return *mParts.midi; }
+    Zuruvove::Zuruvove& Joystick() { return *mZuruvove; }
+    // [audio, or with processing stopped] The guitar engine's timer steps so far, and the
+    // time of the last one in milliseconds of audio.
+    int64_t TimerSteps() const { return mTimerSteps; }
+    int64_t LastTimerStep() const;
 
 protected:
-    // [audio] What comes before a block renders: the run opened, the MIDI part's block.
-    void before_process(int frames);
-    // [audio] The event handler every scheduled event ends in.
+    // [audio] What comes before a pass renders: the run opened, the MIDI part's block, the
+    // millisecond clock with its timer steps. last: the host's call ends with this pass.
+    void before_process(int frames, bool last);
+    // [audio] The event handler every scheduled event ends in: the engine's timer advanced
+    // to the event's frame, the Joystick mode offered it first while it is on, then the
+    // guitar engine.
     void process_event(const char* message, long frame);
 
 private:
     IZorvantaSamplerEngine* CreateSamplerEngine(bool flag, int count, const char* folder);
     void DestroyBuilt();
     void ResetNrpn();
+    // The MIDI part's view of the object.
+    class MidiOwner final : public plugin::IMidiPartOwner {
+    public:
+        explicit MidiOwner(QelSoftSynth& synth)
+            : mSynth(synth)
+        {
+        }
+        void HandleMidiEvent(const uint8_t* message, long frame) override;
+        void PatternPlayStarted() override { mSynth.startPatternPlay(); }
+        void PatternPlayStopped() override { mSynth.stopPatternPlay(); }
+        void HostTempoChanged(int tempo) override;
+        IQel* Qel() override { return &mSynth; }
+        IGuitarSynth* GuitarSynth() override { return &mSynth.mEngine; }
+
+    private:
+        QelSoftSynth& mSynth;
+    };
+    // Host MIDI after the parameter mapping: transposed notes, knob 315, display events.
+    void ReceiveNote(uint8_t* m, long frame);
+    void handleNRPN();
+    // The run opened when the last pass ended.
+    void OpenRun();
+    // Milliseconds of audio after that many frames since the clock's base.
+    int64_t ClockMs(int64_t frames) const;
+    // Timer steps up to ms (run time) that are due.
+    void StepTimerTo(int64_t ms);
+    void SetKeysHeld(long count);
     // One processing call: the Joystick mode, before_process, the render, the run closed.
     template<class Sample> void ProcessBlock(Sample** outputs, int frames, bool replacing);
+    // The most host channels a layout gives (seven stereo outputs).
+    static constexpr int kMaxHostChannels = 14;
     // Renders through mSynth with the layout's routing, in pieces of the block size.
     template<class Sample> void Render(Sample** outputs, int frames, bool replacing);
 
     plugin::SoftSynthParts mParts;
+    MidiOwner mMidiOwner {*this};
+    std::unique_ptr<Zuruvove::Zuruvove> mZuruvove;
     std::unique_ptr<QelSoftSynthContext> mContext;
     IZorvantaSamplerEngine* mSampler1 = nullptr;
     IZorvantaSamplerEngine* mSampler2 = nullptr;
@@ -296,6 +361,15 @@ private:
     int32_t mNrpnLow = 127;
     int32_t mNrpnDataHigh = 0;
     int32_t mNrpnDataLow = 0;
+    // The key each held host note was sent as (+1; 0 for none), per channel and key
+    // received, so its note-off goes to the same key whatever the octave shift became.
+    uint8_t mSentKeys[16][128] = {};
+    long mKeysHeld = 0;
+    // The millisecond clock: frames rendered since its base, the base in milliseconds
+    // (moved when the rate changes) and the timer steps taken.
+    int64_t mClockFrames = 0;
+    int64_t mClockBaseMs = 0;
+    int64_t mTimerSteps = 0;
     Event mNotificationEvent;
     // The subscriptions of construction, removed by Destruct.
     Ref<Delegate1<int>> mSamplerParListener;

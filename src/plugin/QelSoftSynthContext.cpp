@@ -2,6 +2,7 @@
 
 #include "guitar/GuitarEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace plugin::config;
@@ -76,8 +77,8 @@ bool QelSoftSynthContext::PutToRTBuf(const MXMidiPkt& pkt, int ring)
 
 void QelSoftSynthContext::BeginRun()
 {
+    mLastTimerTime -= mCurrMsec - mRunBase;
     mRunBase = mCurrMsec;
-    mLastTimerTime = -mTimerPeriod;
     mOutputRing.TryDrain([this](const MXMidiPkt& pkt) { OnOutput(pkt, 0); });
     mInputRing.TryDrain([this](const MXMidiPkt& pkt) {
         if (mEngine)
@@ -90,7 +91,8 @@ int QelSoftSynthContext::CurrentFrame() const
     if (!mSynth)
         return 0;
     const float frames = static_cast<float>(mCurrMsec - mRunBase) * mSynth->mSampleRate / 1000.0f;
-    const int last = mSynth->mBlockSize > 0 ? mSynth->mBlockSize - 1 : 0;
+    const int run = mRunFrames > 0 ? std::min(mRunFrames, mSynth->mBlockSize) : mSynth->mBlockSize;
+    const int last = run > 0 ? run - 1 : 0;
     if (!(frames >= 0.0f))
         return 0;
     if (frames >= static_cast<float>(last))

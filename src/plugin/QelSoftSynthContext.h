@@ -54,11 +54,14 @@ public:
     // [any] Ring 0: to the output; any other ring: to the engine's input. False when the
     // packet was dropped.
     bool PutToRTBuf(const MXMidiPkt& pkt, int ring) override;
-    // [audio] Opens a run: the run base becomes the current time, the first timer step of
-    // the run falls at run time 0, then the rings are emptied (each only when its lock can
-    // be had at once).
+    // [audio] Opens a run: the run base becomes the current time and the last timer step
+    // keeps its place in time (the 2 ms grid goes on across runs), then the rings are
+    // emptied (each only when its lock can be had at once).
     void BeginRun();
-    // [audio] The frame of the current time within the run, within the soft synth's block.
+    // [audio] The frames the current run renders (the block size until set).
+    void SetRunFrames(int frames) { mRunFrames = frames; }
+    // [audio] The frame of the current time within the run: at most the last frame of the
+    // run and of the soft synth's block.
     int CurrentFrame() const;
 
     // [control] The host's MIDI output, null for none.
@@ -104,7 +107,8 @@ public:
 
     // The clock of the current run, read and stepped by the block processing [audio].
     int64_t mRunBase = 0;
-    int64_t mLastTimerTime = 0;
+    // Relative to the run base; the first step of all falls at time 0.
+    int64_t mLastTimerTime = -plugin::config::kTimerPeriodMs;
     int32_t mTimerPeriod = plugin::config::kTimerPeriodMs;
 
 private:
@@ -117,6 +121,7 @@ private:
     std::atomic<bool> mMidiOutEnabled {false};
     std::atomic<bool> mMidiOutOnly {false};
     int32_t mNrpnState = plugin::config::kNrpnNone;
+    int mRunFrames = 0; // 0: the block size
 };
 
 } // namespace Zorvanta

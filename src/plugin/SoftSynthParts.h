@@ -1,16 +1,18 @@
 #pragma once
 // What the soft-synth object is built from besides itself: the sampler factories, the
-// MIDI part, the Joystick mode, the editor view and the update-checker worker's launcher.
-// The engine library hands in the real ones; tests hand in doubles. The parts that are
-// not built yet are narrow interfaces here with inert defaults:
-//   * IMidiPart: the MIDI scheduler (the host transport, the MIDI-effect chain). Until it
-//     exists, host events go straight to the guitar engine.
-//   * IJoystickMode: the Joystick mode's front object.
+// MIDI part, the Joystick mode's performers, the editor view and the update-checker
+// worker's launcher. The engine library hands in the real ones (or none, and the object
+// makes its own); tests hand in doubles:
+//   * IMidiPart: the MIDI scheduler (QelMidi: the host transport, the MIDI-effect chain);
+//     the object makes a QelMidi when none is given. IMidiPartOwner is what the scheduler
+//     asks of the object.
+//   * The Joystick mode's performers (Zuruvove::ZuruvoveParts); its own when none.
 //   * IEditorView: the editor view the object opens for its host (GuitarView, in
 //     plugin/EditorView.h, unless a test hands in another).
 //
 // Thread roles are given per function.
 #include "base/SoftSynth.h"
+#include "joystick/Zuruvove.h"
 #include "sampler/SamplerExports.h"
 
 #include <functional>
@@ -20,8 +22,12 @@
 #include <vector>
 
 class IGuitarSynth;
-class IScore;
-class ITransport;
+class IQel;
+class IZorvantaHost;
+
+namespace Zorvanta {
+class MidiEffect;
+}
 
 namespace plugin {
 
@@ -32,9 +38,31 @@ struct SamplerFactories {
     CreateEngineFn plain = nullptr;
 };
 
+// What the MIDI part asks of the soft-synth object.
+class IMidiPartOwner {
+public:
+    // [audio] The event handler every event leaving the MIDI part ends in: four message
+    // bytes at a frame offset of the block being processed.
+    virtual void HandleMidiEvent(const uint8_t* message, long frame) = 0;
+    // [audio] A zone key started pattern play; playback stopped.
+    virtual void PatternPlayStarted() = 0;
+    virtual void PatternPlayStopped() = 0;
+    // [audio] The host's tempo changed (cut to a whole number).
+    virtual void HostTempoChanged(int tempo) = 0;
+    // [any] The editor parameters and their events.
+    virtual IQel* Qel() = 0;
+    // [control] The guitar engine, for the members of the MIDI-effect chain that play it.
+    virtual IGuitarSynth* GuitarSynth() = 0;
+
+protected:
+    ~IMidiPartOwner() = default;
+};
+
 class IMidiPart {
 public:
     virtual ~IMidiPart() = default;
+    // [control] Called with the object's owner once, right after construction.
+    virtual void Attach(IMidiPartOwner* owner) = 0;
     // [control] Forgets what was received and where the transport stood.
     virtual void Reset() = 0;
     // [control]
@@ -43,22 +71,20 @@ public:
     virtual void EnsurePluginsLoaded() { }
     // [control] Refused below 1 Hz by the soft-synth object before it gets here.
     virtual void SetSampleRate(float rate) = 0;
-    // [audio] One block's scheduling, before the block renders.
-    virtual void Process(int frames) = 0;
-};
-
-class IJoystickMode {
-public:
-    virtual ~IJoystickMode() = default;
     // [control]
-    virtual void Suspend() = 0;
-    virtual void Resume() = 0;
-    virtual void SetSynth(IGuitarSynth* synth) = 0;
-    virtual void SetSong(ITransport* transport, IScore* score) = 0;
-    // [control] The sample rate in force; the mode's timers count frames at it.
-    virtual void SetSampleRate(int rate) { (void)rate; }
-    // [audio] Renders the controller events queued since the last block.
-    virtual void Render(int frames) = 0;
+    virtual void SetBlockSize(int frames) = 0;
+    // [control] The host's musical context and transport by name; null forgets them.
+    virtual void SetMidiHost(IZorvantaHost* host) = 0;
+    // [audio] for the host's events (async false); [control] for other threads' (async
+    // true). One message of four bytes at a frame offset of the coming block.
+    virtual void Receive(const uint8_t* message, long frame, bool async) = 0;
+    // [audio] One pass of at most a block, before it renders. last is false when the host
+    // call goes on in another pass: the events received for later frames wait for it.
+    virtual void Process(int frames, bool last) = 0;
+    // [control] Pattern playback stops.
+    virtual void Stop() = 0;
+    // [any] The part as a MIDI effect, null for none.
+    virtual Zorvanta::MidiEffect* Effect() = 0;
 };
 
 class IEditorView {
@@ -99,8 +125,8 @@ private:
 
 struct SoftSynthParts {
     SamplerFactories samplers;
-    std::unique_ptr<IMidiPart> midi; // inert when null
-    std::unique_ptr<IJoystickMode> joystick; // inert when null
+    std::unique_ptr<IMidiPart> midi; // the object's own QelMidi when null
+    Zuruvove::ZuruvoveParts joystick; // the Joystick mode's own performers when empty
     std::unique_ptr<IEditorView> view; // the view library's editor (GuitarView) when null
     WorkerLauncher* worker = nullptr; // the process's when null
 };

@@ -89,17 +89,29 @@ inline IZorvantaSamplerEngine* RealSampler(const char* folder, bool flag, int co
     return Zorvanta::create_sampler(mode, where.c_str(), flag, count, Zorvanta::kSamplerBankTag);
 }
 
-// A MIDI part whose block processing runs what the test gives it.
+// A MIDI part whose block processing runs what the test gives it; received events go to
+// the event handler at once.
 struct ScriptedMidi : plugin::IMidiPart {
+    void Attach(plugin::IMidiPartOwner* o) override { owner = o; }
     void Reset() override { ++resets; }
     void Resume() override { ++resumes; }
     void SetSampleRate(float r) override { rate = r; }
-    void Process(int frames) override
+    void SetBlockSize(int) override { }
+    void SetMidiHost(IZorvantaHost*) override { }
+    void Receive(const uint8_t* message, long frame, bool) override
+    {
+        const uint8_t m[4] = {message[0], message[1], message[2], 0};
+        owner->HandleMidiEvent(m, frame);
+    }
+    void Process(int frames, bool) override
     {
         if (onBlock)
             onBlock(frames);
     }
+    void Stop() override { }
+    Zorvanta::MidiEffect* Effect() override { return nullptr; }
     std::function<void(int)> onBlock;
+    plugin::IMidiPartOwner* owner = nullptr;
     int resets = 0;
     int resumes = 0;
     float rate = 0;

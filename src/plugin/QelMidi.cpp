@@ -1,0 +1,501 @@
+// The MIDI part's construction, life cycle, the rings from other threads (received MIDI
+// and commands), the editor's requests, the parameter reactions and the chain's
+// forwarding. The block is in QelMidiBlock.cpp, the transport in QelMidiTransport.cpp,
+// the keys in QelMidiKeys.cpp.
+#include "plugin/QelMidi.h"
+
+#include "base/RealTime.h"
+#include "base/SoftSynth.h"
+#include "plugin/IQel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+using namespace plugin::config;
+
+namespace Zorvanta {
+
+namespace {
+
+// The editor parameters the part follows, in the order a full refresh applies them.
+constexpr EQelPars kFollowedPars[] = {
+    kQelPatternMode,
+    static_cast<EQelPars>(51), // ChdDtctT
+    static_cast<EQelPars>(32), // Latch
+    static_cast<EQelPars>(33),
+    static_cast<EQelPars>(34),
+    kQelKbdLeft,
+    static_cast<EQelPars>(4), // KbdRight
+    static_cast<EQelPars>(42),
+    static_cast<EQelPars>(46),
+};
+constexpr int kParLatch = 32;
+constexpr int kParDetectTime = 51;
+constexpr int kParKbdRight = 4;
+constexpr int kParTrackMode = 100;
+
+// Ticks kept where a double still counts every one.
+constexpr int64_t kMaxLocation = int64_t(1) << 52;
+
+} // namespace
+
+QelMidi::QelMidi()
+    : mReceived(kReceiveQueueEvents)
+    , mPreviewQueue("preview", kInputQueueEvents)
+    , mInputQueue("input", kInputQueueEvents)
+    , mPlayQueue("play", kInputQueueEvents)
+    , mOfferQueue("input queue", kOfferQueueEvents)
+{
+    mChain.reserve(4);
+    mMusicTimeListeners.reserve(kMusicTimeListeners);
+    Initialize(&mMain);
+    Disable();
+    mParDelegate = MemberDelegate(this, &QelMidi::OnQelParChanged);
+    mAllParsDelegate = MemberDelegate(this, &QelMidi::OnQelAllParsChanged);
+}
+
+QelMidi::~QelMidi()
+{
+    Terminate();
+}
+
+void QelMidi::Attach(plugin::IMidiPartOwner* owner)
+{
+    mOwner = owner;
+}
+
+// --- Life cycle ---------------------------------------------------------------------------
+
+void QelMidi::Reset()
+{
+    mFollowingHost = false;
+    if (mState)
+        onStop();
+    if (mSubscribed && mOwner && mOwner->Qel()) {
+        mOwner->Qel()->RemoveParChangedDelegate(mParDelegate.get());
+        mOwner->Qel()->RemoveAllParsChangedDelegate(mAllParsDelegate.get());
+    }
+    mSubscribed = false;
+    publish();
+}
+
+void QelMidi::Resume()
+{
+    EnsurePluginsLoaded();
+    applyCommands();
+    if (!mSubscribed && mOwner && mOwner->Qel()) {
+        mOwner->Qel()->AddParChangedDelegate(mParDelegate.get());
+        mOwner->Qel()->AddAllParsChangedDelegate(mAllParsDelegate.get());
+        mSubscribed = true;
+    }
+    applyAllParameters();
+    publish();
+}
+
+void QelMidi::SetSampleRate(float rate)
+{
+    if (!(rate > 0.0f))
+        return;
+    mLoc.setSampleRate(rate);
+    mMain.setSampleRate(rate);
+    mPreview.setSampleRate(rate);
+}
+
+void QelMidi::SetBlockSize(int frames)
+{
+    if (frames >= 1)
+        mBlockSize = frames;
+}
+
+void QelMidi::SetMidiHost(IZorvantaHost* host)
+{
+    if (mNotifier)
+        mNotifier->RemoveListener(this);
+    mNotifier = nullptr;
+    mHostContext = nullptr;
+    if (!host)
+        return;
+    mHostContext = static_cast<const MidiContext*>(host->get_interface("Zorvanta::MidiContext"));
+    mNotifier = static_cast<MidiTransportNotifier*>(host->get_interface("Zorvanta::MidiTransportNotifier"));
+    if (mNotifier)
+        mNotifier->AddListener(this);
+    mMain.update(mHostContext);
+    mPreview.update(mHostContext);
+}
+
+// --- Receiving ----------------------------------------------------------------------------
+
+void QelMidi::Receive(const uint8_t* message, long frame, bool async)
+{
+    if (!message)
+        return;
+    ReceivedEvent e;
+    e.frame = std::max<long>(frame, 0);
+    std::memcpy(e.message, message, 3);
+    if (async) {
+        // Every play mode: the event handler runs on the audio thread only.
+        std::lock_guard<std::mutex> producer(mAsyncProducers);
+        if (!mAsync.Push(e))
+            mAsyncDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (mPlayMode == kModeOff && e.frame < mBlockSize) {
+        Forward(e.message, e.frame);
+        return;
+    }
+    mReceived.Insert(e);
+}
+
+void QelMidi::Forward(const uint8_t* message, int64_t frame)
+{
+    if (mOwner) {
+        const uint8_t m[4] = {message[0], message[1], message[2], 0};
+        mOwner->HandleMidiEvent(m, static_cast<long>(frame));
+    }
+}
+
+// --- Commands -------------------------------------------------------------------------------
+
+void QelMidi::post(const Command& c)
+{
+    std::lock_guard<std::mutex> producer(mCommandProducers);
+    if (mCommands.Push(c))
+        return;
+    mCommandsDropped.fetch_add(1, std::memory_order_relaxed);
+    if (c.kind == Command::kParameter || c.kind == Command::kAllParameters)
+        mCommandsOverflowed.store(true, std::memory_order_release);
+}
+
+void QelMidi::applyCommands()
+{
+    Command c;
+    while (mCommands.Pop(c))
+        apply(c);
+    if (mCommandsOverflowed.exchange(false, std::memory_order_acq_rel))
+        applyAllParameters();
+}
+
+void QelMidi::apply(const Command& c)
+{
+    switch (c.kind) {
+    case Command::kSetState:
+        applySetState(static_cast<PlayState>(c.id));
+        break;
+    case Command::kSetLocation:
+        set_position(c.value);
+        break;
+    case Command::kPlayPreview:
+        if (!(mState & kPreviewing)) {
+            mPreview.frames = mPreview.quarters = 0;
+            mPreviewTick = 0;
+            mState |= kPreviewing;
+            mChanges |= kPreviewingChanged;
+            mPreviewEvent(true);
+        }
+        break;
+    case Command::kStopPreview:
+        if (mState & kPreviewing) {
+            mState &= ~kPreviewing;
+            mChanges |= kPreviewingChanged;
+            mPreviewEvent(false);
+        }
+        break;
+    case Command::kStop:
+        mKeyMasks[256] &= ~1u;
+        onStop();
+        break;
+    case Command::kParameter:
+        applyParameter(c.id, static_cast<int>(c.value));
+        break;
+    case Command::kAllParameters:
+        applyAllParameters();
+        break;
+    }
+    publish();
+}
+
+void QelMidi::publish()
+{
+    mPublishedState.store(mState, std::memory_order_release);
+    mPublishedTick.store(mLoc.currentTick, std::memory_order_release);
+}
+
+// --- MidiContext2 ---------------------------------------------------------------------------
+
+long QelMidi::GetLocation()
+{
+    return static_cast<long>(mPublishedTick.load(std::memory_order_acquire));
+}
+
+bool QelMidi::SetLocation(long tick)
+{
+    Command c;
+    c.kind = Command::kSetLocation;
+    c.value = std::clamp<int64_t>(tick, 0, kMaxLocation);
+    post(c);
+    return true;
+}
+
+void QelMidi::SetState(PlayState state)
+{
+    if (state != kStopAndReturn && state != kPlay && state != kStopAndKeep)
+        return;
+    Command c;
+    c.kind = Command::kSetState;
+    c.id = state;
+    post(c);
+}
+
+int QelMidi::State()
+{
+    return (mPublishedState.load(std::memory_order_acquire) & kPlaying) ? 1 : 0;
+}
+
+void QelMidi::PlayPreview()
+{
+    // The mode switch goes through the parameter, whose reaction is a command of its own
+    // that comes before this one.
+    if (mOwner && mOwner->Qel() && mOwner->Qel()->GetPar(kQelPatternMode) != kModePreview)
+        mOwner->Qel()->SetPar(kQelPatternMode, kModePreview);
+    Command c;
+    c.kind = Command::kPlayPreview;
+    post(c);
+}
+
+void QelMidi::StopPreview()
+{
+    Command c;
+    c.kind = Command::kStopPreview;
+    post(c);
+}
+
+bool QelMidi::IsPreviewing()
+{
+    return (mPublishedState.load(std::memory_order_acquire) & kPreviewing) != 0;
+}
+
+void QelMidi::Stop()
+{
+    Command c;
+    c.kind = Command::kStop;
+    if (IsAudioThread())
+        apply(c);
+    else
+        post(c);
+}
+
+// --- Parameter reactions ------------------------------------------------------------------
+
+void QelMidi::OnQelParChanged(EQelPars p)
+{
+    if (!mOwner || !mOwner->Qel())
+        return;
+    Command c;
+    c.kind = Command::kParameter;
+    c.id = p;
+    c.value = mOwner->Qel()->GetPar(p);
+    if (IsAudioThread())
+        apply(c);
+    else
+        post(c);
+}
+
+void QelMidi::OnQelAllParsChanged()
+{
+    Command c;
+    c.kind = Command::kAllParameters;
+    if (IsAudioThread())
+        apply(c);
+    else
+        post(c);
+}
+
+void QelMidi::applyAllParameters()
+{
+    if (!mOwner || !mOwner->Qel())
+        return;
+    for (EQelPars p : kFollowedPars)
+        applyParameter(p, mOwner->Qel()->GetPar(p));
+}
+
+void QelMidi::applyParameter(int id, int value)
+{
+    switch (id) {
+    case kParLatch: {
+        const bool hold = value != 0;
+        if (hold != mHold) {
+            mHold = hold;
+            UpdateHold();
+        }
+        break;
+    }
+    case kQelPatternMode:
+        SetPlayingMode(value);
+        break;
+    case kParTrackMode:
+        // The pattern looper's thru mode comes with the chain.
+        break;
+    case kParDetectTime:
+        mDelay = (value + 3) / 1000.0;
+        break;
+    case kQelKbdLeft:
+        mLowEdge = std::clamp(value, 0, 128);
+        break;
+    case kParKbdRight:
+        mHighEdge = std::clamp(value, 0, 128);
+        break;
+    default:
+        break;
+    }
+}
+
+void QelMidi::SetPlayingMode(int mode)
+{
+    mode = std::clamp(mode, static_cast<int>(kModeOff), static_cast<int>(kModePreview));
+    if (mode == mPlayMode)
+        return;
+    mPlayMode = mode;
+    if (mode == kModeOff)
+        Disable();
+    else
+        Enable();
+}
+
+// --- Music-time listeners -----------------------------------------------------------------
+
+bool QelMidi::AddMusicTimeListener(ZVMusicTimeListener* listener)
+{
+    CriticalSectionLock lock(mListenersLock);
+    if (!listener || mMusicTimeListeners.size() == mMusicTimeListeners.capacity())
+        return false;
+    mMusicTimeListeners.push_back(listener);
+    return true;
+}
+
+bool QelMidi::RemoveMusicTimeListener(ZVMusicTimeListener* listener)
+{
+    CriticalSectionLock lock(mListenersLock);
+    std::erase(mMusicTimeListeners, listener);
+    return true;
+}
+
+// --- The chain ------------------------------------------------------------------------------
+
+void QelMidi::load_midi_plugins() { }
+
+void QelMidi::EnsurePluginsLoaded()
+{
+    if (!mChain.empty())
+        return;
+    load_midi_plugins();
+    Initialize(&mMain);
+}
+
+void QelMidi::Initialize(MidiContext* context)
+{
+    for (MidiEffect* member : mChain)
+        member->Initialize(context);
+}
+
+void QelMidi::Terminate()
+{
+    for (MidiEffect* member : mChain)
+        member->Terminate();
+    mChain.clear();
+    mOwnedMembers.clear();
+    mLooperPosition = 0;
+}
+
+void QelMidi::Enable()
+{
+    MidiEffect::Enable();
+    if (mPlayMode == kModeOff) {
+        Disable();
+        return;
+    }
+    for (size_t i = 0; i < mChain.size(); ++i) {
+        const bool looper = i + 1 == mLooperPosition;
+        if (looper == (mPlayMode == kModePattern))
+            mChain[i]->Enable();
+        else
+            mChain[i]->Disable();
+    }
+}
+
+void QelMidi::Disable()
+{
+    MidiEffect::Disable();
+    for (MidiEffect* member : mChain)
+        member->Disable();
+}
+
+void QelMidi::processStart(long tick)
+{
+    for (MidiEffect* member : mChain)
+        member->processStart(tick);
+}
+
+void QelMidi::processStop(long tick)
+{
+    for (MidiEffect* member : mChain)
+        member->processStop(tick);
+}
+
+void QelMidi::processLoop(long from, long to)
+{
+    for (MidiEffect* member : mChain)
+        member->processLoop(from, to);
+}
+
+void QelMidi::process(long from, long to, MidiQueue& out)
+{
+    if (from > to) {
+        processStop(from);
+        processStart(to);
+        from = to;
+    }
+    for (MidiEffect* member : mChain) {
+        if (member->IsEnabled())
+            member->process(from, to, out);
+    }
+}
+
+void QelMidi::processInput(MidiQueue& in)
+{
+    for (MidiEffect* member : mChain) {
+        if (member->IsEnabled())
+            member->processInput(in);
+    }
+}
+
+bool QelMidi::hasEditor()
+{
+    return !mChain.empty() && mChain.front()->hasEditor();
+}
+
+void* QelMidi::createEditor()
+{
+    return mChain.empty() ? nullptr : mChain.front()->createEditor();
+}
+
+bool QelMidi::SaveTo(OutputStream&)
+{
+    return false;
+}
+
+bool QelMidi::LoadFrom(InputStream&)
+{
+    return false;
+}
+
+void* QelMidi::get_interface(const char* name)
+{
+    if (!name)
+        return nullptr;
+    if (std::strcmp(name, "Zorvanta::MidiContext2") == 0)
+        return static_cast<MidiContext2*>(this);
+    return nullptr;
+}
+
+} // namespace Zorvanta
