@@ -9,8 +9,10 @@
 #include "plugin/IQel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 using namespace plugin::config;
 
@@ -34,6 +36,9 @@ constexpr int kParLatch = 32;
 constexpr int kParDetectTime = 51;
 constexpr int kParKbdRight = 4;
 constexpr int kParTrackMode = 100;
+
+// How long a request waits for room in a full command ring.
+constexpr int kCommandWaitMs = 50;
 
 // Ticks kept where a double still counts every one.
 constexpr int64_t kMaxLocation = int64_t(1) << 52;
@@ -162,9 +167,18 @@ void QelMidi::post(const Command& c)
     std::lock_guard<std::mutex> producer(mCommandProducers);
     if (mCommands.Push(c))
         return;
-    mCommandsDropped.fetch_add(1, std::memory_order_relaxed);
-    if (c.kind == Command::kParameter || c.kind == Command::kAllParameters)
+    if (c.kind == Command::kParameter || c.kind == Command::kAllParameters) {
+        // The next block re-reads every parameter instead.
         mCommandsOverflowed.store(true, std::memory_order_release);
+        return;
+    }
+    // A request waits a little for the audio thread to make room, then is dropped.
+    for (int tries = 0; tries < kCommandWaitMs; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (mCommands.Push(c))
+            return;
+    }
+    mCommandsDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
 void QelMidi::applyCommands()

@@ -26,8 +26,10 @@
 //   * the command ring (kCommandRingEntries) carries every MidiContext2 request (SetState,
 //     SetLocation, PlayPreview, StopPreview), the pattern stop of the host extension and
 //     every editor-parameter reaction made off the audio thread (the play mode among
-//     them), applied in order. When it overflows, the next block re-reads every
-//     parameter the part follows; a dropped request is counted.
+//     them), applied in order. When it is full, a parameter reaction makes the next block
+//     re-read every parameter the part follows instead, and a request waits up to 50 ms
+//     for room (the control thread sleeps; the audio thread is never waited for), then is
+//     dropped and counted.
 // Made on the audio thread (host automation, the host transport), reactions apply at once.
 // State(), IsPreviewing() and GetLocation() read values the audio thread publishes as
 // atomic words at the end of each block and of each command it applies.

@@ -90,7 +90,8 @@ int QelSoftSynthContext::CurrentFrame() const
 {
     if (!mSynth)
         return 0;
-    const float frames = static_cast<float>(mCurrMsec - mRunBase) * mSynth->mSampleRate / 1000.0f;
+    const float frames
+        = static_cast<float>((static_cast<double>(mCurrMsec - mRunBase) - mRunOffsetMs) * mSynth->mSampleRate / 1000.0);
     const int run = mRunFrames > 0 ? std::min(mRunFrames, mSynth->mBlockSize) : mSynth->mBlockSize;
     const int last = run > 0 ? run - 1 : 0;
     if (!(frames >= 0.0f))

@@ -60,6 +60,8 @@ public:
     void BeginRun();
     // [audio] The frames the current run renders (the block size until set).
     void SetRunFrames(int frames) { mRunFrames = frames; }
+    // [audio] How far after the run base (a whole millisecond) the run's first frame lies.
+    void SetRunOffset(double ms) { mRunOffsetMs = ms; }
     // [audio] The frame of the current time within the run: at most the last frame of the
     // run and of the soft synth's block.
     int CurrentFrame() const;
@@ -122,6 +124,7 @@ private:
     std::atomic<bool> mMidiOutOnly {false};
     int32_t mNrpnState = plugin::config::kNrpnNone;
     int mRunFrames = 0; // 0: the block size
+    double mRunOffsetMs = 0.0;
 };
 
 } // namespace Zorvanta

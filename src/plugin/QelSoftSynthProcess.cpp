@@ -50,6 +50,9 @@ void QelSoftSynth::OpenRun()
 {
     if (mAfterProcess && mContext) {
         mContext->BeginRun();
+        // Packets are stamped from the run's true first frame, not its whole millisecond.
+        const double start = static_cast<double>(mClockBaseMs) + static_cast<double>(mClockFrames) * 1000.0 / mSampleRate;
+        mContext->SetRunOffset(start - static_cast<double>(mContext->mRunBase));
         mAfterProcess = false;
     }
 }

@@ -19,6 +19,7 @@ public:
     struct Event {
         std::array<uint8_t, 4> bytes;
         int frame;
+        int call; // the processing call it came before (0 for the first)
     };
 
     explicit FakeSampler(std::vector<std::string> instruments = {"Electric Test::Clean"}, float renderLevel = 0.25f)
@@ -27,6 +28,7 @@ public:
     {
         ++Live();
         events.reserve(4096);
+        calls.reserve(4096);
     }
     static int& Live()
     {
@@ -48,7 +50,7 @@ public:
     {
         events.push_back({{static_cast<uint8_t>(m[0]), static_cast<uint8_t>(m[1]), static_cast<uint8_t>(m[2]),
                               static_cast<uint8_t>(m[3])},
-            frame});
+            frame, static_cast<int>(calls.size())});
     }
     void Process(float** outputs, int frames) override { Fill(outputs, frames, true); }
     void ProcessReplacing(float** outputs, int frames) override { Fill(outputs, frames, false); }
@@ -65,6 +67,8 @@ public:
     void SetCurrentProcessLevel(ZVSS_CPL l) override { processLevel = l; }
     void Process64BitReplacing(double** outputs, int frames) override
     {
+        if (calls.size() < calls.capacity())
+            calls.push_back(frames);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frames; ++i)
                 outputs[c][i] = level;
@@ -134,6 +138,7 @@ public:
     std::array<int, kParCount> pars {};
     std::array<bool, kParCount> states {};
     std::vector<Event> events;
+    std::vector<int> calls; // the frames of each processing call (reserved)
     int suspends = 0;
     int resumes = 0;
     int processLevel = 0;
@@ -145,6 +150,8 @@ public:
 private:
     void Fill(float** outputs, int frames, bool adding)
     {
+        if (calls.size() < calls.capacity())
+            calls.push_back(frames);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frames; ++i)
                 outputs[c][i] = (adding ? outputs[c][i] : 0.0f) + level;

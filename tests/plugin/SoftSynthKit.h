@@ -89,17 +89,26 @@ inline IZorvantaSamplerEngine* RealSampler(const char* folder, bool flag, int co
     return Zorvanta::create_sampler(mode, where.c_str(), flag, count, Zorvanta::kSamplerBankTag);
 }
 
-// A MIDI part whose block processing runs what the test gives it; received events go to
-// the event handler at once.
+// A MIDI part whose block processing runs what the test gives it; received events are
+// recorded (in a reserved vector) and go to the event handler at once.
 struct ScriptedMidi : plugin::IMidiPart {
+    struct Received {
+        uint8_t status, data1, data2;
+        long frame;
+        bool async;
+        bool operator==(const Received&) const = default;
+    };
+    ScriptedMidi() { received.reserve(4096); }
     void Attach(plugin::IMidiPartOwner* o) override { owner = o; }
     void Reset() override { ++resets; }
     void Resume() override { ++resumes; }
     void SetSampleRate(float r) override { rate = r; }
     void SetBlockSize(int) override { }
     void SetMidiHost(IZorvantaHost*) override { }
-    void Receive(const uint8_t* message, long frame, bool) override
+    void Receive(const uint8_t* message, long frame, bool async) override
     {
+        if (received.size() < received.capacity())
+            received.push_back({message[0], message[1], message[2], frame, async});
         const uint8_t m[4] = {message[0], message[1], message[2], 0};
         owner->HandleMidiEvent(m, frame);
     }
@@ -111,6 +120,7 @@ struct ScriptedMidi : plugin::IMidiPart {
     void Stop() override { }
     Zorvanta::MidiEffect* Effect() override { return nullptr; }
     std::function<void(int)> onBlock;
+    std::vector<Received> received;
     plugin::IMidiPartOwner* owner = nullptr;
     int resets = 0;
     int resumes = 0;
@@ -133,23 +143,47 @@ struct FakeHost : IZorvantaHost {
     IMidiOut* midiOut = nullptr;
 };
 
+// What a SynthRig is built with besides its layout and instruments.
+struct SynthOptions {
+    std::vector<std::string> instruments = {"Electric Test::Clean"};
+    std::vector<std::string> second; // the second sampler's, the first's when empty
+    bool realMidi = false; // the object's own MIDI part instead of a scripted one
+    Zuruvove::ZuruvoveParts joystick;
+    // Makes the object (a test's subclass); a plain QelSoftSynth when empty.
+    std::function<Zorvanta::QelSoftSynth*(plugin::SoftSynthParts)> make;
+};
+
 // A constructed soft-synth object over fake samplers (one list of instruments per sampler
-// the layout needs), with a scripted MIDI part, in temporary folders.
+// the layout needs), with a scripted MIDI part (or its own), in temporary folders.
 struct SynthRig {
     explicit SynthRig(int layout = 0, std::vector<std::string> instruments = {"Electric Test::Clean"},
         std::vector<std::string> second = {})
+        : SynthRig(layout, Options(std::move(instruments), std::move(second)))
+    {
+    }
+    static SynthOptions Options(std::vector<std::string> instruments, std::vector<std::string> second = {})
+    {
+        SynthOptions o;
+        o.instruments = std::move(instruments);
+        o.second = std::move(second);
+        return o;
+    }
+    SynthRig(int layout, SynthOptions options)
     {
         app.InitInstance();
         FakeFactories::Reset();
-        FakeFactories::Script().push_back(instruments);
-        FakeFactories::Script().push_back(second.empty() ? instruments : second);
+        FakeFactories::Script().push_back(options.instruments);
+        FakeFactories::Script().push_back(options.second.empty() ? options.instruments : options.second);
         plugin::SoftSynthParts parts;
         parts.samplers = FakeFactories::Factories();
-        auto scripted = std::make_unique<ScriptedMidi>();
-        midi = scripted.get();
-        parts.midi = std::move(scripted);
+        if (!options.realMidi) {
+            auto scripted = std::make_unique<ScriptedMidi>();
+            midi = scripted.get();
+            parts.midi = std::move(scripted);
+        }
+        parts.joystick = std::move(options.joystick);
         parts.worker = &worker;
-        synth = new Zorvanta::QelSoftSynth(std::move(parts));
+        synth = options.make ? options.make(std::move(parts)) : new Zorvanta::QelSoftSynth(std::move(parts));
         status = synth->Construct(false, 64, layout, nullptr);
     }
     ~SynthRig()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -62,6 +63,7 @@ struct SoundRig {
                 buffers.push_back(b.data());
             }
             synth->ProcessReplacing(buffers.data(), kBlock);
+            rendered += kBlock;
             for (size_t c = 0; c < outputs.size(); ++c)
                 rows[c].insert(rows[c].end(), outputs[c].begin(), outputs[c].end());
         }
@@ -71,8 +73,10 @@ struct SoundRig {
     {
         return kvtest::WaitUntilPlayable(*synth->Sampler(0), [this] { Render(kBlock); });
     }
-    // The guitar engine writes pkt into its context ms milliseconds into the next block.
-    void EngineWritesInNextBlock(const MXMidiPkt& pkt, int64_t ms)
+    // The guitar engine writes pkt into its context at ms milliseconds on the next block's
+    // clock (whole milliseconds from its run base). Returns the frame of the block that
+    // time falls on.
+    int EngineWritesInNextBlock(const MXMidiPkt& pkt, int64_t ms)
     {
         midi->onBlock = [this, pkt, ms](int) {
             Zorvanta::QelSoftSynthContext& context = *synth->GetContextObject();
@@ -80,6 +84,8 @@ struct SoundRig {
             context.OnOutput(pkt, context.GetHMidiOut());
             midi->onBlock = nullptr;
         };
+        const double start = static_cast<double>(rendered) * 1000.0 / 44100.0;
+        return static_cast<int>(std::floor((std::floor(start) + static_cast<double>(ms) - start) * 44.1));
     }
 
     kvtest::PluginFolders folders;
@@ -88,6 +94,7 @@ struct SoundRig {
     kvtest::ScriptedMidi* midi = nullptr;
     QelSoftSynth* synth = nullptr;
     int status = -1;
+    int64_t rendered = 0;
     std::vector<std::vector<float>> outputs;
 };
 
@@ -108,11 +115,12 @@ TEST(QelSoftSynthSound, TheEnginesNotesSoundFromTheirFrameWithTheSamplesPitchUnt
     ASSERT_EQ(rig.status, 0);
     ASSERT_TRUE(rig.WaitUntilPlayable());
 
-    rig.EngineWritesInNextBlock(MXMidiPkt(0x90, 60, 120), 10);
+    const int at = rig.EngineWritesInNextBlock(MXMidiPkt(0x90, 60, 120), 10);
     auto on = rig.Render(8192);
-    // 10 ms at 44100 Hz is frame 441 of the block.
-    EXPECT_EQ(FirstSound(on[0]), 441u);
-    EXPECT_EQ(FirstSound(on[1]), 441u);
+    // About 10 ms (441 frames at 44100 Hz) into the block.
+    EXPECT_GT(at, 441 - 45);
+    EXPECT_NEAR(static_cast<double>(FirstSound(on[0])), at, 1.0);
+    EXPECT_EQ(FirstSound(on[1]), FirstSound(on[0]));
     EXPECT_GT(kvtest::Peak(on[0], 1024, 8192), 0.05);
     EXPECT_NEAR(kvtest::CrossingHz(on[0], 1024, 8192), 220.0, 1.5);
 
