@@ -148,6 +148,7 @@ struct SynthOptions {
     std::vector<std::string> instruments = {"Electric Test::Clean"};
     std::vector<std::string> second; // the second sampler's, the first's when empty
     bool realMidi = false; // the object's own MIDI part instead of a scripted one
+    std::unique_ptr<plugin::IMidiPart> midi; // a MIDI part of the test's, when given
     Zuruvove::ZuruvoveParts joystick;
     // Makes the object (a test's subclass); a plain QelSoftSynth when empty.
     std::function<Zorvanta::QelSoftSynth*(plugin::SoftSynthParts)> make;
@@ -176,7 +177,9 @@ struct SynthRig {
         FakeFactories::Script().push_back(options.second.empty() ? options.instruments : options.second);
         plugin::SoftSynthParts parts;
         parts.samplers = FakeFactories::Factories();
-        if (!options.realMidi) {
+        if (options.midi) {
+            parts.midi = std::move(options.midi);
+        } else if (!options.realMidi) {
             auto scripted = std::make_unique<ScriptedMidi>();
             midi = scripted.get();
             parts.midi = std::move(scripted);

@@ -1,0 +1,92 @@
+#include "AllocCounter.h"
+#include "MidiPartKit.h"
+#include "SoftSynthKit.h"
+
+#include "base/RealTime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using kvtest::ScriptMember;
+using kvtest::SynthRig;
+
+// The whole plug-in from host MIDI while the host transport plays a looping song: the
+// chain plays six-note strums every eighth with their releases, the host sends a 64-note
+// chord, the sustain pedal, pitch bend and program changes, the editor's keys and
+// parameter changes arrive from another thread. The audio thread allocates nothing.
+TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothing)
+{
+    auto part = std::make_unique<kvtest::ScriptedChainMidi>();
+    kvtest::ScriptedChainMidi* midi = part.get();
+    kvtest::SynthOptions options;
+    options.midi = std::move(part);
+    SynthRig rig(0, std::move(options));
+    ASSERT_EQ(rig.status, 0);
+    kvtest::FakeTransport host;
+    rig.synth->Connect(&host);
+    rig.synth->SetBlockSize(256);
+    rig.synth->Resume();
+    rig.synth->SetPar(kQelPatternMode, 2); // Song
+    ScriptMember& member = *midi->member;
+    for (int64_t tick = 0; tick < 7680; tick += 480) {
+        for (int s = 0; s < 6; ++s)
+            member.plays.push_back(ScriptMember::Note(tick + 5 * s, 40 + 5 * s, 400));
+    }
+    std::vector<float> left(300), right(300);
+    std::vector<double> dleft(300), dright(300);
+    float* out[2] = {left.data(), right.data()};
+    double* dout[2] = {dleft.data(), dright.data()};
+    rig.synth->ProcessReplacing(out, 256);
+    host.Start(0);
+
+    std::atomic<bool> stop {false};
+    std::thread editor([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            rig.synth->OnKey(i % 2 == 0, 60 + i % 12);
+            if (i % 50 == 0)
+                rig.synth->SetPar(static_cast<EQelPars>(32), (i / 50) % 2);
+            std::this_thread::yield();
+        }
+    });
+    auto send = [&](int status, int data1, int data2, int frame) {
+        const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+        rig.synth->ProcessEvent(m, frame);
+    };
+    kvtest::ResetAudioThreadAllocations();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int block = 0; block < 400; ++block) {
+            rig.Sampler(0).events.clear();
+            const int phase = block % 40;
+            if (phase == 0) {
+                for (int k = 0; k < 64; ++k)
+                    send(0x90, 30 + k, 100, k);
+                send(0xB0, 64, 127, 100);
+            } else if (phase == 20) {
+                for (int k = 0; k < 64; ++k)
+                    send(0x80, 30 + k, 0, k);
+                send(0xB0, 64, 0, 200);
+            }
+            send(0xE0, 0, 64 + block % 8, 10);
+            if (block % 17 == 0)
+                send(0xC0, block % 8, 0, 20);
+            if (host.Tick() >= 7680 - 512 && host.Tick() < 7680)
+                host.listener->OnLoop(0, 7680);
+            if (block % 2)
+                rig.synth->Process64BitReplacing(dout, 300); // longer than the block
+            else
+                rig.synth->ProcessReplacing(out, 256);
+            host.Advance(block % 2 ? 300 : 256);
+            if (host.Tick() >= 7680)
+                host.Locate(host.Tick() - 7680);
+        }
+    }
+    const size_t allocations = kvtest::AudioThreadAllocations();
+    stop.store(true);
+    editor.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_GT(member.windows.size(), 400u);
+    rig.synth->Disconnect();
+}
