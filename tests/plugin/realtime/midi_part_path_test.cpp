@@ -1,4 +1,5 @@
 #include "AllocCounter.h"
+#include "LockCounter.h"
 #include "MidiPartKit.h"
 #include "SoftSynthKit.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 using kvtest::ScriptMember;
@@ -16,7 +18,7 @@ using kvtest::SynthRig;
 // chain plays six-note strums every eighth with their releases, the host sends a 64-note
 // chord, the sustain pedal, pitch bend and program changes, the editor's keys and
 // parameter changes arrive from another thread. The audio thread allocates nothing.
-TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothing)
+TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothingAndTakesNoBlockingLock)
 {
     auto part = std::make_unique<kvtest::ScriptedChainMidi>();
     kvtest::ScriptedChainMidi* midi = part.get();
@@ -54,7 +56,17 @@ TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothin
         const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
         rig.synth->ProcessEvent(m, frame);
     };
+    if (kvtest::CountsBlockingLocks()) {
+        // The counter sees this program's locks.
+        std::mutex probe;
+        kvtest::ResetAudioThreadBlockingLocks();
+        Zorvanta::AudioThreadScope audio;
+        probe.lock();
+        probe.unlock();
+        ASSERT_EQ(kvtest::AudioThreadBlockingLocks(), 1u);
+    }
     kvtest::ResetAudioThreadAllocations();
+    kvtest::ResetAudioThreadBlockingLocks();
     {
         Zorvanta::AudioThreadScope audio;
         for (int block = 0; block < 400; ++block) {
@@ -84,9 +96,11 @@ TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothin
         }
     }
     const size_t allocations = kvtest::AudioThreadAllocations();
+    const size_t locks = kvtest::AudioThreadBlockingLocks();
     stop.store(true);
     editor.join();
     EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
     EXPECT_GT(member.windows.size(), 400u);
     rig.synth->Disconnect();
 }
