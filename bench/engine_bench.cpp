@@ -11,6 +11,7 @@
 //                 interpolation of a 16-bit mono sample at the key's transposing step,
 //                 times a gain, added into a stereo float buffer. Its ns/voice-sample is
 //                 the yardstick the engine's figures are compared with in the same run.
+#include "BenchKit.h"
 #include "PluckTone.h"
 
 #include "base/SoftSynth.h"
@@ -22,8 +23,6 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
-#include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,28 +38,11 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kBlock = 512;
 
-// Preferences and data folders of a throw-away place, so a run touches nothing of the
-// user's.
-void UsePrivateFolders()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    char pattern[] = "/tmp/kavelin-bench-XXXXXX";
-    if (const char* dir = mkdtemp(pattern)) {
-        const std::string root = dir;
-        setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-        setenv("KAVELIN_SYSTEM_DATA_DIR", (root + "/sysdata").c_str(), 1);
-    }
-}
-
 class Session {
 public:
     explicit Session(int voices)
     {
-        UsePrivateFolders();
+        kvbench::UsePrivateFolders();
         void* lib = dlopen(KAVELIN_ENGINE_SO, RTLD_NOW | RTLD_LOCAL);
         auto create = lib ? reinterpret_cast<CreateEngineWithParamsFn>(dlsym(lib, "createEngineWithParams"))
                           : nullptr;
@@ -121,14 +103,6 @@ private:
     std::vector<float> right = std::vector<float>(kBlock);
 };
 
-// Processor time of the calling thread, in seconds.
-double ThreadSeconds()
-{
-    timespec t {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
 void Report(benchmark::State& state, long long voiceSum, double cpuSeconds)
 {
     const double blocks = static_cast<double>(state.iterations());
@@ -154,7 +128,7 @@ void GuitarStrums(benchmark::State& state)
     int strum = 0;
     const int* held = nullptr;
     long long voiceSum = 0;
-    const double start = ThreadSeconds();
+    const double start = kvbench::ThreadSeconds();
     for (auto _ : state) {
         while (nextStrum < frame + kBlock) {
             const int at = static_cast<int>(nextStrum - frame);
@@ -175,7 +149,7 @@ void GuitarStrums(benchmark::State& state)
         voiceSum += s.Voices();
         frame += kBlock;
     }
-    Report(state, voiceSum, ThreadSeconds() - start);
+    Report(state, voiceSum, kvbench::ThreadSeconds() - start);
 }
 BENCHMARK(GuitarStrums)->Unit(benchmark::kMicrosecond);
 
@@ -188,7 +162,7 @@ void Voices64(benchmark::State& state)
     }
     long long voiceSum = 0;
     int key = 0;
-    const double start = ThreadSeconds();
+    const double start = kvbench::ThreadSeconds();
     for (auto _ : state) {
         // Four keys a block, round 64 keys: every voice that ends is taken at once.
         for (int k = 0; k < 4; ++k, key = (key + 1) % 64) {
@@ -198,7 +172,7 @@ void Voices64(benchmark::State& state)
         s.Render();
         voiceSum += s.Voices();
     }
-    Report(state, voiceSum, ThreadSeconds() - start);
+    Report(state, voiceSum, kvbench::ThreadSeconds() - start);
 }
 BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
 
@@ -231,7 +205,7 @@ void Reference(benchmark::State& state)
     }
     std::vector<float> out(2 * kBlock);
     long long block = 0;
-    const double start = ThreadSeconds();
+    const double start = kvbench::ThreadSeconds();
     for (auto _ : state) {
         std::fill(out.begin(), out.end(), 0.0f);
         for (int v = 0; v < kVoices; ++v) {
@@ -263,7 +237,7 @@ void Reference(benchmark::State& state)
         benchmark::ClobberMemory();
         ++block;
     }
-    Report(state, static_cast<long long>(state.iterations()) * kVoices, ThreadSeconds() - start);
+    Report(state, static_cast<long long>(state.iterations()) * kVoices, kvbench::ThreadSeconds() - start);
 }
 BENCHMARK(Reference)->Unit(benchmark::kMicrosecond);
 
