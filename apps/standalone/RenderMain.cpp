@@ -1,21 +1,24 @@
-// kavelin-render: plays a short phrase through the engine library's sampler without an
+// kavelin-render: plays a short phrase through the engine library's plug-in without an
 // audio device and writes what it rendered into a WAV file.
 //
 //   kavelin-render [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]
 //
-// It loads the engine bundle (by default the one beside this program's folder), makes a
-// sampler through createEngineWithParams, points it at the bank folder (by default
+// It loads the engine bundle (by default the one beside this program's folder), creates
+// the plug-in through SoftSynthCreatePluginWithPath over the bank folder (by default
 // "banks" beside the program's folder, where the build puts its demo bank), resumes it
-// at 44100 Hz, selects the first instrument, then renders the phrase in blocks of 512
-// frames: a built-in strummed chord progression, or the notes of a Standard MIDI File
-// (played on the MIDI channels the file gives; the demo bank listens to channel 1).
-// Rendering runs at the offline process level, so streamed sample data is waited for.
+// at 44100 Hz, then sends the phrase as host MIDI and renders it in blocks of 512 frames:
+// a built-in progression (chords held in the chord zone, stroke keys strumming them down
+// and up), or the events of a Standard MIDI File, whose keys play the instrument's
+// keyboard as a musician's would. The guitar engine reads the chord keys as a keyboard
+// player means them (chord mode "Kbd Jazz"). Rendering runs at the offline process
+// level, so streamed sample data is waited for.
 #include "base/MidiTrack.h"
 #include "base/SoftSynth.h"
 #include "base/Stream.h"
+#include "plugin/IQel.h"
+#include "plugin/PluginCreate.h"
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
-#include "sampler/SamplerExports.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -58,51 +61,49 @@ void Add(std::vector<Timed>& out, double seconds, int status, int data1, int dat
             static_cast<std::uint8_t>(data2)}});
 }
 
-// Em, C, G, D strummed at 96 beats per minute, a bar each, then an arpeggio under the
-// sustain pedal, then a last chord.
+// C, A minor, F and G held in the chord zone, a bar each at 96 beats per minute, strummed
+// by the stroke keys: 80 down, 83 (a higher key, the hand moving up) up; then a last C.
 std::vector<Timed> BuiltInPhrase()
 {
-    const std::vector<std::vector<int>> chords
-        = {{40, 47, 52, 55, 59, 64}, {48, 52, 55, 60, 64}, {43, 47, 50, 55, 59, 67}, {50, 57, 62, 66}};
+    const std::vector<std::vector<int>> chords = {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+    constexpr int kDown = 80;
+    constexpr int kUp = 83;
     const double beat = 60.0 / 96.0;
     std::vector<Timed> out;
     double t = 0.1;
-    std::vector<int> sounding;
-    auto release = [&](double at) {
-        for (int key : sounding)
-            Add(out, at, 0x80, key, 0);
-        sounding.clear();
+    int stroke = -1;
+    auto strike = [&](double at, int key, int velocity) {
+        if (stroke >= 0)
+            Add(out, at - 0.02, 0x80, stroke, 0);
+        Add(out, at, 0x90, key, velocity);
+        stroke = key;
     };
-    auto strum = [&](const std::vector<int>& chord, double at, bool down, int velocity) {
-        release(at);
-        for (size_t i = 0; i < chord.size(); ++i) {
-            const int key = chord[down ? i : chord.size() - 1 - i];
-            Add(out, at + 0.012 * static_cast<double>(i), 0x90, key, velocity - 4 * static_cast<int>(i));
-            sounding.push_back(key);
-        }
+    const std::vector<int>* held = nullptr;
+    auto hold = [&](const std::vector<int>& chord, double at) {
+        if (held)
+            for (int key : *held)
+                Add(out, at, 0x80, key, 0);
+        for (int key : chord)
+            Add(out, at, 0x90, key, 90);
+        held = &chord;
     };
-    // One bar of each chord: down, down-up, up-down-up.
+    // One bar of each chord: down, down-up, up-down-up; the chord changes just before the
+    // bar's first stroke.
     for (const auto& chord : chords) {
-        strum(chord, t, true, 110);
-        strum(chord, t + beat, true, 96);
-        strum(chord, t + 1.5 * beat, false, 80);
-        strum(chord, t + 2.5 * beat, false, 84);
-        strum(chord, t + 3.0 * beat, true, 100);
-        strum(chord, t + 3.5 * beat, false, 82);
+        hold(chord, t - 0.05);
+        strike(t, kDown, 110);
+        strike(t + beat, kDown, 96);
+        strike(t + 1.5 * beat, kUp, 80);
+        strike(t + 2.5 * beat, kUp, 84);
+        strike(t + 3.0 * beat, kDown, 100);
+        strike(t + 3.5 * beat, kUp, 82);
         t += 4 * beat;
     }
-    // Picked: the Em chord as an arpeggio, one eighth note each, with the pedal down.
-    release(t);
-    Add(out, t, 0xB0, 64, 127);
-    const int arpeggio[] = {40, 47, 52, 55, 59, 64, 59, 55};
-    for (int i = 0; i < 8; ++i)
-        Add(out, t + 0.5 * beat * i, 0x90, arpeggio[i], 100 - 3 * i);
-    t += 4 * beat;
-    Add(out, t, 0xB0, 64, 0);
-    for (int key : arpeggio)
-        Add(out, t, 0x80, key, 0);
-    strum(chords[0], t + 0.05, true, 120);
-    release(t + 1.5 * beat);
+    hold(chords[0], t - 0.05);
+    strike(t, kDown, 120);
+    Add(out, t + 2 * beat, 0x80, stroke, 0);
+    for (int key : chords[0])
+        Add(out, t + 2 * beat, 0x80, key, 0);
     std::stable_sort(
         out.begin(), out.end(), [](const Timed& a, const Timed& b) { return a.seconds < b.seconds; });
     return out;
@@ -188,22 +189,23 @@ bool WriteWav(const std::string& path, const std::vector<float>& left, const std
     return std::fclose(f) == 0;
 }
 
-// The program loads on the bank's own thread: probe until a note sounds.
-bool WaitUntilPlayable(IZorvantaSamplerEngine* engine)
+// The program loads on the bank's own thread: probe the sampler until a note sounds,
+// rendering through the plug-in.
+bool WaitUntilPlayable(IZorvantaSamplerEngine* sampler, IZorvantaSoftSynth* synth)
 {
     std::vector<float> l(kBlock), r(kBlock);
     float* outs[2] = {l.data(), r.data()};
-    const char on[3] = {static_cast<char>(0x90), 52, 1};
-    const char off[3] = {static_cast<char>(0xB0), 120, 0};
+    const char on[4] = {static_cast<char>(0x90), 52, 1, 0};
+    const char off[4] = {static_cast<char>(0xB0), 120, 0, 0};
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < until) {
-        engine->ProcessEvent(on, 0);
-        const bool sounding = engine->GetISampler()->GetPar(ISampler::kStatusVoices) > 0;
-        engine->ProcessEvent(off, 0);
-        engine->ProcessReplacing(outs, kBlock);
+        sampler->ProcessEvent(on, 0);
+        const bool sounding = sampler->GetISampler()->GetPar(ISampler::kStatusVoices) > 0;
+        sampler->ProcessEvent(off, 0);
+        synth->ProcessReplacing(outs, kBlock);
         if (sounding) {
-            for (int i = 0; i < 400 && engine->GetISampler()->GetPar(ISampler::kStatusVoices) > 0; ++i)
-                engine->ProcessReplacing(outs, kBlock);
+            for (int i = 0; i < 400 && sampler->GetISampler()->GetPar(ISampler::kStatusVoices) > 0; ++i)
+                synth->ProcessReplacing(outs, kBlock);
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -251,32 +253,40 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kavelin-render: cannot load the engine: %s\n", dlerror());
         return 1;
     }
-    auto create = reinterpret_cast<CreateEngineWithParamsFn>(dlsym(library, "createEngineWithParams"));
-    IZorvantaSamplerEngine* engine = create ? create(banks.c_str(), false, 128, 1) : nullptr;
-    if (!engine) {
-        std::fprintf(stderr, "kavelin-render: the engine made no sampler\n");
+    auto create = reinterpret_cast<SoftSynthCreatePluginWithPathFn>(dlsym(library, "SoftSynthCreatePluginWithPath"));
+    SoftSynthCreateStruct record;
+    record.productName = "Kavelin";
+    record.samplerCount = 64;
+    if (!create || create(&record, banks.c_str()) != 0 || !record.plugin) {
+        std::fprintf(stderr, "kavelin-render: the engine made no plug-in\n");
         return 1;
     }
-    engine->SetSampleRate(static_cast<float>(kRate));
-    engine->SetBlockSize(kBlock);
-    engine->SetMaxOutputs(2);
-    engine->SetProcessPrecision(ZVSS_PCSN_32);
-    engine->Resume();
-    engine->SetCurrentProcessLevel(ZVSS_CPL_Offline);
-    IGuitar* guitar = engine->GetIGuitar();
-    if (guitar->GetNumInstruments() < 1) {
+    IZorvantaSoftSynth* synth = record.plugin;
+    auto* sampler = static_cast<IZorvantaSamplerEngine*>(record.queryInterface->get_interface("Sampler1"));
+    auto* qel = static_cast<IQel*>(record.queryInterface->get_interface("IQel"));
+    synth->SetSampleRate(static_cast<float>(kRate));
+    synth->SetBlockSize(kBlock);
+    synth->SetCurrentProcessLevel(ZVSS_CPL_Offline);
+    synth->Resume();
+    IGuitar* guitar = sampler ? sampler->GetIGuitar() : nullptr;
+    if (!guitar || !qel || guitar->GetNumInstruments() < 1) {
         std::fprintf(stderr, "kavelin-render: no instrument in %s\n", banks.c_str());
-        engine->Destroy();
+        synth->Destroy();
         return 1;
     }
-    if (guitar->GetCurrentInstrument() < 0)
-        guitar->SetCurrentInstrument(0);
     SInstrumentInfo info;
-    guitar->GetInstrumentInfo(guitar->GetCurrentInstrument(), info);
-    if (!WaitUntilPlayable(engine)) {
+    guitar->GetInstrumentInfo(std::max(guitar->GetCurrentInstrument(), 0), info);
+    if (!WaitUntilPlayable(sampler, synth)) {
         std::fprintf(stderr, "kavelin-render: the instrument %s did not load\n", info.name);
-        engine->Destroy();
+        synth->Destroy();
         return 1;
+    }
+    // The new chord mode is taken at the engine's next timer step, before the first key.
+    qel->SetKnobValue(99, 2);
+    {
+        std::vector<float> l(kBlock), r(kBlock);
+        float* outs[2] = {l.data(), r.data()};
+        synth->ProcessReplacing(outs, kBlock);
     }
 
     const double end = (phrase.empty() ? 0.0 : phrase.back().seconds) + kTailSeconds;
@@ -288,16 +298,16 @@ int main(int argc, char** argv)
             const auto at = static_cast<size_t>(phrase[next].seconds * kRate);
             if (at >= frame + kBlock)
                 break;
-            const char msg[3] = {static_cast<char>(phrase[next].bytes[0]),
-                static_cast<char>(phrase[next].bytes[1]), static_cast<char>(phrase[next].bytes[2])};
-            engine->ProcessEvent(msg, static_cast<int>(at > frame ? at - frame : 0));
+            const char msg[4] = {static_cast<char>(phrase[next].bytes[0]),
+                static_cast<char>(phrase[next].bytes[1]), static_cast<char>(phrase[next].bytes[2]), 0};
+            synth->ProcessEvent(msg, static_cast<int>(at > frame ? at - frame : 0));
             ++next;
         }
         float* outs[2] = {left.data() + frame, right.data() + frame};
-        engine->ProcessReplacing(outs, kBlock);
+        synth->ProcessReplacing(outs, kBlock);
     }
-    engine->Suspend();
-    engine->Destroy();
+    synth->Suspend();
+    synth->Destroy();
     left.resize(total);
     right.resize(total);
     if (!WriteWav(out, left, right)) {

@@ -80,20 +80,23 @@ TEST(KavelinRender, TheBuiltInDemoBecomesAStereoWavFileWithSound)
     EXPECT_LT(PeakOf(w, 0, w.samples.size()), 1.0);
 }
 
-TEST(KavelinRender, AStandardMidiFilePlaysItsNotesAtTheirTimes)
+TEST(KavelinRender, AStandardMidiFilePlaysItsKeysAtTheirTimes)
 {
     kvtest::XdgFolders xdg;
-    // Silence for the first second, then one note of half a second.
+    // Silence for the first second, then a chord held in the chord zone (C E G) and the
+    // stroke key that strums it, for half a second.
     Zorvanta::CMidiTrack track;
     track.mTPQ = 480;
-    MfxEvent note;
-    note.mTime = 960; // two quarters at 120 beats per minute: one second
-    note.mChannel = 0;
-    note.mKind = MfxEvent::Note;
-    note.mKey = 52;
-    note.mVelocity = 120;
-    note.mDuration = 480;
-    track.insert(note);
+    for (int key : {60, 64, 67, 80}) {
+        MfxEvent note;
+        note.mTime = 960; // two quarters at 120 beats per minute: one second
+        note.mChannel = 0;
+        note.mKind = MfxEvent::Note;
+        note.mKey = static_cast<uint8_t>(key);
+        note.mVelocity = 120;
+        note.mDuration = 480;
+        track.insert(note);
+    }
     const std::string mid = xdg.dir.file("one.mid");
     {
         FILE* f = std::fopen(mid.c_str(), "wb");
