@@ -88,6 +88,9 @@ inline constexpr int64_t kPositionTolerance = 119;
 
 // The host parameters.
 inline constexpr int kHostParams = 73;
+// Knob writes of the audio thread kept while the guitar engine's lock is busy (distinct
+// knobs: the keys-held count, the tempo, the nine knobs of an effect slot and a few more).
+inline constexpr int kKeptKnobWrites = 32;
 // Knobs the audio block and the MIDI part write: the octave shift, the keys held on the
 // host keyboard, the tempo.
 inline constexpr long kKnobOctave = 83;

@@ -601,7 +601,7 @@ void QelSoftSynth::SamplerSetParCapture(int, bool) { }
 
 void QelSoftSynth::SetQBPar(int knob, int value)
 {
-    SetKnob(knob, value);
+    SetKnobFrom(knob, value);
 }
 
 int QelSoftSynth::GetQBPar(int knob)

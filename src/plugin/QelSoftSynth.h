@@ -29,6 +29,9 @@
 // it cannot render for the next one (Sampler.h).
 // Values the control side sets and the audio thread reads (the instrument's channel count,
 // the process level, the host's MIDI output and output flags) are single atomic words.
+// Knobs the audio thread writes (the keys-held count, the tempo, the effect slots an NRPN
+// sets) are written only while it has the guitar engine's lock, which every writer of the
+// knob set holds; a write that finds it busy waits for the next pass.
 // PutToRTBuf and OnKey are [any]: other threads reach the audio thread through the
 // context's rings. The editor's notifications are handed over as QelEffect.h describes.
 //
@@ -322,6 +325,13 @@ private:
     // Timer steps up to ms (run time) that are due.
     void StepTimerTo(int64_t ms);
     void SetKeysHeld(long count);
+    // [any] A knob the object itself writes. On the audio thread only while it has the
+    // guitar engine's lock, which serialises every writer of the knob set; when that is
+    // busy the write waits (a fixed list, the latest value of each knob) for the next pass
+    // that has it.
+    void SetKnobFrom(long knob, long value);
+    // [audio] With the engine's lock held: the writes that waited.
+    void WriteKeptKnobs();
     // One processing call: the Joystick mode, before_process, the render, the run closed.
     template<class Sample> void ProcessBlock(Sample** outputs, int frames, bool replacing);
     // The most host channels a layout gives (seven stereo outputs).
@@ -365,6 +375,15 @@ private:
     // received, so its note-off goes to the same key whatever the octave shift became.
     uint8_t mSentKeys[16][128] = {};
     long mKeysHeld = 0;
+    // Knob writes of the audio thread that found the engine's lock busy.
+    struct KeptKnob {
+        long knob;
+        long value;
+    };
+    static constexpr int kKeptKnobs = plugin::config::kKeptKnobWrites;
+    KeptKnob mKeptKnobs[kKeptKnobs] = {};
+    int mKeptKnobCount = 0;
+    size_t mKeptKnobsDropped = 0;
     // The millisecond clock: frames rendered since its base, the base in milliseconds
     // (moved when the rate changes) and the timer steps taken.
     int64_t mClockFrames = 0;

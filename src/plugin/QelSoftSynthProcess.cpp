@@ -103,7 +103,7 @@ void QelSoftSynth::MidiOwner::HandleMidiEvent(const uint8_t* message, long frame
 
 void QelSoftSynth::MidiOwner::HostTempoChanged(int tempo)
 {
-    mSynth.SetKnob(kKnobTempo, tempo);
+    mSynth.SetKnobFrom(kKnobTempo, tempo);
     if (ISampler* sampler = mSynth.GetISampler())
         sampler->SetPar(kSamplerTempo, tempo);
 }
@@ -114,7 +114,37 @@ void QelSoftSynth::SetKeysHeld(long count)
 {
     mKeysHeld = std::max(count, 0L);
     if (mKnobs && Knob(kKnobKeysHeld) != mKeysHeld)
-        SetKnob(kKnobKeysHeld, mKeysHeld);
+        SetKnobFrom(kKnobKeysHeld, mKeysHeld);
+}
+
+void QelSoftSynth::SetKnobFrom(long knob, long value)
+{
+    if (!IsAudioThread()) {
+        SetKnob(knob, value);
+        return;
+    }
+    GuitarEngine::AudioSection engine(mEngine);
+    if (engine) {
+        SetKnob(knob, value);
+        return;
+    }
+    for (int i = 0; i < mKeptKnobCount; ++i) {
+        if (mKeptKnobs[i].knob == knob) {
+            mKeptKnobs[i].value = value;
+            return;
+        }
+    }
+    if (mKeptKnobCount < kKeptKnobs)
+        mKeptKnobs[mKeptKnobCount++] = {knob, value};
+    else
+        ++mKeptKnobsDropped;
+}
+
+void QelSoftSynth::WriteKeptKnobs()
+{
+    for (int i = 0; i < mKeptKnobCount; ++i)
+        SetKnob(mKeptKnobs[i].knob, mKeptKnobs[i].value);
+    mKeptKnobCount = 0;
 }
 
 void QelSoftSynth::handleNRPN()
@@ -293,6 +323,8 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
         n = std::min(block, frames - done);
         {
             GuitarEngine::AudioSection engine(mEngine);
+            if (engine)
+                WriteKeptKnobs();
             mContext->SetRunFrames(n);
             mZuruvove->Render(n);
             before_process(n, done + n >= frames);

@@ -1,9 +1,13 @@
 #include "MidiPartKit.h"
 #include "SoftSynthKit.h"
 
+#include "guitar/GuitarEngine.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using kvtest::ScriptedMidi;
 using kvtest::SynthOptions;
@@ -222,4 +226,30 @@ TEST(HostMidiClock, TheHostTempoReachesTheTempoKnobAndTheSampler)
     EXPECT_EQ(rig.synth->KnobValue(271), 90);
     EXPECT_EQ(rig.Sampler(0).GetPar(43), 90);
     rig.synth->Disconnect();
+}
+
+// Every writer of the knob set holds the guitar engine's lock; the audio thread only tries
+// it, so a knob it writes while another thread holds the lock waits for the next block.
+TEST(HostMidiMappingThreads, AKnobTheAudioThreadWritesWhileTheEngineIsBusyLandsAtTheNextBlock)
+{
+    SynthRig rig;
+    ASSERT_EQ(rig.status, 0);
+    constexpr long kKeysHeld = 315;
+    std::atomic<int> step {0};
+    std::thread editor([&] {
+        GuitarEngine::AudioSection hold(rig.synth->GetGuitarEngine());
+        step.store(1);
+        while (step.load() != 2)
+            std::this_thread::yield();
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    Send(rig, 0x90, 60, 100);
+    EXPECT_EQ(rig.synth->KnobValue(kKeysHeld), 0);
+    step.store(2);
+    editor.join();
+    std::vector<float> left(256), right(256);
+    float* out[2] = {left.data(), right.data()};
+    rig.synth->ProcessReplacing(out, 256);
+    EXPECT_EQ(rig.synth->KnobValue(kKeysHeld), 1);
 }
