@@ -85,6 +85,9 @@ inline constexpr size_t kOfferQueueEvents = 8;
 inline constexpr int kKeyMasks = 257;
 inline constexpr size_t kMusicTimeListeners = 16;
 inline constexpr int64_t kPositionTolerance = 119;
+// The editor parameters the MIDI part follows (play mode, detection delay, Latch, the key
+// zone and four more).
+inline constexpr int kFollowedParameters = 9;
 
 // The host parameters.
 inline constexpr int kHostParams = 73;

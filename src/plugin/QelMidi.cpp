@@ -9,6 +9,7 @@
 #include "plugin/IQel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@ constexpr EQelPars kFollowedPars[] = {
     static_cast<EQelPars>(42),
     static_cast<EQelPars>(46),
 };
+static_assert(std::size(kFollowedPars) == plugin::config::kFollowedParameters);
 constexpr int kParLatch = 32;
 constexpr int kParDetectTime = 51;
 constexpr int kParKbdRight = 4;
@@ -94,6 +96,7 @@ void QelMidi::Resume()
         mOwner->Qel()->AddAllParsChangedDelegate(mAllParsDelegate.get());
         mSubscribed = true;
     }
+    rememberParameters();
     applyAllParameters();
     publish();
 }
@@ -309,6 +312,10 @@ void QelMidi::OnQelParChanged(EQelPars p)
     c.kind = Command::kParameter;
     c.id = p;
     c.value = mOwner->Qel()->GetPar(p);
+    for (size_t i = 0; i < std::size(kFollowedPars); ++i) {
+        if (kFollowedPars[i] == p)
+            mLatestPars[i].store(static_cast<int>(c.value), std::memory_order_relaxed);
+    }
     if (IsAudioThread())
         apply(c);
     else
@@ -317,6 +324,8 @@ void QelMidi::OnQelParChanged(EQelPars p)
 
 void QelMidi::OnQelAllParsChanged()
 {
+    // Read on the thread that changed them; the audio thread applies what was read.
+    rememberParameters();
     Command c;
     c.kind = Command::kAllParameters;
     if (IsAudioThread())
@@ -325,12 +334,18 @@ void QelMidi::OnQelAllParsChanged()
         post(c);
 }
 
-void QelMidi::applyAllParameters()
+void QelMidi::rememberParameters()
 {
     if (!mOwner || !mOwner->Qel())
         return;
-    for (EQelPars p : kFollowedPars)
-        applyParameter(p, mOwner->Qel()->GetPar(p));
+    for (size_t i = 0; i < std::size(kFollowedPars); ++i)
+        mLatestPars[i].store(mOwner->Qel()->GetPar(kFollowedPars[i]), std::memory_order_relaxed);
+}
+
+void QelMidi::applyAllParameters()
+{
+    for (size_t i = 0; i < std::size(kFollowedPars); ++i)
+        applyParameter(kFollowedPars[i], mLatestPars[i].load(std::memory_order_relaxed));
 }
 
 void QelMidi::applyParameter(int id, int value)

@@ -201,6 +201,10 @@ private:
     void applyCommands();
     void apply(const Command& c);
     void applyParameter(int id, int value);
+    // [any, on the thread that changed them] The followed parameters read into the latest
+    // values; the audio thread applies those (the knob set is never read there while
+    // another thread writes it).
+    void rememberParameters();
     void applyAllParameters();
     void publish();
 
@@ -288,6 +292,7 @@ private:
     CriticalSection mListenersLock;
     std::vector<ZVMusicTimeListener*> mMusicTimeListeners;
 
+    std::atomic<int> mLatestPars[plugin::config::kFollowedParameters] = {};
     std::atomic<int> mPublishedState {0};
     std::atomic<int64_t> mPublishedTick {0};
 };

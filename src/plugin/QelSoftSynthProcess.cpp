@@ -185,6 +185,8 @@ void QelSoftSynth::ProcessEvent(const char* message, int deltaFrames)
     if (!message || !mContext)
         return;
     AudioThreadScope audio;
+    // The knobs this reads and writes are the engine's to serialise (SetKnobFrom).
+    GuitarEngine::AudioSection engine(mEngine);
     uint8_t m[4] = {static_cast<uint8_t>(message[0]), static_cast<uint8_t>(message[1]),
         static_cast<uint8_t>(message[2]), static_cast<uint8_t>(message[3])};
     const long frame = std::max(deltaFrames, 0);
