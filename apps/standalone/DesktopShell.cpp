@@ -169,6 +169,11 @@ void DesktopShell::CloseMainWindow()
 {
     if (mSheetDone)
         *mSheetDone = true;
+    // The toolkit's rule: a pane leaves the tree before it is deleted.
+    for (Pane* pane : {static_cast<Pane*>(mToolbar.get()), static_cast<Pane*>(mStrip.get())}) {
+        if (pane && pane->Parent())
+            pane->Destroy();
+    }
     mToolbar.reset();
     mStrip.reset();
     mTimer.reset();

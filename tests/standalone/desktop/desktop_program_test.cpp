@@ -82,6 +82,19 @@ Window ParentOf(Display* d, Window w)
     return parent;
 }
 
+// True while another client holds the keyboard, as an open menu does.
+bool KeyboardGrabbed(Display* d)
+{
+    const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return result == AlreadyGrabbed;
+}
+
+// The program's windows come and go while the test looks at them.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
 // What the window manager's close button sends.
 void AskToClose(Display* d, Window w)
 {
@@ -127,6 +140,7 @@ TEST(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePrefer
     XInput input;
     ASSERT_TRUE(input.ok());
     Display* d = input.Connection();
+    XSetErrorHandler(&IgnoreXError);
     kvtest::ProgramRun run(KAVELIN_PROGRAM, {"--engine", KAVELIN_FAKE_ENGINE_BUNDLE});
     ASSERT_TRUE(run.Started());
 
@@ -175,7 +189,7 @@ TEST(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePrefer
     // The menu strip's first title opens its menu; Escape closes it.
     input.MoveTo(x + 20, y + 11);
     input.Click(1);
-    ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) != 0; })) << "no menu opened";
+    ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) != 0 && KeyboardGrabbed(d); })) << "no menu opened";
     input.Tap(XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) == 0; })) << "the menu stayed open";
 
