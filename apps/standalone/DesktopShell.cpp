@@ -48,9 +48,82 @@ private:
     PaneTimer mTimer;
 };
 
+// The main view's events pass to its pane tree only while no sheet runs; painting and
+// focus always do.
+class DesktopShell::InputGate final : public zorvanta::x11::RootViewPeer {
+public:
+    InputGate(zorvanta::x11::RootViewPeer& inner, const DesktopShell& shell) : mInner(inner), mShell(shell) {}
+
+    void AttachPeer(zorvanta::x11::RootPanePeer* peer) override { mInner.AttachPeer(peer); }
+    void DetachPeer(zorvanta::x11::RootPanePeer* peer) override { mInner.DetachPeer(peer); }
+    bool OnMouseEvent(const MouseEvent& e) override
+    {
+        // Leaving still clears what the pointer hovered.
+        if (!Blocked() || e.type == kMouseLeave)
+            return mInner.OnMouseEvent(e);
+        if (e.type == kMouseDown)
+            const_cast<DesktopShell&>(mShell).RaiseSheet();
+        return true;
+    }
+    bool OnKeyEvent(const KeyEvent& e) override { return Blocked() || mInner.OnKeyEvent(e); }
+    void OnDraw(cairo_t* cr, Rect rect) override { mInner.OnDraw(cr, rect); }
+    void OnFocus(bool focused) override { mInner.OnFocus(focused); }
+    bool OnDragEvent(DragEvent& e) override { return !Blocked() && mInner.OnDragEvent(e); }
+
+private:
+    bool Blocked() const { return mShell.mSheet != nullptr; }
+
+    zorvanta::x11::RootViewPeer& mInner;
+    const DesktopShell& mShell;
+};
+
+// An input-only window over the whole main window while the sheet runs: the pointer's
+// events there, the engine editor's included (its windows are not ours to gate), go
+// nowhere. Nothing without the X display.
+class DesktopShell::ModalShield {
+public:
+    ModalShield(unsigned long parent, int width, int height)
+    {
+        auto* system = zorvanta::x11::X11WindowSystem::Instance();
+        mDisplay = system ? static_cast<::Display*>(system->NativeDisplay()) : nullptr;
+        if (!mDisplay || !parent)
+            return;
+        XSetWindowAttributes attributes {};
+        attributes.do_not_propagate_mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | ButtonMotionMask
+            | KeyPressMask | KeyReleaseMask;
+        mWindow = XCreateWindow(mDisplay, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+            0, 0, InputOnly, CopyFromParent, CWDontPropagate, &attributes);
+        if (mWindow)
+            XMapRaised(mDisplay, mWindow);
+        XFlush(mDisplay);
+    }
+    ~ModalShield()
+    {
+        if (!mWindow)
+            return;
+        XDestroyWindow(mDisplay, mWindow);
+        XFlush(mDisplay);
+    }
+    ModalShield(const ModalShield&) = delete;
+    ModalShield& operator=(const ModalShield&) = delete;
+
+private:
+    ::Display* mDisplay = nullptr;
+    ::Window mWindow = 0;
+};
+
 DesktopShell::DesktopShell(zorvanta::x11::WindowSystem& system, Launcher& launcher)
     : mSystem(system)
-    , mCommands(launcher, AppCommands::ProgramFolders(), [this] { ShowPreferencesSheet(); })
+    // The sheet's loop runs from a task of its own, not inside the button or menu that asked
+    // for it: a quit during the sheet takes the window down, and nothing of the window may
+    // be on the stack below that loop.
+    , mCommands(launcher, AppCommands::ProgramFolders(),
+          [this] {
+              mSystem.Post([this, alive = mAlive] {
+                  if (*alive)
+                      ShowPreferencesSheet();
+              });
+          })
 {
 }
 
@@ -77,9 +150,15 @@ int DesktopShell::CreateMainWindow()
         mView.reset();
         return -1;
     }
-    mView->onCloseRequest = [this] { HandleMainWindowClosed(); };
+    mView->onCloseRequest = [this] {
+        if (mSheet)
+            RaiseSheet();
+        else
+            HandleMainWindowClosed();
+    };
     mRoot = std::make_unique<zorvanta::x11::X11RootPane>();
-    mView->setPeer(mRoot->GetPeer());
+    mGate = std::make_unique<InputGate>(*mRoot->GetPeer(), *this);
+    mView->setPeer(mGate.get());
     mStrip = std::make_unique<MenuStrip>([this](uint32_t c) { HandleAppCommand(c); });
     mStrip->Create(mRoot.get(), Rect(0, 0, mWidth, MenuStrip::kHeight));
     mTimer = std::make_unique<ChildTimer>(mCommands);
@@ -169,6 +248,8 @@ void DesktopShell::CloseMainWindow()
 {
     if (mSheetDone)
         *mSheetDone = true;
+    // Before the window it lies in.
+    mShield.reset();
     // The toolkit's rule: a pane leaves the tree before it is deleted.
     for (Pane* pane : {static_cast<Pane*>(mToolbar.get()), static_cast<Pane*>(mStrip.get())}) {
         if (pane && pane->Parent())
@@ -184,7 +265,14 @@ void DesktopShell::CloseMainWindow()
     if (mView)
         mView->setPeer(nullptr);
     mRoot.reset();
+    mGate.reset();
     mView.reset();
+}
+
+void DesktopShell::RaiseSheet()
+{
+    if (mSheetFrame)
+        mSheetFrame->BringToFront();
 }
 
 bool DesktopShell::HandleAppCommand(uint32_t code) { return mCommands.HandleAppCommand(code); }
@@ -228,12 +316,18 @@ void DesktopShell::ShowPreferencesSheet()
     frame.mClosedEvent.Add(onClosed.get());
     frame.SetContents(&sheet, Rect(0, 0, PreferencesSheet::kWidth, PreferencesSheet::kHeight));
     mSheet = &sheet;
+    mSheetFrame = &frame;
     mSheetDone = &done;
     const std::shared_ptr<bool> alive = mAlive;
-    // Application-modal: the sheet's loop runs until it is closed.
+    // Application-modal: the sheet's loop runs until it is closed, and the main window
+    // takes no input meanwhile.
+    const WinRect whole = mSystem.Geometry(mView->Window());
+    mShield = std::make_unique<ModalShield>(mSystem.NativeId(mView->Window()), whole.width, whole.height);
     mSystem.RunUntil([&done] { return done; });
     if (*alive) {
+        mShield.reset();
         mSheet = nullptr;
+        mSheetFrame = nullptr;
         mSheetDone = nullptr;
     }
     frame.mClosedEvent.Remove(onClosed.get());

@@ -7,7 +7,10 @@
 // line on standard error.
 //
 // The preferences sheet is a frame window over the main window, run in a nested loop of
-// the UI layer until it is closed.
+// the UI layer until it is closed. It is application-modal: meanwhile the main window
+// takes no input (an input-only window over it swallows the pointer, the engine's editor
+// area included, and its pane tree is given no events), and a click or a close there
+// brings the sheet to the front instead.
 //
 // Threads: [main] is the toolkit's UI thread here. Every function must be called there
 // (Toolkit::RunSync); ToolkitLoop runs the program's handlers there too, so the
@@ -96,9 +99,13 @@ public:
 
 private:
     class ChildTimer;
+    class InputGate;
+    class ModalShield;
 
     void OnWindowEvent(zorvanta::x11::WindowId window, zorvanta::x11::WindowEvent& event) override;
     void Layout();
+    // [UI] What a click or a close of the main window does while the sheet runs.
+    void RaiseSheet();
 
     zorvanta::x11::WindowSystem& mSystem;
     AppCommands mCommands;
@@ -106,6 +113,7 @@ private:
     std::function<void()> mQuit;
     std::unique_ptr<zorvanta::x11::X11RootView> mView;
     std::unique_ptr<zorvanta::x11::X11RootPane> mRoot;
+    std::unique_ptr<InputGate> mGate;
     std::unique_ptr<MenuStrip> mStrip;
     std::unique_ptr<TempoToolbar> mToolbar;
     std::unique_ptr<ChildTimer> mTimer;
@@ -113,6 +121,8 @@ private:
     int mWidth = kDefaultWidth;
     int mHeight = kDefaultHeight;
     PreferencesSheet* mSheet = nullptr;
+    Zorvanta::FrameWindow* mSheetFrame = nullptr;
+    std::unique_ptr<ModalShield> mShield;
     Zorvanta::platform::PreferenceFile mPrefs;
     DeviceChoices mChoices;
     bool mChoicesRead = false;

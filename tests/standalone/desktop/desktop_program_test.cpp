@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
+#include <signal.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
@@ -82,18 +85,36 @@ Window ParentOf(Display* d, Window w)
     return parent;
 }
 
-// True while another client holds the keyboard, as an open menu does.
-bool KeyboardGrabbed(Display* d)
+// True while another client holds the pointer, as an open menu does. (The pointer, not
+// the keyboard: the menu retries its pointer grab, so this look cannot make it fail.)
+bool PointerGrabbed(Display* d)
 {
-    const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int result = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+        None, None, CurrentTime);
     if (result == GrabSuccess)
-        XUngrabKeyboard(d, CurrentTime);
+        XUngrabPointer(d, CurrentTime);
     XSync(d, False);
     return result == AlreadyGrabbed;
 }
 
 // The program's windows come and go while the test looks at them.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Whether an input-only window lies over w: the program's guard while a modal sheet runs.
+bool Shielded(Display* d, Window w)
+{
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(d, w, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            found |= XGetWindowAttributes(d, children[i], &a) && a.c_class == InputOnly && a.map_state == IsViewable;
+        }
+        XFree(children);
+    }
+    return found;
+}
 
 // What the window manager's close button sends.
 void AskToClose(Display* d, Window w)
@@ -116,7 +137,15 @@ std::string SavedState()
     return file.Get({"State"}).data;
 }
 
-// Temporary XDG folders, the server and the fake engine's settings.
+// One JACK server for the whole program: a server restarted under the same name can be
+// unready for a moment after it answers.
+kvtest::JackServer& Server()
+{
+    static kvtest::JackServer server;
+    return server;
+}
+
+// Temporary XDG folders and the fake engine's settings.
 struct DesktopRig {
     DesktopRig()
     {
@@ -127,52 +156,88 @@ struct DesktopRig {
     }
     std::string Log() const { return kvtest::ReadFileBytes(log); }
 
-    kvtest::JackServer server;
+    kvtest::JackServer& server = Server();
     kvtest::XdgFolders xdg;
     std::string log = xdg.dir.file("engine.log");
 };
 
-TEST(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePreferencesAndSavesItsStateWhenClosed)
-{
-    if (!kvtest::XvfbServer::Shared())
-        GTEST_SKIP() << "Xvfb not available: " << kvtest::XvfbServer::Error();
-    DesktopRig rig;
-    XInput input;
-    ASSERT_TRUE(input.ok());
-    Display* d = input.Connection();
-    XSetErrorHandler(&IgnoreXError);
-    kvtest::ProgramRun run(KAVELIN_PROGRAM, {"--engine", KAVELIN_FAKE_ENGINE_BUNDLE});
-    ASSERT_TRUE(run.Started());
-
-    // Without a JACK server start-up first says there is no audio output: dismissed as a
-    // user would. With one it says nothing.
-    bool alerted = false;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            if (run.Err().find("SIGINT or SIGTERM quits") != std::string::npos)
-                return true;
-            if (FindWindow(d, nullptr)) {
-                alerted = true;
-                input.Tap(XK_Return);
-            }
-            return !run.Running();
-        },
-        30000));
-    ASSERT_TRUE(run.Running()) << run.Err();
-    if (rig.server.Up()) {
-        EXPECT_FALSE(alerted) << run.Err();
+// The program started on the test's display with the fake engine, past its start-up,
+// and its main window.
+struct KavelinOnADesktop : ::testing::Test {
+    void SetUp() override
+    {
+        if (!kvtest::XvfbServer::Shared())
+            GTEST_SKIP() << "Xvfb not available: " << kvtest::XvfbServer::Error();
+        rig = std::make_unique<DesktopRig>();
+        input = std::make_unique<XInput>();
+        ASSERT_TRUE(input->ok());
+        d = input->Connection();
+        XSetErrorHandler(&IgnoreXError);
+        run = std::make_unique<kvtest::ProgramRun>(KAVELIN_PROGRAM,
+            std::vector<std::string> {"--engine", KAVELIN_FAKE_ENGINE_BUNDLE});
+        ASSERT_TRUE(run->Started());
+        // Without a JACK server start-up first says there is no audio output: dismissed as
+        // a user would. With one it says nothing.
+        bool alerted = false;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (run->Err().find("SIGINT or SIGTERM quits") != std::string::npos)
+                    return true;
+                if (FindWindow(d, nullptr)) {
+                    alerted = true;
+                    input->Tap(XK_Return);
+                }
+                return !run->Running();
+            },
+            30000));
+        ASSERT_TRUE(run->Running()) << run->Err();
+        if (rig->server.Up()) {
+            EXPECT_FALSE(alerted) << run->Err();
+        }
+        ASSERT_TRUE(WaitFor([&] { return (main = FindWindow(d, "Kavelin")) != 0; })) << run->Err();
+        input->Origin(main, x, y);
     }
 
+    // Clicks at (px, py) of the main window.
+    void ClickAt(int px, int py)
+    {
+        input->MoveTo(x + px, y + py);
+        input->Click(1);
+    }
+    void OpenAndCloseMenu()
+    {
+        ClickAt(20, 11);
+        ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) != 0 && PointerGrabbed(d); })) << "no menu opened";
+        ClickAt(700, kTop + 500);
+        ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) == 0; })) << "the menu stayed open";
+    }
+    // The preferences button, at the toolbar's right end, opens the sheet.
+    Window OpenSheet()
+    {
+        ClickAt(800 - 8 - 14, 22 + 17);
+        Window sheet = 0;
+        WaitFor([&] { return (sheet = FindWindow(d, "Kavelin Preferences")) != 0; });
+        return sheet;
+    }
+
+    std::unique_ptr<DesktopRig> rig;
+    std::unique_ptr<XInput> input;
+    Display* d = nullptr;
+    std::unique_ptr<kvtest::ProgramRun> run;
+    Window main = 0;
+    int x = 0, y = 0; // the main window's (0, 0) on the screen
+};
+
+TEST_F(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePreferencesModallyAndSavesItsStateWhenClosed)
+{
     // The window: the menu strip and the toolbar on top, the editor area below them, and
     // the engine's root pane attached to that area at the editor's size.
-    Window main = 0;
-    ASSERT_TRUE(WaitFor([&] { return (main = FindWindow(d, "Kavelin")) != 0; })) << run.Err();
     XWindowAttributes a;
     ASSERT_TRUE(XGetWindowAttributes(d, main, &a));
     EXPECT_EQ(a.width, 800);
     EXPECT_EQ(a.height, kTop + 588);
     std::smatch attach;
-    const std::string log = rig.Log();
+    const std::string log = rig->Log();
     ASSERT_TRUE(std::regex_search(log, attach, std::regex("Attach ([0-9]+) 800 588\n"))) << log;
     const Window editor = std::stoul(attach[1]);
     EXPECT_EQ(ParentOf(d, editor), main);
@@ -184,33 +249,46 @@ TEST(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePrefer
     EXPECT_TRUE(Viewable(d, editor));
     EXPECT_LT(log.find("Attach"), log.find("OpenEditor pane")) << log;
 
-    int x = 0, y = 0;
-    input.Origin(main, x, y);
-    // The menu strip's first title opens its menu; Escape closes it.
-    input.MoveTo(x + 20, y + 11);
-    input.Click(1);
-    ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) != 0 && KeyboardGrabbed(d); })) << "no menu opened";
-    input.Tap(XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return FindWindow(d, nullptr) == 0; })) << "the menu stayed open";
+    // The menu strip's first title opens its menu; a click elsewhere closes it.
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseMenu());
 
-    // The toolbar's preferences button, at its right end, opens the sheet; its close box
-    // closes it.
-    input.MoveTo(x + 800 - 8 - 14, y + 22 + 17);
-    input.Click(1);
-    Window sheet = 0;
-    ASSERT_TRUE(WaitFor([&] { return (sheet = FindWindow(d, "Kavelin Preferences")) != 0; })) << run.Err();
+    // The toolbar's preferences button opens the sheet.
+    const Window sheet = OpenSheet();
+    ASSERT_NE(sheet, 0u) << run->Err();
+    // It is application-modal: meanwhile a click on the menu strip, or on the editor area,
+    // and the window manager's close of the main window do nothing. Its own close box
+    // closes it (sent last, so the program has seen the rest by then).
+    ClickAt(20, 11);
+    ClickAt(400, kTop + 300);
+    AskToClose(d, main);
     AskToClose(d, sheet);
     ASSERT_TRUE(WaitFor([&] { return FindWindow(d, "Kavelin Preferences") == 0; })) << "the sheet stayed open";
+    EXPECT_EQ(FindWindow(d, nullptr), 0u) << "the menu strip took a click behind the sheet";
+    EXPECT_EQ(rig->Log().find("CloseEditor"), std::string::npos) << "the main window closed behind the sheet";
+    EXPECT_TRUE(Viewable(d, main));
+
+    // Afterwards the main window takes input again (the sheet's window can go a moment
+    // before the guard does).
+    ASSERT_TRUE(WaitFor([&] { return !Shielded(d, main); }));
+    ASSERT_NO_FATAL_FAILURE(OpenAndCloseMenu());
 
     // The window manager's close: the editor is closed and the normal quit saves the state.
     AskToClose(d, main);
-    EXPECT_EQ(run.Wait(30), 0) << run.Err();
+    EXPECT_EQ(run->Wait(30), 0) << run->Err();
     EXPECT_EQ(SavedState(), "state of the desktop run");
-    const std::string calls = rig.Log();
+    const std::string calls = rig->Log();
     const size_t closed = calls.find("CloseEditor\n");
     ASSERT_NE(closed, std::string::npos) << calls;
     EXPECT_LT(closed, calls.find("Detach\n"));
     EXPECT_LT(closed, calls.find("GetState\n"));
+}
+
+TEST_F(KavelinOnADesktop, AQuitSignalWhileThePreferencesAreOpenEndsTheSheetAndSavesTheState)
+{
+    ASSERT_NE(OpenSheet(), 0u) << run->Err();
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(30), 0) << run->Err();
+    EXPECT_EQ(SavedState(), "state of the desktop run");
 }
 
 } // namespace
