@@ -219,9 +219,9 @@ bool CLooper::CopyStateBlock(InputStream& in, OutputStream& out)
         String folder, style;
         if (!in.Read(folder) || !in.Read(style) || !out.Write(folder) || !out.Write(style))
             return false;
+        // A track that does not read leaves the stream at no known place in the block.
         CMidiTrack track;
-        track.Load(in, nullptr, nullptr);
-        if (track.Save(out) != 0)
+        if (track.Load(in, nullptr, nullptr) != 0 || track.Save(out) != 0)
             return false;
         if (version > 2) {
             int32_t channel = 0, port = 0;

@@ -1,11 +1,15 @@
 // The MIDI part's construction, life cycle, the rings from other threads (received MIDI
-// and commands), the editor's requests, the parameter reactions and the chain's
-// forwarding. The block is in QelMidiBlock.cpp, the transport in QelMidiTransport.cpp,
-// the keys in QelMidiKeys.cpp.
+// and commands), the editor's requests and the parameter reactions. The block is in
+// QelMidiBlock.cpp, the transport in QelMidiTransport.cpp, the keys in QelMidiKeys.cpp,
+// the chain and the preview in QelMidiChain.cpp, the state and the export in
+// QelMidiState.cpp.
 #include "plugin/QelMidi.h"
 
 #include "base/RealTime.h"
 #include "base/SoftSynth.h"
+#include "looper/CLooper.h"
+#include "looper/ChordTrack.h"
+#include "looper/PatternTrack.h"
 #include "plugin/IQel.h"
 
 #include <algorithm>
@@ -60,6 +64,7 @@ QelMidi::QelMidi()
     Disable();
     mParDelegate = MemberDelegate(this, &QelMidi::OnQelParChanged);
     mAllParsDelegate = MemberDelegate(this, &QelMidi::OnQelAllParsChanged);
+    mEndedDelegate = MemberDelegate(this, &QelMidi::onPatternTrackEnded);
 }
 
 QelMidi::~QelMidi()
@@ -152,6 +157,11 @@ void QelMidi::Receive(const uint8_t* message, long frame, bool async)
         Forward(e.message, e.frame);
         return;
     }
+    // The pattern looper plays its own keys (up to 22) unless it passes them through.
+    const CLooper* looper = mLooperFace.load(std::memory_order_acquire);
+    const uint8_t kind = e.message[0] & 0xF0;
+    if (looper && !looper->isThru() && (kind == 0x80 || kind == 0x90) && (e.message[1] & 0x7F) <= 22)
+        return;
     mReceived.Insert(e);
 }
 
@@ -206,17 +216,11 @@ void QelMidi::apply(const Command& c)
         if (!(mState & kPreviewing)) {
             mPreview.frames = mPreview.quarters = 0;
             mPreviewTick = 0;
-            mState |= kPreviewing;
-            mChanges |= kPreviewingChanged;
-            mPreviewEvent(true);
+            startPreviewing();
         }
         break;
     case Command::kStopPreview:
-        if (mState & kPreviewing) {
-            mState &= ~kPreviewing;
-            mChanges |= kPreviewingChanged;
-            mPreviewEvent(false);
-        }
+        stopPreviewing();
         break;
     case Command::kStop:
         mKeyMasks[256] &= ~1u;
@@ -227,6 +231,9 @@ void QelMidi::apply(const Command& c)
         break;
     case Command::kAllParameters:
         applyAllParameters();
+        break;
+    case Command::kPlay:
+        applyPlay(static_cast<int>(c.value));
         break;
     }
     publish();
@@ -290,6 +297,14 @@ void QelMidi::StopPreview()
 bool QelMidi::IsPreviewing()
 {
     return (mPublishedState.load(std::memory_order_acquire) & kPreviewing) != 0;
+}
+
+void QelMidi::Play(int velocity)
+{
+    Command c;
+    c.kind = Command::kPlay;
+    c.value = std::clamp(velocity, 0, 127);
+    post(c);
 }
 
 void QelMidi::Stop()
@@ -363,7 +378,8 @@ void QelMidi::applyParameter(int id, int value)
         SetPlayingMode(value);
         break;
     case kParTrackMode:
-        // The pattern looper's thru mode comes with the chain.
+        if (CLooper* looper = mLooperFace.load(std::memory_order_acquire))
+            looper->setThru(value != 0);
         break;
     case kParDetectTime:
         mDelay = (value + 3) / 1000.0;
@@ -377,18 +393,6 @@ void QelMidi::applyParameter(int id, int value)
     default:
         break;
     }
-}
-
-void QelMidi::SetPlayingMode(int mode)
-{
-    mode = std::clamp(mode, static_cast<int>(kModeOff), static_cast<int>(kModePreview));
-    if (mode == mPlayMode)
-        return;
-    mPlayMode = mode;
-    if (mode == kModeOff)
-        Disable();
-    else
-        Enable();
 }
 
 // --- Music-time listeners -----------------------------------------------------------------
@@ -407,124 +411,6 @@ bool QelMidi::RemoveMusicTimeListener(ZVMusicTimeListener* listener)
     CriticalSectionLock lock(mListenersLock);
     std::erase(mMusicTimeListeners, listener);
     return true;
-}
-
-// --- The chain ------------------------------------------------------------------------------
-
-void QelMidi::load_midi_plugins() { }
-
-void QelMidi::EnsurePluginsLoaded()
-{
-    if (!mChain.empty())
-        return;
-    load_midi_plugins();
-    Initialize(&mMain);
-}
-
-void QelMidi::Initialize(MidiContext* context)
-{
-    for (MidiEffect* member : mChain)
-        member->Initialize(context);
-}
-
-void QelMidi::Terminate()
-{
-    for (MidiEffect* member : mChain)
-        member->Terminate();
-    mChain.clear();
-    mOwnedMembers.clear();
-    mLooperPosition = 0;
-}
-
-void QelMidi::Enable()
-{
-    MidiEffect::Enable();
-    if (mPlayMode == kModeOff) {
-        Disable();
-        return;
-    }
-    for (size_t i = 0; i < mChain.size(); ++i) {
-        const bool looper = i + 1 == mLooperPosition;
-        if (looper == (mPlayMode == kModePattern))
-            mChain[i]->Enable();
-        else
-            mChain[i]->Disable();
-    }
-}
-
-void QelMidi::Disable()
-{
-    MidiEffect::Disable();
-    for (MidiEffect* member : mChain)
-        member->Disable();
-}
-
-void QelMidi::processStart(long tick)
-{
-    for (MidiEffect* member : mChain)
-        member->processStart(tick);
-}
-
-void QelMidi::processStop(long tick)
-{
-    for (MidiEffect* member : mChain)
-        member->processStop(tick);
-}
-
-void QelMidi::processLoop(long from, long to)
-{
-    for (MidiEffect* member : mChain)
-        member->processLoop(from, to);
-}
-
-void QelMidi::process(long from, long to, MidiQueue& out)
-{
-    if (from > to) {
-        processStop(from);
-        processStart(to);
-        from = to;
-    }
-    for (MidiEffect* member : mChain) {
-        if (member->IsEnabled())
-            member->process(from, to, out);
-    }
-}
-
-void QelMidi::processInput(MidiQueue& in)
-{
-    for (MidiEffect* member : mChain) {
-        if (member->IsEnabled())
-            member->processInput(in);
-    }
-}
-
-bool QelMidi::hasEditor()
-{
-    return !mChain.empty() && mChain.front()->hasEditor();
-}
-
-void* QelMidi::createEditor()
-{
-    return mChain.empty() ? nullptr : mChain.front()->createEditor();
-}
-
-bool QelMidi::SaveTo(OutputStream&)
-{
-    return false;
-}
-
-bool QelMidi::LoadFrom(InputStream&)
-{
-    return false;
-}
-
-void* QelMidi::get_interface(const char* name)
-{
-    if (!name)
-        return nullptr;
-    if (std::strcmp(name, "Zorvanta::MidiContext2") == 0)
-        return static_cast<MidiContext2*>(this);
-    return nullptr;
 }
 
 } // namespace Zorvanta

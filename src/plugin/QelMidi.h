@@ -14,6 +14,23 @@
 //   * it answers the editor's play, stop, locate and preview requests (MidiContext2).
 // In play mode Off the part is disabled: host events go straight to the event handler.
 //
+// The chain: 1 the chord track (over the effect's guitar engine), 2 the song track (over
+// the preview looper's play parameters), 3 the pattern looper; beside them the preview
+// looper, which auditions library patterns. Pattern mode enables the looper only, Song
+// and Preview the chord and song tracks (and the preview looper while a preview plays).
+// The part owns the members from the first EnsurePluginsLoaded until Terminate.
+// What the chain plays goes to the "input" and "preview" queues and from there, in frame
+// order, to the "play" queue, handed on after the block's received events.
+//
+// The part's state: the pattern-looper block (SaveTo / LoadFrom, versions 2 to 7) and
+// the song-track block (SaveTrack / LoadTrack: chord track, preview looper and song
+// track, each as a length-prefixed member block). Loads are whole or nothing: every part
+// is first read into fresh members of the same kinds, outside the chain, and only when
+// all of it reads are the same bytes loaded into the live members; a damaged block leaves
+// every member as it was. CheckFrom and CheckTrack read without applying anything.
+// The export (ExportTrackToMidi) plays private copies of the song, made under the chain
+// lock, on the calling thread.
+//
 // Audio thread and control threads: the handshake
 // ------------------------------------------------
 // The clock, the queues, the key masks, the state bits and the chain belong to the audio
@@ -38,11 +55,21 @@
 // soft-synth object's host guarantees; Resume also applies the commands still waiting.
 // The audio path allocates nothing, takes no blocking lock and does no I/O.
 //
+// The chain lock: the chain vector and its members change only on control threads
+// (EnsurePluginsLoaded, Terminate, LoadFrom, LoadTrack, the export's copy), which hold
+// the chain lock (after a control lock that serialises those threads among themselves;
+// saving takes only the control lock, the members guard their own audio side). The audio thread only tries it at the start of each block (and in the
+// transport notifications that reach the chain outside a block): when it is busy, that
+// block runs without the chain (received events still reach the engine, nothing the
+// chain would play is made) and the members are brought in line with the play mode at
+// the next block that has it.
+//
 // The events of MidiContext2 may be raised on the audio thread (MidiContext2.h).
 //
 // Thread roles are given per function.
 #include "base/CriticalSection.h"
 #include "base/Delegate.h"
+#include "base/MidiTrack.h"
 #include "looper/MidiEffect.h"
 #include "plugin/Config.h"
 #include "plugin/MidiContext2.h"
@@ -56,7 +83,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
+
+class CLooper;
+namespace looper {
+class PatternTrack;
+}
 
 // Told when the self-running clock enters another beat: the beat (from 1), the beats of a
 // bar and 0. Called on the audio thread: an implementation only hands the value over.
@@ -69,6 +102,8 @@ protected:
 };
 
 namespace Zorvanta {
+
+class MidiChordTrack;
 
 class QelMidi : public MidiContext2, public MidiEffect, public MidiTransportListener, public plugin::IMidiPart {
 public:
@@ -112,6 +147,10 @@ public:
     // [control] Clears the play-held bit and stops playback (a command).
     void Stop() override;
     MidiEffect* Effect() override { return this; }
+    QelMidi* Scheduler() override { return this; }
+    // [control] The host extension's pattern-play request; only in play mode Preview: the
+    // preview looper starts from its first tick with this velocity (a command).
+    void Play(int velocity);
 
     // --- MidiContext2 [control]; the queries [any] ----------------------------------
     long GetLocation() override;
@@ -140,14 +179,56 @@ public:
     void processInput(MidiQueue& in) override; // [audio] enabled members
     bool hasEditor() override; // [control] the first member's
     void* createEditor() override;
-    bool SaveTo(OutputStream& out) override; // [control]
+    // [control] The pattern-looper block of version 7 (SaveTo, LoadFrom below).
+    bool SaveTo(OutputStream& out) override;
     bool LoadFrom(InputStream& in) override;
     using MidiEffect::LoadFrom;
-    // [control] "Zorvanta::MidiContext2": this part; the chain's names; else null.
+    // [control] "CLooper" (the pattern looper's own facet), "PreviewLooper", "ChordTrack",
+    // "PatternTrack", "Zorvanta::MidiContext2" (this part); null for any other name and
+    // for a member that does not exist.
     void* get_interface(const char* name) override;
 
     // [control] Loads the chain when it is empty, and initialises it with the main clock.
     void EnsurePluginsLoaded() override;
+
+    // --- State [control] -------------------------------------------------------------
+    // The pattern-looper block as the plug-in state of that version embeds it: nothing
+    // below version 2; for version 2 the looper's own block alone; above, an Int32 (1
+    // with a looper, else 0) and the looper's block.
+    bool SaveTo(OutputStream& out, int version);
+    // Reads that block (a stream already at its end reads as nothing). Whole or nothing:
+    // false, every member unchanged, when any part of it is damaged; the stream then
+    // stands anywhere inside the block. On success it stands at the block's end.
+    bool LoadFrom(InputStream& in, int version);
+    // Reads the block as LoadFrom does and applies nothing.
+    bool CheckFrom(InputStream& in, int version);
+    // The song-track block: Int32 1, then the chord track, the preview looper and the song
+    // track, each as an Int32 byte count and that many bytes (0 for a member that does not
+    // exist).
+    bool SaveTrack(OutputStream& out);
+    // Whole or nothing, as LoadFrom. A member block of count 0 leaves its member as it is.
+    bool LoadTrack(InputStream& in);
+    bool CheckTrack(InputStream& in);
+    // The song's length in ticks: at least a 4/4 bar, the song track's last tick and the
+    // last chord plus a bar.
+    long TrackLength();
+    // The chart: the song track's notes, the chord track's chords and an end event for
+    // every note below key 23 that has a duration, at 960 ticks a quarter in the meter of
+    // editor knobs 11 and 12 (4/4 without the editor's knobs). Rendered from private
+    // copies of the members. True.
+    bool GetChartTrack(CMidiTrack& track);
+    // Writes the song as a Standard MIDI File at path (markers when editor knob 17 is
+    // set; roots without a sign of their own in flats when editor knob 0 is set) and
+    // returns true; false, with nothing written, when any step fails.
+    bool ExportTrackToMidi(const char* path);
+    // The file's bytes of such an export, written nowhere.
+    bool ExportTrackToMidi(std::string& bytes);
+
+    // --- The members [control, or audio with the chain lock] -------------------------
+    CLooper* PatternLooper() const { return mPatternLooper; }
+    CLooper* PreviewLooper() const { return mPreviewLooper.get(); }
+    MidiChordTrack* ChordTrack() const { return mChordTrack; }
+    looper::PatternTrack* SongTrack() const { return mSongTrack; }
 
     // --- Parameter reactions ----------------------------------------------------------
     // [any] Registered with the effect object by Resume.
@@ -172,6 +253,9 @@ public:
     int LowEdge() const { return mLowEdge; }
     int HighEdge() const { return mHighEdge; }
     InputQueue& InputEvents() { return mInputQueue; }
+    InputQueue& PreviewEvents() { return mPreviewQueue; }
+    int64_t PreviewTick() const { return mPreviewTick; }
+    bool PlayHeldBit() const { return PlayHeld(); }
     size_t ReceiveQueued() const { return mReceived.size(); }
     // [any] Events and requests the rings and queues had to drop.
     size_t DroppedAsync() const { return mAsyncDropped.load(std::memory_order_relaxed); }
@@ -179,7 +263,9 @@ public:
     size_t DroppedReceived() const { return mReceived.Dropped(); }
 
 protected:
-    // [control] Fills the chain. Nothing is loaded yet: the members come with the chain.
+    // [control] Fills the chain (the chain lock held): with an owner the chord track, the
+    // preview looper and the song track over its parameters; in any case the pattern
+    // looper.
     virtual void load_midi_plugins();
 
     std::vector<MidiEffect*> mChain;
@@ -187,10 +273,16 @@ protected:
     // The pattern looper's one-based position in the chain, 0 without one.
     size_t mLooperPosition = 0;
     plugin::IMidiPartOwner* mOwner = nullptr;
+    // The members by role (owned through mOwnedMembers; the preview looper here), null
+    // when not made.
+    MidiChordTrack* mChordTrack = nullptr;
+    looper::PatternTrack* mSongTrack = nullptr;
+    CLooper* mPatternLooper = nullptr;
+    std::unique_ptr<CLooper> mPreviewLooper;
 
 private:
     struct Command {
-        enum Kind : uint8_t { kSetState, kSetLocation, kPlayPreview, kStopPreview, kStop, kParameter, kAllParameters };
+        enum Kind : uint8_t { kSetState, kSetLocation, kPlayPreview, kStopPreview, kStop, kParameter, kAllParameters, kPlay };
         Kind kind = kSetState;
         int32_t id = 0;
         int64_t value = 0;
@@ -238,9 +330,30 @@ private:
     bool PlayHeld() const;
     void ClearKeyMasks();
 
-    // Play mode (the chain's part of it comes with the chain).
+    // Play mode and preview.
     void SetPlayingMode(int mode);
+    void updatePreviewState(int mode);
+    void startPreviewing();
+    void stopPreviewing();
+    void applyPreviewChange();
+    void applyPlay(int velocity);
+    void onPatternTrackEnded();
+    void runPreview(int64_t frame);
     void Forward(const uint8_t* message, int64_t frame);
+
+    // The members made enabled or disabled by the play mode.
+    void syncMembers();
+
+    // State.
+    struct StateParts;
+    bool readFrom(InputStream& in, int version, StateParts& parts);
+    bool readTrack(InputStream& in, StateParts& parts);
+    // Every part into fresh members first; then, with apply, into the live ones.
+    bool applyParts(const StateParts& parts, bool apply);
+    // Private copies of the song for the export, made under the chain lock.
+    struct SongCopy;
+    bool copySong(SongCopy& copy);
+    bool renderChart(SongCopy& copy, CMidiTrack& track, long length);
 
     const MidiContext* mHostContext = nullptr;
     MidiTransportNotifier* mNotifier = nullptr;
@@ -287,7 +400,18 @@ private:
 
     Ref<Delegate1<EQelPars>> mParDelegate;
     Ref<Delegate> mAllParsDelegate;
+    Ref<Delegate> mEndedDelegate;
     bool mSubscribed = false;
+
+    // Recursive; see the chain lock above.
+    CriticalSection mChainLock;
+    // Serialises the control threads' use of the chain (loading, saving, the export's
+    // copy, the names); taken before the chain lock, never by the audio thread.
+    CriticalSection mControlLock;
+    // The pattern looper as Receive sees it (thru mode), published after loading.
+    std::atomic<CLooper*> mLooperFace {nullptr};
+    // Set when the members may not match the play mode any more.
+    std::atomic<bool> mMembersStale {true};
 
     CriticalSection mListenersLock;
     std::vector<ZVMusicTimeListener*> mMusicTimeListeners;

@@ -5,6 +5,7 @@
 #include "plugin/QelMidi.h"
 
 #include "base/RealTime.h"
+#include "looper/CLooper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,13 +26,17 @@ int64_t SaturatingAdd(int64_t a, int64_t b)
 
 void QelMidi::Process(int frames, bool last)
 {
+    // Held for the block when it can be had; the chain's calls below find it held.
+    CriticalSectionTryLock chain(mChainLock);
+    if (chain.held() && mMembersStale.load(std::memory_order_acquire))
+        syncMembers();
     applyCommands();
     if (frames <= 0)
         return;
     if (!mTimeKnown)
         UpdateTime();
     if (mChanges & kPreviewingChanged) {
-        // Applying a preview change needs the preview looper, which comes with the chain.
+        applyPreviewChange();
         mChanges &= ~kPreviewingChanged;
     }
     if (mChanges) {
@@ -152,6 +157,7 @@ void QelMidi::handleReceived(const ReceivedEvent& e, int64_t frame)
 
 void QelMidi::process_events(int64_t frame)
 {
+    runPreview(frame);
     const int64_t t = mLoc.tickAfterFrames(static_cast<double>(frame));
     if (t > mLoc.currentTick) {
         if (mPlayMode == kModePattern && !mState && mSelfPlaying) {

@@ -8,6 +8,7 @@
 #include "guitar/GuitarKnobs.h"
 #include "plugin/EditorView.h"
 #include "plugin/PluginFiles.h"
+#include "plugin/ExportEngine.h"
 #include "plugin/QelMidi.h"
 
 #include <algorithm>
@@ -730,9 +731,15 @@ bool QelSoftSynth::LoadTrack(const char*)
     return false;
 }
 
-bool QelSoftSynth::ExportTrackToMidi(const char*)
+bool QelSoftSynth::ExportTrackToMidi(const char* path)
 {
-    return false;
+    QelMidi* midi = mParts.midi->Scheduler();
+    return midi && midi->ExportTrackToMidi(path);
+}
+
+std::unique_ptr<plugin::IExportEngine> QelSoftSynth::MidiOwner::MakeExportEngine(ExportContext& context)
+{
+    return plugin::MakeGuitarExportEngine(context, mSynth);
 }
 
 int QelSoftSynth::Fret2Pitch(int string, int fret)

@@ -233,7 +233,8 @@ public:
     void invoke_callbacks(int event, ...);
 
     // --- IQel operations of the files, knobs and song track -------------------------
-    // Files and song track: written by the state code; false until then.
+    // Files and song track: written by the state code; false until then. The export
+    // writes the song as a Standard MIDI File (QelMidi::ExportTrackToMidi).
     bool Save(const char* path) override;
     bool Load(const char* path) override;
     bool SaveAsDefault() override;
@@ -311,6 +312,8 @@ private:
         void HostTempoChanged(int tempo) override;
         IQel* Qel() override { return &mSynth; }
         IGuitarSynth* GuitarSynth() override { return &mSynth.mEngine; }
+        GuitarUI::Knobs* EditorKnobs() override { return &mSynth.mGuitarKnobs; }
+        std::unique_ptr<plugin::IExportEngine> MakeExportEngine(ExportContext& context) override;
 
     private:
         QelSoftSynth& mSynth;

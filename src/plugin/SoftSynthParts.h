@@ -25,11 +25,19 @@ class IGuitarSynth;
 class IQel;
 class IZorvantaHost;
 
+namespace GuitarUI {
+class Knobs;
+}
+
 namespace Zorvanta {
+class ExportContext;
 class MidiEffect;
+class QelMidi;
 }
 
 namespace plugin {
+
+class IExportEngine;
 
 // The three sampler factories of the engine library, tried in this order.
 struct SamplerFactories {
@@ -53,6 +61,12 @@ public:
     virtual IQel* Qel() = 0;
     // [control] The guitar engine, for the members of the MIDI-effect chain that play it.
     virtual IGuitarSynth* GuitarSynth() = 0;
+    // [control] The editor's knob set ("GuitarUI::Knobs"), null for none.
+    virtual GuitarUI::Knobs* EditorKnobs() = 0;
+    // [control] A private guitar engine for one export, playing through context with a
+    // snapshot of the effect's knobs and its current user chord map; null when none can
+    // be made.
+    virtual std::unique_ptr<IExportEngine> MakeExportEngine(Zorvanta::ExportContext& context) = 0;
 
 protected:
     ~IMidiPartOwner() = default;
@@ -85,6 +99,9 @@ public:
     virtual void Stop() = 0;
     // [any] The part as a MIDI effect, null for none.
     virtual Zorvanta::MidiEffect* Effect() = 0;
+    // [any] The scheduler itself (its state blocks, the song export), null for a part
+    // that is none.
+    virtual Zorvanta::QelMidi* Scheduler() { return nullptr; }
 };
 
 class IEditorView {

@@ -5,6 +5,7 @@
 #include "EffectKit.h"
 
 #include "base/RealTime.h"
+#include "plugin/MidiExport.h"
 #include "plugin/QelMidi.h"
 
 #include <cmath>
@@ -208,6 +209,8 @@ struct MidiRig : plugin::IMidiPartOwner {
     void HostTempoChanged(int tempo) override { tempos.push_back(tempo); }
     IQel* Qel() override { return &effect; }
     IGuitarSynth* GuitarSynth() override { return &effect.GetGuitarEngine(); }
+    GuitarUI::Knobs* EditorKnobs() override { return nullptr; }
+    std::unique_ptr<plugin::IExportEngine> MakeExportEngine(Zorvanta::ExportContext&) override { return nullptr; }
 
     static constexpr int kBlock = 256;
     PluginFolders folders;

@@ -193,7 +193,7 @@ TEST(HostMidiClock, ACallLongerThanTheBlockRendersInPassesWithEachEventInItsOwn)
         sampler.events.clear();
         sampler.calls.clear();
         for (int frame : {100, 700, 990})
-            Send(rig, 0x90, static_cast<uint8_t>(frame / 10), 100, frame);
+            Send(rig, 0x90, static_cast<uint8_t>(30 + frame / 20), 100, frame);
         rig.synth->ProcessReplacing(out, 1000);
         EXPECT_EQ(sampler.calls, (std::vector<int> {256, 256, 256, 232}));
         ASSERT_EQ(sampler.events.size(), 3u);
