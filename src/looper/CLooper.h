@@ -216,7 +216,8 @@ public:
     // Copies one player block from in to out, exactly as far as its version reaches (a
     // version 7 block includes its filter text, an older one ends at its drag repeat),
     // so that the front object can keep the block inside its own state and hand the copy
-    // to LoadFrom. False when the block ends early or its track does not read.
+    // to LoadFrom. False when the block ends early, its track does not read or its
+    // parameter block has a negative size.
     static bool CopyStateBlock(Zorvanta::InputStream& in, Zorvanta::OutputStream& out);
     // Velocity offset -10, random -15..10 at strength 100, random velocity on.
     static void SetDefaultParameters(Zorvanta::LooperParameters& p);

@@ -230,7 +230,7 @@ bool CLooper::CopyStateBlock(InputStream& in, OutputStream& out)
         }
         if (version > 3) {
             int32_t bytes = 0;
-            if (!in.Read(bytes) || !out.WriteInt32(bytes))
+            if (!in.Read(bytes) || bytes < 0 || !out.WriteInt32(bytes))
                 return false;
             if (bytes > 0) {
                 if (!in.CheckLength(static_cast<size_t>(bytes)))

@@ -23,8 +23,6 @@ constexpr int kMetaTempo = 0x51;
 constexpr int kMetaTimeSignature = 0x58;
 constexpr int kMetaKeySignature = 0x59;
 
-const char* const kSharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-const char* const kFlatNames[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
 
 // A tick of the chart in the context's clock (500 units a quarter), and back.
 int64_t ToClock(int64_t tick, int64_t tpq)
@@ -161,7 +159,7 @@ bool ChordMarkerText(const MXMidiPkt& pkt, bool flats, std::string& text)
     if (root < 0 || root > 11)
         return false;
     const bool useFlats = chord.sign() < 0 || (chord.sign() == 0 && flats);
-    text = (useFlats ? kFlatNames : kSharpNames)[root];
+    text = AChord_t(root, chord.type(), -1, useFlats ? AChord_t::kFlat : AChord_t::kSharp).sayRoot().c_str();
     text += viewChordTable(chord.type());
     while (!text.empty() && text.back() == ' ')
         text.pop_back();

@@ -3,13 +3,23 @@
 // scripts, a chain member that plays what it is told and records what it is asked, and a
 // MIDI part over a real effect object that records every event it hands on.
 #include "EffectKit.h"
+#include "LooperKit.h"
+#include "TempDir.h"
 
+#include "base/DirectoryTrees.h"
 #include "base/RealTime.h"
+#include "base/StreamBuffer.h"
+#include "guitar/ChordPacket.h"
+#include "looper/CLooper.h"
+#include "looper/ChordTrack.h"
+#include "looper/Pattern.h"
+#include "looper/PatternTrack.h"
 #include "plugin/MidiExport.h"
 #include "plugin/QelMidi.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,14 +168,18 @@ protected:
 };
 
 // A MIDI part over a real effect object, connected to a FakeTransport, resumed at 44100 Hz.
-// It records what it hands on; Block processes one block as the audio thread.
-struct MidiRig : plugin::IMidiPartOwner {
-    struct Seen {
-        uint8_t status, data1, data2;
-        long frame;
-    };
+// It records what it hands on; Block processes one block as the audio thread. The part is
+// one with a scripted chain unless the test names another (QelMidi: the real chain).
+// An event the MIDI part handed on.
+struct SeenEvent {
+    uint8_t status, data1, data2;
+    long frame;
+};
 
-    explicit MidiRig(bool connected = true)
+template<class Part = ScriptedChainMidi> struct MidiRigOf : plugin::IMidiPartOwner {
+    using Seen = SeenEvent;
+
+    explicit MidiRigOf(bool connected = true)
     {
         app.InitInstance();
         context.Init(&effect, &effect.GetGuitarEngine());
@@ -178,14 +192,14 @@ struct MidiRig : plugin::IMidiPartOwner {
             midi.SetMidiHost(&host);
         midi.Resume();
     }
-    ~MidiRig()
+    ~MidiRigOf()
     {
         midi.Reset();
         midi.SetMidiHost(nullptr);
         effect.DeInit();
     }
-    MidiRig(const MidiRig&) = delete;
-    MidiRig& operator=(const MidiRig&) = delete;
+    MidiRigOf(const MidiRigOf&) = delete;
+    MidiRigOf& operator=(const MidiRigOf&) = delete;
 
     // The parameter as the editor changes it; the part reacts at its next block.
     void Par(int p, int value) { effect.SetPar(static_cast<EQelPars>(p), value); }
@@ -209,8 +223,11 @@ struct MidiRig : plugin::IMidiPartOwner {
     void HostTempoChanged(int tempo) override { tempos.push_back(tempo); }
     IQel* Qel() override { return &effect; }
     IGuitarSynth* GuitarSynth() override { return &effect.GetGuitarEngine(); }
-    GuitarUI::Knobs* EditorKnobs() override { return nullptr; }
-    std::unique_ptr<plugin::IExportEngine> MakeExportEngine(Zorvanta::ExportContext&) override { return nullptr; }
+    GuitarUI::Knobs* EditorKnobs() override { return editorKnobs; }
+    std::unique_ptr<plugin::IExportEngine> MakeExportEngine(Zorvanta::ExportContext& context) override
+    {
+        return makeExportEngine ? makeExportEngine(context) : nullptr;
+    }
 
     static constexpr int kBlock = 256;
     PluginFolders folders;
@@ -218,11 +235,99 @@ struct MidiRig : plugin::IMidiPartOwner {
     SoftSynthContextDouble context;
     TestEffect effect;
     FakeTransport host;
-    ScriptedChainMidi midi;
+    Part midi;
     std::vector<Seen> seen;
+    GuitarUI::Knobs* editorKnobs = nullptr;
+    std::function<std::unique_ptr<plugin::IExportEngine>(Zorvanta::ExportContext&)> makeExportEngine;
     std::vector<int> tempos;
     int started = 0;
     int stopped = 0;
 };
+
+using MidiRig = MidiRigOf<>;
+
+// Library patterns written to a folder of their own, and fragments of them put into a song
+// track.
+struct SongPatterns {
+    SongPatterns()
+        : root(Zorvanta::String(dir.path().c_str()), nullptr)
+    {
+    }
+    Zorvanta::Pattern Make(const std::string& name, const Zorvanta::CMidiTrack& events)
+    {
+        WriteFileBytes(dir.file(name), lkit::Smf(events));
+        auto* leaf = new Zorvanta::DirectoryTrees::Leaf(Zorvanta::String(name.c_str()), &root);
+        if (!root.AddLeaf(leaf)) {
+            leaf->release();
+            leaf = root.FindLeaf(Zorvanta::String(name.c_str()));
+        }
+        return Zorvanta::Pattern(leaf);
+    }
+    // A fragment of the pattern from tick at for length ticks; its index.
+    static int Insert(looper::PatternTrack& track, long at, const Zorvanta::Pattern& p, long length)
+    {
+        APatternTrack::FragmentInfo info;
+        info.begin = at;
+        info.length = length;
+        info.style = "Style";
+        info.pattern = "P";
+        info.tempoType = 1;
+        looper::PatternTrack::InsertionGuard guard(track, static_cast<int>(at), static_cast<int>(at + length));
+        return guard.isOpen() ? track.InsertPattern(static_cast<int>(at), p, info, false) : -1;
+    }
+
+    TempDir dir;
+    Zorvanta::DirectoryTrees::Tree root;
+};
+
+// What the private engine of a song export was given, kept past the export.
+struct ExportLog {
+    struct Input {
+        MXMidiPkt pkt;
+        int64_t msec; // the context's time since the start of the run
+    };
+    std::vector<Input> inputs;
+    int timers = 0;
+    int fullStops = 0;
+};
+
+// A private engine that records what it is given and, for every chord packet, plays a
+// note-on of the chord's root above key 48 that it never releases. It plays on the
+// fretboard's pitch: string 0 at the key.
+struct RecordingExportEngine : plugin::IExportEngine {
+    RecordingExportEngine(Zorvanta::ExportContext& c, ExportLog& l)
+        : context(c)
+        , log(l)
+    {
+    }
+    void OnInput(const MXMidiPkt& pkt) override
+    {
+        log.inputs.push_back({pkt, context.mCurrMsec - context.mRunBase});
+        Kord chord;
+        if (playsChords && pkt2Chord(chord, pkt) && chord.isRegularKord() && chord.root() >= 0)
+            context.OnOutput(MXMidiPkt(0x90, static_cast<uint8_t>(48 + chord.root()), 100), 0);
+    }
+    void OnTimer() override { ++log.timers; }
+    void FullStop() override { ++log.fullStops; }
+    void Pitch2FretX(int key, int& string, int& fret) const override
+    {
+        string = 0;
+        fret = key;
+    }
+    int Fret2Pitch(int, int& fret) const override { return fret; }
+
+    Zorvanta::ExportContext& context;
+    ExportLog& log;
+    bool playsChords = true;
+};
+
+// The MIDI part's block as bytes.
+template<class Write> std::string Bytes(Write write)
+{
+    Zorvanta::StreamBuffer buffer;
+    Zorvanta::MemoryStream out(buffer);
+    write(static_cast<Zorvanta::OutputStream&>(out));
+    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+}
 
 } // namespace kvtest
