@@ -1,5 +1,6 @@
 #include "looper/ChordTrack.h"
 
+#include "base/RealTime.h"
 #include "base/StreamBuffer.h"
 #include "guitar/ChordPacket.h"
 #include "looper/Config.h"
@@ -100,10 +101,12 @@ void MidiChordTrack::Terminate()
 
 void MidiChordTrack::Enable()
 {
-    {
-        CriticalSectionLock hold(mLock);
+    // The front object switches its members on the audio thread, which only tries the
+    // lock; the resolution was taken at Initialize already.
+    if (IsAudioThread() ? mLock.TryEnter() : mLock.Enter() == 0) {
         if (mContext)
             mChords.mTPQ = mContext->QuarterNoteLength();
+        mLock.Leave();
     }
     MidiEffect::Enable();
 }

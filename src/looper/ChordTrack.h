@@ -44,6 +44,7 @@ public:
     // [control] Keeps the context; the list's resolution becomes the context's.
     void Initialize(MidiContext* context) override;
     void Terminate() override;
+    // [any] The audio thread only tries the lock for the resolution.
     void Enable() override;
 
     // [audio] The next slice finds its place again.

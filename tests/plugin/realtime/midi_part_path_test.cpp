@@ -104,3 +104,77 @@ TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothin
     EXPECT_GT(member.windows.size(), 400u);
     rig.synth->Disconnect();
 }
+
+// Song mode through the real chain: chord changes every bar, a song of quarter-note
+// fragments, the host transport playing and looping, host notes and controllers, the
+// editor's keys and a preview started and stopped from another thread.
+TEST(MidiPartAudioPathThreads, ABusySongThroughTheChainAllocatesNothingAndTakesNoBlockingLock)
+{
+    kvtest::SynthOptions options;
+    options.realMidi = true;
+    SynthRig rig(0, std::move(options));
+    ASSERT_EQ(rig.status, 0);
+    kvtest::FakeTransport host;
+    rig.synth->Connect(&host);
+    rig.synth->SetBlockSize(256);
+    rig.synth->Resume();
+    Zorvanta::QelMidi& midi = *rig.synth->MidiPart().Scheduler();
+    kvtest::SongPatterns patterns;
+    const Zorvanta::Pattern pattern = patterns.Make("q.mid", lkit::Quarters(480, 1));
+    for (int bar = 0; bar < 8; ++bar) {
+        midi.ChordTrack()->SetChord(Kord(bar % 12, bar % 2 ? 36 : 0, -1, 1, 0, 0), bar * 3840);
+        ASSERT_GE(kvtest::SongPatterns::Insert(*midi.SongTrack(), bar * 3840, pattern, 3840), 0);
+    }
+    rig.synth->SetPar(kQelPatternMode, 2);
+    std::vector<float> left(256), right(256);
+    float* out[2] = {left.data(), right.data()};
+    rig.synth->ProcessReplacing(out, 256);
+    host.Start(0);
+
+    std::atomic<bool> stop {false};
+    std::thread editor([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            rig.synth->OnKey(i % 2 == 0, 60 + i % 12);
+            if (i % 40 == 0)
+                midi.PlayPreview();
+            else if (i % 40 == 20)
+                midi.StopPreview();
+            std::this_thread::yield();
+        }
+    });
+    auto send = [&](int status, int data1, int data2, int frame) {
+        const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+        rig.synth->ProcessEvent(m, frame);
+    };
+    const int64_t loopEnd = 8 * 3840;
+    kvtest::ResetAudioThreadAllocations();
+    kvtest::ResetAudioThreadBlockingLocks();
+    {
+        Zorvanta::AudioThreadScope audio;
+        for (int block = 0; block < 600; ++block) {
+            if (block % 8 == 0) {
+                for (int k = 0; k < 6; ++k)
+                    send(0x90, 40 + 5 * k, 100, 4 * k);
+            } else if (block % 8 == 4) {
+                for (int k = 0; k < 6; ++k)
+                    send(0x80, 40 + 5 * k, 0, 4 * k);
+            }
+            send(0xB0, 64, block % 16 < 8 ? 127 : 0, 30);
+            if (host.Tick() >= loopEnd - 512 && host.Tick() < loopEnd)
+                host.listener->OnLoop(0, static_cast<long>(loopEnd));
+            rig.synth->ProcessReplacing(out, 256);
+            host.Advance(256);
+            if (host.Tick() >= loopEnd)
+                host.Locate(static_cast<double>(host.Tick() - loopEnd));
+        }
+    }
+    const size_t allocations = kvtest::AudioThreadAllocations();
+    const size_t locks = kvtest::AudioThreadBlockingLocks();
+    stop.store(true);
+    editor.join();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(locks, 0u);
+    EXPECT_EQ(midi.State(), 1);
+    EXPECT_GT(midi.SongTrack()->getCurrentTick(), 0);
+    rig.synth->Disconnect();
+}
