@@ -15,8 +15,6 @@ namespace Zorvanta {
 namespace {
 
 constexpr int64_t kChartTpq = 960;
-constexpr uint8_t kNoteOff = 0x80;
-constexpr uint8_t kNoteOn = 0x90;
 constexpr int kMetaMarker = 6;
 constexpr int kMetaEndOfTrack = 0x2F;
 constexpr int kMetaTempo = 0x51;
