@@ -8,6 +8,7 @@
 // processor time, for the Joystick mode's render, the MIDI part, the guitar engine and
 // the sampler together. "voices" is the mean number of voices sounding.
 #include "BenchKit.h"
+#include "ToneBank.h"
 
 #include "base/SoftSynth.h"
 #include "plugin/IQel.h"
@@ -18,8 +19,6 @@
 
 #include <dlfcn.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,7 +46,7 @@ public:
         synth->SetBlockSize(kBlock);
         synth->SetCurrentProcessLevel(ZVSS_CPL_Offline);
         synth->Resume();
-        if (!sampler || !qel || !WaitUntilPlayable())
+        if (!sampler || !qel || !kvtest::WaitUntilPlayable(*sampler, [this] { Render(); }, 52))
             return;
         qel->SetKnobValue(99, 2); // chord keys as a keyboard player means them
         Render();
@@ -80,25 +79,6 @@ public:
     bool ready = false;
 
 private:
-    bool WaitUntilPlayable()
-    {
-        for (int i = 0; i < 1000; ++i) {
-            const char on[4] = {static_cast<char>(0x90), 52, 1, 0};
-            const char off[4] = {static_cast<char>(0xB0), 120, 0, 0};
-            sampler->ProcessEvent(on, 0);
-            const bool sounding = Voices() > 0;
-            sampler->ProcessEvent(off, 0);
-            Render();
-            if (sounding) {
-                for (int k = 0; k < 800 && Voices() > 0; ++k)
-                    Render();
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
     std::vector<float> left = std::vector<float>(kBlock);
     std::vector<float> right = std::vector<float>(kBlock);
 };

@@ -17,9 +17,11 @@
 #include "plugin/MidiExport.h"
 #include "plugin/QelMidi.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +247,40 @@ template<class Part = ScriptedChainMidi> struct MidiRigOf : plugin::IMidiPartOwn
 };
 
 using MidiRig = MidiRigOf<>;
+
+// Processes blocks of a rig on a thread of its own until destroyed; Wait lets n more
+// blocks pass.
+template<class Rig> class AudioThread {
+public:
+    explicit AudioThread(Rig& rig)
+        : mThread([this, &rig] {
+            while (!mStop.load()) {
+                rig.Block();
+                mBlocks.fetch_add(1);
+                std::this_thread::yield();
+            }
+        })
+    {
+    }
+    ~AudioThread()
+    {
+        mStop.store(true);
+        mThread.join();
+    }
+    AudioThread(const AudioThread&) = delete;
+    AudioThread& operator=(const AudioThread&) = delete;
+    void Wait(int n)
+    {
+        const int target = mBlocks.load() + n;
+        while (mBlocks.load() < target)
+            std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> mStop {false};
+    std::atomic<int> mBlocks {0};
+    std::thread mThread;
+};
 
 // Library patterns written to a folder of their own, and fragments of them put into a song
 // track.

@@ -207,31 +207,19 @@ TEST(SongExportThreads, AnExportWhileTheAudioThreadPlaysTheSongLeavesThePlayingM
     rig.Block();
     rig.midi.SetState(MidiContext2::kPlay);
     const std::string before = kvtest::Bytes([&](Zorvanta::OutputStream& o) { rig.midi.SaveTrack(o); });
-    std::atomic<bool> stop {false};
-    std::atomic<int> blocks {0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            rig.Block();
-            blocks.fetch_add(1);
-        }
-    });
-    auto waitBlocks = [&](int n) {
-        const int target = blocks.load() + n;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
-    waitBlocks(10);
     std::string first;
-    for (int i = 0; i < 4; ++i) {
-        std::string bytes;
-        ASSERT_TRUE(rig.midi.ExportTrackToMidi(bytes));
-        if (i == 0)
-            first = bytes;
-        EXPECT_EQ(bytes, first);
+    {
+        kvtest::AudioThread audio(rig);
+        audio.Wait(10);
+        for (int i = 0; i < 4; ++i) {
+            std::string bytes;
+            ASSERT_TRUE(rig.midi.ExportTrackToMidi(bytes));
+            if (i == 0)
+                first = bytes;
+            EXPECT_EQ(bytes, first);
+        }
+        audio.Wait(10);
     }
-    waitBlocks(10);
-    stop.store(true);
-    audio.join();
     EXPECT_EQ(rig.midi.State(), 1);
     EXPECT_EQ(kvtest::Bytes([&](Zorvanta::OutputStream& o) { rig.midi.SaveTrack(o); }), before);
 }

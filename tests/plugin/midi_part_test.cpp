@@ -298,23 +298,10 @@ TEST(MidiPartThreads, EditorRequestsTakeEffectAtTheNextBlockAndTheQueriesReadWha
     MidiRig rig(false);
     rig.Par(kPattrn, QelMidi::kModeSong);
     rig.Block();
-    std::atomic<bool> stop {false};
-    std::atomic<int> blocks {0};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            rig.Block();
-            blocks.fetch_add(1);
-            std::this_thread::yield();
-        }
-    });
-    auto waitBlocks = [&](int n) {
-        const int target = blocks.load() + n;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-    };
+    kvtest::AudioThread audio(rig);
     rig.midi.SetLocation(3840);
     rig.midi.SetState(MidiContext2::kPlay);
-    waitBlocks(2);
+    audio.Wait(2);
     EXPECT_EQ(rig.midi.State(), 1);
     EXPECT_GE(rig.midi.GetLocation(), 3840);
     for (int i = 0; i < 200; ++i) {
@@ -326,8 +313,6 @@ TEST(MidiPartThreads, EditorRequestsTakeEffectAtTheNextBlockAndTheQueriesReadWha
         rig.Par(kLatch, i % 2);
     }
     rig.midi.SetState(MidiContext2::kStopAndReturn);
-    waitBlocks(2);
+    audio.Wait(2);
     EXPECT_EQ(rig.midi.State(), 0);
-    stop.store(true);
-    audio.join();
 }

@@ -8,11 +8,48 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 using kvtest::ScriptMember;
 using kvtest::SynthRig;
+
+namespace {
+
+void Send(Zorvanta::QelSoftSynth& synth, int status, int data1, int data2, int frame)
+{
+    const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
+    synth.ProcessEvent(m, frame);
+}
+
+// The editor on a thread of its own until destroyed: its keyboard's keys, and `more` each
+// round.
+class EditorThread {
+public:
+    EditorThread(Zorvanta::QelSoftSynth& synth, std::function<void(int)> more)
+        : mThread([this, &synth, more] {
+            for (int i = 0; !mStop.load(); ++i) {
+                synth.OnKey(i % 2 == 0, 60 + i % 12);
+                more(i);
+                std::this_thread::yield();
+            }
+        })
+    {
+    }
+    ~EditorThread()
+    {
+        mStop.store(true);
+        mThread.join();
+    }
+
+private:
+    std::atomic<bool> mStop {false};
+    std::thread mThread;
+};
+
+} // namespace
 
 // The whole plug-in from host MIDI while the host transport plays a looping song: the
 // chain plays six-note strums every eighth with their releases, the host sends a 64-note
@@ -43,19 +80,11 @@ TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothin
     rig.synth->ProcessReplacing(out, 256);
     host.Start(0);
 
-    std::atomic<bool> stop {false};
-    std::thread editor([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            rig.synth->OnKey(i % 2 == 0, 60 + i % 12);
-            if (i % 50 == 0)
-                rig.synth->SetPar(static_cast<EQelPars>(32), (i / 50) % 2);
-            std::this_thread::yield();
-        }
+    auto editor = std::make_unique<EditorThread>(*rig.synth, [&](int i) {
+        if (i % 50 == 0)
+            rig.synth->SetPar(static_cast<EQelPars>(32), (i / 50) % 2);
     });
-    auto send = [&](int status, int data1, int data2, int frame) {
-        const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
-        rig.synth->ProcessEvent(m, frame);
-    };
+    auto send = [&](int status, int data1, int data2, int frame) { Send(*rig.synth, status, data1, data2, frame); };
     if (kvtest::CountsBlockingLocks()) {
         // The counter sees this program's locks.
         std::mutex probe;
@@ -97,8 +126,7 @@ TEST(MidiPartAudioPathThreads, ABusyPerformanceThroughTheMidiPartAllocatesNothin
     }
     const size_t allocations = kvtest::AudioThreadAllocations();
     const size_t locks = kvtest::AudioThreadBlockingLocks();
-    stop.store(true);
-    editor.join();
+    editor.reset();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(locks, 0u);
     EXPECT_GT(member.windows.size(), 400u);
@@ -131,21 +159,13 @@ TEST(MidiPartAudioPathThreads, ABusySongThroughTheChainAllocatesNothingAndTakesN
     rig.synth->ProcessReplacing(out, 256);
     host.Start(0);
 
-    std::atomic<bool> stop {false};
-    std::thread editor([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            rig.synth->OnKey(i % 2 == 0, 60 + i % 12);
-            if (i % 40 == 0)
-                midi.PlayPreview();
-            else if (i % 40 == 20)
-                midi.StopPreview();
-            std::this_thread::yield();
-        }
+    auto editor = std::make_unique<EditorThread>(*rig.synth, [&](int i) {
+        if (i % 40 == 0)
+            midi.PlayPreview();
+        else if (i % 40 == 20)
+            midi.StopPreview();
     });
-    auto send = [&](int status, int data1, int data2, int frame) {
-        const char m[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
-        rig.synth->ProcessEvent(m, frame);
-    };
+    auto send = [&](int status, int data1, int data2, int frame) { Send(*rig.synth, status, data1, data2, frame); };
     const int64_t loopEnd = 8 * 3840;
     kvtest::ResetAudioThreadAllocations();
     kvtest::ResetAudioThreadBlockingLocks();
@@ -170,8 +190,7 @@ TEST(MidiPartAudioPathThreads, ABusySongThroughTheChainAllocatesNothingAndTakesN
     }
     const size_t allocations = kvtest::AudioThreadAllocations();
     const size_t locks = kvtest::AudioThreadBlockingLocks();
-    stop.store(true);
-    editor.join();
+    editor.reset();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(locks, 0u);
     EXPECT_EQ(midi.State(), 1);
