@@ -228,8 +228,11 @@ void DesktopShell::Show()
         mSystem.ShowWindow(mEditor);
 }
 
-// The window layer has no unmapping; the window goes when CloseMainWindow destroys it.
-void DesktopShell::Hide() { }
+void DesktopShell::Hide()
+{
+    if (mView)
+        mSystem.HideWindow(mView->Window());
+}
 
 void DesktopShell::ShowAlert(const char* text)
 {
@@ -248,6 +251,8 @@ void DesktopShell::CloseMainWindow()
 {
     if (mSheetDone)
         *mSheetDone = true;
+    // Off the screen at once; the rest goes below.
+    Hide();
     // Before the window it lies in.
     mShield.reset();
     // The toolkit's rule: a pane leaves the tree before it is deleted.

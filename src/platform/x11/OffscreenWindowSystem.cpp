@@ -40,6 +40,12 @@ void OffscreenWindowSystem::ShowWindow(WindowId window)
     Deliver(window, e);
 }
 
+void OffscreenWindowSystem::HideWindow(WindowId window)
+{
+    if (auto found = mWindows.find(window); found != mWindows.end())
+        found->second.shown = false;
+}
+
 void OffscreenWindowSystem::SetTitle(WindowId window, const char* title)
 {
     if (auto found = mWindows.find(window); found != mWindows.end())

@@ -42,6 +42,7 @@ public:
         WindowKind kind, WindowId parent, const WinRect& r, const char* title, WindowListener* listener) override;
     void DestroyWindow(WindowId window) override;
     void ShowWindow(WindowId window) override;
+    void HideWindow(WindowId window) override;
     void SetTitle(WindowId window, const char* title) override;
     WinRect Geometry(WindowId window) override;
     void SetGeometry(WindowId window, const WinRect& r) override;

@@ -98,6 +98,9 @@ public:
         WindowKind kind, WindowId parent, const WinRect& r, const char* title, WindowListener* listener) = 0;
     virtual void DestroyWindow(WindowId window) = 0;
     virtual void ShowWindow(WindowId window) = 0;
+    // Takes a shown window off the screen (a top-level one is withdrawn from the window
+    // manager too); ShowWindow brings it back.
+    virtual void HideWindow(WindowId window) = 0;
     virtual void SetTitle(WindowId window, const char* title) = 0;
     // Position (in the parent, or on the screen) and size.
     virtual WinRect Geometry(WindowId window) = 0;

@@ -989,6 +989,17 @@ void X11WindowSystem::ShowWindow(WindowId window)
     XFlush(mImpl->dpy);
 }
 
+void X11WindowSystem::HideWindow(WindowId window)
+{
+    Impl& m = *mImpl;
+    const auto found = m.windows.find(window);
+    if (found != m.windows.end() && found->second.kind == WindowKind::TopLevel)
+        XWithdrawWindow(m.dpy, window, m.screen);
+    else
+        XUnmapWindow(m.dpy, window);
+    XFlush(m.dpy);
+}
+
 void X11WindowSystem::SetTitle(WindowId window, const char* title)
 {
     Impl& m = *mImpl;

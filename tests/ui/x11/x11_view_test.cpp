@@ -216,6 +216,31 @@ TEST_F(X11View, TheInPlaceFieldTakesTypingAndReturnAndKeepsItsClicks)
     });
 }
 
+TEST_F(X11View, AHiddenWindowLeavesTheScreenAndShowingBringsItBack)
+{
+    // The embedded view, and a top-level window, which is withdrawn from the window manager.
+    X11RootView* frame = nullptr;
+    Window frameWindow = 0;
+    Toolkit::RunSync([&] {
+        frame = new X11RootView(0, 120, 80, "hide me");
+        frame->Show();
+        frameWindow = frame->NativeWindow();
+    });
+    Display* d = input->Connection();
+    const auto state = [d](Window w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(d, w, &a) ? a.map_state : -1;
+    };
+    for (std::pair<X11RootView*, Window> each : {std::pair(view, viewWindow), std::pair(frame, frameWindow)}) {
+        ASSERT_TRUE(WaitFor([&] { return state(each.second) == IsViewable; }));
+        Toolkit::RunSync([&] { each.first->System().HideWindow(each.first->Window()); });
+        EXPECT_TRUE(WaitFor([&] { return state(each.second) == IsUnmapped; }));
+        Toolkit::RunSync([&] { each.first->Show(); });
+        EXPECT_TRUE(WaitFor([&] { return state(each.second) == IsViewable; }));
+    }
+    Toolkit::RunSync([&] { delete frame; });
+}
+
 namespace {
 
 struct X11LoopThreads : X11View {};
