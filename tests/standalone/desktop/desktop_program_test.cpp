@@ -147,11 +147,11 @@ kvtest::JackServer& Server()
 
 // Temporary XDG folders and the fake engine's settings.
 struct DesktopRig {
-    DesktopRig()
+    explicit DesktopRig(const char* mode)
     {
         xdg.Set("JACK_DEFAULT_SERVER", server.Up() ? server.name : "kavelin-none-" + std::to_string(getpid()));
         xdg.Set("KAVELIN_FAKE_ENGINE_LOG", log);
-        xdg.Set("KAVELIN_FAKE_ENGINE_MODE", "");
+        xdg.Set("KAVELIN_FAKE_ENGINE_MODE", mode);
         xdg.Set("KAVELIN_FAKE_ENGINE_STATE", "state of the desktop run");
     }
     std::string Log() const { return kvtest::ReadFileBytes(log); }
@@ -161,14 +161,17 @@ struct DesktopRig {
     std::string log = xdg.dir.file("engine.log");
 };
 
-// The program started on the test's display with the fake engine, past its start-up,
-// and its main window.
+// The program started on the test's display with the fake engine, past its start-up
+// (its alerts dismissed), and its main window.
 struct KavelinOnADesktop : ::testing::Test {
+    // What the fake engine is told to do.
+    virtual const char* Mode() const { return ""; }
+
     void SetUp() override
     {
         if (!kvtest::XvfbServer::Shared())
             GTEST_SKIP() << "Xvfb not available: " << kvtest::XvfbServer::Error();
-        rig = std::make_unique<DesktopRig>();
+        rig = std::make_unique<DesktopRig>(Mode());
         input = std::make_unique<XInput>();
         ASSERT_TRUE(input->ok());
         d = input->Connection();
@@ -178,7 +181,6 @@ struct KavelinOnADesktop : ::testing::Test {
         ASSERT_TRUE(run->Started());
         // Without a JACK server start-up first says there is no audio output: dismissed as
         // a user would. With one it says nothing.
-        bool alerted = false;
         ASSERT_TRUE(WaitFor(
             [&] {
                 if (run->Err().find("SIGINT or SIGTERM quits") != std::string::npos)
@@ -190,6 +192,8 @@ struct KavelinOnADesktop : ::testing::Test {
                 return !run->Running();
             },
             30000));
+        if (*Mode())
+            return;
         ASSERT_TRUE(run->Running()) << run->Err();
         if (rig->server.Up()) {
             EXPECT_FALSE(alerted) << run->Err();
@@ -226,6 +230,11 @@ struct KavelinOnADesktop : ::testing::Test {
     std::unique_ptr<kvtest::ProgramRun> run;
     Window main = 0;
     int x = 0, y = 0; // the main window's (0, 0) on the screen
+    bool alerted = false;
+};
+
+struct KavelinOnADesktopWhoseEditorRefuses : KavelinOnADesktop {
+    const char* Mode() const override { return "refuse-editor"; }
 };
 
 TEST_F(KavelinOnADesktop, OpensItsWindowWithTheEditorBelowTheToolbarShowsThePreferencesModallyAndSavesItsStateWhenClosed)
@@ -289,6 +298,19 @@ TEST_F(KavelinOnADesktop, AQuitSignalWhileThePreferencesAreOpenEndsTheSheetAndSa
     run->Signal(SIGTERM);
     EXPECT_EQ(run->Wait(30), 0) << run->Err();
     EXPECT_EQ(SavedState(), "state of the desktop run");
+}
+
+TEST_F(KavelinOnADesktopWhoseEditorRefuses, ShowsTheAlertStopsTheEngineAndEndsStartUpWithTheEditorsStatus)
+{
+    EXPECT_TRUE(alerted);
+    EXPECT_EQ(run->Wait(30), 1);
+    const std::string err = run->Err();
+    EXPECT_NE(err.find("Kavelin Error: Can't load Kavelin plug-in"), std::string::npos) << err;
+    EXPECT_NE(err.find("OpenApplication error -5610"), std::string::npos) << err;
+    if (rig->server.Up()) {
+        const std::string calls = rig->Log();
+        EXPECT_NE(calls.find("Suspend", calls.find("OpenEditor pane")), std::string::npos) << calls;
+    }
 }
 
 } // namespace
