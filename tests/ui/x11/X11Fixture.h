@@ -94,6 +94,9 @@ struct X11View : ::testing::Test {
         unsigned count = 0;
         Window found = 0;
         Display* d = input->Connection();
+        // Held while walking, so that a pop-up closing meanwhile cannot turn the look at
+        // its attributes into a BadWindow error, which would end the test program.
+        XGrabServer(d);
         if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parentReturn, &children, &count)) {
             for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes a;
@@ -102,6 +105,8 @@ struct X11View : ::testing::Test {
             }
             XFree(children);
         }
+        XUngrabServer(d);
+        XSync(d, False);
         return found;
     }
     // True while another client holds the keyboard, as an open menu or alert does.
