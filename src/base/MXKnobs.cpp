@@ -457,6 +457,22 @@ bool MXKnobs::Load(InputStream& in, long mask)
     return true;
 }
 
+bool MXKnobs::Skip(InputStream& in)
+{
+    int32_t version = 0;
+    int32_t count = 0;
+    // Each entry holds at least an id, a type byte and a 32-bit value.
+    if (!in.Read(version) || !in.Read(count) || count < 0 || !in.CheckLength(static_cast<size_t>(count) * 9))
+        return false;
+    for (int32_t e = 0; e < count; ++e) {
+        unsigned int id = 0;
+        signed char recorded = 0;
+        if (!in.Read(id) || !in.Read(recorded) || !MXSkipKnobValue(in, recorded))
+            return false;
+    }
+    return true;
+}
+
 bool MXKnobs::Save(const char* path, long mask) const
 {
     std::string bytes;

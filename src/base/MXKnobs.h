@@ -217,6 +217,9 @@ public:
     // early or is damaged; the values taken until then stay. A stream that raises on
     // reading past its end (a memory stream) raises instead.
     bool Load(Zorvanta::InputStream& in, long mask);
+    // Reads past a knob-value stream without storing anything, for readers that check a
+    // whole state before applying it. False when the data ends early or is damaged.
+    static bool Skip(Zorvanta::InputStream& in);
     // The file forms, in the machine's byte order. Save writes a new file and renames it
     // over the old one, so a failed or interrupted save leaves the old file whole. Load
     // returns false when the file cannot be read or is damaged.

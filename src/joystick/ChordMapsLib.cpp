@@ -266,6 +266,24 @@ bool ChordMapsLib::Save(Zorvanta::OutputStream& out, const IChordMap* tab) const
     return !tab || tab->Save(out);
 }
 
+bool ChordMapsLib::Check(Zorvanta::InputStream& in)
+{
+    unsigned int tag = 0;
+    if (!in.Read(tag))
+        return false;
+    if (tag != kChordLibTag)
+        return true;
+    int count = 0;
+    if (!in.Read(count) || count < 0 || !in.CheckLength(static_cast<size_t>(count) * kMinTabBytes))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        ChordMap tab;
+        if (!tab.Load(in))
+            return false;
+    }
+    return true;
+}
+
 bool ChordMapsLib::Load(Zorvanta::InputStream& in, TabListener* listener)
 {
     CriticalSectionLock lock(mLock);

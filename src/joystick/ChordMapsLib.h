@@ -97,6 +97,9 @@ public:
     IChordMap* makeCopy(int i) const override;
     int makeNew(const char* name) override;
 
+    // Reads past what Load(in, listener) reads, taking nothing and touching no file; false
+    // when the data is damaged or ends early.
+    static bool Check(Zorvanta::InputStream& in);
     // The chosen-tab part of a state: "CL01", then 1 and the tab, or 0.
     bool Save(Zorvanta::OutputStream& out, const IChordMap* tab) const;
 

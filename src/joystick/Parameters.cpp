@@ -274,6 +274,15 @@ bool Parameters::Save(Zorvanta::OutputStream& out, const IChordMap* chordTab) co
         && mChordLib.Save(out, chordTab);
 }
 
+bool Parameters::Check(Zorvanta::InputStream& in)
+{
+    try {
+        return MXKnobs::Skip(in) && PatLib::Check(in) && ChordMapsLib::Check(in);
+    } catch (const Zorvanta::Exception&) {
+        return false;
+    }
+}
+
 bool Parameters::Load(Zorvanta::InputStream& in, IChordMapsLib::TabListener* tabListener)
 {
     CriticalSectionLock lock(mLock);

@@ -190,6 +190,9 @@ public:
     // announced), the chord tab (handed to the listener). Damaged or short data keeps what
     // was read before and answers false; nothing is thrown.
     bool Load(Zorvanta::InputStream& in, IChordMapsLib::TabListener* tabListener);
+    // [any] Reads past a parameter block without applying anything; false (nothing
+    // thrown) when Load would find it damaged or short.
+    static bool Check(Zorvanta::InputStream& in);
     // [control] The 'CTRL' defaults, then "Defaults.gp" (application data, module
     // folder, resources: the first that loads), then the values become the defaults.
     void LoadFactoryDefaults();

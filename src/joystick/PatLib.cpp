@@ -231,6 +231,24 @@ bool PatLib::Load(Zorvanta::InputStream& in)
     return true;
 }
 
+bool PatLib::Check(Zorvanta::InputStream& in)
+{
+    unsigned int tag = 0;
+    if (!in.Read(tag))
+        return false;
+    if (tag != kPatternLibTag)
+        return true;
+    int count = 0;
+    if (!in.Read(count) || count < 0 || !in.CheckLength(static_cast<size_t>(count) * kMinPatternBytes))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        PickingPattern p;
+        if (!ReadPattern(in, p))
+            return false;
+    }
+    return true;
+}
+
 bool PatLib::Save(Zorvanta::OutputStream& out) const
 {
     CriticalSectionLock lock(mLock);

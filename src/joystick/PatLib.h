@@ -92,6 +92,9 @@ public:
 
     // The used patterns (the state's form) of the record given.
     bool Save(Zorvanta::OutputStream& out, const UsedPickingPatternsIdx& used) const;
+    // Reads past what Load(in) reads, taking nothing and touching no file; false when the
+    // data is damaged or ends early.
+    static bool Check(Zorvanta::InputStream& in);
 
     // [audio] A copy of the pattern at index (an empty one outside); false, with out
     // unchanged, when another thread holds the library.

@@ -346,6 +346,21 @@ bool Zuruvove::Load(Zorvanta::InputStream& in)
     return mParameters.Load(in, listener.get());
 }
 
+bool Zuruvove::Check(Zorvanta::InputStream& in)
+{
+    return Parameters::Check(in);
+}
+
+bool Zuruvove::CheckEx(Zorvanta::InputStream& in)
+{
+    ChordMap tab;
+    try {
+        return tab.Load(in);
+    } catch (const Zorvanta::Exception&) {
+        return false;
+    }
+}
+
 bool Zuruvove::LoadEx(Zorvanta::InputStream& in, unsigned int)
 {
     ChordMap tab;

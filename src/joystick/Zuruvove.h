@@ -172,6 +172,10 @@ public:
     // [control] One tab (its tag read by the caller), stored in the library under its
     // name (added, or replacing the tab of that name) and made current.
     bool LoadEx(Zorvanta::InputStream& in, unsigned int tag);
+    // [any] Read past the block Load or LoadEx reads (its tag read by the caller) without
+    // applying anything; false when that block is damaged or short. Nothing is thrown.
+    static bool Check(Zorvanta::InputStream& in);
+    static bool CheckEx(Zorvanta::InputStream& in);
 
     static constexpr unsigned int kStateTag = 0x6774726B; // "gtrk"
 

@@ -102,4 +102,9 @@ inline constexpr long kKnobTempo = 271;
 // The sampler's tempo parameter.
 inline constexpr int kSamplerTempo = 43;
 
+// Control-controller-effect knobs in a state (918 to 1250).
+inline constexpr int kStateCtrlFxKnobs = 333;
+// Largest song or song-track file read.
+inline constexpr size_t kMaxSongFileBytes = size_t(64) << 20;
+
 } // namespace plugin::config

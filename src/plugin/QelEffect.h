@@ -46,10 +46,12 @@
 #include "plugin/KeyZones.h"
 #include "plugin/ListenerSet.h"
 #include "plugin/PlaybackEventMulticaster.h"
+#include "plugin/StateBytes.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CGuitarKnobs;
@@ -224,12 +226,52 @@ public:
     // --- Knob files (Part of the application object's files) ----------------------------
 
     // [control] The factory defaults: the preset-name knobs cleared, "Defaults.qbk" from
-    // the module folder, else the bundle resource name (or "Defaults.qbk"); the values
-    // then become the knob defaults.
+    // the application-data folder, else the module folder, else the bundle resource name
+    // (or "Defaults.qbk"); the values then become the knob defaults.
     void LoadDefaults(const char* name, long mask);
     // [control] "UserDefaults.qbk" (mask 271) from the module folder; with apply, the last
     // files are saved afterwards.
     void LoadUserDefaults(bool apply);
+    // [control] The knob set with mask 15 to "Defaults.qbk" in the application-data folder
+    // (created), which LoadDefaults reads first. False when it could not be written.
+    bool SaveDefaults();
+    // [control] The knob set with mask 271 to "UserDefaults.qbk" in the module folder.
+    // Nothing calls it.
+    bool SaveUserDefaults();
+
+    // --- The IQel state block (QelEffectState.cpp) ------------------------------------
+
+    // A block read whole, not yet applied.
+    struct IQelImage {
+        int32_t version = 0;
+        bool swapped = false; // its sub-blocks are of the other byte order
+        bool hasKnobs = false;
+        std::string knobs; // a knob-value stream, checked
+        bool hasPars = false;
+        int32_t mode = 1; // already brought into 0..9
+        int32_t setsRead = 0; // value sets each record fills, from set 0
+        struct Record {
+            int32_t par;
+            int32_t values[plugin::config::kValueSets];
+        };
+        std::vector<Record> records;
+        bool hasChordMap = false;
+        std::string chordMap; // a user chord map, checked
+    };
+    // [control] Version 8: the knobs of mask 0x103, the parameter records of every value
+    // set, the current user chord map; in the stream's byte order.
+    bool SaveIQelState(Zorvanta::OutputStream& out);
+    // [control] Reads a block of any version into image and applies nothing. False when
+    // the data is damaged (a read past the end, a negative count or one beyond the bytes
+    // left, a sub-block its owner refuses); nothing is thrown.
+    bool DecodeIQelState(plugin::ByteReader& in, IQelImage& image) const;
+    // [control] Applies a decoded block: knobs, mode (with notification), value sets, the
+    // old acoustic conversion for blocks before version 8, the mode's set into the knobs,
+    // the user chord map.
+    void ApplyIQelState(const IQelImage& image);
+    // [control] Decodes then applies the block at the stream's position and leaves the
+    // stream after it; false with nothing changed (and the position kept) when damaged.
+    bool LoadIQelState(Zorvanta::InputRandomAccessStream& in, bool swapped = false);
 
     // --- Access -----------------------------------------------------------------------
 

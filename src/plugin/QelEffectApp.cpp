@@ -2,6 +2,7 @@
 
 #include "base/Module.h"
 #include "guitar/GuitarKnobs.h"
+#include "joystick/Parameters.h"
 #include "plugin/PluginFiles.h"
 #include "plugin/QelEffect.h"
 
@@ -13,7 +14,7 @@ QelEffectApp::QelEffectApp() = default;
 QelEffectApp::~QelEffectApp()
 {
     mGuitarPresets.reset();
-    mControllerPresets.reset();
+    mControllerPresets = nullptr;
 }
 
 QelEffectApp* QelEffectApp::Instance()
@@ -54,8 +55,7 @@ bool QelEffectApp::InitInstance()
         return true;
     mGuitarPresets = std::make_unique<CGuitarPresetsMaster>(this);
     LoadPreset();
-    // The controller mode's preset types join when its parameters exist.
-    mControllerPresets = std::make_unique<MXPresetsMaster>(this);
+    mControllerPresets = &Zuruvove::gZuruvovePresetsMaster();
     LoadGPreset();
     mInitialised = true;
     return true;
@@ -105,4 +105,16 @@ void QelEffectApp::LoadGPreset()
     if (plugin::IsReadableFile(path))
         mControllerPresets->Load(path.c_str());
     mControllerPresetsCount = mControllerPresets->GetChangeCount();
+}
+
+bool QelEffectApp::SaveGPreset()
+{
+    if (!mControllerPresets || mControllerPresets->GetChangeCount() == mControllerPresetsCount)
+        return true;
+    const String path = plugin::FileIn(GetPath(), mGPrName);
+    const int64_t count = mControllerPresets->GetChangeCount();
+    if (path.IsEmpty() || !mControllerPresets->Save(path.c_str()))
+        return false;
+    mControllerPresetsCount = count;
+    return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// QelEffectApp: the engine's application object, one per process. It owns the two
-// process-wide preset masters (the guitar presets, "Presets.qbp", and the controller-mode
-// presets, "PresetsG.qb") with the change counts they had when their files were last read
-// or written, and hands preset-list changes on to every live effect object.
+// QelEffectApp: the engine's application object, one per process. It owns the guitar
+// preset master ("Presets.qbp") and loads the Joystick mode's process-wide controller-mode
+// master ("PresetsG.qb"), keeps the change counts both had when their files were last
+// read or written, and hands preset-list changes on to every live effect object.
 //
 // Folders: the module folder is the folder that holds the engine bundle; the
 // application-data folder is the user's data folder with "Zorvanta/Kavelin/4/" appended
@@ -58,10 +58,13 @@ public:
     bool SavePreset();
     // [control] "PresetsG.qb" from the module folder; remembers the count.
     void LoadGPreset();
+    // [control] When the controller-mode master changed: writes "PresetsG.qb" into the
+    // module folder. True when the file is up to date afterwards. Nothing calls it.
+    bool SaveGPreset();
 
     // [any] Null before InitInstance.
     CGuitarPresetsMaster* GetGuitarPresets() const { return mGuitarPresets.get(); }
-    MXPresetsMaster* GetControllerPresets() const { return mControllerPresets.get(); }
+    MXPresetsMaster* GetControllerPresets() const { return mControllerPresets; }
     bool IsInitialised() const { return mInitialised; }
 
     // [control] The process's application object, when it is one of these.
@@ -75,7 +78,8 @@ public:
 
 private:
     mutable Zorvanta::String mPath;
-    std::unique_ptr<MXPresetsMaster> mControllerPresets;
+    // The Joystick mode's process-wide master; not owned.
+    MXPresetsMaster* mControllerPresets = nullptr;
     std::unique_ptr<CGuitarPresetsMaster> mGuitarPresets;
     int64_t mGuitarPresetsCount = 0;
     int64_t mControllerPresetsCount = 0;

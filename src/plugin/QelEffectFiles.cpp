@@ -1,6 +1,6 @@
-// The effect object's knob files: the factory and user defaults read at Init, and the
-// global knobs ("Globals.qbk") read at Init and written whenever the effect saves its
-// last files.
+// The effect object's knob files: the factory and user defaults read at Init (the factory
+// defaults from the user's save-as-default first), and the global knobs ("Globals.qbk")
+// read at Init and written whenever the effect saves its last files.
 #include "plugin/QelEffect.h"
 
 #include "guitar/GuitarKnobs.h"
@@ -38,7 +38,9 @@ void QelEffect::LoadDefaults(const char* name, long mask)
         return;
     for (long knob : kDefaultsClearedKnobs)
         mKnobs->p(knob, 0, false, true);
-    if (!LoadIfReadable(*mKnobs, plugin::FileIn(ModuleFolder(), QelEffectApp::mDefaultsName), mask)) {
+    // The user's own save-as-default first, then the module's copy, then the resource.
+    if (!LoadIfReadable(*mKnobs, plugin::FileIn(QelEffectApp::AppDataFolder(false), QelEffectApp::mDefaultsName), mask)
+        && !LoadIfReadable(*mKnobs, plugin::FileIn(ModuleFolder(), QelEffectApp::mDefaultsName), mask)) {
         const String resource = QelEffectApp::ResourceFile(name ? name : QelEffectApp::mDefaultsName);
         if (!resource.IsEmpty())
             mKnobs->Load(resource.c_str(), mask);
@@ -53,6 +55,19 @@ void QelEffect::LoadUserDefaults(bool apply)
     LoadIfReadable(*mKnobs, plugin::FileIn(ModuleFolder(), QelEffectApp::mUserDefaultsName), kUserDefaultsMask);
     if (apply)
         SaveLastFiles();
+}
+
+bool QelEffect::SaveDefaults()
+{
+    // Into the user's folder: the module folder is a system folder, or one all users share.
+    const String path = plugin::FileIn(QelEffectApp::AppDataFolder(true), QelEffectApp::mDefaultsName);
+    return mKnobs && !path.IsEmpty() && mKnobs->Save(path.c_str(), kDefaultsMask);
+}
+
+bool QelEffect::SaveUserDefaults()
+{
+    const String path = plugin::FileIn(ModuleFolder(), QelEffectApp::mUserDefaultsName);
+    return mKnobs && !path.IsEmpty() && mKnobs->Save(path.c_str(), kUserDefaultsMask);
 }
 
 int64_t QelEffect::GlobalsChangeCount() const

@@ -32,7 +32,6 @@ constexpr long kKnobBendPitchDown = 642;
 constexpr long kKnobWheelPitch = 634;
 constexpr long kKnobBendRange = 646;
 
-constexpr const char* kDefaultSongName = "UserDefault.wvsong";
 
 // Counts what a state writer would write, seeks included.
 class CountingRandomAccessStream final : public OutputRandomAccessStream {
@@ -124,6 +123,8 @@ QelSoftSynth::QelSoftSynth(plugin::SoftSynthParts parts)
         mParts.midi = std::make_unique<QelMidi>();
     mParts.midi->Attach(&mMidiOwner);
     mZuruvove = std::make_unique<Zuruvove::Zuruvove>(std::move(mParts.joystick));
+    if (!mParts.midiState)
+        mParts.midiState = std::make_unique<plugin::NoMidiPartState>();
     if (!mParts.worker)
         mParts.worker = &plugin::WorkerLauncher::Process();
     mView = mParts.view ? std::move(mParts.view) : std::make_unique<plugin::GuitarView>();
@@ -217,9 +218,8 @@ int QelSoftSynth::Construct(bool flag, int count, int layout, const char* folder
 
     mZuruvove->SetSynth(&mEngine);
     mZuruvove->SetSong(this, nullptr);
-    const String song = plugin::FileIn(
-        Module::GetPathSubfolder(Module::kUserAppData, Module::GetAppSubfolder().c_str()), kDefaultSongName);
-    if (!song.IsEmpty())
+    const String song = DefaultSongPath();
+    if (!song.IsEmpty() && plugin::IsReadableFile(song))
         Load(song.c_str());
 
     mOK = mSynth && mContext;
@@ -407,10 +407,6 @@ int QelSoftSynth::MaxDataSize()
     GetState(&counter);
     return static_cast<int>(std::max<size_t>(kMinStateSize, counter.Size()));
 }
-
-void QelSoftSynth::GetState(OutputRandomAccessStream*) { }
-
-void QelSoftSynth::SetState(InputRandomAccessStream*) { }
 
 void QelSoftSynth::GetEditorSize(int& width, int& height)
 {
@@ -695,41 +691,6 @@ void QelSoftSynth::invoke_callbacks(int event, ...)
 }
 
 // --- Files, knobs and song track ----------------------------------------------------------
-
-bool QelSoftSynth::Save(const char*)
-{
-    return false;
-}
-
-bool QelSoftSynth::Load(const char*)
-{
-    return false;
-}
-
-bool QelSoftSynth::SaveAsDefault()
-{
-    return false;
-}
-
-bool QelSoftSynth::SaveGuitarDefault()
-{
-    return false;
-}
-
-bool QelSoftSynth::SaveZuruvoveDefault()
-{
-    return false;
-}
-
-bool QelSoftSynth::SaveTrack(const char*)
-{
-    return false;
-}
-
-bool QelSoftSynth::LoadTrack(const char*)
-{
-    return false;
-}
 
 bool QelSoftSynth::ExportTrackToMidi(const char* path)
 {

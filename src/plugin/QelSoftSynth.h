@@ -54,7 +54,17 @@
 // change while a key is down still releases it) and the count of keys held (knob 315,
 // never below 0). Message bytes are read unsigned and data bytes held to 7 bits.
 //
-// Seams filled later: the state and song files, the host parameters
+// State (QelSoftSynthState.cpp): GetState writes the blob of version 7; SetState, Load,
+// LoadTrack and LoadSetupFrom read their whole input first (the sampler chunk as bytes, the
+// IQel block into a value, the MIDI part's, the Joystick mode's and the editor knobs'
+// blocks through their owners' check forms) and apply only what read whole: a damaged
+// input changes nothing. Applying holds the state lock, which the audio thread only tries
+// at the start of each pass: while it is busy the pass renders with the sampler alone, and
+// the received events wait in the MIDI part for the next pass that gets the lock. Every
+// file is written whole through Zorvanta::ReplaceFileBytes, so a failed save leaves the
+// old file as it was.
+//
+// Seams filled later: the MIDI part's state blocks (MidiPartState.h), the host parameters
 // (Ctrl2Par and SetParam map nothing yet) and the interfaces by name beyond those answered
 // here (SoftSynthParts.h).
 //
@@ -243,6 +253,26 @@ public:
     bool SaveTrack(const char* path) override;
     bool LoadTrack(const char* path) override;
     bool ExportTrackToMidi(const char* path) override;
+
+    // --- State, setup block and files (QelSoftSynthState.cpp) [control] --------------
+    static constexpr uint32_t kStateVersion = 7;
+    // The setup block of the host extension, version 3, in the stream's own byte order;
+    // its sampler section is always empty.
+    void SaveSetupTo(OutputRandomAccessStream* stream);
+    // True when the block was taken (also when its version or reserved word say there is
+    // nothing more to read); false, with nothing changed, when it is damaged.
+    bool LoadSetupFrom(InputRandomAccessStream* stream);
+    // "UserDefault.wvsong" in the application-data folder (the module folder when that
+    // has no path).
+    static String DefaultSongPath();
+    // The effect's last files, then the editor knobs from or to "ViewSettings.qbv" in the
+    // application-data folder (the module folder when that has no path).
+    void LoadLastFiles() override;
+    void SaveLastFiles() override;
+    // [any] True while a state, song, song-track file or setup block is being applied.
+    bool IsLoading() const { return mLoading.load(std::memory_order_acquire); }
+    plugin::IMidiPartState& MidiState() { return *mParts.midiState; }
+    Zuruvove::Zuruvove* JoystickFront() { return mZuruvove.get(); }
     // [any]
     int Fret2Pitch(int string, int fret) override;
     bool KnobType(long knob, MXKnobType& type) override;
@@ -296,6 +326,17 @@ protected:
     void process_event(const char* message, long frame);
 
 private:
+    struct StateImage;
+    // Reads a whole blob into image, applying nothing; false when it is damaged.
+    bool DecodeState(plugin::ByteReader& in, StateImage& image);
+    // Applies a decoded blob under the state lock; false when the sampler refused its
+    // chunk (nothing changed then).
+    bool ApplyState(const StateImage& image);
+    // A whole blob from bytes: decoded, then applied.
+    bool ApplyStateBytes(const std::string& bytes);
+    // The blob into bytes; false when a block could not be written.
+    bool WriteState(std::string& bytes);
+
     IZorvantaSamplerEngine* CreateSamplerEngine(bool flag, int count, const char* folder);
     void DestroyBuilt();
     void ResetNrpn();
@@ -397,6 +438,10 @@ private:
     Ref<Delegate1<int>> mSamplerParListener;
     Ref<Delegate> mGuitarListener;
     Ref<Delegate1<EQelPars>> mQelParListener;
+
+    // Held by whoever applies a state; the audio thread only tries it.
+    CriticalSection mStateLock;
+    std::atomic<bool> mLoading {false};
 };
 
 } // namespace Zorvanta

@@ -323,7 +323,13 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
     Sample* pass[kMaxHostChannels] = {};
     for (int done = 0, n = 0; done < frames; done += n) {
         n = std::min(block, frames - done);
-        {
+        // A state being applied replaces what the Joystick mode, the MIDI part and the
+        // engine's clock use: such a pass renders with the sampler alone, the received
+        // events wait in the MIDI part, and the clock catches up at the next pass.
+        CriticalSectionTryLock state(mStateLock);
+        if (!state.held()) {
+            mClockFrames += n;
+        } else {
             GuitarEngine::AudioSection engine(mEngine);
             if (engine)
                 WriteKeptKnobs();

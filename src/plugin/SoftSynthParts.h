@@ -13,6 +13,7 @@
 // Thread roles are given per function.
 #include "base/SoftSynth.h"
 #include "joystick/Zuruvove.h"
+#include "plugin/MidiPartState.h"
 #include "sampler/SamplerExports.h"
 
 #include <functional>
@@ -145,6 +146,7 @@ struct SoftSynthParts {
     std::unique_ptr<IMidiPart> midi; // the object's own QelMidi when null
     Zuruvove::ZuruvoveParts joystick; // the Joystick mode's own performers when empty
     std::unique_ptr<IEditorView> view; // the view library's editor (GuitarView) when null
+    std::unique_ptr<IMidiPartState> midiState; // inert when null (MidiPartState.h)
     WorkerLauncher* worker = nullptr; // the process's when null
 };
 
