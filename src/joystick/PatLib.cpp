@@ -203,41 +203,18 @@ bool PatLib::Load(const char* path)
     return LoadFileLocked(path);
 }
 
-bool PatLib::Load(Zorvanta::InputStream& in)
+// Reads the used-patterns form; the patterns of the five strum modes go to used when it
+// is given. False when the data is damaged or ends early. A block of another tag is only
+// its tag (ours is then false).
+static bool ReadUsedPatterns(Zorvanta::InputStream& in, std::vector<PickingPattern>* used, bool& ours)
 {
-    CriticalSectionLock lock(mLock);
-    if (mPatterns.empty())
-        LoadFileLocked(nullptr);
     unsigned int tag = 0;
+    ours = false;
     if (!in.Read(tag))
         return false;
     if (tag != kPatternLibTag)
         return true;
-    int count = 0;
-    if (!in.Read(count))
-        return false;
-    if (count < 0 || !in.CheckLength(static_cast<size_t>(count) * kMinPatternBytes))
-        return false;
-    std::vector<PickingPattern> read;
-    for (int i = 0; i < count; ++i) {
-        PickingPattern p;
-        if (!ReadPattern(in, p))
-            return false;
-        // Only the five strum modes' patterns matter; the rest is read past.
-        if (i < config::kStrumModes)
-            read.push_back(p);
-    }
-    RefreshUsed(read);
-    return true;
-}
-
-bool PatLib::Check(Zorvanta::InputStream& in)
-{
-    unsigned int tag = 0;
-    if (!in.Read(tag))
-        return false;
-    if (tag != kPatternLibTag)
-        return true;
+    ours = true;
     int count = 0;
     if (!in.Read(count) || count < 0 || !in.CheckLength(static_cast<size_t>(count) * kMinPatternBytes))
         return false;
@@ -245,8 +222,31 @@ bool PatLib::Check(Zorvanta::InputStream& in)
         PickingPattern p;
         if (!ReadPattern(in, p))
             return false;
+        // Only the five strum modes' patterns matter; the rest is read past.
+        if (used && i < config::kStrumModes)
+            used->push_back(p);
     }
     return true;
+}
+
+bool PatLib::Load(Zorvanta::InputStream& in)
+{
+    CriticalSectionLock lock(mLock);
+    if (mPatterns.empty())
+        LoadFileLocked(nullptr);
+    std::vector<PickingPattern> read;
+    bool ours = false;
+    if (!ReadUsedPatterns(in, &read, ours))
+        return false;
+    if (ours)
+        RefreshUsed(read);
+    return true;
+}
+
+bool PatLib::Check(Zorvanta::InputStream& in)
+{
+    bool ours = false;
+    return ReadUsedPatterns(in, nullptr, ours);
 }
 
 bool PatLib::Save(Zorvanta::OutputStream& out) const

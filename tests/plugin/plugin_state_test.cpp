@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <random>
+#include <thread>
 #include <sys/resource.h>
 
 using kvtest::Bytes;
@@ -544,4 +545,39 @@ TEST(PluginState, EditorSettingsAreTheLastFilesOfTheInstance)
     EXPECT_TRUE(std::filesystem::exists(folders.appData() + "ViewSettings.qbv"));
     StateRig b(true, &folders);
     EXPECT_EQ(b.synth->EditorKnobs().Par(4), 3);
+}
+
+TEST(PluginStateThreads, StatesAppliedWhileTheAudioThreadPlaysKeepItsBlocksAndEvents)
+{
+    kvtest::PluginFolders folders;
+    StateRig a(true, &folders);
+    ASSERT_EQ(a.status, 0);
+    MakeDistinctive(a);
+    const std::string blob = a.State();
+    StateRig b(true, &folders);
+    ASSERT_EQ(b.status, 0);
+    b.synth->SetSampleRate(44100.0f);
+    b.synth->SetBlockSize(256);
+    b.synth->Resume();
+    std::atomic<bool> stop {false};
+    std::atomic<int> blocks {0};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        float* outputs[2] = {left.data(), right.data()};
+        const char on[4] = {char(0x90), 60, 100, 0};
+        const char off[4] = {char(0x80), 60, 0, 0};
+        while (!stop.load()) {
+            b.synth->ProcessEvent(blocks % 2 ? off : on, 0);
+            b.synth->ProcessReplacing(outputs, 256);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 10; ++i)
+        b.SetState(blob);
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    b.synth->Suspend();
+    EXPECT_EQ(b.synth->GetPar(kQelStrumTime), 150);
 }
