@@ -102,6 +102,8 @@ inline constexpr long kKnobTempo = 271;
 // The sampler's tempo parameter.
 inline constexpr int kSamplerTempo = 43;
 
+// Host events kept while a state is being applied; later ones are dropped.
+inline constexpr int kHeldHostEvents = 512;
 // Control-controller-effect knobs in a state (918 to 1250).
 inline constexpr int kStateCtrlFxKnobs = 333;
 // Largest song or song-track file read.

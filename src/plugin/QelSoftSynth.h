@@ -59,8 +59,9 @@
 // IQel block into a value, the MIDI part's, the Joystick mode's and the editor knobs'
 // blocks through their owners' check forms) and apply only what read whole: a damaged
 // input changes nothing. Applying holds the state lock, which the audio thread only tries
-// at the start of each pass: while it is busy the pass renders with the sampler alone, and
-// the received events wait in the MIDI part for the next pass that gets the lock. Every
+// at the start of each pass and for each host event: while it is busy a pass renders with
+// the sampler alone (received events wait in the MIDI part) and host events wait in a fixed
+// list (kHeldHostEvents, dropped when full) for the next call that gets the lock. Every
 // file is written whole through Zorvanta::ReplaceFileBytes, so a failed save leaves the
 // old file as it was.
 //
@@ -336,6 +337,13 @@ private:
     bool ApplyStateBytes(const std::string& bytes);
     // The blob into bytes; false when a block could not be written.
     bool WriteState(std::string& bytes);
+    // [audio] One host event through the parameter mapping (the body of ProcessEvent).
+    void MapHostEvent(const char* message, int deltaFrames);
+    // [audio] The host events held while the state lock was busy, in order, at frame 0.
+    void DeliverHeldEvents();
+    struct HeldEvent {
+        char message[4];
+    };
 
     IZorvantaSamplerEngine* CreateSamplerEngine(bool flag, int count, const char* folder);
     void DestroyBuilt();
@@ -442,6 +450,9 @@ private:
     // Held by whoever applies a state; the audio thread only tries it.
     CriticalSection mStateLock;
     std::atomic<bool> mLoading {false};
+    // Host events that found the state lock busy [audio]; later ones are dropped.
+    HeldEvent mHeld[plugin::config::kHeldHostEvents] = {};
+    int mHeldCount = 0;
 };
 
 } // namespace Zorvanta

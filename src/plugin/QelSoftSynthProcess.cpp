@@ -185,6 +185,27 @@ void QelSoftSynth::ProcessEvent(const char* message, int deltaFrames)
     if (!message || !mContext)
         return;
     AudioThreadScope audio;
+    // While a state is being applied the knobs the mapping reads are being replaced: the
+    // event waits for the next call that gets the lock.
+    CriticalSectionTryLock state(mStateLock);
+    if (!state.held()) {
+        if (mHeldCount < kHeldHostEvents)
+            std::memcpy(mHeld[mHeldCount++].message, message, 4);
+        return;
+    }
+    DeliverHeldEvents();
+    MapHostEvent(message, deltaFrames);
+}
+
+void QelSoftSynth::DeliverHeldEvents()
+{
+    for (int i = 0; i < mHeldCount; ++i)
+        MapHostEvent(mHeld[i].message, 0);
+    mHeldCount = 0;
+}
+
+void QelSoftSynth::MapHostEvent(const char* message, int deltaFrames)
+{
     // The knobs this reads and writes are the engine's to serialise (SetKnobFrom).
     GuitarEngine::AudioSection engine(mEngine);
     uint8_t m[4] = {static_cast<uint8_t>(message[0]), static_cast<uint8_t>(message[1]),
@@ -330,6 +351,7 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
         if (!state.held()) {
             mClockFrames += n;
         } else {
+            DeliverHeldEvents();
             GuitarEngine::AudioSection engine(mEngine);
             if (engine)
                 WriteKeptKnobs();
