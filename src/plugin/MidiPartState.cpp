@@ -1,5 +1,7 @@
 #include "plugin/MidiPartState.h"
 
+#include "plugin/QelMidi.h"
+
 namespace plugin {
 
 namespace {
@@ -20,6 +22,39 @@ bool SkipMemberBlock(Zorvanta::InputStream& in)
         left -= n;
     }
     return true;
+}
+
+// The state of version 7 is the one SaveTo writes.
+constexpr int kStateVersion = 7;
+
+bool SchedulerState::SaveTo(Zorvanta::OutputStream& out)
+{
+    return mMidi.SaveTo(out, kStateVersion);
+}
+
+bool SchedulerState::CheckFrom(Zorvanta::InputStream& in, int stateVersion)
+{
+    return mMidi.CheckFrom(in, stateVersion);
+}
+
+bool SchedulerState::LoadFrom(Zorvanta::InputStream& in, int stateVersion)
+{
+    return mMidi.LoadFrom(in, stateVersion);
+}
+
+bool SchedulerState::SaveTrack(Zorvanta::OutputStream& out)
+{
+    return mMidi.SaveTrack(out);
+}
+
+bool SchedulerState::CheckTrack(Zorvanta::InputStream& in)
+{
+    return mMidi.CheckTrack(in);
+}
+
+bool SchedulerState::LoadTrack(Zorvanta::InputStream& in)
+{
+    return mMidi.LoadTrack(in);
 }
 
 bool NoMidiPartState::SaveTo(Zorvanta::OutputStream& out)

@@ -10,12 +10,17 @@
 //   * the song-track block: Int32 1, then three member blocks (chord track, preview
 //     looper, song track), each an Int32 byte count and that many bytes.
 //
-// NoMidiPartState stands in until the MIDI part exists: it writes a block without a
+// SchedulerState hands these to the MIDI part (QelMidi), whose loads are whole or nothing.
+// NoMidiPartState stands in for a part that is no scheduler: it writes a block without a
 // looper and empty members, reads past any song-track block, and refuses a pattern-looper
 // block that holds a looper, since it cannot walk one.
 //
 // Thread roles: [control]; the soft-synth object calls these under its state lock.
 #include "base/Stream.h"
+
+namespace Zorvanta {
+class QelMidi;
+}
 
 namespace plugin {
 
@@ -36,6 +41,23 @@ public:
 // Reads past one member block (Int32 count, then the bytes); false when the count is
 // negative or beyond the data.
 bool SkipMemberBlock(Zorvanta::InputStream& in);
+
+class SchedulerState final : public IMidiPartState {
+public:
+    explicit SchedulerState(Zorvanta::QelMidi& midi)
+        : mMidi(midi)
+    {
+    }
+    bool SaveTo(Zorvanta::OutputStream& out) override;
+    bool CheckFrom(Zorvanta::InputStream& in, int stateVersion) override;
+    bool LoadFrom(Zorvanta::InputStream& in, int stateVersion) override;
+    bool SaveTrack(Zorvanta::OutputStream& out) override;
+    bool CheckTrack(Zorvanta::InputStream& in) override;
+    bool LoadTrack(Zorvanta::InputStream& in) override;
+
+private:
+    Zorvanta::QelMidi& mMidi;
+};
 
 class NoMidiPartState final : public IMidiPartState {
 public:

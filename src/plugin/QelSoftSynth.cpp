@@ -123,8 +123,12 @@ QelSoftSynth::QelSoftSynth(plugin::SoftSynthParts parts)
         mParts.midi = std::make_unique<QelMidi>();
     mParts.midi->Attach(&mMidiOwner);
     mZuruvove = std::make_unique<Zuruvove::Zuruvove>(std::move(mParts.joystick));
-    if (!mParts.midiState)
-        mParts.midiState = std::make_unique<plugin::NoMidiPartState>();
+    if (!mParts.midiState) {
+        if (QelMidi* scheduler = mParts.midi->Scheduler())
+            mParts.midiState = std::make_unique<plugin::SchedulerState>(*scheduler);
+        else
+            mParts.midiState = std::make_unique<plugin::NoMidiPartState>();
+    }
     if (!mParts.worker)
         mParts.worker = &plugin::WorkerLauncher::Process();
     mView = mParts.view ? std::move(mParts.view) : std::make_unique<plugin::GuitarView>();

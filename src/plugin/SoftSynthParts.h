@@ -146,7 +146,9 @@ struct SoftSynthParts {
     std::unique_ptr<IMidiPart> midi; // the object's own QelMidi when null
     Zuruvove::ZuruvoveParts joystick; // the Joystick mode's own performers when empty
     std::unique_ptr<IEditorView> view; // the view library's editor (GuitarView) when null
-    std::unique_ptr<IMidiPartState> midiState; // inert when null (MidiPartState.h)
+    // The MIDI part's own state blocks when null (MidiPartState.h); inert for a part that
+    // is no scheduler.
+    std::unique_ptr<IMidiPartState> midiState;
     WorkerLauncher* worker = nullptr; // the process's when null
 };
 

@@ -54,9 +54,10 @@ inline IZorvantaSamplerEngine* StateRealWithParams(const char* folder, bool flag
     return RealSampler(folder, flag, count, mode);
 }
 
-// One constructed object; hostMidi: the host answers "IMidiOut".
+// One constructed object; hostMidi: the host answers "IMidiOut"; realMidi: the MIDI
+// part's own state blocks instead of the double.
 struct StateRig {
-    explicit StateRig(bool hostMidi = true, PluginFolders* shared = nullptr)
+    explicit StateRig(bool hostMidi = true, PluginFolders* shared = nullptr, bool realMidi = false)
         : folders(shared ? shared : &own.emplace())
     {
         const std::string bank = folders->xdg.dir.file("banks") + "/";
@@ -66,9 +67,11 @@ struct StateRig {
         app.InitInstance();
         plugin::SoftSynthParts parts;
         parts.samplers = {&StateRealWithParams, nullptr, nullptr};
-        auto state = std::make_unique<MidiStateDouble>();
-        midi = state.get();
-        parts.midiState = std::move(state);
+        if (!realMidi) {
+            auto state = std::make_unique<MidiStateDouble>();
+            midi = state.get();
+            parts.midiState = std::move(state);
+        }
         parts.worker = &worker;
         synth = new Zorvanta::QelSoftSynth(std::move(parts));
         status = synth->Construct(false, 32, 0, bank.c_str());

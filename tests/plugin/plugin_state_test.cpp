@@ -149,6 +149,29 @@ TEST(PluginState, AStateTakenByAFreshInstanceGivesTheSameBytesAndValues)
     EXPECT_FALSE(b.synth->IsLoading());
 }
 
+TEST(PluginState, TheMidiPartsOwnBlocksTravelWithTheState)
+{
+    kvtest::PluginFolders folders;
+    StateRig a(true, &folders, true);
+    ASSERT_EQ(a.status, 0);
+    a.synth->SetPar(kQelStrumTime, 130);
+    StateRig settled(true, &folders, true);
+    settled.SetState(a.State());
+    const std::string blob = settled.State();
+    EXPECT_EQ(settled.synth->GetPar(kQelStrumTime), 130) << "the real blocks were taken";
+    StateRig b(true, &folders, true);
+    b.SetState(blob);
+    EXPECT_EQ(kvtest::FirstDifference(b.State(), blob), "");
+    for (size_t n = 0; n < blob.size(); n += 97) {
+        StateRig c(true, &folders, true);
+        const std::string before = c.State();
+        c.SetState(blob.substr(0, n));
+        ASSERT_EQ(kvtest::FirstDifference(c.State(), before), "") << n;
+        if (n > 2000)
+            break;
+    }
+}
+
 TEST(PluginState, DamagedStatesAreRefusedWholeAndLeaveTheInstanceAsItWas)
 {
     kvtest::PluginFolders folders;
