@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <string>
@@ -208,4 +209,35 @@ TEST(PluginPlays, HeldChordKeysAndAStrokeKeyStrumTheVoicedPitchesThroughTheSampl
         EXPECT_LT(kvtest::Peak(after, after.size() - static_cast<size_t>(second / 4)), 1e-4);
         EXPECT_EQ(host.sampler->GetISampler()->GetPar(ISampler::kStatusVoices), 0);
     }
+}
+
+// A newcomer's first launch: no folder of the user's holds a defaults file, so the
+// engine bundle's own must make held keys a chord that a stroke key strums.
+TEST(PluginPlays, WithNoFilesOfTheUsersTheShippedDefaultsMakeAHeldChordAndAStrokeKeyPlayIt)
+{
+    const float rate = 44100.0f;
+    HostedPlugin host(0, rate, 512);
+    ASSERT_NE(host.synth, nullptr);
+    ASSERT_NE(host.qel, nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(host.xdg.dir.path()))
+        EXPECT_NE(entry.path().filename(), "Defaults.qbk") << entry.path();
+    EXPECT_EQ(host.qel->KnobValue(99), 4) << "keyboard chords, the easy way";
+    ASSERT_TRUE(kvtest::WaitUntilPlayable(*host.sampler, [&] { host.Render(512, 512, Call::kReplacing); }));
+
+    const int second = static_cast<int>(rate);
+    for (int key : {60, 64, 67})
+        host.Send(0x90, key, 90);
+    host.Render(second / 10, 512, Call::kReplacing);
+    host.Send(0x90, 80, 100, 10);
+    const std::vector<float> strum = host.Render(second / 2, 512, Call::kReplacing);
+    const size_t from = static_cast<size_t>(second / 10);
+    const size_t to = static_cast<size_t>(second * 4 / 10);
+    double weakest = 1.0;
+    for (int key : {48, 52, 55, 60, 67}) { // the easy mode's C major: C E G C G
+        const double a = Amplitude(strum, from, to, KeyHz(key), rate);
+        EXPECT_GT(a, 0.01) << key;
+        weakest = std::min(weakest, a);
+    }
+    for (int key : {50, 57, 62})
+        EXPECT_LT(Amplitude(strum, from, to, KeyHz(key), rate), weakest / 3) << key;
 }
