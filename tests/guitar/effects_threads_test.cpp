@@ -37,7 +37,11 @@ TEST(EffectKnobThreads, EffectAndControllerKnobsFromTheEditorTakeEffectWithoutAR
     {
         Zorvanta::AudioThreadScope audio;
         int steps = 0;
-        while (!done || steps < 100) {
+        // Steps go on after the editor's last change, so that its MIDI has a step to leave in.
+        int stepsAfterEditor = 0;
+        while (stepsAfterEditor < 10 || steps < 100) {
+            if (done)
+                ++stepsAfterEditor;
             GuitarEngine::AudioSection block(rig.engine);
             rig.context.BeginRun();
             rig.engine.OnInput(MXMidiPkt(0xB0, 64, steps % 2 ? 127 : 0), false);
