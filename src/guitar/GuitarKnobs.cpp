@@ -156,6 +156,13 @@ CGuitarKnobs::CGuitarKnobs(MXPresetsMaster* presets, MXEffect* owner)
 
 CGuitarKnobs::~CGuitarKnobs() = default;
 
+void CGuitarKnobs::ShowValue(long id, long value)
+{
+    const int64_t before = GetChangeCount();
+    p_dontnotify(id, value, false);
+    mShownChanges += GetChangeCount() - before;
+}
+
 void CGuitarKnobs::OnKnobChanging(long id)
 {
     if (id == gk::SlotKnob(0, gk::kSlotEffect)) {

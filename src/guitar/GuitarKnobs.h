@@ -81,6 +81,13 @@ public:
 
     MXEffect* GetOwner() const { return mOwner; }
 
+    // [audio] A value the engine only shows (the humanisers' last offsets): stored without
+    // notifying anyone and not counted as a change of the settings, so a stroke does not
+    // wake the editor or the timer's knob services.
+    void ShowValue(long id, long value);
+    // Changes of the settings: every counted change less the shown values.
+    int64_t GetSettingsChangeCount() const { return GetChangeCount() - mShownChanges; }
+
     // --- Keyboard zones and key classes (GuitarKnobZones.cpp) ---------------------------
     // Keys 0..127 are MIDI keys, 128..185 the special keys controllers and the Joystick
     // mode send; a key outside 0..185 lies in no zone. Zone bounds are relative keys: see
@@ -167,6 +174,7 @@ private:
 
     MXEffect* mOwner;
     const CQBEngine* mTransposeSource = nullptr;
+    int64_t mShownChanges = 0;
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };

@@ -177,10 +177,10 @@ bool CGuitarKnobs::humanize_stime(
 {
     if (rng.random_value(9999) < probability * p(1252)) {
         const int x = rng.random_value(static_cast<int>(range));
-        p(displayKnob, x, true, true);
+        ShowValue(displayKnob, x);
         t = std::max<int64_t>(t + x, 0);
         return true;
     }
-    p(displayKnob, 0, true, true);
+    ShowValue(displayKnob, 0);
     return false;
 }

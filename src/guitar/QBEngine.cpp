@@ -121,7 +121,8 @@ void CQBEngine::SetKnobIfChanged(long id, long value)
 
 void CQBEngine::showValue(long id, long value)
 {
-    SetKnobIfChanged(id, value);
+    if (gKnobs)
+        gKnobs->ShowValue(id, value);
 }
 
 void CQBEngine::Reset()

@@ -18,7 +18,8 @@
 //   QBEngineOutput.cpp     the voice queue and the output chain to the host
 //   QBEngineNotes.cpp      note start and key release, sending a voice
 //   QBEngineStrokeKeys.cpp stroke-key reading
-//   QBEngineSolo.cpp       solo keys and glissandi
+//   QBEngineSolo.cpp       solo keys, string keys and legato jumps
+//   QBEngineGlissando.cpp  glissandi: key glissandi, moving a key's notes, the wheel
 //   QBEngineTimer.cpp      the timer step: everything due later
 //   QBEngineKeyDispatch.cpp the key dispatch: a processed key becomes sound
 //   QBEngineChordHand.cpp  chords held, recognised and set from outside
@@ -424,9 +425,18 @@ public:
     void doKey(int key);
 
     // --- QBEngineTransport.cpp ------------------------------------------------------
+    // The transport: start and loop follow the host's clock afresh; stop also lets the
+    // bends go and has a chord set from outside wait to be strummed.
     void Start();
     void Stop();
     void Loop();
+    // How far ahead of the beat the chord chart changes chords: knob 91's milliseconds in
+    // ticks at the tempo of tick (recomputed when forced or when the tempo changed).
+    long getChartPushTicks(long tick, bool force);
+    long chartPushTicks() const { return mChartPush; }
+    // [control] What a preset change asks of the transport: the chart push again, and
+    // the melody channels' set-up, which the next timer step sends.
+    void transportPresetChanged();
 
     // --- QBEngineChordHand.cpp ------------------------------------------------------
     // Chords from outside: a chord value, its parts (root < 0: the empty chord), six frets
@@ -622,9 +632,20 @@ public:
     bool movePosOnGliss(int key, int offset);
     void doKeyGlissAutoOff(int key);
 
-    // --- QBEngineSolo.cpp ------------------------------------------------------------
-    // [seam] Moves a key's notes by a glissando step.
+    // --- QBEngineSolo.cpp, QBEngineGlissando.cpp ----------------------------------------
+    // [seam] Moves a key's notes to offset semitones from their pitch: its own notes
+    // (soloOn 1) or its string voices (soloOn 2); cc (80 a slide, 82 a legato move; -1
+    // none) marks each new note. velStart is taken off the velocity when the slide turns,
+    // velStep at every further step; force moves a key that is not sounding too.
     virtual void doSoloGlissando(int key, int offset, int cc, int velStart, int velStep, bool force);
+    // The same for a key's own notes; false when it moved nothing.
+    bool doSoloGlissandoInt(int key, int target, int cc, int velStart, int velStep, bool force);
+    // One step of a glissando on a sounding string voice (true when it moved it); last
+    // ends the run. evenIfUp moves a voice whose key is released too.
+    bool doVoiceGlissando(int v, int pos, int cc, int stepFactor, int dv, bool evenIfUp, bool last);
+    // A triggered glissando of steps semitones (direction 1 up, else down) over totalTime
+    // ms from the key's starting offset; a velocity above 0 restrikes at that velocity.
+    void setupKeyGlissTrig(int key, int direction, int velocity, int steps, int totalTime);
     // [seam] The key dispatch's players: a string key, string key `kind` of a chord's bass
     // (4 the bass first) for a key, a right-hand solo key; doJumps answers true when a
     // legato slide, hammer-on or pull-off took the key.
@@ -632,19 +653,18 @@ public:
     virtual void doRStringKey(int kind, int key, int flag);
     virtual void doRHSoloKey(int key);
     virtual bool doJumps(int key);
-    // [seam] Key glissandi: set up held-key articulation a (1 up, 2 down) on a key, one
-    // step to a position, and the wheel glissando of each timer step.
+    // [seam] Key glissandi: set up kind 1..5 on a key (1 slide up by up semitones after
+    // upTime ms, 2 slide down by down after downTime, 3 hammer-on into the chord, 4 pull-
+    // off, 5 held a semitone low), one step to a position, the next step after delay ms,
+    // and the wheel glissando of each timer step.
     virtual void setupKeyGliss(int key, int a, int up, int down, int upTime, int downTime);
     virtual void doKeyGlissando(int key, int position);
     virtual void enqueueKeyGliss(int key, int position, int stepTime);
     virtual void doGlissando();
-    // A triggered glissando of steps semitones (direction 1 up, else down) over totalTime
-    // ms from the key's starting offset; a velocity above 0 restrikes at that velocity.
-    void setupKeyGlissTrig(int key, int direction, int velocity, int steps, int totalTime);
 
     // --- QBEngineHumanize.cpp ------------------------------------------------------------
     // [seam] The humanisers: each may change its value and answers true when it did; the
-    // display knob shows the random part. Neutral until built: nothing changes.
+    // display knob shows the random part.
     virtual bool humanize_velo(int& velocity, long probability, long range, long lowRange, long displayKnob);
     virtual bool humanize_velodown(int& velocity, long probability, long range, long displayKnob);
     virtual bool humanize_jitter(int& interval, long probability, long range, long displayKnob);
@@ -659,9 +679,17 @@ public:
     virtual void serveMIDISetup();
     // A pick position of range either side of the base.
     bool humanize_pick(int& pick, long probability, long range, long displayKnob);
-    // The first and second melody channel (0..15; the second -1 when there is none).
+    // The first and second melody channel (0..15; the second -1 when there is none) and
+    // their set-up from knobs 17..23 (a knob at -1 sends nothing; the program always
+    // after the bank).
     int getMelodyCh1() const;
     int getMelodyCh2() const;
+    void sendCBBankProg();
+    void sendCBVol();
+    void sendCBPan();
+    void sendCBChorus();
+    void sendCBRever();
+    void sendCBMIDISetup();
 
     // --- QBEngineStrokeKeys.cpp -----------------------------------------------------
     // [seam] A stroke key: the forced string (> 0 a string note, < 0 a string the key
@@ -825,6 +853,9 @@ protected:
     int mBendValue = 0; // the bender's value, -8192..8191
     bool mTapping = false;
     int mMiddleVoice = 0; // the strum velocity balance's middle voice
+    // The effect that takes the hand position from the solo key (key + offset).
+    bool mPositionFromKey = false;
+    int mPositionFromKeyOffset = 0;
 
 private:
     friend class UserChordMapReader;
@@ -833,7 +864,7 @@ private:
     long Knob(long id) const;
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
-    // A value the engine only shows (the humanisers' last offsets).
+    // A value the engine only shows (see CGuitarKnobs::ShowValue).
     void showValue(long id, long value);
     void LoadDefaultChordMap();
 
@@ -1200,8 +1231,10 @@ private:
     int mVolumePedal = 0;
     int mVolumeRange = 0;
     int mWheelGliss = 0;
-    int mWheelGlissTarget = 0; // 1 either hand, -1 the left, -2 the right; 0 none
     int mWheelGlissApplied = 0;
+    // A wheel glissando waiting for the timer: -2 the right hand, -1 the left, 1 either
+    // (doGlissando decides); 0 none. The wheel and pedal code set it with mWheelGliss.
+    int mWheelGlissTarget = 0;
     struct FretboardRingT {
         MXMidiPkt pkt[100];
         int count = 0;
@@ -1236,6 +1269,27 @@ private:
     int64_t mLastSoloSpacing = -1;
     // The engine's own pseudo-random sequence (rand()'s range, without its lock).
     uint32_t mRandom = 1;
+
+    // --- Solo keys and jumps (QBEngineSolo.cpp) ----------------------------------------------
+    bool isAlternateRepeat(int key) const;
+    void sendLegatoMarker(const KeyNoteT& note, int velocity);
+    void takeOverRecord(int to, int from);
+    bool isJumpSource(int k) const;
+    int mLastSoloKey = -1; // the last solo key that played its own pitch
+    int mSoloChannel = 0;
+    bool mBendOnKeyActive = false; // the last solo key started a bend on key
+
+    // --- Humanising, melody channels, transport (QBEngineHumanize.cpp, QBEngineTransport.cpp)
+    bool humanizeActs(long probability);
+    void sendMelodyController(int controller, long knob);
+    long currentTick() const;
+    int mPickOffset = 0; // the pick position a stroke's velocity asked for
+    int mVolumePedalFn = 0; // knob 197 as last served
+    int mFilterValue = -1; // knob 686 as last sent
+    long mChartPush = 0;
+    long mNextTempoTick = -1;
+    bool mPresetChanged = false;
+    bool mMelodySetupPending = false; // a preset change asked for it; the timer sends it
 
     // --- User chord maps: two buffers, the current one switched under its own lock ----
     UserChordMap gUserChordMaps[2];

@@ -225,7 +225,7 @@ void CQBEngine::setFlags()
 {
     if (!gKnobs)
         return;
-    const int64_t changes = gKnobs->GetChangeCount();
+    const int64_t changes = gKnobs->GetSettingsChangeCount();
     if (mChordCounter == 0 && changes == mKnobCounterSeen)
         return;
     mChordCounter = 0;
@@ -250,7 +250,7 @@ void CQBEngine::setFlags()
         = KnobOn(377) && ((KnobOn(378) && (!KnobOn(1383) || gKnobs->p1(1383) != 0)) || mAltVoice1);
     setSecondary(377, bassDown ? 1 : 0);
     // What was written above counted too: the next step has nothing new to publish.
-    mKnobCounterSeen = gKnobs->GetChangeCount();
+    mKnobCounterSeen = gKnobs->GetSettingsChangeCount();
 }
 
 // --- The recognition zone -------------------------------------------------------------------------

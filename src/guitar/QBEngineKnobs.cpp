@@ -356,4 +356,5 @@ void CQBEngine::OnPresetChanged(long)
     // The controllers are put at rest and applied again, and every effect evaluated
     // again, by the next timer step: on the audio thread, with the preset's knobs whole.
     mPresetChangePending = true;
+    transportPresetChanged();
 }

@@ -112,7 +112,7 @@ int16_t CQBEngine::playVoiceOn(int key, int pitch, int channel, int velocity, in
         }
     }
     if (!resonates)
-        SetKnobIfChanged(1300, 0);
+        showValue(1300, 0);
 
     entry.pitch = static_cast<int16_t>(pitch);
     entry.channel = static_cast<int16_t>(channel & 0x0F);
@@ -235,11 +235,10 @@ bool CQBEngine::humanize_bend(int& bend, long probability, long range, long disp
     if (d < probability * Knob(1252)) {
         const int offset = random_value(static_cast<int>(range));
         bend = offset * 8192 / 1200;
-        if (gKnobs)
-            gKnobs->p(displayKnob, offset, true, false);
+        showValue(displayKnob, offset);
         return true;
     }
-    SetKnobIfChanged(displayKnob, 0);
+    showValue(displayKnob, 0);
     return false;
 }
 
@@ -302,9 +301,9 @@ void CQBEngine::sendVoice(int status, int v, int velocity)
         }
         doSendPersonalBend(sent, channel, acted ? bend : 0);
     }
-    if (!chosen && gKnobs) {
-        gKnobs->p(1291, 0, true, false);
-        gKnobs->p(1295, 0, true, false);
+    if (!chosen) {
+        showValue(1291, 0);
+        showValue(1295, 0);
     }
 
     int u = static_cast<uint8_t>(voice.noteIndex - mMiddleVoice + 2);

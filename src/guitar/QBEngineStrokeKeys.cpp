@@ -261,8 +261,8 @@ void CQBEngine::_readStrokeKey(MXMidiPkt& pkt, int forcedString, bool flag, int 
     // 14
     if (KnobOn(1251) && KnobOn(1276))
         humanize_time(t, Knob(1278), Knob(1277), 1279);
-    else if (gKnobs)
-        gKnobs->p(1279, 0, true, false);
+    else
+        showValue(1279, 0);
 
     // 15
     TLInsert(gKeys, key, t);

@@ -72,7 +72,7 @@ void CQBEngine::doStrumKey(int key)
             int v = R.rawVelocity;
             humanize_velodown(v, Knob(1265), Knob(1264), 1266);
             R.velocity = static_cast<int16_t>(std::clamp(v, 1, 127));
-            SetKnobIfChanged(1262, 0);
+            showValue(1262, 0);
         }
     }
 
@@ -251,8 +251,8 @@ void CQBEngine::doStrumKey(int key)
         mLastPickVelocity = R.velocity;
         if (!cc.mEngineFlags[0]) {
             R.velocity = R.rawVelocity;
-            SetKnobIfChanged(1262, 0);
-            SetKnobIfChanged(1266, 0);
+            showValue(1262, 0);
+            showValue(1266, 0);
         }
     }
     if (muted || retune) {
@@ -436,7 +436,7 @@ void CQBEngine::doStrumKey(int key)
         if (KnobOn(1251) && KnobOn(1267) && cc.mEngineFlags[0] && isHumanizeMuteAllowed(c))
             humanize_mute(cv, ov, Knob(1270), Knob(1269), 1271);
         else
-            SetKnobIfChanged(1271, 0);
+            showValue(1271, 0);
         doStrumKey1Voice(
             key, v, t, cv, ov, selected, entries, d, v - firstSelected, gStrokeType == kStrokeSlow);
     }

@@ -33,7 +33,7 @@ int64_t CQBEngine::tremolo_time(int64_t time, int interval)
     if (KnobOn(1251) && KnobOn(1284))
         humanize_jitter(interval, Knob(1286), Knob(1285), 1287);
     else
-        SetKnobIfChanged(1287, 0);
+        showValue(1287, 0);
     return time + interval;
 }
 
@@ -43,7 +43,7 @@ int CQBEngine::humanized_velo(int velocity)
         humanize_velo(velocity, Knob(1261), Knob(1260), Knob(1259), 1262);
         return std::clamp(velocity, 1, 127);
     }
-    SetKnobIfChanged(1262, 0);
+    showValue(1262, 0);
     return velocity;
 }
 
@@ -83,7 +83,7 @@ void CQBEngine::OnTimer()
         readSustPedal(a ? 127 : 0, kAutoSustainSource);
     }
     // 4: the services of changed knobs.
-    const int64_t changes = gKnobs->GetChangeCount();
+    const int64_t changes = gKnobs->GetSettingsChangeCount();
     if (changes != mTimerKnobCounter) {
         mTimerKnobCounter = changes;
         serveLeftStrokeKeyChange();
@@ -129,6 +129,10 @@ void CQBEngine::OnTimer()
                 doSendBass8Mode();
             }
         }
+    }
+    if (mMelodySetupPending) {
+        mMelodySetupPending = false;
+        sendCBMIDISetup();
     }
     // 5
     stepBendOnKey();
