@@ -1273,6 +1273,8 @@ private:
     // --- Solo keys and jumps (QBEngineSolo.cpp) ----------------------------------------------
     bool isAlternateRepeat(int key) const;
     void sendLegatoMarker(const KeyNoteT& note, int velocity);
+    // Key `from`'s record and string voices go to key `to`, which keeps its press and its
+    // place in the key list (a legato slide, a hammer-on handed back).
     void takeOverRecord(int to, int from);
     bool isJumpSource(int k) const;
     int mLastSoloKey = -1; // the last solo key that played its own pitch

@@ -339,25 +339,8 @@ void CQBEngine::playKeyOff(int key, int handover)
     if (r.linkKey < 0) {
         const int n = -r.linkKey;
         if (n != key && IsKey(n) && gKeys[n].down && gKeys[n].linkKey == key) {
-            KeysT& heir = gKeys[n];
-            const KeysT kept = heir;
-            heir = r;
-            heir.next = kept.next;
-            heir.prev = kept.prev;
-            heir.down = kept.down;
-            heir.listTime = kept.listTime;
-            heir.pressTime = kept.pressTime;
-            heir.veloFx1 = kept.veloFx1;
-            heir.veloFx2 = kept.veloFx2;
-            for (int v = 0; v < kStringVoices; ++v)
-                if (gPlVoices[v].ownerKey == key)
-                    gPlVoices[v].ownerKey = static_cast<int16_t>(n);
-            if (mLegatoKey == -1 || mLegatoKey == key)
-                mLegatoKey = n;
-            r.playedLen = 0;
-            r.voicedLen = 0;
-            heir.keyNumber = r.keyNumber;
-            heir.linkKey = static_cast<int16_t>(-n);
+            takeOverRecord(n, key);
+            gKeys[n].linkKey = static_cast<int16_t>(-n);
         }
         r.linkKey = 0;
     } else if (r.linkKey > 0) {

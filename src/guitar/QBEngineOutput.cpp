@@ -545,11 +545,30 @@ void CQBEngine::sendMIDIParam(int row, int channel)
     mMidiParamCache[row][channel] = static_cast<int16_t>(value);
     if (value == -1)
         return;
-    using Send = void (CQBEngine::*)(int, int);
-    static constexpr Send kSend[7] = {&CQBEngine::sendMIDIBank, &CQBEngine::sendMIDIProgram,
-        &CQBEngine::sendMIDIVol, &CQBEngine::sendMIDIPan, &CQBEngine::sendMIDIChorus,
-        &CQBEngine::sendMIDIRever, &CQBEngine::sendMIDIFineTune};
-    (this->*kSend[row])(channel, static_cast<int>(value));
+    const int v = static_cast<int>(value);
+    switch (row) {
+    case 0:
+        sendMIDIBank(channel, v);
+        break;
+    case 1:
+        sendMIDIProgram(channel, v);
+        break;
+    case 2:
+        sendMIDIVol(channel, v);
+        break;
+    case 3:
+        sendMIDIPan(channel, v);
+        break;
+    case 4:
+        sendMIDIChorus(channel, v);
+        break;
+    case 5:
+        sendMIDIRever(channel, v);
+        break;
+    default:
+        sendMIDIFineTune(channel, v);
+        break;
+    }
 }
 
 void CQBEngine::sendSynthSetup()

@@ -142,6 +142,21 @@ TEST(SoloKeys, AHammerOnGlidesTheHeldNoteUpAndBackWhenTheUpperKeyLetsGo)
     }
 }
 
+TEST(SoloKeys, LiftingTheHeldKeyOfAHammerOnLeavesTheNoteSoundingOnTheUpperKey)
+{
+    Soloist s;
+    s.rig.SetKnob(227, 1);
+    s.Strike(64, 100, 100);
+    s.Strike(66, 100, 40);
+    s.rig.context.output.clear();
+    s.Key(64, 0);
+    const auto heard = s.Listen(40);
+    for (const Heard& h : heard)
+        EXPECT_FALSE(h.pkt.IsNoteOff() || h.pkt.IsNoteOn()) << "the note rings on under 66";
+    EXPECT_EQ(s.rig.engine.Engine(0).keys()[66].playedLen, 1);
+    EXPECT_EQ(s.rig.engine.Engine(0).keys()[64].playedLen, 0);
+}
+
 TEST(SoloKeys, ALegatoSlideMovesTheHeldNoteFretByFretToTheNewKey)
 {
     Soloist s;

@@ -175,6 +175,57 @@ TEST(EngineTimer, NotesPostedToBePlayedLaterArePlayedByTheNextStep)
     EXPECT_EQ(p.Run(40).size(), 5u);
 }
 
+// A strummed key 80 that holds the automatic pedal, released; keys 81 and 82 may take the
+// pedal over, 81 held longer.
+TEST(KeyDispatch, AReleaseHoldingTheAutomaticPedalHandsItToTheOldestHeldKeyAndEndsNothingYet)
+{
+    for (bool heirs : {true, false}) {
+        SCOPED_TRACE(heirs);
+        GuitarRig rig;
+        rig.context.mCurrMsec = 1000;
+        StrumProbe engine {rig};
+        engine.SetVoices({64, 60, 55});
+        engine.Strum(80, 100);
+        ASSERT_GT(engine.keys()[80].playedLen, 0);
+        if (heirs) {
+            for (int k : {81, 82}) {
+                KeysT& h = engine.key(k);
+                h.handover = 1;
+                h.listTime = k == 81 ? 900 : 950;
+            }
+            engine.key(81).down = 1;
+            engine.key(82).releaseHeld = 1;
+        }
+        KeysT& r = engine.key(80);
+        r.autoPedal = r.autoPedalSent = 1;
+        r.down = 0;
+        engine.doKey(80);
+        if (heirs) {
+            EXPECT_EQ(engine.keys()[81].autoPedal, 1);
+            EXPECT_EQ(engine.keys()[82].autoPedal, 0);
+            EXPECT_GT(engine.keys()[80].playedLen, 0) << "still sounding";
+            EXPECT_TRUE(TLInList(engine.keys(), 80)) << "its release comes back at the next step";
+        } else {
+            EXPECT_EQ(engine.keys()[80].playedLen, 0) << "no heir: the notes end at once";
+        }
+    }
+}
+
+TEST(KeyDispatch, AHeldScrapeKeyLetsGoBeforeAnotherKeyPlays)
+{
+    GuitarRig rig;
+    rig.context.mCurrMsec = 1000;
+    StrumProbe engine {rig};
+    KeysT& scrape = engine.key(182);
+    scrape.down = 1;
+    scrape.pressCount = 1;
+    KeysT& r = engine.key(80);
+    r.down = 1;
+    r.velocity = r.rawVelocity = 100;
+    engine.doKey(80);
+    EXPECT_EQ(engine.keys()[182].down, 0);
+}
+
 TEST(KeyDispatch, ANewChordEndsTheNotesOfAStrumKeyStillHeld)
 {
     Player p;
