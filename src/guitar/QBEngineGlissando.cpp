@@ -256,6 +256,9 @@ bool CQBEngine::doSoloGlissandoInt(int key, int target, int cc, int velStart, in
             writePacket_(marker, stamp);
         }
     }
+    // The key that carries the portamento source bends for both; this one lets its bend go.
+    if (mPortamentoKey >= 0 && mPortamentoKey != key)
+        dounbend(key);
     r.pedalTrans = static_cast<int16_t>(target);
     return true;
 }
