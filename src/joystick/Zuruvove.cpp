@@ -69,6 +69,10 @@ void Zuruvove::Init(bool driverAllowed, IMidiOut* midiOut)
 {
     mDriverAllowed = driverAllowed;
     mMidiOut = midiOut;
+    // A later host only brings its answers: opening the controllers and subscribing again
+    // would double every controller event.
+    if (mInitialised)
+        return;
     mManager.Init();
     mManager.AddControllerAddedListener(mAddedListener.get());
     mManager.AddControllerRemovedListener(mRemovedListener.get());

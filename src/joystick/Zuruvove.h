@@ -98,8 +98,9 @@ public:
     Zuruvove& operator=(const Zuruvove&) = delete;
 
     // [control] At connection: whether the virtual MIDI port may be used (the host does
-    // not answer "no tarnel") and the host's MIDI output (recorded only). Starts the
-    // controller manager and follows its arrivals and removals.
+    // not answer "no tarnel") and the host's MIDI output (recorded only). The first call
+    // starts the controller manager and follows its arrivals and removals; later calls
+    // only take the new answers.
     void Init(bool driverAllowed, IMidiOut* midiOut);
 
     // --- IZuruvove ---------------------------------------------------------------------

@@ -36,6 +36,21 @@ inline constexpr int kManualSlotKnobs = 4;
 inline constexpr long kManualLastKnob = kManualFirstKnob + kManualSlots * kManualSlotKnobs - 1; // 914
 inline constexpr int kManualValues = 3;
 
+// Host parameters over sampler parameters (0..73), editor parameters and the wah-wah
+// manual effect (slot 32).
+inline constexpr int kHostParams = 73;
+inline constexpr int kSamplerPars = 74;
+inline constexpr int kWahSlot = 32;
+// The mode to return to while a mode outside the host's range is on, and the knob that is
+// 1 while the Joystick mode switches on or off.
+inline constexpr long kKnobModeReturn = 362;
+inline constexpr long kKnobModeSwitching = 164;
+inline constexpr long kKnobPatternMode = 1837;
+// Controller-effect knobs 1134..1241 mirror Joystick parameters 94..201.
+inline constexpr long kJoyMirrorFirstKnob = 1134;
+inline constexpr long kJoyMirrorLastKnob = 1241;
+inline constexpr long kJoyMirrorOffset = 1040;
+
 // The process's run ticks: "none" (no run seen yet), as MXEffect keeps it.
 inline constexpr int64_t kNoTick = 2147483648LL;
 
@@ -89,8 +104,6 @@ inline constexpr int64_t kPositionTolerance = 119;
 // zone and four more).
 inline constexpr int kFollowedParameters = 9;
 
-// The host parameters.
-inline constexpr int kHostParams = 73;
 // Knob writes of the audio thread kept while the guitar engine's lock is busy (distinct
 // knobs: the keys-held count, the tempo, the nine knobs of an effect slot and a few more).
 inline constexpr int kKeptKnobWrites = 32;

@@ -5,7 +5,10 @@
 
 #include "base/LogFile.h"
 #include "base/Module.h"
+#include "base/UsageLog.h"
 #include "guitar/GuitarKnobs.h"
+#include "joystick/Zuruvove.h"
+#include "plugin/HostParams.h"
 #include "plugin/EditorView.h"
 #include "plugin/PluginFiles.h"
 #include "plugin/ExportEngine.h"
@@ -222,6 +225,7 @@ int QelSoftSynth::Construct(bool flag, int count, int layout, const char* folder
 
     mZuruvove->SetSynth(&mEngine);
     mZuruvove->SetSong(this, nullptr);
+    SubscribeHostParams();
     const String song = DefaultSongPath();
     if (!song.IsEmpty() && plugin::IsReadableFile(song))
         Load(song.c_str());
@@ -262,6 +266,7 @@ void QelSoftSynth::Destruct()
         mQelParListener = nullptr;
         mGuitarListener = nullptr;
         mSamplerParListener = nullptr;
+        UnsubscribeHostParams();
         if (mFourOutputs)
             mDoubleSampler.Disconnect();
         // The editor learns that the engine goes away.
@@ -273,6 +278,9 @@ void QelSoftSynth::Destruct()
     }
     DestroyBuilt();
     mOK = false;
+    mLoggerRt.store(nullptr);
+    mLogger.reset();
+    FreeControllerLists();
 }
 
 void QelSoftSynth::Destroy()
@@ -360,16 +368,6 @@ int QelSoftSynth::SetMaxOutputs(int count)
     return mSynth ? mSynth->SetMaxOutputs(count) : 0;
 }
 
-int QelSoftSynth::GetParamNum()
-{
-    return kHostParams;
-}
-
-int QelSoftSynth::Ctrl2Par(int)
-{
-    return -1;
-}
-
 void QelSoftSynth::AllNotesOff()
 {
     if (mSynth) {
@@ -435,18 +433,41 @@ bool QelSoftSynth::CloseEditor()
 
 void QelSoftSynth::Connect(IZorvantaHost* host)
 {
+    // A second host first takes the place of the first.
+    if (mHost)
+        Disconnect();
     mHost = host;
-    mParts.midi->SetSampleRate(mSampleRate);
+    mParts.midi->SetSampleRate(static_cast<float>(GetSampleRate()));
     mParts.midi->SetMidiHost(host);
     IMidiOut* out = host ? static_cast<IMidiOut*>(host->get_interface("IMidiOut")) : nullptr;
     if (mContext)
         mContext->SetIMidiOut(out);
-    if (host)
-        mZuruvove->Init(host->get_interface("no tarnel") == nullptr, out);
+    // Init again only hands over the host's answers: the controllers are opened once.
+    if (Zuruvove::Zuruvove* joystick = JoystickFront())
+        joystick->Init(!host || host->get_interface("no tarnel") == nullptr, out);
+    if (mOK && !mLogger) {
+        mLogger = std::make_unique<ZV_Logging::Logger>();
+        mLogger->setWorkingFolder(
+            Module::GetPathCreateSubfolder(Module::kUserCommonData, Module::GetAppSubfolder().c_str()).c_str());
+        const char* adapter = "Unknown";
+        const char* adapterVersion = "";
+        if (auto* a = host ? static_cast<ISoftSynthAdapter*>(host->get_interface("ISoftSynthAdapter")) : nullptr) {
+            adapter = a->Name() ? a->Name() : "";
+            adapterVersion = a->Version() ? a->Version() : "";
+        }
+        mLogger->log_start(ProductName(), kUsageLogVersion, adapter, adapterVersion);
+        mLoggerRt.store(mLogger.get(), std::memory_order_release);
+        mLogger->log_rt("Mode", plugin::PlayModeLogName(static_cast<int>(Knob(kKnobMode))));
+        mLogger->log_rt("Pattern Mode", plugin::PatternModeLogName(static_cast<int>(Knob(kKnobPatternMode))));
+    }
 }
 
 void QelSoftSynth::Disconnect()
 {
+    if (mLogger) {
+        mLogger->Stop();
+        mLogger->log("Stop", "");
+    }
     mHost = nullptr;
     mParts.midi->SetMidiHost(nullptr);
     if (mContext)
@@ -464,24 +485,32 @@ void* QelSoftSynth::get_interface(const char* name)
         return GetIGuitar();
     if (n == "IQel")
         return static_cast<IQel*>(this);
+    if (n == "zorvanta::macosx::cocoa::ViewInfo")
+        return static_cast<zorvanta::macosx::cocoa::ViewInfo*>(&mCocoaViewInfo);
     if (n == "Zorvanta::INotificationSink")
         return static_cast<INotificationSink*>(this);
     if (n == "Zorvanta::MidiEffect")
         return mParts.midi->Effect();
     if (n == "IZuruvove")
-        return static_cast<Zuruvove::IZuruvove*>(mZuruvove.get());
-    if (n == "IZuruvovePars")
-        return mZuruvove->GetIZuruvovePars();
+        return QueryExtendedInterface(ZVSSEx_Zuruvove);
+    if (n == "IZuruvovePars") {
+        Zuruvove::Zuruvove* joystick = JoystickFront();
+        return joystick ? joystick->GetIZuruvovePars() : nullptr;
+    }
     if (n == "IGuitarSynth")
         return static_cast<IGuitarSynth*>(&mEngine);
     if (n == "IUserChordMapsMan")
         return static_cast<IUserChordMapsMan*>(&mChordMaps);
     if (n == "GuitarUI::Knobs")
         return static_cast<GuitarUI::Knobs*>(&mGuitarKnobs);
+    if (n == "Zorvanta::ITranslatorControl")
+        return mHost ? mHost->get_interface(name) : nullptr;
     if (n == "Sampler1")
         return mSampler1;
     if (n == "Sampler2")
         return mSampler2;
+    if (n == "IZVSSExDurnhelm")
+        return QueryExtendedInterface(ZVSSEx_Durnhelm);
     zv_trace("%s (%s): not found\n", "get_interface", name);
     return nullptr;
 }
@@ -597,8 +626,6 @@ ISampler* QelSoftSynth::GetISampler()
         return mSampler1 ? static_cast<ISampler*>(&mDoubleSampler) : nullptr;
     return mSamplerProxy.Target() ? &mSamplerProxy : nullptr;
 }
-
-void QelSoftSynth::SamplerSetParCapture(int, bool) { }
 
 void QelSoftSynth::SetQBPar(int knob, int value)
 {
@@ -731,10 +758,6 @@ void QelSoftSynth::SetKnobValue(long knob, long value)
     SetKnob(knob, value);
 }
 
-void QelSoftSynth::AddKnobChangedDelegate(Delegate2<long, long, void>*, const long*, unsigned long) { }
-
-void QelSoftSynth::RemoveKnobChangedDelegate(Delegate2<long, long, void>*) { }
-
 bool QelSoftSynth::GetParInfo(EQelPars p, IZVSSExParamInfo::Info* info)
 {
     if (!IsQelPar(p))
@@ -807,9 +830,5 @@ void QelSoftSynth::updatePBRange()
     sampler->SetPar(kSamplerSlideBendRange, range);
     SetKnob(kKnobBendRange, range);
 }
-
-void QelSoftSynth::OnSamplerParChanged(int) { }
-
-void QelSoftSynth::OnQelParChanged(EQelPars) { }
 
 } // namespace Zorvanta

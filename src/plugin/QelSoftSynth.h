@@ -65,13 +65,13 @@
 // file is written whole through Zorvanta::ReplaceFileBytes, so a failed save leaves the
 // old file as it was.
 //
-// Seams filled later: the MIDI part's state blocks (MidiPartState.h), the host parameters
-// (Ctrl2Par and SetParam map nothing yet) and the interfaces by name beyond those answered
-// here (SoftSynthParts.h).
+// Seams filled later: the MIDI part's state blocks (MidiPartState.h).
 //
 // Thread roles are given per function.
 #include "base/SoftSynth.h"
 #include "guitar/EditorKnobs.h"
+#include "looper/HostExtension.h"
+#include "plugin/HostExtensions.h"
 #include "plugin/NotificationSink.h"
 #include "plugin/QelEffect.h"
 #include "plugin/QelEffectApp.h"
@@ -86,10 +86,17 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+namespace ZV_Logging {
+class Logger;
+}
+
 namespace Zorvanta {
+
+class ILooper;
 
 // The application object of the plug-in build: module "Kavelin" version "4", no settings
 // store (every setting reads 0).
@@ -115,6 +122,9 @@ class QelSoftSynth : public IZorvantaSoftSynth,
                      public IZorvantaHost,
                      public ITransport,
                      public INotificationSink,
+                     public IZVSSExEnum,
+                     public IZVSSExParamInfo,
+                     public IZVSSExDurnhelm,
                      public plugin::ISamplerOwner,
                      public QelEffect {
 public:
@@ -122,6 +132,8 @@ public:
     static constexpr int kConstructFailed = 1;
     // The version text the product number comes from, and the product's names.
     static constexpr const char* kVersionText = "4.0.0";
+    // The version the usage log's start event names.
+    static constexpr const char* kUsageLogVersion = "4.0.0.7250";
     static constexpr int kMinStateSize = 102400;
     static constexpr int kCtrlFxKnobs = plugin::config::kCtrlSlots * plugin::config::kCtrlSlotKnobs;
 
@@ -165,17 +177,18 @@ public:
     void Process64BitReplacing(double** outputs, int frames) override; // [audio]
     bool SetProcessPrecision(ZVSS_PCSN precision) override; // [control]
     int SetMaxOutputs(int count) override; // [control]
-    int GetParamNum() override; // [any] 73
 
     // --- IZorvantaPlugin [control] ---------------------------------------------------
-    // Remembers the host and takes its MIDI output.
+    // Remembers the host (a connected one is let go of first), hands the MIDI part the
+    // rate and the host, the context the host's MIDI output, and the Joystick mode the
+    // host's answers; the first connection of a constructed object starts the usage log.
+    // Disconnect stops the log (which stays until Destruct) and lets go of the host.
     void Connect(IZorvantaHost* host) override;
     void Disconnect() override;
 
     // --- IZorvantaHost [control] ----------------------------------------------------
-    // The faces built so far: "ISampler", "IGuitar", "IQel", "IGuitarSynth",
-    // "IUserChordMapsMan", "GuitarUI::Knobs", "Zorvanta::INotificationSink", "Sampler1",
-    // "Sampler2"; null for any other name.
+    // The object's faces by exact name (parts of the object: the caller takes no
+    // reference); any other name is traced and gives null.
     void* get_interface(const char* name) override;
 
     // --- ITransport (inert) ---------------------------------------------------------
@@ -192,10 +205,72 @@ public:
     void AddNotificationListener(Ref<Delegate> listener) override;
     void RemoveNotificationListener(Ref<Delegate> listener) override;
 
+    // --- Host parameters (QelSoftSynthParams.cpp) -------------------------------------
+    // Host parameter i over its sampler parameter, editor parameter or the wah-wah (see
+    // plugin/HostParams.h). Every index is checked: outside 0..72 the value is 0.0, a set
+    // does nothing and a text stays empty. Texts are cut to the buffer and end in 0.
+    // Get and Set are [any]: hosts automate from the audio thread, where they allocate
+    // nothing and never wait (the sampler's and the editor's values are single words, the
+    // notifications posted or tried as their owners describe); the host callback runs on
+    // the thread that made the change (for a sampler parameter changed on the audio
+    // thread: the control thread that delivers the sampler's posted notification).
+    int GetParamNum() override; // [any] 73
+    float GetParam(int index) override;
+    void SetParam(int index, float value) override;
+    void GetParamLabel(int index, char* text, int size) override; // [control]
+    void GetParamDisplay(int index, char* text, int size) override; // [control]
+    void GetParamName(int index, char* text, int size) override; // [control]
+    // [control] 1, 4097, 4099 and 8192; null for any other number.
+    void* QueryExtendedInterface(IZVSSExID id) override;
+    // [any] The host parameter a MIDI controller sets: -1 above 127 and for the
+    // controller the wah-wah follows.
+    int Ctrl2Par(int controller);
+
+    // --- IZVSSExParamInfo [control] -------------------------------------------------
+    bool getInfo(int i, Info* info) override;
+    bool getEnumText(int i, int value, char* text) override;
+    bool getExtName(int i, char* text) override;
+    bool getExtText(int i, int value, char* text) override;
+    bool getClumpName(int group, char* text) override;
+
+    // --- IZVSSExEnum [control] --------------------------------------------------------
+    void Release() override;
+    int EnumBanks(tagENUMITEM** items) override;
+    int EnumPrograms(int bank, tagENUMITEM** items) override;
+    int EnumNotes(int bank, int program, int key, tagENUMITEM** items) override;
+    int EnumControllers(tagENUMITEM** items) override;
+    void EnumFree(tagENUMITEM* items) override;
+    int Controller2Param(int controller) override; // [any]
+
+    // --- IZVSSExDurnhelm [control] ----------------------------------------------------
+    // The chord, stroke and pattern calls reach the guitar engine through its input ring
+    // (SetChordSafe, OnMidiEventSafe) and the MIDI part through its commands, never
+    // directly: the audio thread runs both meanwhile.
+    void SetChord(int root, int type, int bass, int position, int sign, int bassSign) override;
+    void SetFretChord(const char* frets) override;
+    void PlayPattern(int velocity, int key, int option) override;
+    void StopPattern() override;
+    // Status 0x10 for keys above 127 outside 179..181, else a note-on.
+    void PlayStroke(int key, int velocity) override;
+    void StopStroke(int key) override;
+    double CurrentMusicTime() override; // 0.0
+    bool AddMusicTimeListener(ZVMusicTimeListener* listener) override;
+    bool RemoveMusicTimeListener(ZVMusicTimeListener* listener) override;
+    // The pattern player of the MIDI part's chain; false (or nothing) without one.
+    bool GetCurrentPattern(Pattern* pattern) override;
+    bool SetCurrentPattern(Pattern* pattern) override;
+    bool AddPatternObserver(PatternObserver* observer) override;
+    bool RemovePatternObserver(PatternObserver* observer) override;
+    void VelocityShift(int shift) override;
+    void SilentPlay(bool on) override;
+    // The MIDI part's editor, null without one.
+    void* CreatePatternView() override;
+
     // --- ISamplerOwner ---------------------------------------------------------------
-    void SamplerSetParCapture(int par, bool capture) override; // [control]
-    void SetQBPar(int knob, int value) override; // [any]
-    int GetQBPar(int knob); // [any]
+    // [control] Remembers the capture and tells the host the gesture begins or ends.
+    void SamplerSetParCapture(int par, bool capture) override;
+    void SetQBPar(int knob, int value) override; // [any] with notification
+    int GetQBPar(int knob) override; // [any]
 
     // --- MXEffect host hooks (what the effect asks of its host) --------------------
     void SendII(const unsigned long& info, long value) override;
@@ -216,7 +291,7 @@ public:
     // [any] The four-output layout's proxy, else the one-sampler proxies.
     IGuitar* GetIGuitar() override;
     ISampler* GetISampler() override;
-    IQel* GetIQel() { return this; }
+    IQel* GetIQel() override { return this; }
     // [control] The samplers' voices cut and restored, then the displays cleared.
     void AllNotesOff() override;
 
@@ -259,10 +334,10 @@ public:
     static constexpr uint32_t kStateVersion = 7;
     // The setup block of the host extension, version 3, in the stream's own byte order;
     // its sampler section is always empty.
-    void SaveSetupTo(OutputRandomAccessStream* stream);
+    void SaveSetupTo(OutputRandomAccessStream* stream) override;
     // True when the block was taken (also when its version or reserved word say there is
     // nothing more to read); false, with nothing changed, when it is damaged.
-    bool LoadSetupFrom(InputRandomAccessStream* stream);
+    bool LoadSetupFrom(InputRandomAccessStream* stream) override;
     // "UserDefault.wvsong" in the application-data folder (the module folder when that
     // has no path).
     static String DefaultSongPath();
@@ -284,6 +359,26 @@ public:
     void RemoveKnobChangedDelegate(Delegate2<long, long, void>* d) override;
     bool GetParInfo(EQelPars p, IZVSSExParamInfo::Info* info) override;
 
+    // --- IQel operations that also tell the host (QelSoftSynthParams.cpp) ---------------
+    // [any] A captured editor parameter tells the host begin and end; its changes then
+    // report values only.
+    void SetParCapture(EQelPars p, bool capture) override;
+    // [any] The wah-wah's host records hear of it as a gesture.
+    void FxManual_SetOn(int slot, bool on) override;
+    bool FxManual_SetValue(int slot, int i, int value) override;
+    // [any] Nothing at process level 1 (offline).
+    void NotifyQelParChanged(EQelPars p) override;
+    void NotifyAllQelParsChanged() override;
+    // [control] The editor parameters and the Joystick parameters to their defaults; the
+    // Joystick mode's switch and parameter 1 are kept.
+    void ResetPars() override;
+    // [any] The effect's reaction, the pitch-bend range, the usage log, the Joystick
+    // mirror, then the knob-changed delegates.
+    void OnKnobChanged(long knob) override;
+    // [any] A Joystick parameter changed: its mirror knob follows; the mode switch saves or
+    // restores the controller-effect knobs.
+    void OnGParChanged(int id, int value);
+
     // --- Reactions --------------------------------------------------------------------
     // [control] The current instrument's electric mode and channel count.
     void OnGuitarChanged();
@@ -292,10 +387,6 @@ public:
     // [any] Parameter handlers of the host-parameter mapping.
     void OnSamplerParChanged(int par);
     void OnQelParChanged(EQelPars p);
-
-    // [audio] The host parameter a MIDI controller sets, -1 for none. None is mapped until
-    // the host-parameter table exists.
-    virtual int Ctrl2Par(int controller);
 
     // --- Inspection [any] --------------------------------------------------------------
     bool IsOK() const { return mOK; }
@@ -316,6 +407,7 @@ public:
     // time of the last one in milliseconds of audio.
     int64_t TimerSteps() const { return mTimerSteps; }
     int64_t LastTimerStep() const;
+    ZV_Logging::Logger* UsageLogger() const { return mLogger.get(); }
 
 protected:
     // [audio] What comes before a pass renders: the run opened, the MIDI part's block, the
@@ -418,6 +510,50 @@ private:
     IZorvantaHost* mHost = nullptr;
     std::mutex mOutputListenersLock;
     std::set<std::pair<void*, OutputEventCallback>> mOutputListeners;
+
+    // Host parameters: the host callback with (parameter, event); the capture flags.
+    void TellHost(int par, int event);
+    float ParamValue(int index);
+    std::atomic<bool> mSamplerCapture[plugin::config::kSamplerPars] = {};
+    std::atomic<bool> mQelCapture[plugin::config::kQelPars] = {};
+    // Set while the Joystick mode's switch moves the mirrored knobs.
+    std::atomic<bool> mSyncingFromJoystick {false};
+    // The knob-changed delegates: an immutable sorted copy the audio thread reads without
+    // a lock. A change (control threads, under mKnobRegistryLock) publishes a new copy and
+    // frees the old one once no reader is inside it.
+    struct KnobRegistry {
+        using Entry = std::pair<long, Ref<Delegate2<long, long, void>>>;
+        std::vector<Entry> entries; // sorted by knob, in the order added within a knob
+    };
+    void PublishKnobRegistry(std::unique_ptr<KnobRegistry> next);
+    void CallKnobDelegates(long knob);
+    std::mutex mKnobRegistryLock;
+    std::atomic<KnobRegistry*> mKnobRegistry {nullptr};
+    std::atomic<int> mKnobRegistryReaders {0};
+    std::unique_ptr<KnobRegistry> mKnobRegistryOwned;
+    std::vector<std::unique_ptr<KnobRegistry>> mRetiredKnobRegistries;
+    Ref<Delegate2<int, int, void>> mJoystickParListener;
+    bool mJoystickInitialised = false;
+    std::unique_ptr<ZV_Logging::Logger> mLogger;
+    std::atomic<ZV_Logging::Logger*> mLoggerRt {nullptr}; // what the audio thread logs to
+    // Controller lists handed out and not yet freed.
+    std::mutex mControllerListsLock;
+    std::set<const void*> mControllerLists;
+
+    class CocoaViewInfo final : public zorvanta::macosx::cocoa::ViewInfo {
+    public:
+        char* MainClass() override;
+        char* BundlePath() override;
+        char* FactoryFunction() override;
+    };
+    CocoaViewInfo mCocoaViewInfo;
+    // [control] Frees the controller lists the host never gave back.
+    void FreeControllerLists();
+    // The pattern player of the MIDI part's chain, null for none.
+    ILooper* PatternPlayer();
+    // [control] Subscriptions of the host parameters at construction, and their removal.
+    void SubscribeHostParams();
+    void UnsubscribeHostParams();
     // NRPN capture of the host's controllers 99, 98, 6 and 38.
     int32_t mNrpnHigh = 127;
     int32_t mNrpnLow = 127;

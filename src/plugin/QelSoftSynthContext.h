@@ -54,6 +54,9 @@ public:
     // [any] Ring 0: to the output; any other ring: to the engine's input. False when the
     // packet was dropped.
     bool PutToRTBuf(const MXMidiPkt& pkt, int ring) override;
+    // [audio] Takes what waits in the engine's input ring into f instead of the engine
+    // (inspection); false when the ring is busy.
+    template<class F> bool TakeInput(F&& f) { return mInputRing.TryDrain(f); }
     // [audio] Opens a run: the run base becomes the current time and the last timer step
     // keeps its place in time (the 2 ms grid goes on across runs), then the rings are
     // emptied (each only when its lock can be had at once).

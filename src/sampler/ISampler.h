@@ -33,8 +33,9 @@ public:
 
     // 0 [control] Does nothing: the capture flag matters only to the editor.
     virtual void SetParCapture(int par, bool capture) = 0;
-    // 1 [control] Sets parameter par (0..73) to value, clamped to the parameter's range,
-    // tells the parameter-changed listeners and applies it. Other numbers are ignored.
+    // 1 [any] Sets parameter par (0..73) to value, clamped to the parameter's range,
+    // tells the parameter-changed listeners and applies it. Other numbers are ignored. On
+    // the audio thread the listeners hear of it at the next [control] call.
     virtual void SetPar(int par, int value) = 0;
     // 2 [any] The value of parameter par, or the status value for 256..262; 0 for every
     // other number.
@@ -53,8 +54,8 @@ public:
     // 7, 8 [control] Listeners called after Reset and after a state or preset was loaded.
     virtual void AddAllParsChangedDelegate(Zorvanta::Delegate* d) = 0;
     virtual void RemoveAllParsChangedDelegate(Zorvanta::Delegate* d) = 0;
-    // 9 [control] Switches parameter par (0..73) on or off, tells the listeners and
-    // applies it. Other numbers are ignored.
+    // 9 [any] Switches parameter par (0..73) on or off, tells the listeners and applies
+    // it. Other numbers are ignored. On the audio thread as SetPar.
     virtual void SetState(int par, bool on) = 0;
     // 10 [any] True when parameter par (0..73) is on; false for other numbers.
     virtual bool GetState(int par) = 0;

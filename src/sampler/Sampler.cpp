@@ -864,7 +864,9 @@ void Sampler::SetParCapture(int, bool)
 
 void Sampler::SetPar(int par, int value)
 {
-    DeliverNotifications();
+    // A host automating from its audio thread: the change is posted, not delivered here.
+    if (!IsAudioThread())
+        DeliverNotifications();
     const int row = SamplerPars::RowOf(par);
     if (row >= 0)
         mGlobals.SetSmplPar(row, value);
@@ -939,7 +941,8 @@ void Sampler::RemoveAllParsChangedDelegate(Delegate* d)
 
 void Sampler::SetState(int par, bool on)
 {
-    DeliverNotifications();
+    if (!IsAudioThread())
+        DeliverNotifications();
     const int row = SamplerPars::RowOf(par);
     if (row >= 0)
         mGlobals.SetSmplState(row, on ? 1 : 0);

@@ -6,6 +6,9 @@
 #include "base/SoftSynth.h"
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
+#include "sampler/SamplerPars.h"
+
+#include <algorithm>
 
 #include <array>
 #include <cstring>
@@ -87,13 +90,25 @@ public:
 
     // ISampler
     void SetParCapture(int, bool) override { }
+    // Values are held to the real sampler's ranges, and the listeners hear of each set.
     void SetPar(int par, int value) override
     {
-        if (par >= 0 && par < kParCount)
-            pars[static_cast<size_t>(par)] = value;
+        const int row = Zorvanta::SamplerPars::RowOf(par);
+        if (row < 0)
+            return;
+        const Zorvanta::tagSamplerParamInfo& info = Zorvanta::SamplerPars::sInfo[row];
+        pars[static_cast<size_t>(par)] = std::clamp<int>(value, info.minimum, info.maximum);
+        parChanged(par);
     }
     int GetPar(int par) override { return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0; }
-    bool GetParInfo(int, Zorvanta::tagSamplerParamInfo*, unsigned long) const override { return false; }
+    bool GetParInfo(int par, Zorvanta::tagSamplerParamInfo* info, unsigned long size) const override
+    {
+        const int row = Zorvanta::SamplerPars::RowOf(par);
+        if (!describes || row < 0 || !info || size < sizeof *info)
+            return false;
+        *info = Zorvanta::SamplerPars::sInfo[row];
+        return true;
+    }
     bool IsCheckBox(int) const override { return false; }
     void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Add(d); }
     void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Remove(d); }
@@ -101,8 +116,10 @@ public:
     void RemoveAllParsChangedDelegate(Zorvanta::Delegate*) override { }
     void SetState(int par, bool on) override
     {
-        if (par >= 0 && par < kParCount)
-            states[static_cast<size_t>(par)] = on;
+        if (par < 0 || par >= kParCount)
+            return;
+        states[static_cast<size_t>(par)] = on;
+        parChanged(par);
     }
     bool GetState(int par) override { return par >= 0 && par < kParCount && states[static_cast<size_t>(par)]; }
     void Reset() override { }
@@ -143,6 +160,7 @@ public:
     int resumes = 0;
     int processLevel = 0;
     bool acceptsPrecision = true;
+    bool describes = true; // false: GetParInfo gives no description
     IZorvantaSamplerEngine* master = nullptr;
     Zorvanta::Event instrumentChanged;
     Zorvanta::Event1<int> parChanged;
