@@ -224,7 +224,7 @@ public:
     void* QueryExtendedInterface(IZVSSExID id) override;
     // [any] The host parameter a MIDI controller sets: -1 above 127 and for the
     // controller the wah-wah follows.
-    int Ctrl2Par(int controller);
+    virtual int Ctrl2Par(int controller);
 
     // --- IZVSSExParamInfo [control] -------------------------------------------------
     bool getInfo(int i, Info* info) override;
