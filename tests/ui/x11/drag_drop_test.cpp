@@ -133,7 +133,8 @@ TEST_F(X11View, AnInProcessDragOfAPrivateTypeEntersMovesDropsAndEnds)
     ASSERT_TRUE(Saw(target, "target drag3"));
     input->Button(1, false);
     ASSERT_TRUE(Saw(target, "target drag5"));
-    EXPECT_TRUE(answered);
+    // The drag's loop returns on the UI thread after the end has been delivered.
+    EXPECT_TRUE(WaitFor([&] { return answered.load(); }));
     EXPECT_EQ(Drags(target->Log()), (std::vector<std::string> {"target drag1", "target drag3",
                                           "target drag4 data=track", "target drag5"}));
 }
