@@ -1,0 +1,120 @@
+// An installed bank file as found in the bank folder. Through a storage of its own: the
+// file opened, its presets, banks, programs and keys listed, every listed item's data
+// read, the first program loaded, every key and velocity looked up and a few notes played
+// through the sampler's voices. Then, when the steering asks, through a whole sampler:
+// the banks listed, the first instrument selected and loaded, and a few notes rendered.
+#include "SamplerKit.h"
+
+#include "bankdb/SDB.h"
+#include "base/ChunkData.h"
+
+#include <vector>
+
+using namespace Zorvanta;
+
+namespace {
+
+// The record ids of an item list ("ZVDF"/"LITM", one "ITEM" list per item with "IIID").
+std::vector<uint32_t> ItemIds(IData* list)
+{
+    std::vector<uint32_t> ids;
+    if (!list)
+        return ids;
+    static const uint32_t kZVDF = ChunkId("ZVDF");
+    InputChunkData in(list);
+    if (in.GetStatus() == ChunkData::kOk && in.SetListIds(1, &kZVDF) && in.Open(0)) {
+        for (bool first = true; in.FindOpenList(ChunkId("ITEM"), first) && ids.size() < 64; first = false) {
+            uint32_t id = 0;
+            if (in.FindGetItem(ChunkId("IIID"), id))
+                ids.push_back(id);
+            in.Close();
+        }
+    }
+    list->Release();
+    return ids;
+}
+
+std::vector<uint32_t> List(ISamplerStorage& storage, int kind, uint32_t parent)
+{
+    IData* items = nullptr;
+    storage.EnumItems(kind, parent, &items);
+    return ItemIds(items);
+}
+
+void ReadData(ISamplerStorage& storage, const std::vector<uint32_t>& ids)
+{
+    for (uint32_t id : ids) {
+        IData* data = nullptr;
+        storage.GetItemData(id, &data);
+        if (data)
+            data->Release();
+    }
+}
+
+void ThroughStorage(const std::string& path)
+{
+    ISamplerStorageFactory* factory = kvfuzz::Factory();
+    if (!factory)
+        return;
+    ISamplerStorage* storage = factory->QuerySamplerStorage(nullptr);
+    factory->Release();
+    if (!storage)
+        return;
+    IData* info = nullptr;
+    if (storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info)) {
+        if (info)
+            info->Release();
+        ReadData(*storage, List(*storage, kEnumPresets, kSDBNone));
+        const std::vector<uint32_t> banks = List(*storage, kEnumBanks, kSDBNone);
+        ReadData(*storage, banks);
+        uint32_t firstProgram = kSDBNone;
+        for (uint32_t bank : banks) {
+            const std::vector<uint32_t> programs = List(*storage, kEnumPrograms, bank);
+            ReadData(*storage, programs);
+            for (uint32_t program : programs) {
+                if (firstProgram == kSDBNone)
+                    firstProgram = program;
+                ReadData(*storage, List(*storage, kEnumKeys, program));
+            }
+        }
+        const int mark = kvfuzz::gLoadsEnded.load();
+        if (firstProgram != kSDBNone && storage->LoadProgram(firstProgram, 0)) {
+            kvfuzz::WaitForLoads(mark, 1);
+            for (unsigned key = 0; key < 260; key += 3) {
+                for (unsigned velocity : {0u, 1u, 64u, 127u, 200u}) {
+                    if (PlayMe* play = storage->QueryNote(key, velocity))
+                        play->holder->Release();
+                }
+            }
+            static kvfuzz::Voices voices;
+            for (int key : {0, 40, 64, 127})
+                for (int velocity : {1, 100, 127})
+                    voices.PlayNote(*storage, key, velocity, 3);
+        }
+    }
+    storage->Release();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    kvfuzz::Reader input(data, size);
+    // The first byte steers the notes; the rest is the file.
+    const std::string_view steering = input.Short();
+    const std::string_view file = input.Rest();
+    const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
+    kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, file.data(), file.size());
+
+    ThroughStorage(path);
+    // The sampler's own load waits out its preset's loading pause, so it plays only when
+    // the steering asks for it.
+    if (!steering.empty() && (steering[0] & 7) == 7) {
+        kvfuzz::SamplerRun run;
+        if (run.SelectFirst()) {
+            kvfuzz::Reader notes(reinterpret_cast<const uint8_t*>(steering.data()) + 1, steering.size() - 1);
+            run.Play(notes, 12);
+        }
+    }
+    return 0;
+}
