@@ -221,7 +221,10 @@ int COpenedSDB::LoadProgramThread(void* self)
             if (!waiting)
                 bank->StepAll();
         } else {
-            for (int slept = 0; slept < kLoadingPausePollMs && !bank->m_loader.IsStopping();
+            // A preset applied while the bank opened pauses loading briefly; its programs
+            // should not wait out the whole poll after that.
+            for (int slept = 0;
+                 slept < kLoadingPausePollMs && !bank->m_loader.IsStopping() && bank->IsLoadingPaused();
                  slept += kPauseSliceMs)
                 SleepCurrentThread(kPauseSliceMs);
         }

@@ -47,7 +47,8 @@ enum : int {
     kLoadingFinished = 2,
 };
 
-// A paused loading thread looks again after this long.
+// A paused loading thread looks again after this long at most; it goes on as soon as the
+// pause ends.
 constexpr int kLoadingPausePollMs = 250;
 // The loading thread runs this many levels below the thread that opens the bank.
 constexpr int kLoadingPriorityDrop = 8;
