@@ -131,6 +131,12 @@ bool Kord::Load(Zorvanta::InputStream& in)
     } else if (h != 0) {
         rootAcc = ((h - 2) % 4) - 1;
         bassAcc = ((h - 2) / 4) - 1;
+        // Codes 5, 9, 13 and 14 are never written; the 2 they decode to is no accidental
+        // (it would read as -2 and not survive the next save), so it reads as none.
+        if (rootAcc == 2)
+            rootAcc = 0;
+        if (bassAcc == 2)
+            bassAcc = 0;
     }
     setSign(rootAcc);
     setBassSign(bassAcc);

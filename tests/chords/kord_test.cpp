@@ -127,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, KordLoadTable,
         LoadCase {"kind 3 is empty after one byte", Bytes({0x03, 1, 2, 3, 1}), Kord::kEmpty, 0, 0, 1},
         LoadCase {"kind 15 is empty after one byte, accidentals kept", Bytes({0x8F, 1, 2, 3, 1}),
             Kord::kEmpty, 1, 0, 1},
-        LoadCase {"kind 7 is empty after one byte", Bytes({0x07, 9}), Kord::kEmpty, 0, 0, 1}),
+        LoadCase {"kind 7 is empty after one byte", Bytes({0x07, 9}), Kord::kEmpty, 0, 0, 1},
+        LoadCase {"unwritten code 5 has no root accidental", Bytes({0x52, 1, 2, 3, 1}), Kord::kRegular, 0, -1, 5},
+        LoadCase {"unwritten code 13 has no root accidental", Bytes({0xD2, 1, 2, 3, 1}), Kord::kRegular, 0, 1, 5},
+        LoadCase {"unwritten code 14 has no bass accidental", Bytes({0xE2, 1, 2, 3, 1}), Kord::kRegular, -1, 0, 5}),
     chordtest::NameByWhat());
 
 TEST(Kord, UnknownKindReadsAsEmptyChordWithNoRootTypeOrBass)
@@ -151,6 +154,16 @@ TEST(Kord, EveryHeaderCodeTwoToTwelveInvertsTheWritingRule)
             EXPECT_EQ(back.sign(), root);
             EXPECT_EQ(back.bassSign(), bass);
         }
+    }
+}
+
+TEST(Kord, ADamagedAccidentalCodeGivesAChordThatSavesAndLoadsBackEqual)
+{
+    // Code 13 once decoded to the root accidental -2, which saved as code 9 and came back
+    // with another bass accidental: a black-key bass then compared unequal.
+    for (int h : {5, 9, 13, 14}) {
+        Kord k = Loaded(Bytes({h << 4 | Kord::kRegular, 1, 2, 3, 1}));
+        EXPECT_EQ(Loaded(Saved(k)), k) << "code " << h;
     }
 }
 
