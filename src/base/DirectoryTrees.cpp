@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Zorvanta::DirectoryTrees {
 
@@ -246,6 +248,13 @@ void Tree::Remove()
 {
     if (IsReadOnly() || !IsConfined())
         return;
+    // A branch that is a link to a folder goes as a link, as rm -r removes one: the
+    // folder it points to may lie outside the library and belong to anyone.
+    struct stat entry;
+    if (::lstat(FullName().c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        ::unlink(FullName().c_str());
+        return;
+    }
     for (Leaf* leaf = m_firstLeaf; leaf; leaf = NextLeaf(leaf))
         leaf->Remove();
     for (Tree* tree = m_firstTree; tree; tree = NextTree(tree))

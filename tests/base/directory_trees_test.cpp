@@ -405,6 +405,22 @@ TEST_F(DirectoryTreesTest, RemoveDeletesFilesAndFoldersButKeepsTheNodes)
     EXPECT_TRUE(std::filesystem::exists(dir.file("lib/a.txt")));
 }
 
+TEST_F(DirectoryTreesTest, RemovingABranchThatLinksToAFolderOutsideRemovesOnlyTheLink)
+{
+    // The branch was once followed into the linked folder, deleting its files there.
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    kvtest::WriteFileBytes(dir.file("elsewhere/mine.mid"), "mine");
+    std::filesystem::create_directory_symlink(dir.file("elsewhere"), dir.file("lib/Linked"));
+    auto* linked = new Tree("Linked", root.get());
+    Add(root.get(), linked);
+    Add(linked, new Leaf("mine.mid", linked));
+
+    root->Remove();
+    EXPECT_EQ(kvtest::ReadFileBytes(dir.file("elsewhere/mine.mid")), "mine");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file("lib/Linked"))));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("lib")));
+}
+
 TEST_F(DirectoryTreesTest, ReadOnlyNodesRefuseRenameAndRemove)
 {
     Leaf* a = root->FindLeaf("a.txt");
