@@ -8,17 +8,22 @@
 // A delegate may add or remove delegates (itself included) while the event is being
 // raised. Every delegate that was in the chain when the raise began and has not been
 // removed is called; one added during the raise is called in the same raise. Removal
-// during a raise only empties the delegate's slot; the emptied nodes are unlinked when
-// the outermost raise ends, so a raise never allocates and never reorders.
+// during a raise only marks the delegate's node removed; the marked nodes are unlinked,
+// and their delegates let go of, when the outermost raise ends, so a raise never
+// allocates and never reorders. On the audio thread even that waits: whatever a removal
+// there leaves behind is unlinked and freed by the next add or remove on the control
+// side, so the audio thread never frees memory.
 //
 // Thread roles: a chain is changed and raised by one thread at a time; the family takes
-// no lock. Raising is [any] and allocates nothing, so the audio thread may raise. Adding
-// and removing allocate or free one node: [control]. A delegate runs on the thread that
-// raises the event. The bound object of a member delegate is not counted: an object
+// no lock. Raising is [any] and allocates and frees nothing, so the audio thread may
+// raise. Adding and removing allocate or free one node: [control], except that a delegate
+// raised on the audio thread may remove itself or another. A delegate runs on the thread
+// that raises the event. The bound object of a member delegate is not counted: an object
 // removes its delegates (or drops the events) before it is destroyed.
 
 #include "base/Assert.h"
 #include "base/Object.h"
+#include "base/RealTime.h"
 
 #include <cstring>
 #include <type_traits>
@@ -55,17 +60,27 @@ public:
 namespace detail {
 
 // The list operations shared by the three chain node classes. A node has the members
-// a (its delegate), next (the following node), and, read on the head only, the raise
-// depth and whether a raise left emptied nodes behind.
+// a (its delegate), next (the following node) and removed (its delegate left during a
+// raise or on the audio thread and waits to be let go of), and, read on the head only,
+// the raise depth and whether removed or emptied nodes wait to be unlinked.
 struct ChainOps {
+    template <class Node>
+    static bool isLive(const Node& n)
+    {
+        return n.a && !n.mRemoved;
+    }
+
     template <class Node, class D>
     static void add(Node& head, D* d)
     {
         if (!d)
             return;
-        // Outside a raise the only empty node is the head of an empty chain. During a
-        // raise an emptied slot may lie before or behind the delegate being called, so
-        // a new delegate always goes into a new last node, where the walk will reach it.
+        if (head.mRaiseDepth == 0 && head.mHoles && !IsAudioThread())
+            sweep(head);
+        // Outside a raise and once swept, the only empty node is the head of an empty
+        // chain. During a raise an emptied slot may lie before or behind the delegate
+        // being called, so a new delegate always goes into a new last node, where the
+        // walk will reach it.
         if (head.mRaiseDepth == 0 && !head.a && !head.next) {
             head.a = d;
             return;
@@ -86,17 +101,14 @@ struct ChainOps {
             return isNull(head);
         Node* found = nullptr;
         for (Node* p = &head; p; p = p->next) {
-            if (p->a && (p->a.get() == d || p->a->equals_to(*d)))
+            if (isLive(*p) && (p->a.get() == d || p->a->equals_to(*d)))
                 found = p;
         }
         if (!found)
             return false;
-        // The chain's reference is dropped only once the list is consistent again, in
-        // case the delegate's destructor reaches back into this event.
-        auto dropped = std::move(found->a);
-        if (head.mRaiseDepth > 0)
-            head.mHoles = true;
-        else
+        found->mRemoved = true;
+        head.mHoles = true;
+        if (head.mRaiseDepth == 0 && !IsAudioThread())
             sweep(head);
         return true;
     }
@@ -105,27 +117,41 @@ struct ChainOps {
     static bool isNull(const Node& head)
     {
         for (const Node* p = &head; p; p = p->next) {
-            if (p->a)
+            if (isLive(*p))
                 return false;
         }
         return true;
     }
 
-    // Unlinks the emptied nodes; the head takes its successor's delegate if it lost its own.
+    // Unlinks the removed and emptied nodes; the head takes its successor's delegate if it
+    // lost its own. The chain's references on what goes are dropped only once the list is
+    // consistent again, in case a delegate's destructor reaches back into this event.
     template <class Node>
     static void sweep(Node& head)
     {
         head.mHoles = false;
+        Ref<Node> gone; // the unlinked nodes, chained through next
         Node* p = &head;
         while (p->next) {
-            if (!p->next->a)
-                p->next = p->next->next.get();
-            else
+            if (!isLive(*p->next)) {
+                Ref<Node> n = p->next;
+                p->next = n->next.get();
+                n->next = gone;
+                gone = n;
+            } else {
                 p = p->next;
+            }
         }
+        decltype(head.a) dropped;
+        if (head.mRemoved)
+            dropped = std::move(head.a);
+        head.mRemoved = false;
         if (!head.a && head.next) {
-            head.a = head.next->a;
-            head.next = head.next->next.get();
+            Ref<Node> n = head.next;
+            head.a = std::move(n->a);
+            head.next = n->next.get();
+            n->next = gone;
+            gone = n;
         }
     }
 
@@ -135,7 +161,7 @@ struct ChainOps {
         explicit RaiseScope(Node& head) noexcept : mHead(head) { ++mHead.mRaiseDepth; }
         ~RaiseScope()
         {
-            if (--mHead.mRaiseDepth == 0 && mHead.mHoles)
+            if (--mHead.mRaiseDepth == 0 && mHead.mHoles && !IsAudioThread())
                 sweep(mHead);
         }
         RaiseScope(const RaiseScope&) = delete;
@@ -156,7 +182,7 @@ struct ChainOps {
         Node* p = &head;
         Ref<Node> hold; // nodes after the head; the head belongs to the event
         for (;;) {
-            if (p->a) {
+            if (isLive(*p)) {
                 auto d = p->a;
                 call(*d);
             }
@@ -193,6 +219,7 @@ private:
     friend struct detail::ChainOps;
     Ref<Delegate> a;
     Ref<MulticastDelegate> next;
+    bool mRemoved = false;
     int mRaiseDepth = 0;
     bool mHoles = false;
 };
@@ -228,6 +255,7 @@ private:
     friend struct detail::ChainOps;
     Ref<Delegate1<T>> a;
     Ref<MulticastDelegate1> next;
+    bool mRemoved = false;
     int mRaiseDepth = 0;
     bool mHoles = false;
 };
@@ -266,6 +294,7 @@ private:
     friend struct detail::ChainOps;
     Ref<Delegate2<A, B, R>> a;
     Ref<MulticastDelegate2> next;
+    bool mRemoved = false;
     int mRaiseDepth = 0;
     bool mHoles = false;
 };

@@ -65,6 +65,7 @@ TEST(SmplCashAudioPath, OrderAcquireReleaseAndRefuseAllocateNothingEvenWhenEvery
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(failedOrders, 0u) << "150 blocks do not fit 64 cells";
     EXPECT_GT(readBlocks, 60u);
     EXPECT_EQ(cache.GetNumClusters(), clusters);

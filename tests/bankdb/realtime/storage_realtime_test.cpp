@@ -63,6 +63,7 @@ TEST(StorageAudioPath, NoteLookupsHoldersBlocksAndTheFinalReleaseAllocateNothing
         storage->Release();
     }
     EXPECT_EQ(AudioThreadAllocations(), 0u);
+    EXPECT_EQ(AudioThreadFrees(), 0u);
     EXPECT_EQ(hits, 4u * 120u * 4u);
     EXPECT_TRUE(Eventually([&] { return world.factory->GetParameter(kStgOpenedBanks) == 0; }))
         << "the reaper finished the storage";

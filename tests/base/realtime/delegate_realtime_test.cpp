@@ -30,6 +30,13 @@ struct Listener {
         ++calls;
         ev->Remove(leave);
     }
+    // Leaves and lets go of its own reference: the chain holds the last one.
+    void onThenLeaveForGood()
+    {
+        ++calls;
+        ev->Remove(leave);
+        leave = nullptr;
+    }
     void onAgain()
     {
         ++calls;
@@ -92,6 +99,32 @@ TEST_F(DelegateRealTime, RaisingAllocatesNothingEvenWhenDelegatesChangeTheChain)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(b.calls, 1 + 3 * 1 + 1 + 3 * 3); // left both events after the first call
     EXPECT_EQ(payload->refCount(), 1);
+}
+
+TEST_F(DelegateRealTime, ADelegateThatLeavesDuringARaiseOnTheAudioThreadIsFreedOnTheControlSide)
+{
+    // Its chain node, and the delegate the chain then held last, were once freed on the
+    // audio thread as the raise ended.
+    Listener a, b;
+    Event ev;
+    a.ev = b.ev = &ev;
+    ev.Add(&a, &Listener::on);
+    b.leave = MemberDelegate(&b, &Listener::onThenLeaveForGood);
+    ev.Add(b.leave);
+    ev.Add(&a, &Listener::on);
+    {
+        AudioThreadScope audio;
+        ev();
+        ev();
+    }
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
+    EXPECT_EQ(b.calls, 1);
+    EXPECT_EQ(a.calls, 4);
+    ev.Add(&b, &Listener::on); // the control side lets the removed delegate go
+    ev();
+    EXPECT_EQ(a.calls, 6);
+    EXPECT_EQ(b.calls, 2);
 }

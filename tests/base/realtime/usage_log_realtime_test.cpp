@@ -44,6 +44,7 @@ TEST(UsageLogRealtime, QueuingFromTheAudioThreadAllocatesNothing)
         logger.log_rt(nullptr, nullptr);
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     logger.log("flush");
     EXPECT_EQ(StoredCount(logger), Logger::kQueueSize + 1);
 }
@@ -71,6 +72,7 @@ TEST(UsageLogRealtime, QueuingWhileOtherThreadsStoreAllocatesNothing)
     done = true;
     writer.join();
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     logger.log("end");
     EXPECT_GT(StoredCount(logger), 1u);
 }

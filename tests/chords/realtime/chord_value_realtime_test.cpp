@@ -33,5 +33,6 @@ TEST(ChordAudioPath, ChordValuesAndMapLookupsAllocateNothing)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(found, 1000);
 }

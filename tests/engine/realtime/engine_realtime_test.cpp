@@ -105,5 +105,6 @@ TEST(EngineAudioPath, ABusyPerformanceOnARealBankAllocatesNothing)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(peak, 64);
 }

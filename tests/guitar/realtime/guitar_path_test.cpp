@@ -55,6 +55,7 @@ TEST(GuitarAudioPath, ABusyPerformanceThroughTheAdapterAllocatesNothing)
         rig.engine.FullStop();
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(heard.chords.size(), 400u);
 }
 

@@ -60,6 +60,7 @@ TEST(LooperAudioPath, LoopingWrapsJumpsAndNotifiesWithoutAllocating)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(listener.positions, 2000);
 }
 
@@ -91,6 +92,7 @@ TEST(ChordTrackAudioPath, SendingChordsNoisesAndStrumsAllocatesNothing)
         track.SetChord(Kord(round, 0, -1, 1, 0, 0), 7000 + round); // an edit between runs
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(sent, 4 * 64);
 }
 
@@ -128,6 +130,7 @@ TEST(PatternPlayerAudioPath, PlayingAndConsumingInputAllocatesNothing)
         player.processStop(from);
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(listener.positions, 2900);
     player.RemoveLooperListener(&listener);
     player.Terminate();

@@ -76,6 +76,7 @@ TEST(SamplerAudioPath, BusProcessingAllocatesNothing)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_TRUE(std::isfinite(hostL[100]) && std::isfinite(hostR[100]));
 }
 
@@ -100,5 +101,6 @@ TEST(SamplerAudioPath, ControllerParameterChangesAllocateNothing)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(globals.parChanged.DeliverPending(), 3);
 }

@@ -96,6 +96,7 @@ TEST(SamplerAudioPath, ABusyPerformanceRendersWithoutAllocating)
         }
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(peak, 64);
 }
 
@@ -148,6 +149,7 @@ TEST(SamplerAudioPath, BusyBlocksAndTheReplayOfTheirMessagesAllocateNothing)
             rig.sampler->ProcessReplacing(outs, 256);
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_EQ(rig.sampler->PendingEvents(), 0);
     EXPECT_GT(rig.sampler->PeakVoices(), 0);
     EXPECT_EQ(rig.sampler->ActiveVoices(), 0);

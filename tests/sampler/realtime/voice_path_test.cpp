@@ -97,6 +97,7 @@ TEST(SamplerAudioPath, VoicesRenderingWholeAndStreamedAllocateNothing)
             v->QuickStop();
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadFrees(), 0u);
     EXPECT_GT(rendered, 8 * 100);
     EXPECT_TRUE(std::isfinite(bench.globals.mixer.ChannelBuffer()[10]));
     EXPECT_EQ(bench.storage.refs, 0);
