@@ -80,6 +80,8 @@ void ReadRegionStrings(const uint8_t* params, uint32_t length, uint32_t* rist, u
     in.FindGetItem(ChunkId("RIST"), *rist);
     in.FindGetItem(ChunkId("RIF1"), *rif1);
     in.FindGetItem(ChunkId("RIF2"), *rif2);
+    if (!kStringNumberRange.Holds(*rist))
+        *rist = 0;
 }
 
 bool FillLayer(_Layer& layer, const StgRegionInfo& region, const StgLayerInfo& layerInfo,

@@ -45,7 +45,7 @@ int RgnsCompare(const RegionElem& a, const RegionElem& b);
 
 // "RIST", "RIF1" and "RIF2" of a region's parameter bytes: the chunk list "ZVDF" holding
 // the list "LWVD", inside it the list "WVDT" with the three 32-bit items; 0 for each one
-// that is absent.
+// that is absent, and for a string number outside 0..6.
 void ReadRegionStrings(
     const uint8_t* params, uint32_t length, uint32_t* rist, uint32_t* rif1, uint32_t* rif2);
 

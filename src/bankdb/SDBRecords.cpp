@@ -1,5 +1,6 @@
 #include "bankdb/SDBRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -144,9 +145,12 @@ void FreeLoops(uint32_t& count, LayerLoop** loops)
 // The description fields both sample kinds share, from the rate to the loops.
 template<typename SampleInfo> bool ReadSampleFields(CXReader& r, SampleInfo& i)
 {
-    return ReadU32(r, i.sampleRate) && ReadU32(r, i.format) && ReadU32(r, i.channels) && ReadU32(r, i.frames)
-        && ReadU32(r, i.rootKey) && ReadI32(r, i.fineTune) && ReadI32(r, i.gain)
-        && ReadEnvelope(r, &i.pEnvelope) && ReadLoops(r, i.cLayerLoops, &i.pLayerLoops);
+    if (!(ReadU32(r, i.sampleRate) && ReadU32(r, i.format) && ReadU32(r, i.channels) && ReadU32(r, i.frames)
+            && ReadU32(r, i.rootKey) && ReadI32(r, i.fineTune) && ReadI32(r, i.gain)
+            && ReadEnvelope(r, &i.pEnvelope) && ReadLoops(r, i.cLayerLoops, &i.pLayerLoops)))
+        return false;
+    i.fineTune = kTuneCentsRange.Hold(i.fineTune);
+    return true;
 }
 
 template<typename SampleInfo> void ResetSampleFields(SampleInfo& i)
@@ -680,9 +684,12 @@ bool CSDBILayer::Read(CXFile* file, unsigned length)
     if (!file)
         return false;
     CXFileReadBuff r(file, length);
-    return r.IsValid() && ReadI32(r, m_info.gain) && ReadU32(r, m_info.pan) && ReadU32(r, m_info.flags)
-        && ReadU32(r, m_info.time) && ReadEnvelope(r, &m_info.pEnvelope) && ReadU32(r, m_info.sampleId)
-        && ReadUnknownParams(r, m_info.pars);
+    if (!(r.IsValid() && ReadI32(r, m_info.gain) && ReadU32(r, m_info.pan) && ReadU32(r, m_info.flags)
+            && ReadU32(r, m_info.time) && ReadEnvelope(r, &m_info.pEnvelope) && ReadU32(r, m_info.sampleId)
+            && ReadUnknownParams(r, m_info.pars)))
+        return false;
+    m_info.pan = kLayerPanRange.Hold(m_info.pan);
+    return true;
 }
 
 bool CSDBILayer::Write(CXFile* file)
@@ -758,7 +765,7 @@ bool CSDBISampleEU::Read(CXFile* file, unsigned length)
     uint32_t bpf = BytesPerFrame(m_info.format, m_info.channels);
     // The wave, both gaps and the parameter length must all be in the payload, and the
     // frames must lie inside the wave, or the voices would read past it.
-    if (!bpf || !waveSize || uint64_t(m_info.frames) * bpf > waveSize
+    if (!bpf || !kSampleChannelRange.Holds(m_info.channels) || !waveSize || uint64_t(m_info.frames) * bpf > waveSize
         || uint64_t(waveSize) + kWaveAlignment + 4 > r.Remaining())
         return false;
     unsigned long long p;

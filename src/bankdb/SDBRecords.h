@@ -26,8 +26,9 @@
 // Decoders check every inner length against the bytes left in the payload before they
 // allocate for it, so a damaged record fails cleanly; they also refuse loop counts of
 // 1,000,000 or more, installed waves of size 0 or shorter than their frames, formats with
-// less than 8 bits per sample or no channel, and envelope blobs whose first word is not
-// their length.
+// less than 8 bits per sample or no channel (installed samples: other than one or two),
+// and envelope blobs whose first word is not their length. Layer pans and sample tunes
+// are held to the ranges the voices take (SamplerStorage.h) as they are read.
 //
 // Source samples may name an external WAV file instead of holding a wave. The name is
 // resolved inside the folder of the bank being read: absolute names, ".." and anything

@@ -54,6 +54,29 @@ struct LayerLoop {
     uint32_t playCount;
 };
 
+// A closed range of a record field, and the nearest value inside it.
+template<typename T> struct FieldRange {
+    T low;
+    T high;
+    constexpr T Hold(T v) const noexcept { return v < low ? low : (v > high ? high : v); }
+    constexpr bool Holds(T v) const noexcept { return low <= v && v <= high; }
+};
+
+// The ranges of the bank fields that reach the voices. The record readers hold every value
+// to them as it is read, so the voice path needs no checks of its own: a value outside
+// goes to the nearest end where that plays the same or a neighbour value is harmless, and
+// a record that no value mends is refused (its region is then left out).
+// Layer pan, 64 = centre; the pan law takes 0..127 only.
+inline constexpr FieldRange<uint32_t> kLayerPanRange {0, 127};
+// Installed sample channels: the wave's layout depends on it, so others are refused.
+inline constexpr FieldRange<uint32_t> kSampleChannelRange {1, 2};
+// Sample fine tune and program detune ("PIDT"), in cents: the span of the voices' pitch
+// tables (96 semitones each way). The voices hold their fine pitch to that span anyway,
+// so a tune beyond it plays at its end.
+inline constexpr FieldRange<int32_t> kTuneCentsRange {-9600, 9600};
+// The region's string number "RIST": 1..6, 0 = none; other values are none.
+inline constexpr FieldRange<uint32_t> kStringNumberRange {0, 6};
+
 // One layer of a region as the storage hands it to the voices. Owned by the storage's
 // region table; valid while the caller holds the PlayMe's holder reference.
 struct _Layer {

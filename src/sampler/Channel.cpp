@@ -735,6 +735,7 @@ void Channel::ReadProgData(IData* data, std::int32_t& detune, std::int32_t& kind
         }
     }
     data->Release();
+    detune = kTuneCentsRange.Hold(detune);
 }
 
 void Channel::ApplyProgData(std::int32_t detune, std::int32_t kind) noexcept

@@ -118,6 +118,9 @@ int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulati
     if ((L.flags & 1u) && L.rootKey != 0)
         cents += (static_cast<std::int64_t>(record->sampleKey) - static_cast<std::int64_t>(L.rootKey)) * 100;
     // Held inside what the factor tables express, so the sums with the bends stay small.
+    // The bank's tunes are held to the same span, so their sum cannot overflow.
+    static_assert(kTuneCentsRange.low == config::kSemitoneTableLow * 100
+        && kTuneCentsRange.high == (config::kSemitoneTableHigh + 1) * 100);
     const std::int64_t fine = cents * config::kSemitoneSteps / 100;
     mFine = static_cast<int>(std::clamp<std::int64_t>(fine, config::kMinPitchBends, config::kMaxPitchBends));
     mPitchBend = art->controls.scaledPitchBend.load(kRelaxed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "BankKit.h"
 #include "MallocWatch.h"
 #include "bankdb/RawCompress.h"
+#include "bankdb/RegionTable.h"
 #include "base/ChunkData.h"
 
 using namespace Zorvanta;
@@ -416,6 +419,51 @@ TEST(BankRecords, DamagedRecordsAreRefusedWithoutHugeAllocations)
         EXPECT_FALSE(Decode(back, dir, damaged));
         ExpectLargestAllocationBelow(1u << 20);
     }
+}
+
+TEST(BankRecords, FieldsTheVoicesUseAreHeldToTheirRangesAsTheyAreRead)
+{
+    // A layer pan of 0x80000000 once reached the pan law, which computed 127 - pan in int.
+    TempDir dir;
+    struct LayerCase {
+        uint32_t pan, heldPan;
+    };
+    for (const LayerCase& c : {LayerCase {0x80000000u, 127}, LayerCase {128, 127}, LayerCase {5, 5}}) {
+        CSDBILayer layer;
+        layer.m_info.pan = c.pan;
+        CSDBILayer back;
+        ASSERT_TRUE(Decode(back, dir, WriteAt(layer, dir.file("layer.bin"))));
+        EXPECT_EQ(back.m_info.pan, c.heldPan) << c.pan;
+    }
+
+    struct TuneCase {
+        int32_t tune, held;
+    };
+    for (const TuneCase& c : {TuneCase {INT32_MIN, -9600}, TuneCase {INT32_MAX, 9600}, TuneCase {-12, -12}}) {
+        CSDBISampleEUWave sample;
+        ASSERT_NO_FATAL_FAILURE(FillTinySample(sample));
+        sample.m_info.fineTune = c.tune;
+        CSDBISampleEU back;
+        ASSERT_TRUE(Decode(back, dir, WriteAt(sample, dir.file("sample.bin"))));
+        EXPECT_EQ(back.m_info.fineTune, c.held) << c.tune;
+    }
+
+    for (uint32_t string : {0u, 6u, 7u, 0xFFFFFFFFu}) {
+        const std::string params = RegionStringParams(string, 1, 2);
+        uint32_t rist = 99, rif1 = 0, rif2 = 0;
+        ReadRegionStrings(reinterpret_cast<const uint8_t*>(params.data()), static_cast<uint32_t>(params.size()),
+            &rist, &rif1, &rif2);
+        EXPECT_EQ(rist, string <= 6 ? string : 0u) << string;
+        EXPECT_EQ(rif2, 2u);
+    }
+
+    // The wave's layout depends on the channel count: no value mends three.
+    CSDBISampleEUWave three;
+    ASSERT_NO_FATAL_FAILURE(FillTinySample(three));
+    three.m_info.channels = 3;
+    three.m_info.frames = 1;
+    CSDBISampleEU refused;
+    EXPECT_FALSE(Decode(refused, dir, WriteAt(three, dir.file("three.bin"))));
 }
 
 TEST(BankRecords, SourceWavesAreStoredCompressedWhenThatGainsAndRawOtherwise)

@@ -88,6 +88,36 @@ TEST(EngineLibrary, ANoteHasItsKeysPitchAndFollowsThePitchBend)
     EXPECT_NEAR(kvtest::CrossingHz(out, 512, out.size()), 220.0 * std::pow(2.0, 7.0 / 12.0), 1.5);
 }
 
+TEST(EngineLibrary, ABankWhoseLayerPanIsFarOutOfRangePlaysAtTheRightEnd)
+{
+    // The pan 0x80000000 once reached the pan law, which computed 127 - pan in int.
+    kvtest::FixBankFile bank = ToneBank();
+    bank.banks[0].programs[0].regions[0].layers[0].pan = 0x80000000u;
+    bank.banks[0].programs[0].regions[0].params = kvtest::RegionStringParams(1000, 0, 0);
+    EngineRig rig(bank);
+    ASSERT_NE(rig.engine, nullptr);
+    ASSERT_TRUE(rig.WaitUntilPlayable());
+    rig.Send(0x90, 60, 127);
+    std::vector<float> right;
+    const std::vector<float> left = rig.Render(8192, 0, &right);
+    EXPECT_GT(kvtest::Peak(right, 1024), 0.1);
+    EXPECT_LT(kvtest::Peak(left, 1024), kvtest::Peak(right, 1024) * 0.01); // as pan 127 plays
+}
+
+TEST(EngineLibrary, ABankWhoseTunesAreFarOutOfRangePlaysWithThemHeld)
+{
+    // A program detune and a sample tune of INT_MAX once overflowed the fine pitch's sum.
+    kvtest::FixBankFile bank = ToneBank();
+    bank.banks[0].programs[0].detune = std::numeric_limits<int32_t>::max();
+    bank.samples[0].fineTune = std::numeric_limits<int32_t>::max();
+    EngineRig rig(bank);
+    ASSERT_NE(rig.engine, nullptr);
+    ASSERT_TRUE(rig.WaitUntilPlayable());
+    rig.Send(0x90, 60, 127);
+    const std::vector<float> out = rig.Render(512);
+    EXPECT_GT(kvtest::Peak(out, 0, 256), 0.01); // at the top of the pitch range, briefly
+}
+
 TEST(EngineLibrary, FloatDoubleAndAddingCallsOnOneToFourBusesAgree)
 {
     for (int buses = 1; buses <= 4; ++buses) {
