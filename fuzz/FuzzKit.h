@@ -48,6 +48,12 @@ private:
     int m_count = 0;
 };
 
+// The bytes of a stream buffer (anything with GetBuffer and GetSize).
+template<typename Buffer> std::string BytesOf(const Buffer& buffer)
+{
+    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+}
+
 // Every seed writer defines this: it adds its inputs, made with the project's own writers.
 void WriteSeeds(Seeds& seeds);
 

@@ -21,7 +21,7 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     compress.Clear();
     source.samples[1].storedWave.clear();
     if (compress.GetSize() > 0)
-        source.samples[0].storedWave.assign(static_cast<const char*>(out.GetBuffer()), out.GetSize());
+        source.samples[0].storedWave = BytesOf(out);
     source.samples[2].wave.clear();
     source.samples[2].externalFile = "take.wav";
     seeds.Add("source", std::string(1, '\1') + kvtest::WriteBank(source));

@@ -8,15 +8,6 @@
 
 using namespace Zorvanta;
 
-namespace {
-
-std::string Bytes(const StreamBuffer& buffer)
-{
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
-} // namespace
-
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     {
@@ -34,7 +25,7 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
         out.Close();
         out.Close();
         out.Detach();
-        seeds.Add("region_strings", Bytes(buffer));
+        seeds.Add("region_strings", BytesOf(buffer));
     }
     {
         StreamBuffer buffer;
@@ -46,6 +37,6 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
             stream.WriteString("channel");
             chunk.CloseChunk();
         }
-        seeds.Add("flat", Bytes(buffer));
+        seeds.Add("flat", BytesOf(buffer));
     }
 }

@@ -19,5 +19,5 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     Kord fret;
     fret.setFretKord(0, 2, 2, 1, 0, 0, "E major open");
     fret.Save(out);
-    seeds.Add("kords", std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize()));
+    seeds.Add("kords", BytesOf(buffer));
 }

@@ -26,7 +26,7 @@ std::string Saved(Zorvanta::CMidiTrack& track)
     Zorvanta::StreamBuffer buffer;
     Zorvanta::MemoryStream out(buffer);
     track.Save(out);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+    return kvfuzz::BytesOf(buffer);
 }
 
 } // namespace

@@ -8,15 +8,6 @@
 
 using namespace Zorvanta;
 
-namespace {
-
-std::string Bytes(const StreamBuffer& buffer)
-{
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
-}
-
-} // namespace
-
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     {
@@ -47,7 +38,7 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
         StreamBuffer buffer;
         MemoryStream out(buffer);
         track.Save(out);
-        seeds.Add("track", Bytes(buffer));
+        seeds.Add("track", BytesOf(buffer));
     }
     {
         MIDIFILE mf;
@@ -65,6 +56,6 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
         MemoryStream out(buffer);
         mf_save(&mf, out);
         mf_free(&mf);
-        seeds.Add("format1", Bytes(buffer));
+        seeds.Add("format1", BytesOf(buffer));
     }
 }

@@ -35,6 +35,6 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
         compress.Clear();
         seeds.Add(std::string(k.name) + "_stored",
             std::string(1, static_cast<char>(k.selector)) + Le32(static_cast<uint32_t>(wave.size()))
-                + std::string(static_cast<const char*>(out.GetBuffer()), out.GetSize()));
+                + BytesOf(out));
     }
 }

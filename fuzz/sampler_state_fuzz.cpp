@@ -43,7 +43,7 @@ std::string StateOf(IZorvantaSamplerEngine& engine)
     StreamBuffer buffer;
     MemoryStream stream(buffer);
     engine.GetState(&stream);
-    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+    return kvfuzz::BytesOf(buffer);
 }
 
 void SetStateFrom(IZorvantaSamplerEngine& engine, const void* data, size_t size)

@@ -25,7 +25,7 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     Zorvanta::StreamBuffer buffer;
     Zorvanta::MemoryStream stream(buffer);
     run.engine->GetState(&stream);
-    const std::string state(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+    const std::string state = BytesOf(buffer);
     void* data = nullptr;
     const int length = run.engine->getChunk(&data, false);
     const std::string preset(static_cast<const char*>(data), static_cast<size_t>(length > 0 ? length : 0));

@@ -21,5 +21,5 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     out.WriteString("");
     const std::string ops = {0, 1, 2, 3, 4, 5, 6, 7};
     seeds.Add("values", std::string(1, static_cast<char>(ops.size())) + ops
-            + std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize()));
+            + BytesOf(buffer));
 }
