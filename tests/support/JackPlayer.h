@@ -33,8 +33,13 @@ public:
     // withMidi false: the MIDI output comes later, with AddMidiPort.
     explicit JackPlayer(const std::string& server, bool withMidi = true)
     {
-        jack_status_t status {};
-        client = jack_client_open("kvtest", JackOptions(JackNoStartServer | JackServerName), &status, server.c_str());
+        // A server that has just answered its first client can still refuse the next for
+        // a moment.
+        WaitFor([&] {
+            jack_status_t status {};
+            client = jack_client_open("kvtest", JackOptions(JackNoStartServer | JackServerName), &status, server.c_str());
+            return client != nullptr;
+        }, 5);
         if (!client)
             return;
         in[0] = jack_port_register(client, "in_l", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

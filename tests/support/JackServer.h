@@ -1,11 +1,14 @@
 #pragma once
 // A JACK server of the test's own: jackd with its dummy backend, under a name no one else
-// uses, started without real-time scheduling and stopped with the object. Tests that need
-// it skip, saying why, when it cannot start. Needs KAVELIN_JACKD (the jackd found at
-// configure time) and libjack.
+// uses, started without real-time scheduling and stopped with the object. Only one test's
+// server runs at a time on the machine: jackd keeps one registry of servers and shared
+// segments for all of them, and servers started side by side by parallel tests refuse
+// clients or exit at start. Tests that need it skip, saying why, when it cannot start.
+// Needs KAVELIN_JACKD (the jackd found at configure time) and libjack. One per process.
 #include <jack/jack.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,6 +32,8 @@ public:
         (void)rate;
         why = "jackd is not installed";
 #else
+        if (!TakeTurn())
+            return;
         name = "kavelin-test-" + std::to_string(getpid()) + "-" + std::to_string(periodFrames);
         // A long client timeout: on a loaded machine (sanitizer trees, parallel tests) a
         // late cycle must not get our clients thrown out.
@@ -70,15 +75,18 @@ public:
 
     ~JackServer()
     {
-        if (pid <= 0)
-            return;
-        kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) != pid; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
         }
+        // The server is gone: the next test's may start.
+        if (turn >= 0)
+            close(turn);
     }
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -88,6 +96,32 @@ public:
     std::string name;
     std::string why;
     pid_t pid = -1;
+
+private:
+    // Waits (bounded) for the machine-wide lock that says whose server runs. The lock goes
+    // with the descriptor, so a test that dies lets the next one go; close-on-exec keeps it
+    // out of the programs the test starts.
+    bool TakeTurn()
+    {
+        turn = open("/tmp/kavelin-test-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (turn < 0) {
+            why = "the JACK test lock /tmp/kavelin-test-jackd.lock cannot be opened";
+            return false;
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (flock(turn, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                close(turn);
+                turn = -1;
+                why = "another test's JACK server stayed up for four minutes";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    int turn = -1;
 };
 
 } // namespace kvtest
