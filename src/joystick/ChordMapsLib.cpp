@@ -167,7 +167,10 @@ int ChordMapsLib::AddLocked(const IChordMap& tab)
     for (int counter = 1; counter <= kMaxRenames; ++counter) {
         const int found = FindLocked(copy);
         if (found == 2) {
-            copy.setDislayName(String::NewWithFormat("%s %d", base.c_str(), counter));
+            // An unnamed tab's copies take the number alone: the text form trims the blank
+            // before it, and the copy would read back under another name.
+            copy.setDislayName(base.IsEmpty() ? String::NewWithFormat("%d", counter)
+                                              : String::NewWithFormat("%s %d", base.c_str(), counter));
             continue;
         }
         if (found == 1) {

@@ -124,6 +124,21 @@ TEST(ChordMapText, TheReaderFollowsHeadersMasksAndLineBreaksAsWritten)
     }
 }
 
+// Fuzz finding: the second of two unnamed tabs was named " 1", which its text form read
+// back as "1", so a library did not survive its own export.
+TEST(ChordMapsLibrary, ACopyOfAnUnnamedTabIsNamedByItsNumberAndSurvivesTheTextForm)
+{
+    const auto library = Read("]\rx----\tE\r]\r-x---\tA\r[2]\r--x--\tD\r");
+    ASSERT_EQ(library->size(), 3);
+    EXPECT_STREQ(library->displayName(1), "1");
+    const auto again = Read(library->text());
+    ASSERT_EQ(again->size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(again->displayName(i), library->displayName(i)) << i;
+        EXPECT_TRUE(Tab(*again, i) == Tab(*library, i)) << i;
+    }
+}
+
 TEST(ChordMapsLibrary, AddingANameThatHoldsOtherChordsNumbersTheCopyAndAnEqualOneIsNotAddedAgain)
 {
     Zuruvove::ChordMapsLib library;
