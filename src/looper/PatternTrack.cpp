@@ -39,6 +39,18 @@ bool QuartersToTicks(double quarters, long tpq, long& ticks)
     return true;
 }
 
+// The ticks from a to b (a < b), exact however far apart they lie.
+unsigned long Distance(long a, long b)
+{
+    return static_cast<unsigned long>(b) - static_cast<unsigned long>(a);
+}
+
+// True when [from, until) holds more passes of pass ticks (pass > 0) than a fragment may.
+bool TooManyPasses(long from, long until, long pass)
+{
+    return from < until && (Distance(from, until) - 1) / static_cast<unsigned long>(pass) >= cfg::kMaxFragmentPasses;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -377,7 +389,11 @@ bool PatternTrack::CanChopPattern(int tick)
 {
     CriticalSectionLock hold(mTrackLock);
     const long i = underTick(tick);
-    return i >= 0 && mFragments[size_t(i)].Length() > 2 * mFragments[size_t(i)].PatternLength(mContext);
+    if (i < 0)
+        return false;
+    const Fragment& f = mFragments[size_t(i)];
+    const long pass = f.PatternLength(mContext);
+    return f.Length() > 2 * pass && (pass <= 0 || !TooManyPasses(f.from, f.until, pass));
 }
 
 bool PatternTrack::ChopPattern(int tick, int& first, int& last)
@@ -390,20 +406,23 @@ bool PatternTrack::ChopPattern(int tick, int& first, int& last)
         Fragment& f = mFragments[size_t(i)];
         const long pass = f.PatternLength(mContext);
         const long end = f.until;
-        long s = f.from + pass;
-        if (pass <= 0 || !(f.from < s && s < end))
+        if (pass <= 0 || end <= f.from || Distance(f.from, end) <= static_cast<unsigned long>(pass)
+            || TooManyPasses(f.from, end, pass))
             return false;
+        long s = f.from + pass;
         const Fragment whole = f;
         f.until = s;
         last = static_cast<int>(i);
         first = last + 1;
-        while (s < end) {
+        for (bool more = true; more;) {
+            more = Distance(s, end) > static_cast<unsigned long>(pass);
+            const long until = more ? s + pass : end;
             Fragment piece = whole;
             piece.from = s;
-            piece.until = std::min(s + pass, end);
+            piece.until = until;
             mFragments.insert(mFragments.begin() + last + 1, std::move(piece));
             ++last;
-            s += pass;
+            s = until;
         }
         commit();
     }
@@ -612,10 +631,17 @@ bool PatternTrack::LoadFrom(InputStream& in)
             }
             if (version >= 3)
                 f.velop = std::clamp<int>(record.ReadInt8(), cfg::kMinFragmentVelop, cfg::kMaxFragmentVelop);
-            // A fragment that spans nothing cannot be played or edited: it is dropped.
-            if (!placed || length <= 0)
+            // A fragment that spans nothing, or lies beyond the ticks a song's events hold,
+            // cannot be played or edited: it is dropped.
+            if (!placed || length <= 0 || start < std::numeric_limits<int32_t>::min()
+                || f.until > std::numeric_limits<int32_t>::max())
                 continue;
             f.makeTied();
+            // Each pass renders a copy of the pattern: a damaged song's few-tick pattern
+            // over a long span would take all memory when copied or exported.
+            const long pass = f.PatternLength(mContext);
+            if (pass > 0 && TooManyPasses(f.from, f.until, pass))
+                f.setLength(pass * static_cast<long>(cfg::kMaxFragmentPasses));
             loaded.push_back(std::move(f));
         }
     } catch (const StreamBufferException&) {

@@ -2,6 +2,7 @@
 #include "TempDir.h"
 
 #include "base/StreamBuffer.h"
+#include "looper/Config.h"
 #include "looper/PatternTrack.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,29 @@ std::string Block(PatternTrack& track)
     return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
 }
 
+// A state block of one-bar quarter-note fragments at the given places, in quarter notes.
+std::string StateOf(const std::vector<std::pair<double, double>>& places)
+{
+    StreamBuffer buffer;
+    MemoryStream out(buffer);
+    out.WriteUInt32(3);
+    out.WriteUInt32(static_cast<uint32_t>(places.size()));
+    for (const auto& [start, length] : places) {
+        StreamBuffer recordBuffer;
+        MemoryStream r(recordBuffer);
+        r.WriteFloat64(start);
+        r.WriteFloat64(length);
+        r.Write(String("S"));
+        r.Write(String("P"));
+        lkit::Quarters(480, 1).Save(r);
+        r.WriteInt8(Looper::kNormalTempo);
+        r.WriteInt8(0);
+        out.WriteUInt32(static_cast<uint32_t>(recordBuffer.GetSize()));
+        out.Write(recordBuffer.GetBuffer(), recordBuffer.GetSize());
+    }
+    return std::string(static_cast<const char*>(buffer.GetBuffer()), buffer.GetSize());
+}
+
 } // namespace
 
 TEST(SongTrackEdits, InsertingIntoALongFragmentSplitsItAndPushesItsTailByWholePasses)
@@ -165,6 +189,24 @@ TEST(SongTrackEdits, ChoppingTwoAndAHalfPassesGivesOneOneAndAHalf)
     EXPECT_EQ(last, 2);
     EXPECT_EQ(song.spans(), (Spans{{0, kPass}, {kPass, 2 * kPass}, {2 * kPass, 5 * kPass / 2}}));
     EXPECT_FALSE(song.track.CanChopPattern(10));
+}
+
+// Fuzz finding: a damaged song's fragment of millions of passes was chopped into as many
+// copies of its pattern until memory ran out.
+TEST(SongTrackEdits, AFragmentOfMorePassesThanAChopMakesIsNotChopped)
+{
+    const long most = static_cast<long>(looper::config::kMaxFragmentPasses);
+    Song song;
+    song.insert(0, song.quarters(), most * kPass);
+    song.insert(most * kPass, song.quarters(), most * kPass + 1);
+    EXPECT_TRUE(song.track.CanChopPattern(10));
+    EXPECT_FALSE(song.track.CanChopPattern(int(most * kPass + 10)));
+    int first = -1, last = -1;
+    EXPECT_FALSE(song.track.ChopPattern(int(most * kPass + 10), first, last));
+    EXPECT_EQ(song.track.FragmentCount(), 2u);
+    ASSERT_TRUE(song.track.ChopPattern(10, first, last));
+    EXPECT_EQ(last - first + 2, most);
+    EXPECT_EQ(song.track.FragmentEnd(size_t(last)), most * kPass);
 }
 
 TEST(SongTrackEdits, LengthChangesKeepAMinimumAndStopAtTheNextFragment)
@@ -362,6 +404,30 @@ TEST(SongTrackState, OlderAndDamagedBlocksNeverLoseTheSong)
     EXPECT_EQ(song.spans(), (Spans{{1440, 1440 + 3840}}));
     EXPECT_EQ(song.track.GetFragmentInfo(0).tempoType, 1);
     EXPECT_EQ(song.track.GetFragmentInfo(0).velop, 0);
+}
+
+// Fuzz finding: a damaged song's fragment of millions of passes, far before the song's
+// start, was rendered whole by a copy until memory ran out.
+TEST(SongTrackState, LoadedFragmentsAreHeldToTheSongsTicksAndToTheMostPassesOfAFragment)
+{
+    const double most = double(looper::config::kMaxFragmentPasses);
+    const double tickLimit = 2147483648.0 / 960; // 2^31 ticks, in quarters
+    Song song;
+    const std::string block = StateOf({
+        {-tickLimit - 1, 8},         // starts before the first tick a song holds
+        {0, 4 * most + 6},           // most passes and a half
+        {4 * most + 100, 4},         // one pass, kept as it is
+        {tickLimit - 2, 4},          // ends after the last tick a song holds
+    });
+    ASSERT_TRUE(song.track.LoadFrom(block.data(), block.size()));
+    const long end = long(most) * kPass;
+    const long last = long(4 * most + 100) * 960;
+    EXPECT_EQ(song.spans(), (Spans{{0, end}, {last, last + kPass}}));
+    CMidiTrack copy;
+    song.track.GetFragmentCopy(0, copy);
+    ASSERT_FALSE(copy.mEvents.empty());
+    EXPECT_GE(copy.mEvents.back().mTime, end - kPass) << "the copy plays to the held end";
+    EXPECT_LT(copy.mEvents.back().mTime, end);
 }
 
 TEST(SongTrackPlayback, ASliceAcrossEndGapAndStartPlaysEachFragmentInItsOwnPhase)
