@@ -1,6 +1,7 @@
 // The host-parameter table, its long and group names, and the lookups built once.
 #include "plugin/HostParams.h"
 
+#include <cstddef>
 #include <mutex>
 
 namespace plugin {
@@ -189,74 +190,37 @@ const char* HostParLongName(int i)
     return nullptr;
 }
 
+namespace {
+
+// Entry i of a name table, or otherwise where there is none.
+template <size_t N>
+const char* NameAt(const char* const (&names)[N], int i, const char* otherwise)
+{
+    return i >= 0 && static_cast<size_t>(i) < N && names[i] ? names[i] : otherwise;
+}
+
+const char* const kGroupNames[] = {nullptr, "Master", "Mixer", "Audio FX", "Wah-Wah", "Common", "Controllers",
+    "Velocity FX (non-Solo)", "Mode Controls", nullptr, "Old version"};
+const char* const kPlayModeLogNames[] = {nullptr, "Solo", "Interval", "SmartStrum", "BassNChord", "BassNPick",
+    "Direct", "Vantorix", "VantorixSolo", "MIDIGuitar", "Direct"};
+// Stored texts: the usage log has always called the preview mode "Library".
+const char* const kPatternModeLogNames[] = {"Off", "Pattern", "Song", "Library"};
+
+} // namespace
+
 const char* HostParGroupName(int group)
 {
-    switch (group) {
-    case 1:
-        return "Master";
-    case 2:
-        return "Mixer";
-    case 3:
-        return "Audio FX";
-    case 4:
-        return "Wah-Wah";
-    case 5:
-        return "Common";
-    case 6:
-        return "Controllers";
-    case 7:
-        return "Velocity FX (non-Solo)";
-    case 8:
-        return "Mode Controls";
-    case 10:
-        return "Old version";
-    default:
-        return nullptr;
-    }
+    return NameAt(kGroupNames, group, nullptr);
 }
 
 const char* PlayModeLogName(int mode)
 {
-    switch (mode) {
-    case 1:
-        return "Solo";
-    case 2:
-        return "Interval";
-    case 3:
-        return "SmartStrum";
-    case 4:
-        return "BassNChord";
-    case 5:
-        return "BassNPick";
-    case 6:
-    case 10:
-        return "Direct";
-    case 7:
-        return "Vantorix";
-    case 8:
-        return "VantorixSolo";
-    case 9:
-        return "MIDIGuitar";
-    default:
-        return "Unknown";
-    }
+    return NameAt(kPlayModeLogNames, mode, "Unknown");
 }
 
 const char* PatternModeLogName(int mode)
 {
-    // Stored texts: the usage log has always called the preview mode "Library".
-    switch (mode) {
-    case 0:
-        return "Off";
-    case 1:
-        return "Pattern";
-    case 2:
-        return "Song";
-    case 3:
-        return "Library";
-    default:
-        return "Unknown";
-    }
+    return NameAt(kPatternModeLogNames, mode, "Unknown");
 }
 
 const HostParLookups& HostLookups()

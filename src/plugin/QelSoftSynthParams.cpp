@@ -96,6 +96,13 @@ struct HostRange {
     int max = 0;
     int own = 0;
     int Span() const { return max - min; }
+    // The target's value of a host value in 0..1; the minimum when the span is empty.
+    int Scale(float v) const { return Span() == 0 ? min : static_cast<int>(std::lround(Span() * v)) + own; }
+    // The host value of a target's value; 0 when the span is empty.
+    float Fraction(int value) const
+    {
+        return Span() == 0 ? 0.0f : static_cast<float>(value - own) / static_cast<float>(Span());
+    }
 };
 
 namespace {
@@ -112,6 +119,23 @@ HostRange ApplyOverrides(const HostParRecord& r, int min, int max)
 bool SamplerInfo(ISampler* sampler, int target, tagSamplerParamInfo& info)
 {
     return sampler && sampler->GetParInfo(target, &info, sizeof info);
+}
+
+// A sampler record's target: the sampler, the parameter's description, and whether the
+// record is the switch of a switchable parameter (its state rather than its value).
+struct SamplerTarget {
+    ISampler* sampler = nullptr;
+    tagSamplerParamInfo info {};
+    bool state = false;
+};
+
+bool FindSamplerTarget(ISampler* sampler, const HostParRecord& r, SamplerTarget& t)
+{
+    if (!SamplerInfo(sampler, r.target, t.info))
+        return false;
+    t.sampler = sampler;
+    t.state = r.isSwitch && t.info.switchable;
+    return true;
 }
 
 } // namespace
@@ -138,16 +162,12 @@ float QelSoftSynth::ParamValue(int index)
         return 0.0f;
     switch (r->kind) {
     case plugin::kHostSamplerPar: {
-        ISampler* sampler = GetISampler();
-        tagSamplerParamInfo info {};
-        if (!SamplerInfo(sampler, r->target, info))
+        SamplerTarget t;
+        if (!FindSamplerTarget(GetISampler(), *r, t))
             return 0.0f;
-        if (r->isSwitch && info.switchable)
-            return sampler->GetState(r->target) ? 1.0f : 0.0f;
-        const HostRange range = ApplyOverrides(*r, info.minimum, info.maximum);
-        if (range.Span() == 0)
-            return 0.0f;
-        return static_cast<float>(sampler->GetPar(r->target) - range.own) / static_cast<float>(range.Span());
+        if (t.state)
+            return t.sampler->GetState(r->target) ? 1.0f : 0.0f;
+        return ApplyOverrides(*r, t.info.minimum, t.info.maximum).Fraction(t.sampler->GetPar(r->target));
     }
     case plugin::kHostQelPar: {
         const EQelPars p = static_cast<EQelPars>(r->target);
@@ -161,10 +181,8 @@ float QelSoftSynth::ParamValue(int index)
                 value = static_cast<int>(Knob(kKnobModeReturn));
             if (range.Span() == 0)
                 return static_cast<float>(range.min);
-        } else if (range.Span() == 0) {
-            return 0.0f;
         }
-        return static_cast<float>(value - range.own) / static_cast<float>(range.Span());
+        return range.Fraction(value);
     }
     case plugin::kHostManualFx: {
         if (r->isSwitch)
@@ -193,25 +211,19 @@ void QelSoftSynth::SetParam(int index, float value)
     const float v = Limit01(value);
     switch (r->kind) {
     case plugin::kHostSamplerPar: {
-        ISampler* sampler = GetISampler();
-        tagSamplerParamInfo info {};
-        if (!SamplerInfo(sampler, r->target, info))
+        SamplerTarget t;
+        if (!FindSamplerTarget(GetISampler(), *r, t))
             return;
-        if (r->isSwitch && info.switchable) {
-            sampler->SetState(r->target, v >= 0.5f);
+        if (t.state) {
+            t.sampler->SetState(r->target, v >= 0.5f);
             return;
         }
-        const HostRange range = ApplyOverrides(*r, info.minimum, info.maximum);
-        const int scaled = range.Span() == 0 ? range.min
-                                             : static_cast<int>(std::lround(range.Span() * v)) + range.own;
-        sampler->SetPar(r->target, scaled);
+        t.sampler->SetPar(r->target, ApplyOverrides(*r, t.info.minimum, t.info.maximum).Scale(v));
         return;
     }
     case plugin::kHostQelPar: {
         const EQelPars p = static_cast<EQelPars>(r->target);
-        const HostRange range = ApplyOverrides(*r, GetParMinVal(p), GetParMaxVal(p));
-        const int scaled = range.Span() == 0 ? range.min
-                                             : static_cast<int>(std::lround(range.Span() * v)) + range.own;
+        const int scaled = ApplyOverrides(*r, GetParMinVal(p), GetParMaxVal(p)).Scale(v);
         if (p == kQelPatternMode) {
             if ((scaled == 1) != (GetPar(p) == 1))
                 SetPar(p, scaled != 0 ? 1 : 0);
@@ -306,16 +318,15 @@ void QelSoftSynth::GetParamDisplay(int index, char* text, int size)
     const auto size_t_size = static_cast<size_t>(size);
     switch (r->kind) {
     case plugin::kHostSamplerPar: {
-        ISampler* sampler = GetISampler();
-        tagSamplerParamInfo info {};
-        if (!SamplerInfo(sampler, r->target, info))
+        SamplerTarget t;
+        if (!FindSamplerTarget(GetISampler(), *r, t))
             return;
-        if (r->isSwitch && info.switchable) {
-            CopyText(sampler->GetState(r->target) ? "on" : "off", text, size);
+        if (t.state) {
+            CopyText(t.sampler->GetState(r->target) ? "on" : "off", text, size);
             return;
         }
-        const int value = sampler->GetPar(r->target);
-        const int s = info.scale;
+        const int value = t.sampler->GetPar(r->target);
+        const int s = t.info.scale;
         if (s > 10)
             std::snprintf(text, size_t_size, "%2.2f", static_cast<double>(value) / s);
         else if (s > 1)

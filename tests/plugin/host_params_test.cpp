@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@ using plugin::HostParRecord;
 namespace {
 
 constexpr int kCount = plugin::config::kHostParams;
+constexpr int kFretPosition = 14; // editor parameter
 
 // The steps of a record's range as the host sees it: 1 for a switch, else the span of its
 // integer range (the sampler's raw one for scaled values).
@@ -53,8 +55,8 @@ TEST(HostParameters, EveryValueReadsBackAtEveryStepAndEveryTextFitsItsBuffer)
         SCOPED_TRACE(i);
         const int steps = Steps(rig, i);
         ASSERT_GT(steps, 0);
-        // The fret position is moved by the guitar engine to a position it can play.
-        for (int k = 0; k <= steps && gPars[i].target != 14; ++k) {
+        // The fret position is the guitar engine's to move (its own test follows).
+        for (int k = 0; k <= steps && i != plugin::HostLookups().byQelPar[kFretPosition]; ++k) {
             const float v = static_cast<float>(k) / static_cast<float>(steps);
             s.SetParam(i, v);
             ASSERT_EQ(s.GetParam(i), v) << "step " << k << " of " << steps;
@@ -88,6 +90,37 @@ TEST(HostParameters, EveryValueReadsBackAtEveryStepAndEveryTextFitsItsBuffer)
             if (s.getEnumText(i, value, text)) {
                 EXPECT_TRUE(Terminated(text, sizeof text));
             }
+        }
+    }
+}
+
+// The guitar engine keeps the hand where the solo layout's strings can play: every step up
+// to the layout's highest position reads back, and every step above it reads that one.
+TEST(HostParameters, TheFretPositionReadsBackUpToTheSoloLayoutsHighestPosition)
+{
+    constexpr long kSoloLayoutKnob = 1303;
+    constexpr long kElectricModelKnob = 318;
+    struct Case {
+        long layout;
+        long model;
+        int highest;
+    };
+    const Case cases[] = {{0, 0, 12}, {2, 0, 18}, {1, 2, 20}};
+    const int host = plugin::HostLookups().byQelPar[kFretPosition];
+    ASSERT_GE(host, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout * 10 + c.model);
+        HostParamsRig rig;
+        ASSERT_EQ(rig.status, 0);
+        auto& s = *rig.synth;
+        s.SetKnobValue(kElectricModelKnob, c.model);
+        s.SetKnobValue(kSoloLayoutKnob, c.layout);
+        const int steps = Steps(rig, host);
+        ASSERT_EQ(steps, 19);
+        for (int k = 0; k <= steps; ++k) {
+            s.SetParam(host, static_cast<float>(k) / static_cast<float>(steps));
+            EXPECT_EQ(s.GetParam(host), static_cast<float>(std::min(k, c.highest)) / static_cast<float>(steps))
+                << "step " << k;
         }
     }
 }
