@@ -152,46 +152,88 @@ TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigt
     EXPECT_EQ(AppPref("State").data, "state of the second run");
 }
 
+// The bank loads on its own thread after start-up, so a stroke is tried until one sounds,
+// each let go again when it does not: the cycle that carried the one that sounded and its
+// first sounding frame, or -1 for both.
+struct Stroke {
+    int64_t sent = -1, sound = -1;
+};
+Stroke StrokeUntilItSounds(JackPlayer& player, int key)
+{
+    for (int i = 0; i < 10; ++i) {
+        Stroke s;
+        s.sent = player.Send({Note(10, 0x90, key, 110)});
+        if (s.sent >= 0 && WaitFor([&] { return player.FirstSound(s.sent, s.sent + 48000) >= 0; }, 1)) {
+            s.sound = player.FirstSound(s.sent, s.sent + 48000);
+            return s;
+        }
+        player.Send({Note(0, 0x80, key, 0)});
+    }
+    return {};
+}
+
 TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
 {
     JackRig rig;
     if (!rig.server.Up())
         GTEST_SKIP() << rig.server.why;
     ASSERT_NE(rig.player.client, nullptr);
-    // The test bank, in a bank folder the user's bank list names.
+    // The test bank, in a bank folder the user's bank list names, and the build's engine
+    // bundle, whose own folder lists no bank (the one inside Kavelin.app names the demo bank).
     const std::string banks = rig.xdg.dir.file("banks") + "/";
     std::filesystem::create_directories(banks);
     kvtest::WriteFileBytes(banks + "Kavel4_0AC44.zvn", kvtest::WriteBank(kvtest::BankWithWave(kvtest::SineWave(220.0, 96000))));
     const std::string product = rig.xdg.userData() + "/Zorvanta/Kavelin/";
     std::filesystem::create_directories(product);
     kvtest::WriteFileBytes(product + "zvsmple.ini", "[AdditionalBankPaths]\n" + banks + "\n");
-    ASSERT_TRUE(rig.Launch({})) << rig.failure;
+    const std::vector<std::string> args = {"--engine", KAVELIN_ENGINE_BUNDLE};
+    ASSERT_TRUE(rig.Launch(args)) << rig.failure;
 
-    // Chord keys held by the left hand, then stroke keys.
-    std::vector<JackPlayer::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
+    // With the factory defaults the keys left of the split make the chord, which sounds
+    // only when a stroke key strums it; letting the stroke key go damps the strings.
+    const std::vector<JackPlayer::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
     const int64_t held = rig.player.Send(chord);
     ASSERT_GE(held, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Stroke stroke = StrokeUntilItSounds(rig.player, 79);
+    ASSERT_GE(stroke.sound, 0) << "the stroke sounds\n" << rig.run->Err();
+    EXPECT_EQ(rig.player.Peak(held - 4800, stroke.sent), 0.0f) << "silence before the stroke";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const int64_t stroke = rig.player.Send({Note(10, 0x90, 79, 110)});
-    ASSERT_GE(stroke, 0);
-    EXPECT_EQ(rig.player.Peak(held - 4800, stroke), 0.0f) << "silence before the stroke";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // The stroke's sound is not asked for here: the plug-in's audio block does not yet
-    // run the guitar engine's clock, so the stroke plays nothing.
+    const float loud = rig.player.Peak(stroke.sound, stroke.sound + 9600);
+    const int64_t off = rig.player.Send({Note(0, 0x80, 79, 0)});
+    ASSERT_GE(off, 0);
+    EXPECT_GT(rig.player.Peak(off - 4800, off), 0.0f) << "the strings ring while the stroke key is held";
+    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 24000; }));
+    EXPECT_EQ(rig.player.Peak(off + 9600, off + 24000), 0.0f) << "the key-off damps them";
 
+    // The server's buffer shrinks under the running program, which plays on at the new size.
+    // Restarting the engine for it lets go of every key, so the chord is pressed again.
     ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
-    const int64_t before = rig.player.Recorded();
-    EXPECT_TRUE(WaitFor([&] { return rig.player.Recorded() > before + 48000; })) << "the server runs on";
-    rig.player.Send({Note(0, 0x80, 79, 0), Note(1, 0x90, 81, 100)});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitFor([&] { return jack_get_buffer_size(rig.player.client) == 128; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_GE(rig.player.Send(chord), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(StrokeUntilItSounds(rig.player, 81).sound, 0) << "the up-stroke sounds at 128 frames\n"
+                                                            << rig.run->Err();
     EXPECT_TRUE(rig.run->Running()) << rig.run->Err();
-    EXPECT_TRUE(jack_port_by_name(rig.player.client, "Kavelin:out_1")) << "the program plays on after the change";
 
+    // The volume knob turned down (controller 7) is part of the state saved at quit...
+    ASSERT_GE(rig.player.Send({Note(0, 0x80, 81, 0), Note(1, 0xB0, 7, 20)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
-    EXPECT_EQ(AppPref("State").type, PreferenceValue::kBytes);
+    const PreferenceValue saved = AppPref("State");
+    EXPECT_EQ(saved.type, PreferenceValue::kBytes);
+    EXPECT_FALSE(saved.data.empty());
     EXPECT_EQ(AppPref("Tempo").data, TempoBytes(97.0));
-    // And it starts again over what it saved.
-    ASSERT_TRUE(rig.Launch({})) << rig.failure;
+
+    // ...so after a restart over it the same chord and stroke sound far quieter.
+    ASSERT_TRUE(rig.Launch(args)) << rig.failure;
+    ASSERT_GE(rig.player.Send(chord), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Stroke again = StrokeUntilItSounds(rig.player, 79);
+    ASSERT_GE(again.sound, 0) << rig.run->Err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LT(rig.player.Peak(again.sound, again.sound + 9600), loud / 4) << "the restored volume knob";
     EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
 }
 

@@ -1,6 +1,7 @@
 // The program kavelin as a user runs it: offline renders through the file device, the
 // device listing and the command line's refusals.
 #include "ProgramRun.h"
+#include "SignalKit.h"
 #include "SmfKit.h"
 #include "WavKit.h"
 #include "XdgFolders.h"
@@ -67,6 +68,17 @@ TEST(KavelinProgram, TheBuiltInPhraseRendersThroughTheEngineAndTheDemoBankOfTheB
     EXPECT_GT(w.Frames(), 44100u * 12);
     for (float x : w.samples)
         ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 1.0f) << x;
+
+    // The chord held from 0.2 s is silent until the first stroke at 0.25 s strums it; the
+    // strumming of each bar (2.5 s long) and the picked run after the fourth sound.
+    const size_t stroke = 44100 / 4;
+    EXPECT_GE(w.FirstSound(), stroke);
+    EXPECT_LT(w.FirstSound(), stroke + 44100 / 20);
+    for (double at : {0.3, 2.8, 5.3, 7.8, 10.3}) {
+        const auto from = static_cast<size_t>(at * 44100) * 2;
+        EXPECT_GT(kvtest::Peak(w.samples, from, from + 44100), 0.05) << "sound at " << at << " s";
+    }
+    EXPECT_GT(kvtest::Peak(w.samples), 0.2) << "the main job's render is well above silence";
 }
 
 TEST(KavelinProgram, WhatTheCommandLineRefusesEndsWithAReason)
