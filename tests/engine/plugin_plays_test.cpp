@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -60,8 +61,11 @@ double KeyHz(int key)
 
 class HostedPlugin {
 public:
-    HostedPlugin(int layout, float rate, int block)
-        : rate(rate)
+    // In its own fresh home, or in `home` when given (to start again where another ran).
+    HostedPlugin(int layout, float rate, int block, kvtest::XdgFolders* home = nullptr)
+        : ownHome(home ? nullptr : std::make_unique<kvtest::XdgFolders>())
+        , xdg(home ? *home : *ownHome)
+        , rate(rate)
         , block(block)
     {
         folder = xdg.dir.file("banks") + "/";
@@ -135,7 +139,8 @@ public:
         return out;
     }
 
-    kvtest::XdgFolders xdg;
+    std::unique_ptr<kvtest::XdgFolders> ownHome;
+    kvtest::XdgFolders& xdg;
     std::string folder;
     SoftSynthCreateStruct record;
     IZorvantaSoftSynth* synth = nullptr;
@@ -240,4 +245,31 @@ TEST(PluginPlays, WithNoFilesOfTheUsersTheShippedDefaultsMakeAHeldChordAndAStrok
     }
     for (int key : {50, 57, 62})
         EXPECT_LT(Amplitude(strum, from, to, KeyHz(key), rate), weakest / 3) << key;
+}
+
+// The user's save-as-default is read instead of the shipped file, as the defaults too,
+// and the shipped file is back once the user's is gone.
+TEST(PluginPlays, TheUsersSavedDefaultsWinOverTheShippedOnesUntilTheUsersFileIsRemoved)
+{
+    kvtest::XdgFolders home;
+    const std::filesystem::path saved = home.userData() + "/Zorvanta/Kavelin/4/Defaults.qbk";
+    {
+        HostedPlugin host(0, 44100.0f, 512, &home);
+        ASSERT_NE(host.qel, nullptr);
+        host.qel->SetKnobValue(99, 2);
+        ASSERT_TRUE(host.qel->SaveGuitarDefault());
+    }
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    {
+        HostedPlugin host(0, 44100.0f, 512, &home);
+        ASSERT_NE(host.qel, nullptr);
+        EXPECT_EQ(host.qel->KnobValue(99), 2) << "the user's chord mode";
+        host.qel->SetKnobValue(99, 0);
+        host.qel->ResetPars();
+        EXPECT_EQ(host.qel->KnobValue(99), 2) << "and the user's default";
+    }
+    std::filesystem::remove(saved);
+    HostedPlugin host(0, 44100.0f, 512, &home);
+    ASSERT_NE(host.qel, nullptr);
+    EXPECT_EQ(host.qel->KnobValue(99), 4) << "the shipped chord mode again";
 }
