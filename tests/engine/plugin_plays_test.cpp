@@ -5,6 +5,7 @@
 // pitches must sound through the sampler and end after the keys are let go.
 #include "EngineLibraryKit.h"
 
+#include "base/Delegate.h"
 #include "plugin/IQel.h"
 #include "plugin/PluginCreate.h"
 
@@ -53,6 +54,14 @@ double Amplitude(const std::vector<float>& v, size_t from, size_t to, double hz,
     }
     return 2 * std::sqrt(re * re + im * im) / weight;
 }
+
+// The names a preset list hands out.
+struct NameList : Zorvanta::Delegate1<const char*>, Zorvanta::Object {
+    int32_t keepRef() override { return Object::keepRef(); }
+    int32_t releaseRef() override { return Object::releaseRef(); }
+    void operator()(const char* name) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
 
 double KeyHz(int key)
 {
@@ -272,4 +281,66 @@ TEST(PluginPlays, TheUsersSavedDefaultsWinOverTheShippedOnesUntilTheUsersFileIsR
     HostedPlugin host(0, 44100.0f, 512, &home);
     ASSERT_NE(host.qel, nullptr);
     EXPECT_EQ(host.qel->KnobValue(99), 4) << "the shipped chord mode again";
+}
+
+// A newcomer's preset lists hold the shipped presets, and choosing one by its name sets
+// the knobs its name speaks of.
+TEST(PluginPlays, AFreshHomesPresetListsHoldTheShippedPresetsAndChoosingOneSetsItsKnobs)
+{
+    HostedPlugin host(0, 44100.0f, 512);
+    ASSERT_NE(host.qel, nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(host.xdg.dir.path()))
+        EXPECT_NE(entry.path().filename(), "Presets.qbp") << entry.path();
+    for (int kind : {IQel::kPresetCtrl, IQel::kPresetHuman}) {
+        Zorvanta::Ref<NameList> list(new NameList);
+        host.qel->EnumPresets(kind, *list);
+        EXPECT_GE(list->names.size(), 2u) << "kind " << kind;
+    }
+
+    struct Case {
+        long presetKnob; // the list's preset-name knob
+        const char* name;
+        long knob;
+        long value;
+    };
+    const Case cases[] = {
+        {75, "61 Keys (C2-C7)", 76, 36}, // the keyboard's lowest key
+        {75, "61 Keys (C2-C7)", 77, 96}, // and its highest
+        {75, "88 Keys (A0-C8)", 76, 21},
+        {84, "Slow Chart Strum", 85, 260}, // the chart's strum time
+        {915, "Solo Articulations", 1089, 1}, // the top range's lowest key switch: Mute
+        {915, "Solo Articulations", 1090, 1}, // and on
+        {915, "Slides And Bends", 1089, 17}, // SlideUp
+        {1253, "Loose Player", 1267, 1}, // random string mutes on
+        {1253, "Subtle Player", 1267, 0}, // off again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.qel->SetKnobValue(c.presetKnob, reinterpret_cast<long>(c.name));
+        const char* chosen = reinterpret_cast<const char*>(host.qel->KnobValue(c.presetKnob));
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_STREQ(chosen, c.name);
+        EXPECT_EQ(host.qel->KnobValue(c.knob), c.value) << c.knob;
+    }
+}
+
+// The shipped key switches sit at the top of the range and act in the solo play mode: the
+// lowest of them switches its slot on while it is held.
+TEST(PluginPlays, InTheSoloModeAShippedKeySwitchAtTheTopOfTheRangeSwitchesItsSlotWhileHeld)
+{
+    HostedPlugin host(0, 44100.0f, 512);
+    ASSERT_NE(host.qel, nullptr);
+    ASSERT_TRUE(kvtest::WaitUntilPlayable(*host.sampler, [&] { host.Render(512, 512, Call::kReplacing); }));
+    host.qel->SetKnobValue(364, 1); // the solo play mode
+    host.qel->SetKnobValue(915, reinterpret_cast<long>("Solo Articulations"));
+    host.Render(4096, 512, Call::kReplacing);
+    const long shown = 920 + 9 * 19; // the slot's state as the editor shows it
+    EXPECT_EQ(host.qel->KnobValue(shown), -1);
+    const int key = 108 - 9; // the default range's highest key, less nine
+    host.Send(0x90, key, 100);
+    host.Render(4096, 512, Call::kReplacing);
+    EXPECT_EQ(host.qel->KnobValue(shown), 1);
+    host.Send(0x80, key, 0);
+    host.Render(4096, 512, Call::kReplacing);
+    EXPECT_EQ(host.qel->KnobValue(shown), -1);
 }
