@@ -273,7 +273,7 @@ public:
     // optional-bass and solo side outputs), send3 (clamping, keyboard display),
     // writePacket (channel dubbing), writePacket_ (per-channel transforms and velocity
     // curves, the host's velocity offset), out (activity meter, then the host). Stamps
-    // are the host's output stamps (IQBEngineHost::GetHMidiOut). Note numbers run to 255
+    // are the host's output stamps (IQBEngineHost::GetHMidiOut). Note numbers run above 127
     // in the multizone layouts: they are sampler keys, not MIDI (see HostMidi.h).
     void out(const MXMidiPkt& pkt, unsigned long stamp);
     void writePacket_(MXMidiPkt& pkt, unsigned long stamp);
@@ -282,7 +282,9 @@ public:
     // Notes limited to 0..highestKey, other first data bytes to 0..127, second data bytes
     // to 1..127 (a note-off or controller value of 0 leaves as 1).
     void send3(int status, int d1, int d2, unsigned long stamp);
-    // The highest note number the engine sends: 127, or 255 with a multizone layout.
+    // The highest note number the engine sends: 127, or with a multizone layout the
+    // highest sampler key of the instrument model (141 for six strings; with the seven- to
+    // nine-string model 231, or 236 with knob 246's extra strings).
     int highestKey() const;
     // A control change with its value held to 0..127 (a computed value never wraps).
     static MXMidiPkt controllerPacket(int channel, int controller, int value);
@@ -1291,7 +1293,19 @@ private:
     long mChartPush = 0;
     long mNextTempoTick = -1;
     bool mPresetChanged = false;
-    bool mMelodySetupPending = false; // a preset change asked for it; the timer sends it
+    // The parts of the melody channels' set-up that a preset change or a knob asked for;
+    // the timer sends them.
+    enum : uint8_t {
+        kMelodyBankProg = 1,
+        kMelodyVol = 2,
+        kMelodyPan = 4,
+        kMelodyChorus = 8,
+        kMelodyReverb = 16,
+        kMelodyAll = 31,
+    };
+    uint8_t mMelodySetupPending = 0;
+    void sendPendingMelodySetup();
+    bool mChartPushPending = false; // knob 91 changed: the push again at the next timer step
 
     // --- User chord maps: two buffers, the current one switched under its own lock ----
     UserChordMap gUserChordMaps[2];

@@ -205,6 +205,22 @@ void CQBEngine::sendCBMIDISetup()
     sendCBRever();
 }
 
+void CQBEngine::sendPendingMelodySetup()
+{
+    const uint8_t pending = mMelodySetupPending;
+    mMelodySetupPending = 0;
+    if (pending & kMelodyBankProg)
+        sendCBBankProg();
+    if (pending & kMelodyVol)
+        sendCBVol();
+    if (pending & kMelodyPan)
+        sendCBPan();
+    if (pending & kMelodyChorus)
+        sendCBChorus();
+    if (pending & kMelodyReverb)
+        sendCBRever();
+}
+
 void CQBEngine::serveMIDISetup()
 {
     // 1-2: the volume pedal's filter (controller 71) follows knob 686 while the pedal is a

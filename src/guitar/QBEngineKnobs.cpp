@@ -194,11 +194,23 @@ void CQBEngine::OnKnobChanged(long id)
     case 21:
     case 22:
     case 23:
-        // The melody channels' set-up leaves from the audio thread at the next timer step.
-        mSetupRequested = true;
+        // The melody channels' set-up leaves from the audio thread at the next timer step,
+        // from the main engine only (the string engines would repeat it on the same channel).
+        if (mMainEngine)
+            mMelodySetupPending |= id == 12 ? kMelodyAll
+                : id <= 19                  ? kMelodyBankProg
+                : id == 20                  ? kMelodyVol
+                : id == 21                  ? kMelodyPan
+                : id == 22                  ? kMelodyChorus
+                                            : kMelodyReverb;
         break;
     case 83:
         Reset();
+        break;
+    case 91:
+        // The host's clock and tempo map are read on the audio thread, at the next timer step.
+        if (isChartOn())
+            mChartPushPending = true;
         break;
     case gk::kPosition: {
         int v = static_cast<int>(Knob(gk::kPosition));
@@ -341,6 +353,10 @@ void CQBEngine::serveKnobOutput()
         mPresetChangePending = false;
         willChangePreset();
         doChangePreset();
+    }
+    if (mChartPushPending) {
+        mChartPushPending = false;
+        getChartPushTicks(currentTick(), true);
     }
     if (!mSustainerRatePending || !gHost)
         return;

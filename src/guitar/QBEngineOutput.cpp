@@ -213,7 +213,14 @@ MXMidiPkt CQBEngine::controllerPacket(int channel, int controller, int value)
 
 int CQBEngine::highestKey() const
 {
-    return getMultiZone() != 0 || getSoloMultiZone() != 0 ? 255 : 127;
+    if (getMultiZone() == 0 && getSoloMultiZone() == 0)
+        return 127;
+    // Read from the knobs as they stand, not kept from knob 246's last change: a preset
+    // brings knob 246 in before the model knob 318, which would leave the eight strings
+    // held to the six-string ceiling.
+    if (Knob(gk::kElectricModel) != 2)
+        return 141;
+    return Knob(246) == 0 ? 231 : 236;
 }
 
 void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)

@@ -130,10 +130,7 @@ void CQBEngine::OnTimer()
             }
         }
     }
-    if (mMelodySetupPending) {
-        mMelodySetupPending = false;
-        sendCBMIDISetup();
-    }
+    sendPendingMelodySetup();
     // 5
     stepBendOnKey();
     // The notes posted to be played later, read now in the order they came.

@@ -77,6 +77,6 @@ void CQBEngine::transportPresetChanged()
         getChartPushTicks(currentTick(), true);
     // The set-up is MIDI: it leaves from the audio thread, at the next timer step.
     if (mMainEngine)
-        mMelodySetupPending = true;
+        mMelodySetupPending = kMelodyAll;
     mPresetChanged = true;
 }

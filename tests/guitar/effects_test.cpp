@@ -418,6 +418,68 @@ TEST(KnobReactions, AKnobThatAsksForMidiSendsItFromTheNextTimerStep)
     EXPECT_EQ(channels, (std::vector<int> {0, 1, 5, 6}));
 }
 
+void AudioStep(GuitarRig& rig)
+{
+    Zorvanta::AudioThreadScope audio;
+    rig.engine.OnTimer();
+}
+
+// The program changes and the melody channels' bank, volume, pan, chorus and reverb.
+std::vector<MXMidiPkt> MelodySetUp(const std::vector<MXMidiPkt>& out)
+{
+    std::vector<MXMidiPkt> setUp;
+    for (const MXMidiPkt& p : out) {
+        const int d1 = p.mData1;
+        if ((p.mStatus & 0xF0) == 0xC0
+            || ((p.mStatus & 0xF0) == 0xB0 && (d1 == 0 || d1 == 32 || d1 == 7 || d1 == 10 || d1 == 93 || d1 == 91)))
+            setUp.push_back(p);
+    }
+    return setUp;
+}
+
+TEST(KnobReactions, AMelodyKnobSendsItsOwnPartOfTheSetUpAndTheChannelKnobAllOfIt)
+{
+    GuitarRig rig;
+    rig.SetKnob(17, 10); // program
+    rig.SetKnob(20, 90); // volume
+    AudioStep(rig);
+    rig.context.output.clear();
+    struct Case {
+        long knob, value;
+        std::vector<MXMidiPkt> sent;
+    } cases[] = {
+        {21, 64, {MXMidiPkt(0xB0, 10, 64)}},
+        {20, 100, {MXMidiPkt(0xB0, 7, 100)}},
+        {17, 11, {MXMidiPkt(0xC0, 11, 0)}},
+        {23, 40, {MXMidiPkt(0xB0, 91, 40)}},
+        {12, 3,
+            {MXMidiPkt(0xC2, 11, 0), MXMidiPkt(0xB2, 7, 100), MXMidiPkt(0xB2, 10, 64), MXMidiPkt(0xB2, 91, 40)}},
+    };
+    for (const Case& c : cases) {
+        rig.SetKnob(c.knob, c.value);
+        EXPECT_TRUE(MelodySetUp(rig.context.output).empty()) << "knob " << c.knob << ": nothing from its thread";
+        AudioStep(rig);
+        EXPECT_EQ(MelodySetUp(rig.context.output), c.sent) << "knob " << c.knob;
+        rig.context.output.clear();
+    }
+}
+
+TEST(KnobReactions, TheChartPushFollowsKnob91FromTheNextTimerStepWhileAChartIsFollowed)
+{
+    GuitarRig rig;
+    rig.SetKnob(gk::kPlayMode, kModeChords);
+    AudioStep(rig);
+    const CQBEngine& main = rig.engine.Engine(0);
+    rig.SetKnob(91, 50);
+    EXPECT_EQ(main.chartPushTicks(), 0) << "the host's clock is not read from the setter's thread";
+    AudioStep(rig);
+    EXPECT_EQ(main.chartPushTicks(), 50) << "one tick a millisecond in the test context";
+    rig.SetKnob(gk::kPlayMode, kModeSolo);
+    rig.SetKnob(91, 80);
+    AudioStep(rig);
+    EXPECT_EQ(main.chartPushTicks(), 50) << "no chart followed";
+}
+
 TEST(KnobReactions, APresetChangeAppliesTheControllersAgainAtTheNextTimerStep)
 {
     Fixture f;

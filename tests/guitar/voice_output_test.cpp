@@ -52,10 +52,26 @@ TEST(VoiceOutput, Send3HoldsEveryByteToItsRangeAndShowsReleasesWithVelocityZero)
     EXPECT_EQ(f.out()[2], MXMidiPkt(0x90, 127, 127)) << "no multizone: notes stay MIDI keys";
     ASSERT_FALSE(f.rig.context.indicators.empty());
     EXPECT_EQ(f.rig.context.indicators[0], 2ul | 60ul << 8) << "the keyboard shows a release as velocity 0";
+}
 
-    f.rig.SetKnob(1302, 1);
-    f.engine->send3(0x90, 223, 90, 1);
-    EXPECT_EQ(f.out().back(), MXMidiPkt(0x90, 223, 90)) << "a sampler key of a multizone layout";
+TEST(VoiceOutput, AMultizoneLayoutsNotesRunToTheHighestSamplerKeyOfTheInstrumentModel)
+{
+    struct Case {
+        long multizone, model, extraStrings;
+        int ceiling;
+    } cases[] = {{0, 2, 1, 127}, {1, 1, 0, 141}, {1, 0, 1, 141}, {1, 2, 0, 231}, {1, 2, 1, 236}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.rig.SetKnob(1302, c.multizone);
+        // As a preset brings them: knob 246 before the model.
+        f.rig.SetKnob(246, c.extraStrings);
+        f.rig.SetKnob(gk::kElectricModel, c.model);
+        f.engine->send3(0x90, 250, 90, 1);
+        f.engine->send3(0x90, c.ceiling, 90, 1);
+        ASSERT_EQ(f.out().size(), 2u);
+        EXPECT_EQ(f.out()[0].mData1, c.ceiling) << c.multizone << " " << c.model << " " << c.extraStrings;
+        EXPECT_EQ(f.out()[1].mData1, c.ceiling) << "the ceiling itself is played";
+    }
 }
 
 TEST(VoiceOutput, ChannelDubbingSendsTheNoteOnWhereUnisonSaysAndTheNoteOffToBoth)

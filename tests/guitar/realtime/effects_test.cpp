@@ -38,6 +38,8 @@ TEST(GuitarEffectsRealTime, SwitchingEffectsBendingAndPedallingAllocateNothing)
             rig.context.BeginRun();
             rig.engine.SetPar(675, block % 6); // every aftertouch mode
             rig.engine.SetPar(gk::FxKnob(block % 42, 0), block % 3 == 0);
+            rig.engine.SetPar(17 + block % 7, block % 128); // a melody channel set-up knob
+            rig.engine.SetPar(91, block % 200);
             for (int slot = 0; slot < guitar::config::kCtrlSlots; ++slot)
                 rig.engine.doCtrlFX(slot, (block + slot) % 4 ? 100 : 0);
             for (int key = 40; key < 90; key += 7) {
