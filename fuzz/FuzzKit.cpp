@@ -51,6 +51,20 @@ std::string WriteScratch(const std::string& name, const void* data, size_t size)
     return path;
 }
 
+std::string PreferenceFileOf(const std::string& domain)
+{
+    const std::string config = Scratch() + "/config";
+    std::filesystem::create_directories(config);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    return config + "/" + domain + ".json";
+}
+
+void ReplaceFile(const std::string& path, const void* data, size_t size)
+{
+    const std::string next = WriteScratch("next", data, size);
+    std::filesystem::rename(next, path);
+}
+
 uint8_t Reader::Byte()
 {
     return m_pos < m_size ? m_data[m_pos++] : 0;

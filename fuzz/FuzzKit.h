@@ -13,6 +13,13 @@ const std::string& Scratch();
 // Writes the bytes to Scratch()/name, replacing what was there; returns the path.
 std::string WriteScratch(const std::string& name, const void* data, size_t size);
 
+// Points XDG_CONFIG_HOME at a folder of Scratch() (call it from LLVMFuzzerInitialize) and
+// gives the path of the domain's preference file there.
+std::string PreferenceFileOf(const std::string& domain);
+// Puts the bytes in place of the file at path as a writer's rename leaves it: a new file
+// each time, so a parse cache keyed on the file sees it.
+void ReplaceFile(const std::string& path, const void* data, size_t size);
+
 // Takes an input apart from the front: leading bytes steer the target (which entry point,
 // how many notes), the rest is the payload. Past the end every read gives zeros.
 class Reader {

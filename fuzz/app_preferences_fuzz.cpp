@@ -6,9 +6,7 @@
 #include "AppPreferences.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -18,18 +16,13 @@ std::string gFile;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const std::string config = kvfuzz::Scratch() + "/config";
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    gFile = config + "/" + standalone::kAppDomain + ".json";
+    gFile = kvfuzz::PreferenceFileOf(standalone::kAppDomain);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // A new file each time, as a writer's rename leaves it, so the parse cache sees it.
-    const std::string next = kvfuzz::WriteScratch("next.json", data, size);
-    std::rename(next.c_str(), gFile.c_str());
+    kvfuzz::ReplaceFile(gFile, data, size);
 
     standalone::AppPreferences prefs;
     if (!prefs.Open())
