@@ -32,8 +32,8 @@ constexpr int kMinFragmentVelop = -100;
 constexpr int kMaxFragmentVelop = 100;
 // Shortest fragment a length change leaves when no grid is used.
 constexpr int kMinFragmentLength = 60;
-// Most passes of its pattern one fragment holds (4096 one-bar passes last well over an
-// hour): a loaded fragment is held to them, and a longer one made by edits is not chopped.
+// Most passes of its pattern a fragment is chopped into or rendered offline (4096 one-bar
+// passes last well over an hour); a longer fragment is not chopped, and plays in full.
 constexpr unsigned long kMaxFragmentPasses = 4096;
 
 // The pattern player's drag repeat.

@@ -105,6 +105,14 @@ long PatternTrack::Fragment::PatternLength(const ProcessContext* context) const
     return length;
 }
 
+long PatternTrack::Fragment::RenderUntil(const ProcessContext* context) const
+{
+    const long pass = PatternLength(context);
+    if (pass <= 0 || !TooManyPasses(from, until, pass))
+        return until;
+    return from + pass * static_cast<long>(cfg::kMaxFragmentPasses);
+}
+
 // ---------------------------------------------------------------------------------------
 // Construction and facets
 
@@ -637,11 +645,6 @@ bool PatternTrack::LoadFrom(InputStream& in)
                 || f.until > std::numeric_limits<int32_t>::max())
                 continue;
             f.makeTied();
-            // Each pass renders a copy of the pattern: a damaged song's few-tick pattern
-            // over a long span would take all memory when copied or exported.
-            const long pass = f.PatternLength(mContext);
-            if (pass > 0 && TooManyPasses(f.from, f.until, pass))
-                f.setLength(pass * static_cast<long>(cfg::kMaxFragmentPasses));
             loaded.push_back(std::move(f));
         }
     } catch (const StreamBufferException&) {

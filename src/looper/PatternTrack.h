@@ -132,6 +132,10 @@ public:
         void setLength(long length) { until = from + length; }
         // One pass of the pattern in context ticks; 0 for an empty pattern.
         long PatternLength(const ProcessContext* context) const;
+        // Where an offline render of the fragment ends: after at most the most passes a
+        // fragment renders, since each pass is a copy of the pattern and a damaged song's
+        // few-tick pattern over a long span would take all memory.
+        long RenderUntil(const ProcessContext* context) const;
 
         long from = 0;
         long until = 0;

@@ -287,8 +287,8 @@ void PatternTrack::GetFragmentCopy(size_t index, CMidiTrack& out) const
         CriticalSectionLock hold(mTrackLock);
         if (index < mFragments.size()) {
             const Fragment& f = mFragments[index];
-            render.play(f.tiedTrack, f.from, f.until - 1, f.from);
-            end = f.until;
+            end = f.RenderUntil(mContext);
+            render.play(f.tiedTrack, f.from, end - 1, f.from);
         }
     }
     ClipNotes(render.collected(), end);
@@ -307,9 +307,11 @@ void PatternTrack::ProcessToTrack(CMidiTrack& out, long from, long to)
             if (f.until < from)
                 continue;
             const long s = std::max(f.from, from);
-            const long e = std::min(f.until, to);
-            if (s >= e)
+            if (s >= std::min(f.until, to))
                 break;
+            const long e = std::min(f.RenderUntil(mContext), to);
+            if (s >= e)
+                continue;
             render.play(f.tiedTrack, s, e - 1, f.from);
             // Notes end with their fragment (no legato into the next one).
             auto& collected = render.collected().mEvents;
@@ -332,8 +334,8 @@ bool PatternTrack::SaveTrack(OutputStream& stream, int bars)
         long count = 0;
         for (const Fragment& f : mFragments) {
             const long n = f.tiedTrack.numberOfBars();
-            render.play(f.tiedTrack, f.from, f.until - 1, f.from);
-            end = f.until;
+            end = f.RenderUntil(mContext);
+            render.play(f.tiedTrack, f.from, end - 1, f.from);
             // No bar count asks for the whole song.
             if (bars > 0) {
                 count += std::min(n, bars - count);

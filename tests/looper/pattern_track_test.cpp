@@ -408,26 +408,30 @@ TEST(SongTrackState, OlderAndDamagedBlocksNeverLoseTheSong)
 
 // Fuzz finding: a damaged song's fragment of millions of passes, far before the song's
 // start, was rendered whole by a copy until memory ran out.
-TEST(SongTrackState, LoadedFragmentsAreHeldToTheSongsTicksAndToTheMostPassesOfAFragment)
+TEST(SongTrackState, FragmentsOutsideTheSongsTicksAreDroppedAndRendersStopAfterTheMostPasses)
 {
-    const double most = double(looper::config::kMaxFragmentPasses);
+    const long most = long(looper::config::kMaxFragmentPasses);
     const double tickLimit = 2147483648.0 / 960; // 2^31 ticks, in quarters
     Song song;
     const std::string block = StateOf({
-        {-tickLimit - 1, 8},         // starts before the first tick a song holds
-        {0, 4 * most + 6},           // most passes and a half
-        {4 * most + 100, 4},         // one pass, kept as it is
-        {tickLimit - 2, 4},          // ends after the last tick a song holds
+        {-tickLimit - 1, 8},          // starts before the first tick a song holds
+        {0, 4.0 * double(most) + 6},  // most passes and a half
+        {4.0 * double(most) + 100, 4}, // one pass
+        {tickLimit - 2, 4},           // ends after the last tick a song holds
     });
     ASSERT_TRUE(song.track.LoadFrom(block.data(), block.size()));
-    const long end = long(most) * kPass;
-    const long last = long(4 * most + 100) * 960;
-    EXPECT_EQ(song.spans(), (Spans{{0, end}, {last, last + kPass}}));
+    const long end = most * kPass + 6 * 960;
+    const long last = (4 * most + 100) * 960;
+    EXPECT_EQ(song.spans(), (Spans{{0, end}, {last, last + kPass}})) << "the long one is kept whole";
+    EXPECT_EQ(Block(song.track), StateOf({{0, 4.0 * double(most) + 6}, {4.0 * double(most) + 100, 4}}));
+
+    const auto lastTime = [](const CMidiTrack& t) { return t.mEvents.empty() ? -1L : long(t.mEvents.back().mTime); };
     CMidiTrack copy;
     song.track.GetFragmentCopy(0, copy);
-    ASSERT_FALSE(copy.mEvents.empty());
-    EXPECT_GE(copy.mEvents.back().mTime, end - kPass) << "the copy plays to the held end";
-    EXPECT_LT(copy.mEvents.back().mTime, end);
+    EXPECT_EQ(lastTime(copy), most * kPass - 960) << "the copy holds the most passes";
+    CMidiTrack range;
+    song.track.ProcessToTrack(range, most * kPass - 960, last + kPass);
+    EXPECT_EQ(lastTime(range), last + kPass - 960) << "a range goes on past the cut to the next fragment";
 }
 
 TEST(SongTrackPlayback, ASliceAcrossEndGapAndStartPlaysEachFragmentInItsOwnPhase)
