@@ -485,4 +485,154 @@ bool LeafIterator::find(const char* key)
     return true;
 }
 
+// Positions and walking.
+
+int Node::CompareNameWith(const char* name) const { return std::strcmp(m_name.c_str(), name ? name : ""); }
+
+void Node::SetPrev(Node* prev)
+{
+    if (m_prev && m_prev->m_next == this)
+        m_prev->m_next = nullptr;
+    if (prev) {
+        if (prev->m_next && prev->m_next->m_prev == prev)
+            prev->m_next->m_prev = nullptr;
+        prev->m_next = this;
+    }
+    m_prev = prev;
+}
+
+namespace {
+
+template <class T>
+T* NodeAt(T* first, int i)
+{
+    if (i < 0)
+        return nullptr;
+    for (T* n = first; n; n = static_cast<T*>(n->NextNode()), --i)
+        if (i == 0)
+            return n;
+    return nullptr;
+}
+
+template <class T>
+int IndexOf(const T* first, const T* node)
+{
+    int i = 0;
+    for (const T* n = first; n; n = static_cast<const T*>(n->NextNode()), ++i)
+        if (n == node)
+            return node ? i : -1;
+    return -1;
+}
+
+} // namespace
+
+Tree* Tree::TreeAt(int i) const { return NodeAt(m_firstTree, i); }
+int Tree::IndexOfTree(const Tree* tree) const { return IndexOf<Tree>(m_firstTree, tree); }
+Leaf* Tree::LeafAt(int i) const { return NodeAt(m_firstLeaf, i); }
+int Tree::IndexOfLeaf(const Leaf* leaf) const { return IndexOf<Leaf>(m_firstLeaf, leaf); }
+
+int Tree::NumLeavesAtThisLevel() const
+{
+    int n = 0;
+    for (const Leaf* l = m_firstLeaf; l; l = NextLeaf(l))
+        ++n;
+    return n;
+}
+
+int Tree::NumLeaves() const
+{
+    int n = NumLeavesAtThisLevel();
+    for (const Tree* t = m_firstTree; t; t = NextTree(t))
+        n += t->NumLeaves();
+    return n;
+}
+
+Leaf* Tree::RecursiveLeafAt(int i) const
+{
+    if (i < 0)
+        return nullptr;
+    const int own = NumLeavesAtThisLevel();
+    if (i < own)
+        return LeafAt(i);
+    i -= own;
+    for (const Tree* t = m_firstTree; t; t = NextTree(t)) {
+        const int n = t->NumLeaves();
+        if (i < n)
+            return t->RecursiveLeafAt(i);
+        i -= n;
+    }
+    return nullptr;
+}
+
+int Tree::RecursiveIndexOfLeaf(const Leaf* leaf) const
+{
+    if (!leaf)
+        return -1;
+    const int own = IndexOfLeaf(leaf);
+    if (own >= 0)
+        return own;
+    int before = NumLeavesAtThisLevel();
+    for (const Tree* t = m_firstTree; t; t = NextTree(t)) {
+        const int inside = t->RecursiveIndexOfLeaf(leaf);
+        if (inside >= 0)
+            return before + inside;
+        before += t->NumLeaves();
+    }
+    return -1;
+}
+
+bool LeafIterator::findNext()
+{
+    Leaf* saved = m_current;
+    if (Next())
+        return true;
+    m_current = saved;
+    return false;
+}
+
+bool LeafIterator::findPrev()
+{
+    if (!m_root || !m_current)
+        return false;
+    const int i = m_root->RecursiveIndexOfLeaf(m_current);
+    if (i <= 0)
+        return false;
+    m_current = m_root->RecursiveLeafAt(i - 1);
+    return true;
+}
+
+bool LeafIterator::findLast()
+{
+    if (!m_root)
+        return false;
+    Leaf* last = findLastInBranches(m_root);
+    if (!last)
+        last = m_root->LastLeaf();
+    if (!last)
+        return false;
+    m_current = last;
+    return true;
+}
+
+Leaf* LeafIterator::findLastInBranches(const Tree* tree)
+{
+    if (!tree)
+        return nullptr;
+    for (const Tree* t = tree->LastTree(); t; t = static_cast<const Tree*>(t->PrevNode())) {
+        if (Leaf* leaf = findLastInBranches(t))
+            return leaf;
+        if (t->LastLeaf())
+            return t->LastLeaf();
+    }
+    return nullptr;
+}
+
+String LeafCursor::PathWithoutName() const
+{
+    String path;
+    if (Current() && Current()->Parent())
+        Current()->Parent()->FullPath(path);
+    return path;
+}
+
 } // namespace Zorvanta::DirectoryTrees

@@ -70,6 +70,8 @@ public:
     // internal error.
     int CompareName(const Node* other) const;
     int CompareName(const Node& other) const { return CompareName(&other); }
+    // The same against a text (null counts as empty).
+    int CompareNameWith(const char* name) const;
 
     uint32_t Flags() const { return m_flags; }
     // The branch bit stays as the constructor set it.
@@ -82,6 +84,8 @@ public:
     Node* PrevNode() const { return m_prev; }
     // Links next after this node, clearing stale back links on both sides.
     void SetNext(Node* next);
+    // Links this node after prev, clearing stale links on both sides.
+    void SetPrev(Node* prev);
 
     // [any] Adds a reference for a holder that shares the node; returns the new count.
     int32_t keepRef() noexcept;
@@ -200,6 +204,20 @@ public:
     static Leaf* NextLeaf(const Leaf* leaf) { return static_cast<Leaf*>(leaf->NextNode()); }
     static Tree* NextTree(const Tree* tree) { return static_cast<Tree*>(tree->NextNode()); }
 
+    // Positions among this tree's own branches and leaves; null or -1 when out of range
+    // or absent.
+    Tree* TreeAt(int i) const;
+    int IndexOfTree(const Tree* tree) const;
+    Leaf* LeafAt(int i) const;
+    int IndexOfLeaf(const Leaf* leaf) const;
+    int NumLeavesAtThisLevel() const;
+    // The leaves of the whole subtree.
+    int NumLeaves() const;
+    // Positions in the subtree's leaf order: own leaves first, then each branch's leaves
+    // in branch order, depth first.
+    Leaf* RecursiveLeafAt(int i) const;
+    int RecursiveIndexOfLeaf(const Leaf* leaf) const;
+
 private:
     template<class T> bool AddSorted(T*& first, T*& last, T* node);
     template<class T> bool InsertAt(T*& first, T*& last, T*& position, T* node);
@@ -227,12 +245,34 @@ public:
     // when there is none.
     bool find(const char* key);
 
+    // The same tree and the same leaf.
+    bool isEqual(const LeafIterator& other) const { return m_root == other.m_root && m_current == other.m_current; }
+    // The leaves of the tree walked.
+    int size() const { return m_root ? m_root->NumLeaves() : 0; }
+    // The next, respectively previous, leaf in walking order, never leaving the tree;
+    // false (and unchanged) at the end.
+    bool findNext();
+    bool findPrev();
+    // Moves to the last leaf of the tree; false when it has none.
+    bool findLast();
+
     // The first leaf of a subtree in walking order, or null.
     static Leaf* FirstLeafIn(Tree* tree);
+    // The last leaf in the branches of a tree (walking order), or null.
+    static Leaf* findLastInBranches(const Tree* tree);
 
 private:
     Tree* m_root;
     Leaf* m_current;
+};
+
+// A leaf iterator that also tells where its leaf lies.
+class LeafCursor : public LeafIterator {
+public:
+    using LeafIterator::LeafIterator;
+    // The path of the current leaf's folder, each name followed by "/"; empty without a
+    // leaf.
+    String PathWithoutName() const;
 };
 
 } // namespace Zorvanta::DirectoryTrees

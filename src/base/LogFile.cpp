@@ -1,6 +1,11 @@
 #include "base/LogFile.h"
 
+#include "base/PortableHelpers.h"
 #include "base/RealTime.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -88,5 +93,99 @@ void zv_trace(const char* format, ...)
     std::vfprintf(stderr, format, args);
     va_end(args);
 }
+
+void LogFile::printV(const char* format, va_list args)
+{
+    if (fd < 0 || !format || IsAudioThread())
+        return;
+    char line[kMaxPrintLength + 1];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    if (n > 0)
+        (void)::write(fd, line, std::min(static_cast<size_t>(n), static_cast<size_t>(kMaxPrintLength)));
+}
+
+namespace {
+
+// A folder that only this user can reach: not a link, owned by us, no access for others.
+bool PrivateFolder(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()
+        && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+std::string LogFile::RuntimeFolder()
+{
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && PrivateFolder(runtime))
+        return runtime;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    const std::string ours = base + "/kavelin-" + std::to_string(::getuid());
+    if (::mkdir(ours.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::string();
+    return PrivateFolder(ours) ? ours : std::string();
+}
+
+bool LogFile::openLog(const char* title, const char* name, int flags, const char* folder)
+{
+    if (flags & kNoLog)
+        return false;
+    if (prefix != szDefTitle)
+        std::free(const_cast<char*>(prefix));
+    prefix = szDefTitle;
+    if (title) {
+        if (char* copy = ::strdup(title))
+            prefix = copy;
+    }
+    if (!(flags & (kFile | kFileAppend)))
+        return true;
+    if (fd > STDOUT_FILENO) {
+        ::close(fd);
+        fd = -1;
+    }
+    const std::string place = (flags & kRuntimeFolder) ? RuntimeFolder() : std::string(folder ? folder : "");
+    if (place.empty() || !name || !*name || std::strchr(name, '/'))
+        return false;
+    const std::string path = place + "/" + name;
+    const int opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (opened < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(opened);
+        return false;
+    }
+    fd = opened;
+    return true;
+}
+
+void IOPrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    __zv_glog.printV(format, args);
+    va_end(args);
+}
+
+void IOPrint1(bool flag, const char* format, ...)
+{
+    if (!flag)
+        return;
+    va_list args;
+    va_start(args, format);
+    __zv_glog.printV(format, args);
+    va_end(args);
+}
+
+bool IOLogOpen(const char* title, const char* name, int flags, const char* folder)
+{
+    return __zv_glog.openLog(title, name, flags, folder);
+}
+
+void IOLogClose() { __zv_glog.closeLog(); }
+
+void LogErrorNumber(const char* text, int error) { pthread_error(text, error); }
 
 } // namespace Zorvanta

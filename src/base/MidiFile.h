@@ -133,4 +133,28 @@ bool write_metaevent_data(_track* track, uint32_t delta, int type, const void* d
 // A big-endian 32-bit value.
 bool write_ulong(uint32_t value, OutputStream& out);
 
+// The last track, null when there is none.
+_track* mf_last_track(MIDIFILE* mf);
+// Grows the track's block to size bytes: MF_OK, or MF_NOMEM when the block is not
+// smaller than size or memory runs out.
+int mf_grow_tblk(_track* track, size_t size);
+// to's data becomes a copy of from's: MF_OK or MF_NOMEM.
+int copy_track(_track* to, const _track* from);
+// Overwrite the data of the track's first time signature (numerator and the power of two
+// of the denominator, as the file holds it), respectively key signature (sharps positive,
+// flats negative): 1 when done, 0 when the track has none.
+int set_meter(_track* track, int numerator, int denominatorPower);
+int set_sig(_track* track, int key);
+// Between ticks and milliseconds through the track's tempo events at division ticks per
+// quarter note; a tempo of 0 is skipped (the one before holds, at first 120 quarter notes
+// a minute). -1 for a division of 0 or less.
+long tick2msec(const _track& track, long tick, int division);
+long msec2tick(const _track& track, long msec, int division);
+// The writer and reader on a file. Saving writes a file beside path and renames it over
+// path once all is written, so a failed save (MF_WRITE) leaves the old file as it was.
+// Loading answers -1 when the file cannot be opened and MF_FORMAT for anything but a
+// Standard MIDI File.
+int mf_save(const MIDIFILE* mf, const char* path);
+int mf_load(MIDIFILE* mf, const char* path);
+
 } // namespace Zorvanta

@@ -8,7 +8,10 @@
 #include "platform/ModuleLocation.h"
 #include "platform/StandardFolders.h"
 
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <unistd.h>
 #include <new>
 #include <sys/stat.h>
 
@@ -330,6 +333,90 @@ int Module::WriteProfileBinary(const char*, const char* entry, const void* bytes
 {
     Preferences store(CheckedRoot(), allUsers);
     return store.IsInitialized() && store.SetProfileBinary(entry, store.GetUser(), bytes, count) ? 0 : -1;
+}
+
+void Module::Init(const char* path, const char* name, const char* version)
+{
+    Init(name, version);
+    if (!path)
+        return;
+    const char* slash = std::strrchr(path, '/');
+    std::lock_guard<std::mutex> lock(gLock);
+    ModuleStrings& s = Strings();
+    s.modulePath = slash ? String(path, static_cast<int>(slash - path + 1)) : String(path);
+    s.located = true;
+}
+
+String Module::GetModuleName()
+{
+    String path = GetModulePath();
+    if (!path.IsEmpty() && path[path.GetLength() - 1] == '/')
+        path = path.Left(path.GetLength() - 1);
+    // Less "Linux" and "Contents"; what is left ends in the bundle's folder.
+    for (int i = 0; i < 2; ++i) {
+        const int n = path.ReverseFind('/');
+        ZV_CHECK_OR(n >= 0, return String());
+        path = path.Left(n);
+    }
+    const int n = path.ReverseFind('/');
+    ZV_CHECK_OR(n >= 0, return String());
+    return path.Mid(n + 1);
+}
+
+Bundle_ref Module::getMainBundle()
+{
+    Bundle_ref bundle;
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    String path;
+    bool mainBundle = false;
+    if (n > 0) {
+        exe[n] = 0;
+        const String folder = UnifiedPathFolderPart(exe);
+        // A program inside a bundle runs from "<Name>.bundle/Contents/Linux/".
+        const char* inside = "/Contents/Linux/";
+        const int at = folder.GetLength() - static_cast<int>(std::strlen(inside));
+        if (at > 0 && std::strcmp(folder.c_str() + at, inside) == 0) {
+            path = DropFolders(folder, 2);
+            mainBundle = IsFolder(path);
+        }
+    }
+    ZV_CHECK_OR(mainBundle, return bundle);
+    bundle.m_bundlePath = path;
+    return bundle;
+}
+
+bool Module::EnsureFolderExists(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    const String user = GetPath(kUserAppData);
+    const std::string full = path;
+    const bool private_ = !user.IsEmpty() && full.compare(0, static_cast<size_t>(user.GetLength()), user.c_str()) == 0;
+    const mode_t mode = private_ ? 0700 : 0755;
+    for (size_t end = full.find('/', 1);; end = full.find('/', end + 1)) {
+        const std::string prefix = full.substr(0, end);
+        if (!prefix.empty() && prefix.back() != '/') {
+            if (int error = platform::MakeFolder(prefix.c_str(), mode)) {
+                zv_trace("mkdir error %d: path = \"%s\"\n", error, prefix.c_str());
+                return false;
+            }
+        }
+        if (end == std::string::npos)
+            break;
+    }
+    return true;
+}
+
+int Module::GetProfileInt_ThrowExcept(const char*, const char*, int)
+{
+    bool sInited = false;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        sInited = Strings().inited;
+    }
+    ZV_CHECK_OR(sInited, return 0);
+    return 0;
 }
 
 } // namespace Zorvanta

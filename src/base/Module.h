@@ -51,6 +51,11 @@ public:
     // Stores name and version and sets the preference root to "com.zorvanta." + name,
     // followed by "." + version when version is not null. Each call replaces the last.
     static void Init(const char* name, const char* version);
+    // Init(name, version), then the module path becomes the folder part of path (up to
+    // and including its last "/"), or path itself when it has none.
+    static void Init(const char* path, const char* name, const char* version);
+    // Nothing to do: the module has no run loop of its own.
+    static void Quit() {}
     // Finds the folder of the file this code was loaded from, once per process; true when
     // it is known.
     static bool InitSelfLocation();
@@ -69,6 +74,19 @@ public:
     static String GetFolderPath();
     // The bundle folder: the module path less two folders.
     static Bundle_ref getBundleMacho();
+    // The bundle's own name: the module path less "Linux/" and "Contents/", after its
+    // last "/" ("Kavelin.bundle"). A path with fewer folders stops a debug build; a
+    // release build answers empty.
+    static String GetModuleName();
+    // The bundle of the running program (its executable in "Contents/Linux/"). Without
+    // one a debug build stops; a release build answers an invalid reference.
+    static Bundle_ref getMainBundle();
+    // Makes every missing folder of the "/"-separated path: mode 0700 inside the user's
+    // data folder (kinds 1 and 2), else 0755, lowered by the umask. At the first folder
+    // that cannot be made it prints "mkdir error <errno>: path = "..."" and answers false.
+    static bool EnsureFolderExists(const char* path);
+    // 0; the module must be initialised (a debug build stops otherwise).
+    static int GetProfileInt_ThrowExcept(const char* section, const char* entry, int flag);
 
     // "Zorvanta/", then name + "/" when a name is set.
     static String GetAppSubfolderAnyVersion();

@@ -30,6 +30,25 @@ void MakeUnifiedPath(String& path)
     }
 }
 
+void MakeUnifiedPath(char* path)
+{
+    if (!path)
+        return;
+    char* p = path[0] == '\\' && path[1] == '\\' ? path + 2 : path;
+    for (; *p; ++p)
+        if (*p == '\\')
+            *p = '/';
+}
+
+void MakeWinPath(char* path)
+{
+    for (char* p = path; p && *p; ++p)
+        if (*p == '/')
+            *p = '\\';
+}
+
+void MakeWinPath(String& path) { path.Replace('/', '\\'); }
+
 int UnifiedPathParseFilePath(const char* path, char* buffer, size_t size)
 {
     if (!path)

@@ -13,6 +13,10 @@ namespace Zorvanta {
 
 // Every backslash becomes "/", except a leading pair, which stays as it is.
 void MakeUnifiedPath(String& path);
+void MakeUnifiedPath(char* path);
+// Every "/" becomes a backslash.
+void MakeWinPath(char* path);
+void MakeWinPath(String& path);
 
 // Copies the folder part of path, up to and including its last "/" (empty when it has
 // none), NUL-terminated: 0 when done. When buffer is null or too small nothing is copied

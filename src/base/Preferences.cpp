@@ -159,4 +159,24 @@ bool Preferences::GetProfileBinary(const char* entry, User user, void* buffer, s
     return true;
 }
 
+bool Preferences::GetProfileBool(const char* entry, User user, bool defaultValue)
+{
+    PreferenceValue value = GetObjectOfType(entry, PreferenceValue::kInteger, user);
+    const bool result = value.type == PreferenceValue::kInteger ? value.integer != 0 : defaultValue;
+    IOLog1(m_verbose, "GetBool: result '%s'\n", result ? "Yes" : "No");
+    return result;
+}
+
+bool Preferences::SetProfileBool(const char* entry, User user, const bool* value)
+{
+    const int32_t stored = value && *value ? 1 : 0;
+    return SetProfileInt(entry, user, value ? &stored : nullptr);
+}
+
+String Preferences::GetEntryNextPartString(const char* path)
+{
+    const char* slash = path ? std::strchr(path, '/') : nullptr;
+    return slash ? String(slash + 1) : String();
+}
+
 } // namespace Zorvanta

@@ -55,6 +55,12 @@ public:
     // and returns false, so a caller can ask for the size first. A missing entry gives
     // false and leaves *size as it was.
     bool GetProfileBinary(const char* entry, User user, void* buffer, size_t* size);
+    // Booleans are stored as the integers 1 and 0; any other stored integer reads as true.
+    // A null value removes the entry.
+    bool GetProfileBool(const char* entry, User user, bool defaultValue);
+    bool SetProfileBool(const char* entry, User user, const bool* value);
+    // The rest of a "/"-separated entry path after its first "/"; empty when it has none.
+    static String GetEntryNextPartString(const char* path);
 
     // The general forms: PutObject stores value (null removes the entry); GetObjectOfType
     // gives the value when it has the wanted type, else one of type kMissing.

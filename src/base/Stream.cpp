@@ -372,7 +372,34 @@ size_t readArray(InputStream& in, void* data, size_t count, size_t size)
     return done;
 }
 
+size_t writeArray(OutputStream& out, const void* data, size_t count, size_t size)
+{
+    if (data == nullptr || count == 0 || size == 0)
+        return 0;
+    unsigned char scratch[1024];
+    const size_t perChunk = sizeof scratch / size;
+    if (perChunk == 0)
+        return 0;
+    const auto* in = static_cast<const unsigned char*>(data);
+    size_t done = 0;
+    while (done < count) {
+        const size_t n = std::min(count - done, perChunk);
+        std::memcpy(scratch, in + done * size, n * size);
+        OSSwapArray(scratch, n, size);
+        const size_t whole = std::min(out.Write(scratch, n * size) / size, n);
+        done += whole;
+        if (whole < n)
+            break;
+    }
+    return done;
+}
+
 } // namespace Zorvanta
+
+void OSSwapArrayInt16(void* data, size_t count) { OSSwapArray(data, count, 2); }
+void OSSwapArrayInt24(void* data, size_t count) { OSSwapArray(data, count, 3); }
+void OSSwapArrayInt32(void* data, size_t count) { OSSwapArray(data, count, 4); }
+void OSSwapArrayInt64(void* data, size_t count) { OSSwapArray(data, count, 8); }
 
 void OSSwapArray(void* data, size_t count, size_t size)
 {

@@ -316,8 +316,18 @@ private:
 // scratch area (no heap). Returns the number of whole elements delivered; stops at the
 // first short read. An element larger than 1024 bytes reads nothing.
 size_t readArray(InputStream& in, void* data, size_t count, size_t size);
+// The other way: count elements of size bytes, each chunk of at most 1024 bytes
+// byte-swapped per element in a scratch area before it is written (data is not changed).
+// Answers the elements written, stopping at the first short write; nothing is written when
+// count, data or size is zero or an element is larger than 1024 bytes.
+size_t writeArray(OutputStream& out, const void* data, size_t count, size_t size);
 
 } // namespace Zorvanta
 
 // Reverses, in place, the bytes of each of count consecutive elements of size bytes.
 void OSSwapArray(void* data, size_t count, size_t size);
+// The same for elements of 2, 3, 4 and 8 bytes.
+void OSSwapArrayInt16(void* data, size_t count);
+void OSSwapArrayInt24(void* data, size_t count);
+void OSSwapArrayInt32(void* data, size_t count);
+void OSSwapArrayInt64(void* data, size_t count);

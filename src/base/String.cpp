@@ -53,17 +53,15 @@ void StringData::Destroy()
     delete[] reinterpret_cast<char*>(this);
 }
 
+StringData::StringData(unsigned long n) : nRefs(1), nDataLength(n), nAllocLength(n) { data()[n] = '\0'; }
+
 StringData* StringData::New(size_t n)
 {
     char* block = new char[sizeof(StringData) + n + 1];
     struct Buffer final : StringData {
-        Buffer() : StringData(1) {}
+        explicit Buffer(size_t length) : StringData(static_cast<unsigned long>(length)) {}
     };
-    StringData* d = new (block) Buffer();
-    d->nDataLength = n;
-    d->nAllocLength = n;
-    d->data()[n] = '\0';
-    return d;
+    return new (block) Buffer(n);
 }
 
 StringData* StringData::Nil_()
@@ -750,6 +748,113 @@ String String::NewWithFormat(const char* format, ...)
     s.FormatV(format, args);
     va_end(args);
     return s;
+}
+
+// Additions of the views.
+
+String::String(char c, int n)
+{
+    Init();
+    if (n >= 1) {
+        AllocBuffer(static_cast<size_t>(n));
+        std::memset(m_pchData, c, static_cast<size_t>(n));
+    }
+}
+
+String& String::operator=(char c)
+{
+    if (c == '\0')
+        Empty();
+    else
+        AssignCopy(1, &c);
+    return *this;
+}
+
+void String::MakeUpper()
+{
+    CopyBeforeWrite();
+    for (char* p = m_pchData; *p; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+}
+
+int String::Insert(int i, char c)
+{
+    const char text[2] = {c, '\0'};
+    if (c == '\0')
+        return GetLength();
+    return Insert(i, text);
+}
+
+int String::Insert(int i, const char* s)
+{
+    const size_t length = static_cast<size_t>(GetData()->nDataLength);
+    const size_t add = s ? std::strlen(s) : 0;
+    if (add == 0)
+        return static_cast<int>(length);
+    const size_t at = static_cast<size_t>(std::clamp<long long>(i, 0, static_cast<long long>(length)));
+    String joined;
+    joined.AllocBuffer(length + add);
+    std::memcpy(joined.m_pchData, m_pchData, at);
+    std::memcpy(joined.m_pchData + at, s, add);
+    std::memcpy(joined.m_pchData + at + add, m_pchData + at, length - at);
+    *this = joined;
+    return static_cast<int>(length + add);
+}
+
+int String::Remove(char c)
+{
+    if (IsEmpty())
+        return 0;
+    CopyBeforeWrite();
+    char* out = m_pchData;
+    const char* end = m_pchData + GetData()->nDataLength;
+    for (const char* p = m_pchData; p < end; ++p)
+        if (*p != c)
+            *out++ = *p;
+    const int removed = static_cast<int>(end - out);
+    *out = '\0';
+    GetData()->nDataLength = static_cast<uint64_t>(out - m_pchData);
+    return removed;
+}
+
+String String::SpanIncluding(const char* set) const
+{
+    ZV_ASSERT(set != nullptr);
+    return Left(static_cast<int>(std::strspn(m_pchData, set)));
+}
+
+String String::SpanExcluding(const char* set) const
+{
+    ZV_ASSERT(set != nullptr);
+    return Left(static_cast<int>(std::strcspn(m_pchData, set)));
+}
+
+void String::TrimRight(char c)
+{
+    const char set[2] = {c, '\0'};
+    TrimRight(set);
+}
+
+void String::TrimLeft(char c)
+{
+    const char set[2] = {c, '\0'};
+    TrimLeft(set);
+}
+
+void String::FreeExtra()
+{
+    StringData* d = GetData();
+    if (!d->IsNotNil() || d->nRefs.load(std::memory_order_acquire) < 0 || d->nDataLength == d->nAllocLength)
+        return;
+    const size_t n = static_cast<size_t>(d->nDataLength);
+    if (n == 0) {
+        Release();
+        return;
+    }
+    StringData* fresh = StringData::New(n);
+    std::memcpy(fresh->data(), d->data(), n);
+    Release(d);
+    m_pchData = fresh->data();
 }
 
 } // namespace Zorvanta

@@ -26,6 +26,9 @@ public:
 
     // A buffer for n characters: count 1, both lengths n, NUL at index n.
     static StringData* New(size_t n);
+    // The header of such a buffer; only for the start of a block of sizeof(StringData) +
+    // n + 1 bytes, as New makes.
+    explicit StringData(unsigned long n);
     // The process-wide empty string (count -1, never freed).
     static StringData* Nil_();
 
@@ -50,11 +53,15 @@ public:
     String(const char* s, int n);
     String(const String& src);
     String(String&& src) noexcept;
+    // n copies of c; empty for n below 1.
+    String(char c, int n);
     ~String();
 
     String& operator=(const String& src);
     String& operator=(String&& src) noexcept;
     String& operator=(const char* s);
+    // A one-character string; the NUL character gives the empty string.
+    String& operator=(char c);
     void Empty();
 
     // Appending.
@@ -93,6 +100,22 @@ public:
 
     // Changing operations (each makes the buffer unshared first).
     void MakeLower();
+    void MakeUpper();
+    // Insert at i, clamped to 0 and the length; answer the new length. An empty or null
+    // s changes nothing.
+    int Insert(int i, char c);
+    int Insert(int i, const char* s);
+    // Removes every c; answers how many.
+    int Remove(char c);
+    // The longest leading part made only of characters in set, respectively of none of
+    // them. A null set is a programming error.
+    String SpanIncluding(const char* set) const;
+    String SpanExcluding(const char* set) const;
+    // Removes a trailing, respectively leading, run of c.
+    void TrimRight(char c);
+    void TrimLeft(char c);
+    // Shrinks the buffer to the length.
+    void FreeExtra();
     int Replace(char oldChar, char newChar);
     int Replace(const char* oldText, const char* newText);
     int Delete(int index, int count = 1);

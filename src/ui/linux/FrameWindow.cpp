@@ -8,28 +8,11 @@
 
 namespace Zorvanta {
 
-namespace {
-
-// Debug builds stop at misuse; release builds report it and carry on safely.
-#ifdef NDEBUG
-#define ZV_FRAME_CHECK(expr, ...)                                          \
-    do {                                                                   \
-        if (!(expr)) {                                                     \
-            ::Zorvanta::SafeAssertFailed(__func__, __FILE__, __LINE__, #expr); \
-            __VA_ARGS__;                                                   \
-        }                                                                  \
-    } while (0)
-#else
-#define ZV_FRAME_CHECK(expr, ...) ZV_ASSERT(expr)
-#endif
-
-} // namespace
-
 FrameWindow::FrameWindow() = default;
 
 FrameWindow::~FrameWindow()
 {
-    ZV_FRAME_CHECK(!mView, DestroyFrame());
+    ZV_CHECK_OR(!mView, DestroyFrame());
     // Without a window the content pane may still exist.
     mContent.reset();
 }
@@ -92,7 +75,7 @@ void FrameWindow::SetBounds(const Rect& r)
 
 Rect FrameWindow::Frame() const
 {
-    ZV_FRAME_CHECK(IsFrameCreated(), return Rect());
+    ZV_CHECK_OR(IsFrameCreated(), return Rect());
     const zorvanta::x11::WinRect g = mView->System().Geometry(mView->Window());
     return Rect(g.x, g.y, g.width, g.height);
 }
@@ -101,7 +84,7 @@ Rect FrameWindow::ContentBounds() const { return mView ? mView->Bounds() : Rect(
 
 void FrameWindow::SetFrame(const Rect& r)
 {
-    ZV_FRAME_CHECK(IsFrameCreated(), return);
+    ZV_CHECK_OR(IsFrameCreated(), return);
     mView->System().SetGeometry(mView->Window(), zorvanta::x11::WinRect {r.x, r.y, r.width, r.height});
     mView->SetSize(r.width, r.height);
 }
