@@ -509,3 +509,69 @@ TEST_F(DirectoryTreesTest, ChildrenOutlivingTheirTreeNoLongerPointIntoIt)
     EXPECT_EQ(a->NextNode(), nullptr);
     EXPECT_EQ(a->release(), 0);
 }
+
+TEST(DirectoryTreePositions, LeavesCountAndIndexInWalkingOrder)
+{
+    // root: leaves a, b; branches x (leaf c; branch y with leaf d) and z (leaf e).
+    Tree* root = new Tree(String("/lib"), nullptr);
+    Tree* x = new Tree(String("x"), root);
+    Tree* y = new Tree(String("y"), x);
+    Tree* z = new Tree(String("z"), root);
+    Leaf* a = new Leaf(String("a"), root);
+    Leaf* b = new Leaf(String("b"), root);
+    Leaf* c = new Leaf(String("c"), x);
+    Leaf* d = new Leaf(String("d"), y);
+    Leaf* e = new Leaf(String("e"), z);
+    ASSERT_TRUE(root->AddLeaf(b) && root->AddLeaf(a) && root->AddTree(z) && root->AddTree(x));
+    ASSERT_TRUE(x->AddLeaf(c) && x->AddTree(y) && y->AddLeaf(d) && z->AddLeaf(e));
+
+    EXPECT_EQ(root->NumLeavesAtThisLevel(), 2);
+    EXPECT_EQ(root->NumLeaves(), 5);
+    EXPECT_EQ(root->LeafAt(0), a);
+    EXPECT_EQ(root->LeafAt(2), nullptr);
+    EXPECT_EQ(root->LeafAt(-1), nullptr);
+    EXPECT_EQ(root->TreeAt(1), z);
+    EXPECT_EQ(root->IndexOfTree(x), 0);
+    EXPECT_EQ(root->IndexOfTree(y), -1);
+    EXPECT_EQ(root->IndexOfLeaf(b), 1);
+    const Leaf* order[] = {a, b, c, d, e};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(root->RecursiveLeafAt(i), order[i]) << i;
+        EXPECT_EQ(root->RecursiveIndexOfLeaf(order[i]), i) << i;
+    }
+    EXPECT_EQ(root->RecursiveLeafAt(5), nullptr);
+    EXPECT_EQ(x->RecursiveIndexOfLeaf(a), -1);
+    EXPECT_EQ(a->CompareNameWith("a"), 0);
+    EXPECT_LT(a->CompareNameWith("b"), 0);
+
+    LeafCursor walk(root);
+    EXPECT_EQ(walk.size(), 5);
+    std::vector<const Leaf*> forward {walk.Current()};
+    while (walk.findNext())
+        forward.push_back(walk.Current());
+    EXPECT_EQ(forward, std::vector<const Leaf*>(std::begin(order), std::end(order)));
+    EXPECT_EQ(walk.Current(), e) << "the end keeps the last leaf";
+    EXPECT_STREQ(walk.PathWithoutName().c_str(), "/lib/z/");
+    std::vector<const Leaf*> backward {walk.Current()};
+    while (walk.findPrev())
+        backward.push_back(walk.Current());
+    EXPECT_EQ(backward, std::vector<const Leaf*>(std::rbegin(order), std::rend(order)));
+    LeafIterator other(root);
+    EXPECT_TRUE(walk.isEqual(other));
+    EXPECT_TRUE(other.findLast());
+    EXPECT_EQ(other.Current(), e);
+    EXPECT_EQ(LeafIterator::findLastInBranches(x), d);
+    EXPECT_EQ(LeafIterator::findLastInBranches(y), nullptr);
+    root->release();
+}
+
+TEST(DirectoryTreePositions, SetPrevLinksANodeAfterAnotherAndClearsStaleLinks)
+{
+    Node first(String("a"), nullptr), second(String("b"), nullptr), third(String("c"), nullptr);
+    second.SetPrev(&first);
+    EXPECT_EQ(first.NextNode(), &second);
+    EXPECT_EQ(second.PrevNode(), &first);
+    third.SetPrev(&first);
+    EXPECT_EQ(first.NextNode(), &third);
+    EXPECT_EQ(second.PrevNode(), nullptr);
+}

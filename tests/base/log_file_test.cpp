@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -73,4 +75,106 @@ TEST_F(LogFileTest, PrefixIsTextAndLinesAreCutTo258Characters)
     EXPECT_EQ(tail.rfind("Unloaded at ", 0), 0u) << tail;
     EXPECT_EQ(tail.substr(tail.size() - 2), ".\n");
     EXPECT_EQ(tail.find('\n'), tail.size() - 1); // the date has no line break of its own
+}
+
+namespace {
+
+void Print(LogFile& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Print(LogFile& log, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    log.printV(format, args);
+    va_end(args);
+}
+
+// The runtime folder pointed at a folder of the test's own.
+struct RuntimeFolder {
+    kvtest::TempDir dir;
+    std::string saved;
+    bool had;
+    RuntimeFolder()
+    {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        had = old != nullptr;
+        saved = old ? old : "";
+        ::chmod(dir.path().c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    }
+    ~RuntimeFolder()
+    {
+        if (had)
+            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+};
+
+std::string Contents(const std::string& path)
+{
+    std::string bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    char buffer[512];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+}
+
+} // namespace
+
+TEST(TraceLogOpen, TheRuntimeFolderTakesThePrivateLogAndAPlantedLinkIsRefused)
+{
+    RuntimeFolder runtime;
+    LogFile log;
+    ASSERT_TRUE(log.openLog("T: ", "trace.log", LogFile::kFile | LogFile::kRuntimeFolder, nullptr));
+    Print(log, "%s %d\n", "value", 7);
+    Message(log, "line\n");
+    log.closeLog();
+    const std::string path = runtime.dir.file("trace.log");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string text = Contents(path);
+    EXPECT_EQ(text.compare(0, 14, "value 7\nT: lin"), 0) << text;
+
+    // Another user's link where the log would go: refused, nothing written through it.
+    const std::string victim = runtime.dir.file("victim");
+    const std::string planted = runtime.dir.file("planted.log");
+    ASSERT_EQ(::symlink(victim.c_str(), planted.c_str()), 0);
+    LogFile other;
+    EXPECT_FALSE(other.openLog(nullptr, "planted.log", LogFile::kFile | LogFile::kRuntimeFolder, nullptr));
+    EXPECT_EQ(other.fd, -1);
+    EXPECT_NE(::access(victim.c_str(), F_OK), 0);
+    EXPECT_FALSE(other.openLog(nullptr, "../escape.log", LogFile::kFile | LogFile::kRuntimeFolder, nullptr));
+}
+
+TEST(TraceLogOpen, TheNoLogFlagDoesNothingAndATitleAloneOpensNoFile)
+{
+    LogFile log;
+    EXPECT_FALSE(log.openLog("T", "x.log", LogFile::kNoLog | LogFile::kFile, "/tmp"));
+    EXPECT_STREQ(log.prefix, LogFile::szDefTitle);
+    EXPECT_TRUE(log.openLog("Title: ", "x.log", 0, "/tmp"));
+    EXPECT_STREQ(log.prefix, "Title: ");
+    EXPECT_EQ(log.fd, -1);
+    log.closeLog();
+    // An open runtime folder of someone else is not ours.
+    kvtest::TempDir shared;
+    ::chmod(shared.path().c_str(), 0777);
+    setenv("TMPDIR", shared.path().c_str(), 1);
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", shared.path().c_str(), 1);
+    const std::string folder = LogFile::RuntimeFolder();
+    EXPECT_EQ(folder, shared.file("kavelin-" + std::to_string(::getuid())));
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TMPDIR");
 }

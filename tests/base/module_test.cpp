@@ -1,5 +1,6 @@
 #include "base/DynamicLibrary.h"
 #include "base/Module.h"
+#include "base/ModuleTexts.h"
 
 #include "TempDir.h"
 #include "XdgFolders.h"
@@ -8,6 +9,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -321,4 +323,61 @@ TEST_F(ModuleTest, ADomainThatCannotOpenGivesDefaultsAndFailedWrites)
     EXPECT_EQ(Module::GetProfileInt("", "Tempo", 7), 7);
     EXPECT_STREQ(Module::GetProfileString("", "Tempo", "d"), "d");
     EXPECT_FALSE(Exists(folders.dir.path() + "/Kavelin.json"));
+}
+
+TEST_F(ModuleTest, TheBundleNameAndInitWithAPathComeFromTheModulePath)
+{
+    MoveIntoTempBundle();
+    EXPECT_STREQ(Module::GetModuleName().c_str(), "X.bundle");
+    Module::Init("/opt/app/Contents/Linux/Kavelin", "Kavelin", "4");
+    EXPECT_STREQ(Module::GetModulePath().c_str(), "/opt/app/Contents/Linux/");
+    EXPECT_STREQ(Module::GetName().c_str(), "Kavelin");
+    Module::Init("nowhere", "Kavelin", "4");
+    EXPECT_STREQ(Module::GetModulePath().c_str(), "nowhere");
+    EXPECT_EQ(Module::GetProfileInt_ThrowExcept("s", "e", 0), 0);
+#ifdef NDEBUG
+    Module::SetLocation("/short");
+    EXPECT_TRUE(Module::GetModuleName().IsEmpty()) << "too few folders";
+    EXPECT_FALSE(Module::getMainBundle().IsValid()) << "a test program is no bundle";
+#endif
+}
+
+TEST_F(ModuleTest, EnsureFolderExistsMakesEveryFolderAndAnswersFalseWhenOneCannotBeMade)
+{
+    const std::string root = folders.dir.file("made");
+    ASSERT_TRUE(Module::EnsureFolderExists((root + "/a/b/c").c_str()));
+    struct stat st {};
+    ASSERT_EQ(stat((root + "/a/b/c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777 & ~0755, 0u) << "never open to everyone";
+    EXPECT_TRUE(Module::EnsureFolderExists((root + "/a/b/c").c_str())) << "existing folders are fine";
+
+    // A file in the way.
+    const std::string file = root + "/a/file";
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Module::EnsureFolderExists((file + "/deeper").c_str()));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("mkdir error"), std::string::npos) << err;
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+
+    // Inside the user's data folder folders are private.
+    const std::string data = std::string(Module::GetPath(Module::kUserAppData).c_str()) + "x/y";
+    ASSERT_TRUE(Module::EnsureFolderExists(data.c_str()));
+    ASSERT_EQ(stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(ModuleTexts, NameTheModuleItsImageAndTheDirectModesNineArticulations)
+{
+    EXPECT_STREQ(Zorvanta::GetModuleName(), "Kavelin");
+    EXPECT_STREQ(Zorvanta::GetModuleAboutImage(), "about-kavel.png");
+    const std::string text = Zorvanta::GetDirectModeText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 9);
+    EXPECT_EQ(text.rfind("Full Sound\t(C1-D5) - Ch 1, 2, 5, 6, 7\n", 0), 0u);
+    EXPECT_NE(text.find("\nPinch Harmonics\t(C#1-D5)- Ch 10\n"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 26), "Fret Noise\t(C1-D5) - Ch 16");
 }

@@ -294,3 +294,20 @@ TEST_F(PreferencesTest, AValueWrittenByAnotherProcessIsReadAtOnce)
         EXPECT_STREQ(reader.GetProfileString("Kavelin", kUser, "none"), path);
     }
 }
+
+TEST_F(PreferencesTest, BooleansAreStoredAsOneAndZeroAndEntryPathsSplitAtTheFirstSlash)
+{
+    Preferences prefs(kDomain);
+    EXPECT_TRUE(prefs.GetProfileBool("Restore", kUser, true));
+    const bool yes = true, no = false;
+    ASSERT_TRUE(prefs.SetProfileBool("Restore", kUser, &yes));
+    EXPECT_TRUE(prefs.GetProfileBool("Restore", kUser, false));
+    EXPECT_EQ(ReadDomainFile()["Restore"].asInt(), 1);
+    ASSERT_TRUE(prefs.SetProfileBool("Restore", kUser, &no));
+    EXPECT_FALSE(prefs.GetProfileBool("Restore", kUser, true));
+    ASSERT_TRUE(prefs.SetProfileBool("Restore", kUser, nullptr));
+    EXPECT_TRUE(prefs.GetProfileBool("Restore", kUser, true)) << "removed";
+    EXPECT_STREQ(Preferences::GetEntryNextPartString("Outer/Inner/Key").c_str(), "Inner/Key");
+    EXPECT_TRUE(Preferences::GetEntryNextPartString("Key").IsEmpty());
+    EXPECT_TRUE(Preferences::GetEntryNextPartString(nullptr).IsEmpty());
+}

@@ -233,3 +233,86 @@ TEST(StringThreads, CopiesAndDestructionAcrossThreadsKeepTheCount)
         th.join();
     EXPECT_EQ(shared.GetData()->nRefs.load(), 1);
 }
+
+TEST(StringAdditions, InsertClampsItsPositionAndAnswersTheNewLength)
+{
+    struct Case {
+        const char* start;
+        int at;
+        const char* text;
+        const char* result;
+        int length;
+    };
+    const Case cases[] = {
+        {"abc", 1, "XY", "aXYbc", 5},
+        {"abc", -5, "X", "Xabc", 4},
+        {"abc", 99, "X", "abcX", 4},
+        {"", 0, "X", "X", 1},
+        {"abc", 1, "", "abc", 3},
+        {"abc", 1, nullptr, "abc", 3},
+    };
+    for (const Case& c : cases) {
+        String s(c.start);
+        const String shared = s;
+        EXPECT_EQ(s.Insert(c.at, c.text), c.length) << c.start;
+        EXPECT_STREQ(s.c_str(), c.result);
+        EXPECT_STREQ(shared.c_str(), c.start) << "copy on write";
+    }
+    String s("ac");
+    EXPECT_EQ(s.Insert(1, 'b'), 3);
+    EXPECT_STREQ(s.c_str(), "abc");
+}
+
+TEST(StringAdditions, RemoveSpansTrimsAndTheCharacterForms)
+{
+    struct RemoveCase {
+        const char* start;
+        char c;
+        int removed;
+        const char* result;
+    };
+    for (const RemoveCase& c : {RemoveCase {"a-b-c-", '-', 3, "abc"}, RemoveCase {"abc", 'x', 0, "abc"},
+             RemoveCase {"", 'x', 0, ""}, RemoveCase {"xxx", 'x', 3, ""}}) {
+        String s(c.start);
+        EXPECT_EQ(s.Remove(c.c), c.removed) << c.start;
+        EXPECT_STREQ(s.c_str(), c.result);
+    }
+    struct SpanCase {
+        const char* text;
+        const char* set;
+        const char* including;
+        const char* excluding;
+    };
+    for (const SpanCase& c : {SpanCase {"123abc", "0123456789", "123", ""}, SpanCase {"abc123", "0123456789", "", "abc"},
+             SpanCase {"", "x", "", ""}, SpanCase {"aaa", "a", "aaa", ""}}) {
+        EXPECT_STREQ(String(c.text).SpanIncluding(c.set).c_str(), c.including) << c.text;
+        EXPECT_STREQ(String(c.text).SpanExcluding(c.set).c_str(), c.excluding) << c.text;
+    }
+    String trimmed("xxabcxx");
+    trimmed.TrimRight('x');
+    EXPECT_STREQ(trimmed.c_str(), "xxabc");
+    trimmed.TrimLeft('x');
+    EXPECT_STREQ(trimmed.c_str(), "abc");
+    EXPECT_STREQ(String('z', 3).c_str(), "zzz");
+    EXPECT_TRUE(String('z', 0).IsEmpty());
+    String one;
+    one = 'q';
+    EXPECT_STREQ(one.c_str(), "q");
+    String upper("MiXed 1");
+    upper.MakeUpper();
+    EXPECT_STREQ(upper.c_str(), "MIXED 1");
+    String roomy;
+    roomy.GetBuffer(100);
+    roomy.ReleaseBuffer(0);
+    roomy = "ab";
+    roomy.GetBuffer(64);
+    roomy.ReleaseBuffer();
+    roomy.FreeExtra();
+    EXPECT_EQ(roomy.GetAllocLength(), 2);
+    EXPECT_STREQ(roomy.c_str(), "ab");
+}
+
+TEST(StringAdditionsDeathTest, SpanIncludingANullSetIsAProgrammingError)
+{
+    EXPECT_DEATH(String("a").SpanIncluding(nullptr), "set != nullptr");
+}
