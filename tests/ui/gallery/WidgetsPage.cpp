@@ -99,6 +99,13 @@ void WidgetsPage::Create(Pane* parent, const Rect& r)
     mVSlider.SetValue(60);
     mLabel.Create(this, Rect(490, 0, 118, 20));
     mLabel.SetText("Embossed").SetTextColor(colorTable.get_color(10)).SetEmbossedColor(colorTable.get_color(14));
+    // F# minor at the second position, and a user's C major over E at the third.
+    mSharpChord.Create(this, Rect(490, 26, 118, 34));
+    mSharpChord.SetChord(Kord(6, 36, -1, 2, 1, 0), false);
+    mSharpChord.SetTextColor(colorTable.get_color(10));
+    mSlashChord.Create(this, Rect(490, 62, 118, 34));
+    mSlashChord.SetChord(Kord(0, 0, 4, 3, 0, 0), true);
+    mSlashChord.SetTextColor(colorTable.get_color(10));
 
     mCombo.Create(this, Rect(0, 106, 140, 20));
     addStepsFrom12to8th(&mCombo);

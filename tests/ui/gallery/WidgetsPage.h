@@ -1,9 +1,10 @@
 #pragma once
 // The widgets of the gallery: buttons, lamps, number editors, sliders, combos, labels, a
-// group box, the status line, a list with heading rows and a tree, and buttons that open
-// an alert and a pop-up. The page owns its widgets and the data the list and tree show.
+// group box, the status line, a list with heading rows and a tree, two chord names, and
+// buttons that open an alert and a pop-up. The page owns its widgets and the data the list and tree show.
 
 #include "ui/Button.h"
+#include "ui/ChordView.h"
 #include "ui/Combo.h"
 #include "ui/GroupBox.h"
 #include "ui/Label.h"
@@ -73,6 +74,8 @@ private:
     Zorvanta::ACombo mGlassCombo;
     Zorvanta::EditCombo mEditCombo;
     Zorvanta::ALabel mLabel;
+    Zorvanta::ChordView mSharpChord;
+    Zorvanta::ChordView mSlashChord;
     Zorvanta::ListView mList;
     Zorvanta::TreeView mTree;
     Zorvanta::TooltipViewer mStatus;
