@@ -1,6 +1,7 @@
 // MIDI files written by the track model: a few notes with meter, key and tempo, and an
 // empty track.
 #include "FuzzKit.h"
+#include "MfxEvents.h"
 
 #include "base/FileBytes.h"
 #include "base/MidiFile.h"
@@ -29,15 +30,8 @@ std::string FileOf(CMidiTrack& track, int numerator, int power, int tempo100, in
 void kvfuzz::WriteSeeds(Seeds& seeds)
 {
     CMidiTrack notes;
-    for (int i = 0; i < 8; ++i) {
-        MfxEvent e;
-        e.mKind = MfxEvent::Note;
-        e.mTime = i * 240;
-        e.mKey = static_cast<uint8_t>(60 + (i % 3) * 4);
-        e.mVelocity = 100;
-        e.mDuration = 200;
-        notes.insert(e);
-    }
+    for (int i = 0; i < 8; ++i)
+        notes.insert(kvtest::Note(i * 240, 60 + (i % 3) * 4, 100, 200));
     seeds.Add("notes.mid", FileOf(notes, 3, 2, 9000, 1));
     CMidiTrack empty;
     seeds.Add("empty.mid", FileOf(empty, 4, 2, 12000, 0));

@@ -3,6 +3,7 @@
 #include "base/MidiTrack.h"
 #include "base/StreamBuffer.h"
 
+#include "MfxEvents.h"
 #include "SmfKit.h"
 #include "TempDir.h"
 
@@ -20,24 +21,13 @@ using Zorvanta::CMidiTrack;
 
 namespace {
 
-MfxEvent Note(int time, int key, int duration = 100, int velocity = 100)
-{
-    MfxEvent e;
-    e.mTime = time;
-    e.mKind = MfxEvent::Note;
-    e.mKey = static_cast<uint8_t>(key);
-    e.mVelocity = static_cast<uint8_t>(velocity);
-    e.mDuration = static_cast<uint32_t>(duration);
-    return e;
-}
-
 // A track at the division of notes given as (time, key, duration).
 CMidiTrack Track(int division, std::initializer_list<std::tuple<int, int, int>> notes)
 {
     CMidiTrack t;
     t.mTPQ = division;
     for (const auto& [time, key, duration] : notes)
-        t.insert(Note(time, key, duration));
+        t.insert(kvtest::Note(time, key, 100, static_cast<uint32_t>(duration)));
     return t;
 }
 

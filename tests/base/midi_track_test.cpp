@@ -3,6 +3,7 @@
 #include "base/MidiTrack.h"
 #include "base/StreamBuffer.h"
 
+#include "MfxEvents.h"
 #include "SmfKit.h"
 #include "TestStreams.h"
 
@@ -38,27 +39,8 @@ std::string Format0(const Track& t, int division = 480)
     return smfkit::Header(0, 1, division) + t.chunk();
 }
 
-MfxEvent Note(int32_t time, int key, int vel, uint32_t duration, int channel = 0)
-{
-    MfxEvent e;
-    e.mTime = time;
-    e.mChannel = static_cast<uint8_t>(channel);
-    e.mKind = MfxEvent::Note;
-    e.mKey = static_cast<uint8_t>(key);
-    e.mVelocity = static_cast<uint8_t>(vel);
-    e.mDuration = duration;
-    return e;
-}
-
-MfxEvent Controller(int32_t time, int number, int value)
-{
-    MfxEvent e;
-    e.mTime = time;
-    e.mKind = MfxEvent::Control;
-    e.mKey = static_cast<uint8_t>(number);
-    e.mVelocity = static_cast<uint8_t>(value);
-    return e;
-}
+using kvtest::Controller;
+using kvtest::Note;
 
 // ---- The track in memory
 

@@ -8,6 +8,8 @@
 #include "looper/MidiEffect.h"
 #include "looper/PatternPlayer.h"
 
+#include "MfxEvents.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -67,28 +69,8 @@ public:
     int denominator = 4;
 };
 
-inline MfxEvent Note(int32_t time, int key, int velocity, uint32_t duration, int channel = 0)
-{
-    MfxEvent e;
-    e.mTime = time;
-    e.mKind = MfxEvent::Note;
-    e.mChannel = static_cast<uint8_t>(channel);
-    e.mKey = static_cast<uint8_t>(key);
-    e.mVelocity = static_cast<uint8_t>(velocity);
-    e.mDuration = duration;
-    return e;
-}
-
-inline MfxEvent Controller(int32_t time, int number, int value, int channel = 0)
-{
-    MfxEvent e;
-    e.mTime = time;
-    e.mKind = MfxEvent::Control;
-    e.mChannel = static_cast<uint8_t>(channel);
-    e.mKey = static_cast<uint8_t>(number);
-    e.mVelocity = static_cast<uint8_t>(value);
-    return e;
-}
+using kvtest::Controller;
+using kvtest::Note;
 
 // A 4/4 track of the given resolution holding the events.
 inline Zorvanta::CMidiTrack Pattern(int tpq, std::initializer_list<MfxEvent> events)
