@@ -1127,20 +1127,26 @@ bool X11WindowSystem::HasFocus(WindowId window)
 bool X11WindowSystem::GrabInput(WindowId window)
 {
     Impl& m = *mImpl;
-    // A window that was just mapped may not be viewable for a moment.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int pointer = XGrabPointer(m.dpy, window, False,
-            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask, GrabModeAsync,
-            GrabModeAsync, None, None, CurrentTime);
-        if (pointer == GrabSuccess) {
-            XGrabKeyboard(m.dpy, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            XFlush(m.dpy);
-            return true;
-        }
-        XSync(m.dpy, False);
-        usleep(2000);
+    // A window that was just mapped may not be viewable for a moment, and another client
+    // may hold the keyboard for a moment: a menu without the keyboard never hears Escape,
+    // so both are tried again, for a bounded while.
+    bool pointer = false;
+    bool keyboard = false;
+    for (int attempt = 0; attempt < 50 && !(pointer && keyboard); ++attempt) {
+        if (attempt > 0)
+            usleep(2000);
+        if (!pointer)
+            pointer = XGrabPointer(m.dpy, window, False,
+                          ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask,
+                          GrabModeAsync, GrabModeAsync, None, None, CurrentTime)
+                == GrabSuccess;
+        if (pointer && !keyboard)
+            keyboard = XGrabKeyboard(m.dpy, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     }
-    return false;
+    XFlush(m.dpy);
+    if (pointer && !keyboard && std::getenv("KAVELIN_X11_TRACE"))
+        std::fprintf(stderr, "kavelin x11: another client kept the keyboard\n");
+    return pointer;
 }
 
 void X11WindowSystem::UngrabInput()
