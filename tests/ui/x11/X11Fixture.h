@@ -123,8 +123,7 @@ struct X11View : ::testing::Test {
     Window WaitPopup()
     {
         Window w = 0;
-        WaitFor([&] { return (w = FindPopup()) != 0 && KeyboardGrabbed(); });
-        return w;
+        return WaitFor([&] { return (w = FindPopup()) != 0 && KeyboardGrabbed(); }) ? w : 0;
     }
 };
 
