@@ -38,14 +38,15 @@ TEST(JackDevice, PlaysMidiAtItsFrameIntoTheOutputsAndFollowsTheServer)
     ASSERT_NE(player.client, nullptr);
     player.AddMidiPort();
     ASSERT_TRUE(PumpUntil(io, [&] { return io.Input()->IsConnected(); }));
-    EXPECT_TRUE(player.Connected("Kavelin:midi_in", "kvtest:midi_out"));
+    // Other clients see a new connection once the server's next cycle has taken it in.
+    EXPECT_TRUE(kvtest::WaitFor([&] { return player.Connected("Kavelin:midi_in", "kvtest:midi_out"); }, 5));
 
     ASSERT_EQ(io.OpenAudioOutput(""), 0) << io.Output()->LastError();
     EXPECT_EQ(io.SampleRate(), 48000.0);
     EXPECT_EQ(io.BlockFrames(), 256);
     // --connect: the first two physical playback ports.
-    EXPECT_TRUE(player.Connected("Kavelin:out_1", "system:playback_1"));
-    EXPECT_TRUE(player.Connected("Kavelin:out_2", "system:playback_2"));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return player.Connected("Kavelin:out_1", "system:playback_1"); }, 5));
+    EXPECT_TRUE(kvtest::WaitFor([&] { return player.Connected("Kavelin:out_2", "system:playback_2"); }, 5));
     ASSERT_TRUE(player.Connect("Kavelin:out_1", "kvtest:in_l"));
     ASSERT_TRUE(player.Connect("Kavelin:out_2", "kvtest:in_r"));
     ASSERT_TRUE(io.StartEngine());
