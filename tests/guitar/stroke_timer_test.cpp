@@ -148,10 +148,7 @@ TEST(EngineTimer, WhatFallsDueIsDoneInTimeOrderWithinOneStep)
         rig.context.AdvanceMsec(1);
         e.OnTimer();
     }
-    int strings = 0;
-    for (const MXMidiPkt& p : rig.context.output)
-        strings += p.IsNoteOn() ? 1 : 0;
-    EXPECT_EQ(strings, 5) << "its strum, spread from the step that played it";
+    EXPECT_EQ(rig.context.NoteOns(), 5) << "its strum, spread from the step that played it";
 }
 
 TEST(EngineTimer, FretboardNotesPlayAtTheNextStepAndAFullRingDropsTheRest)

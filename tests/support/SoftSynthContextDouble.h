@@ -42,6 +42,14 @@ public:
         indicators.reserve(n);
     }
     void AdvanceMsec(int64_t ms) { mCurrMsec += ms; }
+    // The note-ons sent so far.
+    int NoteOns() const
+    {
+        int n = 0;
+        for (const MXMidiPkt& p : output)
+            n += p.IsNoteOn() ? 1 : 0;
+        return n;
+    }
     Ring& ring(int index) { return mRings[index ? 1 : 0]; }
 
     std::vector<MXMidiPkt> output;

@@ -66,10 +66,7 @@ TEST(GuitarPlaysAudioPath, ABusyPerformanceAllocatesNothing)
         rig.engine.FullStop();
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
-    int notes = 0;
-    for (const MXMidiPkt& p : rig.context.output)
-        notes += p.IsNoteOn() ? 1 : 0;
-    EXPECT_GT(notes, 48 * 8 * 3) << "every stroke sounded";
+    EXPECT_GT(rig.context.NoteOns(), 48 * 8 * 3) << "every stroke sounded";
 }
 
 } // namespace

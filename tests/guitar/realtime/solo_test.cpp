@@ -62,10 +62,7 @@ TEST(SoloAudioPath, ASoloWithJumpsSlidesAndHumanisingAllocatesNothing)
         rig.engine.FullStop();
     }
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
-    int notes = 0;
-    for (const MXMidiPkt& p : rig.context.output)
-        notes += p.IsNoteOn() ? 1 : 0;
-    EXPECT_GT(notes, 32 * 12) << "the solo sounded";
+    EXPECT_GT(rig.context.NoteOns(), 32 * 12) << "the solo sounded";
 }
 
 } // namespace
