@@ -90,7 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (ends.Wait(creator) != 0)
         return 0;
-    ReadBack(CDBEUCreate::BankPath(dst, "Kavel4", rate, reduced != 0));
+    // Whatever name it took (a source bank may carry an installed bank's name, and keeps
+    // it whole), the one bank made must read back.
+    int made = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dst))
+        if (f.path().extension() == (reduced ? ".zvr" : ".zvn")) {
+            ReadBack(f.path().string());
+            ++made;
+        }
+    if (made != 1)
+        std::abort();
     int existing[6];
     creator.GetExisting(existing, &megabytes);
     return 0;

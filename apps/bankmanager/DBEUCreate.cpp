@@ -185,17 +185,22 @@ uint32_t StoredBytes(const StgSampleEUInfo& i)
     return i.lWave;
 }
 
-// A sample's description, through the record class of its bank's kind.
-template<class Record> bool Describe(CSDB& src, uint32_t id, auto& entry, uint32_t& stored)
+// A sample's description, through the record class of its bank's kind. An installed
+// sample is mono or stereo with a wave of its own; anything else would make a bank no
+// reader takes, so it fails the analysis.
+template<class Record> int Describe(CSDB& src, uint32_t id, auto& entry, uint32_t& stored)
 {
     Record s(id);
     if (!src.ReadNote(&s))
-        return false;
+        return CDBEUCreate::kCannotRead;
+    if (!kSampleChannelRange.Holds(s.m_info.channels) || BytesPerFrame(s.m_info.format, s.m_info.channels) == 0
+        || s.m_info.lWave == 0)
+        return CDBEUCreate::kInconsistent;
     stored = StoredBytes(s.m_info);
     entry.waveBytes = s.m_info.lWave;
     entry.rate = s.m_info.sampleRate;
     entry.rootKey = s.m_info.rootKey;
-    return true;
+    return CDBEUCreate::kOk;
 }
 
 // A sample with its wave, through the record class of its bank's kind.
@@ -308,10 +313,9 @@ int CDBEUCreate::Work::Analyse()
         for (const SDBNOTE* n = src.GetNoteByType(nullptr, kSDBSample); n; n = src.GetNoteByType(n, kSDBSample)) {
             SampleEntry e;
             uint32_t stored = 0;
-            const bool read = m_c.m_sourceKind == 0 ? Describe<CSDBISampleInfo>(src, n->id, e, stored)
-                                                    : Describe<CSDBISampleEUInfo>(src, n->id, e, stored);
-            if (!read)
-                return kCannotRead;
+            if (const int r = m_c.m_sourceKind == 0 ? Describe<CSDBISampleInfo>(src, n->id, e, stored)
+                                                    : Describe<CSDBISampleEUInfo>(src, n->id, e, stored))
+                return r;
             if (!Step())
                 return kCancelled;
             m_c.m_nonWaveBytes -= std::min<uint64_t>(stored, m_c.m_nonWaveBytes);
@@ -507,6 +511,8 @@ int CDBEUCreate::Work::WriteCopy(SourceSample& s, double factor, uint32_t rootKe
     // An installed sample needs a frame size and never claims more frames than its wave.
     if (s.FrameSize() == 0)
         return kInconsistent;
+    if (!s.wave || !s.waveBytes)
+        return kNoFrames;
     if (factor == 1.0) {
         if (!copy.CopyWave(s.wave, s.waveBytes))
             return kNoMemory;

@@ -349,6 +349,9 @@ TEST(BankCreator, InconsistentSourcesFailTheAnalysis)
         {"no sample", [](FixBankFile& f) { f.samples.clear(); f.banks[0].programs[0].regions[0].layers.clear(); }},
         {"a reduced region without layers", [](FixBankFile& f) { f.banks[0].programs[0].regions[0].layers.clear(); }},
         {"a layer naming no sample", [](FixBankFile& f) { f.banks[0].programs[0].regions[0].layers[0].sample = -1; }},
+        // Found by fuzzing: the bank was made, and no reader took its three-channel sample.
+        {"a three-channel sample", [](FixBankFile& f) { f.samples[0].channels = 3; }},
+        {"a sample without a wave", [](FixBankFile& f) { f.samples[0].wave.clear(); f.samples[0].loops.clear(); }},
     };
     for (const Case& c : cases) {
         CreatorRig rig;
