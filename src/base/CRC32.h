@@ -1,6 +1,6 @@
 #pragma once
 // Zorvanta::CRC32: the standard reflected CRC-32 of zlib and PNG (polynomial 0xEDB88320),
-// fed in pieces.
+// fed in pieces; zlib computes it.
 //
 // Thread roles: an object belongs to one thread [any].
 
@@ -16,10 +16,10 @@ public:
     // Writes the checksum to four bytes, least significant first, and starts over.
     void Final(unsigned char out[4]);
     // The checksum so far, without starting over.
-    uint32_t Value() const { return ~mRegister; }
+    uint32_t Value() const { return mValue; }
 
 private:
-    uint32_t mRegister = 0xFFFFFFFFu;
+    uint32_t mValue = 0; // zlib's checksum of no bytes
 };
 
 } // namespace Zorvanta
