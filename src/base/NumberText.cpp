@@ -1,31 +1,20 @@
 #include "base/NumberText.h"
 
-#include <algorithm>
+#include <charconv>
 
 namespace Zorvanta {
 
 namespace {
 
-// The digits of value, most significant first, after prefix (a sign or nothing).
-char* WriteDigits(unsigned long long value, char* buffer, int radix, bool negative)
+// 64 digits hold any value up to 64 bits in radix 2, the sign of an int in radix 10 too.
+template <class T> char* WriteDigits(T value, char* buffer, int radix)
 {
     if (!buffer)
         return buffer;
-    char* out = buffer;
-    if (radix < 2 || radix > 36) {
-        *out = 0;
-        return buffer;
-    }
-    if (negative)
-        *out++ = '-';
-    char* first = out;
-    do {
-        const int digit = static_cast<int>(value % static_cast<unsigned>(radix));
-        *out++ = static_cast<char>(digit < 10 ? '0' + digit : 'a' + digit - 10);
-        value /= static_cast<unsigned>(radix);
-    } while (value);
-    *out = 0;
-    std::reverse(first, out);
+    char* end = buffer;
+    if (radix >= 2 && radix <= 36)
+        end = std::to_chars(buffer, buffer + 64, value, radix).ptr;
+    *end = 0;
     return buffer;
 }
 
@@ -33,12 +22,10 @@ char* WriteDigits(unsigned long long value, char* buffer, int radix, bool negati
 
 char* myitoa(int value, char* buffer, int radix)
 {
-    if (radix == 10 && value < 0)
-        return WriteDigits(0ull - static_cast<unsigned long long>(static_cast<long long>(value)), buffer, radix, true);
-    return WriteDigits(static_cast<unsigned>(value), buffer, radix, false);
+    return radix == 10 ? WriteDigits(value, buffer, radix) : WriteDigits(static_cast<unsigned>(value), buffer, radix);
 }
 
-char* myultoa(unsigned long value, char* buffer, int radix) { return WriteDigits(value, buffer, radix, false); }
+char* myultoa(unsigned long value, char* buffer, int radix) { return WriteDigits(value, buffer, radix); }
 
 bool gIsValidAddress(const void* pointer, size_t, bool) { return pointer != nullptr; }
 

@@ -8,9 +8,9 @@
 
 namespace Zorvanta {
 
-// Writes value into buffer (room for 34 bytes is always enough) and answers buffer. Only
-// radix 10 writes a minus sign; other radices write the value's 32 bits unsigned. A radix
-// outside 2 to 36 writes an empty text.
+// Writes value into buffer and answers buffer: room for 34 bytes is always enough for
+// myitoa, 65 for myultoa (64 bits in radix 2). Only radix 10 writes a minus sign; other
+// radices write an int's 32 bits unsigned. A radix outside 2 to 36 writes an empty text.
 char* myitoa(int value, char* buffer, int radix);
 char* myultoa(unsigned long value, char* buffer, int radix);
 
