@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/ModuleLocation.h"
 #include "platform/StandardFolders.h"
+#include "platform/SystemInfo.h"
 
 #include <cstring>
 #include <mutex>
@@ -366,13 +367,11 @@ String Module::GetModuleName()
 Bundle_ref Module::getMainBundle()
 {
     Bundle_ref bundle;
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    const std::string exe = platform::ExecutablePath();
     String path;
     bool mainBundle = false;
-    if (n > 0) {
-        exe[n] = 0;
-        const String folder = UnifiedPathFolderPart(exe);
+    if (!exe.empty()) {
+        const String folder = UnifiedPathFolderPart(exe.c_str());
         // A program inside a bundle runs from "<Name>.bundle/Contents/Linux/".
         const char* inside = "/Contents/Linux/";
         const int at = folder.GetLength() - static_cast<int>(std::strlen(inside));
@@ -391,21 +390,8 @@ bool Module::EnsureFolderExists(const char* path)
     if (!path || !*path)
         return false;
     const String user = GetPath(kUserAppData);
-    const std::string full = path;
-    const bool private_ = !user.IsEmpty() && full.compare(0, static_cast<size_t>(user.GetLength()), user.c_str()) == 0;
-    const mode_t mode = private_ ? 0700 : 0755;
-    for (size_t end = full.find('/', 1);; end = full.find('/', end + 1)) {
-        const std::string prefix = full.substr(0, end);
-        if (!prefix.empty() && prefix.back() != '/') {
-            if (int error = platform::MakeFolder(prefix.c_str(), mode)) {
-                zv_trace("mkdir error %d: path = \"%s\"\n", error, prefix.c_str());
-                return false;
-            }
-        }
-        if (end == std::string::npos)
-            break;
-    }
-    return true;
+    const bool private_ = !user.IsEmpty() && std::strncmp(path, user.c_str(), static_cast<size_t>(user.GetLength())) == 0;
+    return !AddComponents(String(path[0] == '/' ? "/" : ""), path, true, private_ ? 0700 : 0755).IsEmpty();
 }
 
 int Module::GetProfileInt_ThrowExcept(const char*, const char*, int)
