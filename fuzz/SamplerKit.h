@@ -157,24 +157,9 @@ public:
     ISampler* sampler = nullptr;
 };
 
-// At exit the samplers are still alive, and a program load still under way would report
-// into the engines' registry after its lock was destroyed: reports end first. The handler
-// is registered after the keeper made that lock, so it runs before the lock goes.
-inline void EndReportsAtExit()
-{
-    if (Zorvanta::ISamplerStorageFactory* factory = QuerySamplerStorageFactory()) {
-        factory->SetCallback(nullptr); // waits for a report under way
-        factory->Release();
-    }
-}
-
 inline Zorvanta::ISamplerStorageFactory* Factory()
 {
-    static SamplerRun* keeper = [] {
-        auto* run = new SamplerRun; // never destroyed: the objects stay to the end
-        std::atexit(&EndReportsAtExit);
-        return run;
-    }();
+    static SamplerRun* keeper = new SamplerRun; // never destroyed: the objects stay to the end
     (void)keeper;
     return QuerySamplerStorageFactory();
 }

@@ -16,10 +16,11 @@ namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-// The registry's lock and head.
+// The registry's lock and head. The lock is never destroyed: a storage's loader thread
+// may still report while the process exits, after the statics have gone.
 CriticalSection& RegistryLock()
 {
-    static CriticalSection cs;
+    static CriticalSection& cs = *new CriticalSection;
     return cs;
 }
 SamplerEngine* sFirstInstance = nullptr;
