@@ -401,7 +401,8 @@ bool PatternTrack::CanChopPattern(int tick)
         return false;
     const Fragment& f = mFragments[size_t(i)];
     const long pass = f.PatternLength(mContext);
-    return f.Length() > 2 * pass && (pass <= 0 || !TooManyPasses(f.from, f.until, pass));
+    // An empty pattern cannot be chopped (ChopPattern refuses it), however long its fragment.
+    return pass > 0 && f.Length() > 2 * pass && !TooManyPasses(f.from, f.until, pass);
 }
 
 bool PatternTrack::ChopPattern(int tick, int& first, int& last)
