@@ -65,6 +65,20 @@ void ReplaceFile(const std::string& path, const void* data, size_t size)
     std::filesystem::rename(next, path);
 }
 
+std::vector<std::string> SplitAtNul(const uint8_t* data, size_t size)
+{
+    std::vector<std::string> pieces;
+    if (size > 0)
+        pieces.emplace_back();
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            pieces.emplace_back();
+        else
+            pieces.back() += static_cast<char>(data[i]);
+    }
+    return pieces;
+}
+
 uint8_t Reader::Byte()
 {
     return m_pos < m_size ? m_data[m_pos++] : 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvfuzz {
 
@@ -19,6 +20,8 @@ std::string PreferenceFileOf(const std::string& domain);
 // Puts the bytes in place of the file at path as a writer's rename leaves it: a new file
 // each time, so a parse cache keyed on the file sees it.
 void ReplaceFile(const std::string& path, const void* data, size_t size);
+// The input as a command line: its pieces between NUL bytes; none for no bytes.
+std::vector<std::string> SplitAtNul(const uint8_t* data, size_t size);
 
 // Takes an input apart from the front: leading bytes steer the target (which entry point,
 // how many notes), the rest is the payload. Past the end every read gives zeros.

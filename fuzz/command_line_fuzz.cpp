@@ -10,15 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> args;
-    if (size > 0)
-        args.emplace_back();
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            args.emplace_back();
-        else
-            args.back() += static_cast<char>(data[i]);
-    }
+    const std::vector<std::string> args = kvfuzz::SplitAtNul(data, size);
     standalone::CommandLine line;
     std::string error;
     if (!standalone::ParseCommandLine(args, line, error)) {

@@ -10,13 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> args(1);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0)
-            args.emplace_back();
-        else
-            args.back() += static_cast<char>(data[i]);
-    }
+    std::vector<std::string> args = kvfuzz::SplitAtNul(data, size);
+    if (args.empty())
+        args.emplace_back();
     const nortwick::Options o = nortwick::ScanOptions(args);
     if (o.check != 0 && nortwick::NormalisedPeriod(o.check) != o.check)
         std::abort();

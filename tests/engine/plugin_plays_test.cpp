@@ -4,6 +4,7 @@
 // held in the chord zone (C E G) and a stroke key strum the open C chord, whose five
 // pitches must sound through the sampler and end after the keys are let go.
 #include "EngineLibraryKit.h"
+#include "NameList.h"
 
 #include "base/Delegate.h"
 #include "plugin/IQel.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using kvtest::EngineLibrary;
+using kvtest::NameList;
 
 namespace {
 
@@ -56,13 +58,6 @@ double Amplitude(const std::vector<float>& v, size_t from, size_t to, double hz,
 }
 
 // The names a preset list hands out.
-struct NameList : Zorvanta::Delegate1<const char*>, Zorvanta::Object {
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()(const char* name) override { names.emplace_back(name); }
-    std::vector<std::string> names;
-};
-
 double KeyHz(int key)
 {
     return 220.0 * std::pow(2.0, (key - 60) / 12.0);

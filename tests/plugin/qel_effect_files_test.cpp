@@ -1,4 +1,5 @@
 #include "EffectKit.h"
+#include "NameList.h"
 
 #include "plugin/Config.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 using kvtest::EffectRig;
+using kvtest::NameList;
 using kvtest::PluginFolders;
 using kvtest::TestApp;
 using Zorvanta::Ref;
@@ -38,13 +40,6 @@ void WritePresetsFile(const std::string& path, std::initializer_list<const char*
         list->AddPreset(name, knobs);
     ASSERT_TRUE(master.Save(path.c_str())) << path;
 }
-
-struct NameList : Zorvanta::Delegate1<const char*>, Zorvanta::Object {
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    void operator()(const char* name) override { names.emplace_back(name); }
-    std::vector<std::string> names;
-};
 
 std::vector<std::string> CtrlPresets(QelEffect& e)
 {

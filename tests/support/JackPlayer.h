@@ -33,6 +33,10 @@ public:
     // withMidi false: the MIDI output comes later, with AddMidiPort.
     explicit JackPlayer(const std::string& server, bool withMidi = true)
     {
+        // No server of the test's own (it could not start): no client, and none of
+        // another server's either.
+        if (server.empty())
+            return;
         // A server that has just answered its first client can still refuse the next for
         // a moment.
         WaitFor([&] {
