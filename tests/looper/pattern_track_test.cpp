@@ -189,6 +189,13 @@ TEST(SongTrackEdits, ChoppingTwoAndAHalfPassesGivesOneOneAndAHalf)
     EXPECT_EQ(last, 2);
     EXPECT_EQ(song.spans(), (Spans{{0, kPass}, {kPass, 2 * kPass}, {2 * kPass, 5 * kPass / 2}}));
     EXPECT_FALSE(song.track.CanChopPattern(10));
+
+    // A pattern without bars has no pass to chop by: not offered, as it is refused.
+    Song empty;
+    empty.insert(0, empty.pattern("e.mid", lkit::Pattern(480, {})), 3 * kPass);
+    ASSERT_EQ(empty.track.FragmentCount(), 1u);
+    EXPECT_FALSE(empty.track.CanChopPattern(10));
+    EXPECT_FALSE(empty.track.ChopPattern(10, first, last));
 }
 
 // Fuzz finding: a damaged song's fragment of millions of passes was chopped into as many
