@@ -167,8 +167,6 @@ int mf_load(MIDIFILE* mf, const char* path)
     std::string bytes;
     if (!ReadFileBytes(path, bytes, size_t(kMaxTrackChunk) * 4))
         return -1;
-    if (bytes.size() < 14 || std::memcmp(bytes.data(), "MThd\0\0\0\6", 8) != 0)
-        return MF_FORMAT;
     auto* buffer = new StreamBuffer(bytes.data(), bytes.size());
     int result = MF_FORMAT;
     try {
