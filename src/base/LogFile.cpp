@@ -25,24 +25,29 @@ LogFile::~LogFile()
     closeLog();
 }
 
-void LogFile::messageV(const char* format, va_list args)
+void LogFile::writeV(const char* lead, size_t limit, const char* format, va_list args)
 {
     if (fd < 0 || !format || IsAudioThread())
         return;
-    char line[kMaxLineLength + 1];
-    // The prefix is copied as text: formatting it would read arguments for any "%" in it.
+    char line[std::max(kMaxLineLength, kMaxPrintLength) + 1];
+    // The lead is copied as text: formatting it would read arguments for any "%" in it.
     size_t used = 0;
-    if (prefix) {
-        used = std::min(std::strlen(prefix), static_cast<size_t>(kMaxLineLength));
-        std::memcpy(line, prefix, used);
+    if (lead) {
+        used = std::min(std::strlen(lead), limit);
+        std::memcpy(line, lead, used);
     }
     line[used] = 0;
-    int n = std::vsnprintf(line + used, sizeof line - used, format, args);
+    const int n = std::vsnprintf(line + used, sizeof line - used, format, args);
     if (n < 0)
         return;
-    size_t length = std::min(used + static_cast<size_t>(n), static_cast<size_t>(kMaxLineLength));
+    const size_t length = std::min(used + static_cast<size_t>(n), limit);
     if (length > 0)
         (void)::write(fd, line, length);
+}
+
+void LogFile::messageV(const char* format, va_list args)
+{
+    writeV(prefix, kMaxLineLength, format, args);
 }
 
 void LogFile::closeLog()
@@ -96,12 +101,7 @@ void zv_trace(const char* format, ...)
 
 void LogFile::printV(const char* format, va_list args)
 {
-    if (fd < 0 || !format || IsAudioThread())
-        return;
-    char line[kMaxPrintLength + 1];
-    const int n = std::vsnprintf(line, sizeof line, format, args);
-    if (n > 0)
-        (void)::write(fd, line, std::min(static_cast<size_t>(n), static_cast<size_t>(kMaxPrintLength)));
+    writeV(nullptr, kMaxPrintLength, format, args);
 }
 
 namespace {

@@ -51,6 +51,11 @@ public:
 
     int fd = -1; // the open log file, -1 when none
     const char* prefix = szDefTitle; // from malloc unless it is szDefTitle
+
+private:
+    // lead (copied as text), then the formatted text, cut to limit characters in all.
+    void writeV(const char* lead, size_t limit, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
 };
 
 // The process-wide trace log.
