@@ -2,6 +2,7 @@
 #include "base/RealTime.h"
 
 #include "TempDir.h"
+#include "XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -90,23 +91,12 @@ void Print(LogFile& log, const char* format, ...)
 
 // The runtime folder pointed at a folder of the test's own.
 struct RuntimeFolder {
+    kvtest::XdgFolders env; // puts the environment back
     kvtest::TempDir dir;
-    std::string saved;
-    bool had;
     RuntimeFolder()
     {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        had = old != nullptr;
-        saved = old ? old : "";
         ::chmod(dir.path().c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    }
-    ~RuntimeFolder()
-    {
-        if (had)
-            setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        env.Set("XDG_RUNTIME_DIR", dir.path());
     }
 };
 
@@ -163,18 +153,12 @@ TEST(TraceLogOpen, TheNoLogFlagDoesNothingAndATitleAloneOpensNoFile)
     // An open runtime folder of someone else is not ours.
     kvtest::TempDir shared;
     ::chmod(shared.path().c_str(), 0777);
-    setenv("TMPDIR", shared.path().c_str(), 1);
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", shared.path().c_str(), 1);
+    kvtest::XdgFolders env;
+    env.Set("TMPDIR", shared.path());
+    env.Set("XDG_RUNTIME_DIR", shared.path());
     const std::string folder = LogFile::RuntimeFolder();
     EXPECT_EQ(folder, shared.file("kavelin-" + std::to_string(::getuid())));
     struct stat st {};
     ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    if (old)
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else
-        unsetenv("XDG_RUNTIME_DIR");
-    unsetenv("TMPDIR");
 }
