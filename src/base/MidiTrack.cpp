@@ -104,11 +104,8 @@ void CMidiTrack::clearNames()
 
 void CMidiTrack::ResetStats()
 {
-    mLowKey = 127;
-    mHighKey = 0;
+    clearKeysStat();
     mLastTick = -1;
-    mKeyCount = 0;
-    std::fill(std::begin(mKeyUsed), std::end(mKeyUsed), false);
 }
 
 void CMidiTrack::Clear()
