@@ -91,6 +91,8 @@ public:
     void setHiliteTextColor(const Color& c);
     void setGrayedTextColor(const Color& c);
     void setEmbossedTextColor(const Color& c);
+    // The shadow colour; drawn only while kEmbossed is set.
+    const Color& embossedTextColor() const { return mEmbossedTextColor; }
     // Turns bit 7 (bit 8) on or off.
     void setTextBold(bool bold);
     void setHiliteTextBold(bool bold);
