@@ -22,7 +22,10 @@ constexpr int kClearWidth = 24;
 
 } // namespace
 
-bool ChordIsValid(const Kord& chord) { return chord.isRegularKord() && chord.root() >= 0 && chord.type() >= 0; }
+bool ChordIsValid(const Kord& chord)
+{
+    return chord.isRegularKord() && chord.root() >= 0 && chord.type() >= 0;
+}
 
 String roman_number(int n)
 {
@@ -43,8 +46,10 @@ String roman_number(int n)
 // CNote.
 
 CNote::CNote(const char* emptyText, const char* prefix)
-    : mFrame(colorTable.get_color(1)), mFrameDisabled(colorTable.get_color(2)), mEmptyText(emptyText),
-      mPrefix(prefix)
+    : mFrame(colorTable.get_color(1))
+    , mFrameDisabled(colorTable.get_color(2))
+    , mEmptyText(emptyText)
+    , mPrefix(prefix)
 {
 }
 
@@ -66,7 +71,10 @@ void CNote::SetFlats(bool flats)
     updateText();
 }
 
-void CNote::updateText() { setText(notename(mNote, mFlats)); }
+void CNote::updateText()
+{
+    setText(notename(mNote, mFlats));
+}
 
 void CNote::setFrameColor(Color enabled, Color disabled)
 {
@@ -119,12 +127,14 @@ void CNote::DrawSelf(GraphicsContext& gc)
         Ref<Font> nameFont = Font::Create(gc, kNameSize, Font::kBold, Font::kPoints);
         Ref<Font> accidentalFont = Font::Create(gc, kAccidentalSize, Font::kBold, Font::kPoints);
         const int nameWidth = gc.CalcStringRect(name, nameFont.get(), -1).width;
-        const int accidentalWidth = accidental.IsEmpty() ? 0 : gc.CalcStringRect(accidental, accidentalFont.get(), -1).width;
+        const int accidentalWidth
+            = accidental.IsEmpty() ? 0 : gc.CalcStringRect(accidental, accidentalFont.get(), -1).width;
         const int x0 = (textWidth - nameWidth - accidentalWidth) / 2;
         const Color ink = colorTable.get_color(1);
         draw(Rect(x0, 0, nameWidth, h), name, nameFont.get(), kLeftMiddle, ink);
         if (accidentalWidth > 0)
-            draw(Rect(x0 + nameWidth, 0, accidentalWidth, h * 2 / 3), accidental, accidentalFont.get(), kLeftMiddle, ink);
+            draw(Rect(x0 + nameWidth, 0, accidentalWidth, h * 2 / 3), accidental, accidentalFont.get(),
+                kLeftMiddle, ink);
     }
     gc.SetTextColor(previousColor);
 
@@ -151,7 +161,8 @@ CNoteView::Layout CNoteView::LayoutFor(int width, int height, bool withClear)
         const int x = 2 + i * step;
         l.letters[static_cast<std::size_t>(i)] = Rect(x, letterTop, letterWidth, letterHeight);
         if (HasAccidental(i))
-            l.accidentals[static_cast<std::size_t>(i)] = Rect(x + letterWidth, 2, accidentalWidth, accidentalHeight);
+            l.accidentals[static_cast<std::size_t>(i)]
+                = Rect(x + letterWidth, 2, accidentalWidth, accidentalHeight);
     }
     if (withClear)
         l.clear = Rect(inner, letterTop, width - inner, letterHeight);
@@ -160,7 +171,10 @@ CNoteView::Layout CNoteView::LayoutFor(int width, int height, bool withClear)
     return l;
 }
 
-CNoteView::CNoteView() : mOnButton(MemberDelegate(this, &CNoteView::onButton)) {}
+CNoteView::CNoteView()
+    : mOnButton(MemberDelegate(this, &CNoteView::onButton))
+{
+}
 
 CNoteView::~CNoteView()
 {
@@ -170,7 +184,10 @@ CNoteView::~CNoteView()
         mBox.Destroy();
 }
 
-ToggleButton* CNoteView::Accidental(int i) { return i >= 0 && i < 7 ? mAccidentals[static_cast<std::size_t>(i)].get() : nullptr; }
+ToggleButton* CNoteView::Accidental(int i)
+{
+    return i >= 0 && i < 7 ? mAccidentals[static_cast<std::size_t>(i)].get() : nullptr;
+}
 
 void CNoteView::Create(Pane* parent, const Rect& r)
 {
@@ -238,12 +255,13 @@ std::array<Rect, 4> ChordEdit::FieldFrames(int width, int height)
     const int type = 81 * width / 220;
     const int bass = width / 4;
     const int position = 37 * width / 220;
-    return {Rect(0, 0, root, height), Rect(root + u, 0, type, height), Rect(root + type + 2 * u, 0, bass, height),
-        Rect(root + type + bass + 3 * u, 0, position, height)};
+    return {Rect(0, 0, root, height), Rect(root + u, 0, type, height),
+        Rect(root + type + 2 * u, 0, bass, height), Rect(root + type + bass + 3 * u, 0, position, height)};
 }
 
 ChordEdit::ChordEdit(const signed char* types, std::size_t n)
-    : mTypes(types, types + (types ? n : 0)), mOnNote(MemberDelegate(this, &ChordEdit::onNoteClicked))
+    : mTypes(types, types + (types ? n : 0))
+    , mOnNote(MemberDelegate(this, &ChordEdit::onNoteClicked))
 {
     mRoot.AddCommandListener(mOnNote.get());
     mBass.AddCommandListener(mOnNote.get());
@@ -381,7 +399,10 @@ String ChordEdit::typeText(int type)
     return String(viewChordTable(type));
 }
 
-bool ChordEdit::offersType(int type) const { return std::find(mTypes.begin(), mTypes.end(), type) != mTypes.end(); }
+bool ChordEdit::offersType(int type) const
+{
+    return std::find(mTypes.begin(), mTypes.end(), type) != mTypes.end();
+}
 
 void ChordEdit::refresh()
 {

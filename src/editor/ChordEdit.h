@@ -89,7 +89,10 @@ public:
     };
     static Layout LayoutFor(int width, int height, bool withClear);
     // The letters that have an accidental button after them.
-    static constexpr bool HasAccidental(int letter) { return letter != 2 && letter != 6 && letter >= 0 && letter < 7; }
+    static constexpr bool HasAccidental(int letter)
+    {
+        return letter != 2 && letter != 6 && letter >= 0 && letter < 7;
+    }
 
     CNoteView();
     ~CNoteView() override;

@@ -27,7 +27,10 @@ struct NoteSpelling {
 inline constexpr const char kNoteLetters[] = "CDEFGAB";
 
 // Whether p names a note.
-constexpr bool IsPitchClass(int p) { return p >= 0 && p <= 11; }
+constexpr bool IsPitchClass(int p)
+{
+    return p >= 0 && p <= 11;
+}
 // The grid step of a pitch class (0 to 12, never 5 or 13); -1 outside 0 to 11.
 int NoteGridStep(int pitchClass);
 // The spelling of a pitch class with sharps (flats 0) or flats (any other value).

@@ -25,9 +25,15 @@ auto Key(const UcmListItem& item)
 
 } // namespace
 
-bool operator<(const MapListItem& a, const MapListItem& b) { return Key(a) < Key(b); }
+bool operator<(const MapListItem& a, const MapListItem& b)
+{
+    return Key(a) < Key(b);
+}
 
-bool operator==(const MapListItem& a, const MapListItem& b) { return Key(a) == Key(b); }
+bool operator==(const MapListItem& a, const MapListItem& b)
+{
+    return Key(a) == Key(b);
+}
 
 // UcmItemPane.
 
@@ -70,32 +76,45 @@ void UcmItemPane::DrawSelf(GraphicsContext& gc)
     Ref<Font> regular = Font::Create(gc, Font::kRegular);
     AutoTool<Font> selected(gc, regular.get());
     const String fingering = UcmListView::FingeringText(mItem.frets, flats, baritone);
-    const int fingeringX =
-        std::max(end, library ? UcmListView::kLibraryFingeringX : UcmListView::kBankFingeringX);
+    const int fingeringX
+        = std::max(end, library ? UcmListView::kLibraryFingeringX : UcmListView::kBankFingeringX);
     gc.DrawString(Rect(fingeringX, 1, w - 2, h - 2), fingering, -1, kLeftMiddle);
     if (library) {
         end = fingeringX + gc.CalcStringRect(fingering, -1).width + kGap;
-        gc.DrawString(Rect(std::max(end, UcmListView::kLibraryNamesX), 1, w - 2, h - 2), mItem.names, -1, kLeftMiddle);
+        gc.DrawString(
+            Rect(std::max(end, UcmListView::kLibraryNamesX), 1, w - 2, h - 2), mItem.names, -1, kLeftMiddle);
     }
     gc.SetTextColor(previousColor);
 }
 
 // UcmListView.
 
-UcmListView::UcmListView(bool library) : mLibrary(library) {}
+UcmListView::UcmListView(bool library)
+    : mLibrary(library)
+{
+}
 
 UcmListView::~UcmListView() = default;
 
-Rect UcmListView::scrollBarFrame() const { return Rect(Width() - kListScrollBarWidth, 0, kListScrollBarWidth, Height()); }
+Rect UcmListView::scrollBarFrame() const
+{
+    return Rect(Width() - kListScrollBarWidth, 0, kListScrollBarWidth, Height());
+}
 
 Rect UcmListView::rowsArea(bool withScrollBar) const
 {
     return Rect(2, 2, Width() - 4 - (withScrollBar ? kScrollBarRoom : 0), Height() - 4);
 }
 
-bool UcmListView::ScrollBarShown() const { return GetScrollBar() && GetScrollBar()->IsVisible(); }
+bool UcmListView::ScrollBarShown() const
+{
+    return GetScrollBar() && GetScrollBar()->IsVisible();
+}
 
-String UcmListView::script(int pitchClass, bool flats) { return notename(pitchClass, flats ? 1 : 0); }
+String UcmListView::script(int pitchClass, bool flats)
+{
+    return notename(pitchClass, flats ? 1 : 0);
+}
 
 String UcmListView::noteText(int fret, int string, bool flats, bool baritone)
 {
@@ -213,7 +232,10 @@ void UcmListView::select(long index, bool again)
     }
 }
 
-void UcmListView::SelectItem(long index) { select(index, false); }
+void UcmListView::SelectItem(long index)
+{
+    select(index, false);
+}
 
 void UcmListView::ensureVisible(int index)
 {

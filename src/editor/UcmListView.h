@@ -29,6 +29,15 @@ class UcmListView;
 
 // One row: a chord, its fingering and (library rows) the banks that hold it, ", "-joined.
 struct UcmListItem {
+    // Every byte -1, no names.
+    UcmListItem() = default;
+    UcmListItem(const StdChord& c, const UserChord& f, const char* bankNames = "")
+        : chord(c)
+        , frets(f)
+        , names(bankNames)
+    {
+    }
+
     StdChord chord {-1, -1, -1, -1};
     UserChord frets {-1, -1, -1, -1, -1, -1};
     String names;
@@ -38,7 +47,10 @@ struct UcmListItem {
 // string 0, each a signed byte; the names take no part.
 struct MapListItem : UcmListItem {
     MapListItem() = default;
-    MapListItem(const UcmListItem& item) : UcmListItem(item) {} // NOLINT: a key made from a row
+    MapListItem(const UcmListItem& item)
+        : UcmListItem(item)
+    {
+    } // NOLINT: a key made from a row
     friend bool operator<(const MapListItem& a, const MapListItem& b);
     friend bool operator==(const MapListItem& a, const MapListItem& b);
 };
@@ -52,7 +64,11 @@ struct UcmRow {
 // One row of the list.
 class UcmItemPane : public Pane {
 public:
-    explicit UcmItemPane(const UcmRow& row) : mList(row.list), mItem(row.item) {}
+    explicit UcmItemPane(const UcmRow& row)
+        : mList(row.list)
+        , mItem(row.item)
+    {
+    }
 
     void DrawSelf(GraphicsContext& gc) override;
 
@@ -90,7 +106,10 @@ public:
 
     // Each answers the index of the new row (or of the row now at index).
     long AddItem(const UcmListItem& item) { return RowsOf::AddItem(UcmRow {this, item}); }
-    long InsertItem(long index, const UcmListItem& item) { return RowsOf::InsertItem(index, UcmRow {this, item}); }
+    long InsertItem(long index, const UcmListItem& item)
+    {
+        return RowsOf::InsertItem(index, UcmRow {this, item});
+    }
     using RowsOf::Clear;
     using RowsOf::EraseItem;
     long ItemCount() const { return rowCount(); }
@@ -135,7 +154,7 @@ protected:
     Rect scrollBarFrame() const override;
     Rect rowsArea(bool withScrollBar) const override;
     void refreshPanes() override;
-    void onMenuChosen(int) override {}
+    void onMenuChosen(int) override { }
 
 private:
     void select(long index, bool again);

@@ -20,13 +20,14 @@ using kvtest::TestRootPane;
 namespace {
 
 // The chord types of the user chord bank editor, in its menu order.
-constexpr signed char kBankTypes[] = {0, 1, 12, 11, 58, 69, 7, 22, 8, 9, 2, 59, 60, 3, 4, 6, 14, 15, 13, 16, 36, 37,
-    39, 53, 42, 44, 46, 41, 65, 66};
+constexpr signed char kBankTypes[] = {0, 1, 12, 11, 58, 69, 7, 22, 8, 9, 2, 59, 60, 3, 4, 6, 14, 15, 13, 16,
+    36, 37, 39, 53, 42, 44, 46, 41, 65, 66};
 constexpr int kMinorIndex = 20; // type 36
 
 bool SameChord(const Kord& k, int root, int type, int bass, int position)
 {
-    return k.isRegularKord() && k.root() == root && k.type() == type && k.bass() == bass && k.position() == position;
+    return k.isRegularKord() && k.root() == root && k.type() == type && k.bass() == bass
+        && k.position() == position;
 }
 
 // An editor at its preferred size, with room above it for the note chooser; its owner's
@@ -179,10 +180,11 @@ TEST_F(Editor, ChordsOutsideTheTablesShowNoNoteAndNoSuffix)
 {
     Kord fret;
     fret.setFretKord(0, 2, 2, 1, 0, 0);
-    const Kord damaged[] = {fret, Kord(14, 36, -1, 1, 0, 0), Kord(-1, 36, 3, 1, 0, 0), Kord(2, 90, 13, 9, 0, 0)};
+    const Kord damaged[]
+        = {fret, Kord(14, 36, -1, 1, 0, 0), Kord(-1, 36, 3, 1, 0, 0), Kord(2, 90, 13, 9, 0, 0)};
     for (const Kord& chord : damaged) {
         edit->SetChord(chord);
-        EXPECT_EQ(edit->BassNote().Note() < 0 || edit->BassNote().Note() <= 11, true);
+        EXPECT_LE(edit->BassNote().Note(), 11);
         EXPECT_TRUE(edit->TypeCombo().GetSelectionText().IsEmpty());
         EXPECT_EQ(edit->PositionCombo().GetSelection(), -1);
         RecordingGraphicsContext gc;

@@ -54,6 +54,7 @@ TEST(RomanNumbers, NumbersAreWrittenWithTheSubtractivePairs)
         {400, "CD"}, {900, "CM"}, {1999, "MCMXCIX"}, {0, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(roman_number(c.n), c.text) << c.n;
+    EXPECT_DEATH(roman_number(-1), "n >= 0");
 }
 
 TEST(ChordValidity, OnlyARegularChordWithRootAndTypeIsValid)

@@ -23,11 +23,7 @@ constexpr int kUp = 126;
 UcmListItem Item(int root, int type, int bass, int position, UserChord frets = UserChord(0, 0, 1, 2, 2, 0),
     const char* names = "")
 {
-    UcmListItem item;
-    item.chord = StdChord(root, type, bass, position);
-    item.frets = frets;
-    item.names = names;
-    return item;
+    return UcmListItem(StdChord(root, type, bass, position), frets, names);
 }
 
 // A bank list at (10, 10, 300, 104): (104 - 4) / 20 = 5 rows fit, each at y 12 + 20 i.
@@ -83,6 +79,10 @@ TEST_F(List, RowsThatFitShowNoScrollBarAndOneMoreShowsItAndNarrowsRowsAndFrame)
         EXPECT_EQ(frames[0].rect, Rect(0, 0, bar ? 280 : 300, 104));
         EXPECT_EQ(frames[1].rect, Rect(1, 1, bar ? 278 : 298, 102));
         EXPECT_EQ(frames[0].color, colorTable.get_color(3));
+
+        // The wheel scrolls by rows, and only while the scroll bar shows.
+        root.Wheel(100, 50, 1);
+        EXPECT_EQ(list.Content()->Frame().y, bar ? -20 : 0);
     }
 }
 
@@ -202,6 +202,7 @@ TEST(UcmListTexts, NotesFollowTheEditorsRuleInBothTuningsAndRowsAreNamedFromThei
     EXPECT_EQ(UcmListView::FingeringText(UserChord(0, 0, 0, 0, 0, 0), false, true), "[B,E,A,D,F#,B]");
     EXPECT_EQ(UcmListView::FingeringText(UserChord(0, 0, 1, 2, 2, 0), false, false), "[E,B,E,G#,B,E]");
     EXPECT_EQ(UcmListView::FingeringText(UserChord(1, 3, 3, 3, 1, -1), true, false), "[--,Bb,F,Bb,D,F]");
+    EXPECT_DEATH(UcmListView::noteText(0, 6, false, false), "string <= 5");
 
     const struct {
         StdChord chord;
@@ -290,8 +291,10 @@ TEST(UcmListPictures, ABankListAndALibraryListAreWrittenToAPicture)
     library.SetBaritone(true);
     const UcmListItem rows[] = {Item(0, 0, -1, 1, UserChord(0, 1, 0, 2, 3, -1), "Rock"),
         Item(2, 36, -1, 1, UserChord(1, 3, 2, 0, -1, -1), "Rock, Jazz"),
-        Item(4, 0, -1, 1, UserChord(0, 0, 1, 2, 2, 0), "Folk"), Item(6, 42, 1, 2, UserChord(2, 2, 2, 4, 4, 2), "Jazz"),
-        Item(7, 0, -1, 1, UserChord(3, 0, 0, 0, 2, 3), "Rock"), Item(9, 36, -1, 1, UserChord(0, 1, 2, 2, 0, -1), "Folk"),
+        Item(4, 0, -1, 1, UserChord(0, 0, 1, 2, 2, 0), "Folk"),
+        Item(6, 42, 1, 2, UserChord(2, 2, 2, 4, 4, 2), "Jazz"),
+        Item(7, 0, -1, 1, UserChord(3, 0, 0, 0, 2, 3), "Rock"),
+        Item(9, 36, -1, 1, UserChord(0, 1, 2, 2, 0, -1), "Folk"),
         Item(10, 7, 3, 3, UserChord(6, 6, 7, 6, 8, 6), "Jazz")};
     for (const UcmListItem& row : rows) {
         bank.AddItem(row);

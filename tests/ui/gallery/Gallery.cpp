@@ -1,3 +1,4 @@
+#include "ChordEditorsPage.h"
 #include "Gallery.h"
 #include "WidgetsPage.h"
 
@@ -84,6 +85,11 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     add(page, std::move(note), Rect(16, 232, 600, 20));
     Pane* widgets = add(page, std::make_unique<WidgetsPage>(), Rect(16, 256, 608, 320));
     widgets->SetBackgroundColor(colorTable.get_color(9));
+
+    auto chords = std::make_unique<Caption>("Chord editors", 4, Color(0xA0, 0xA4, 0xB0));
+    add(page, std::move(chords), Rect(640, 8, 344, 24));
+    Pane* editors = add(page, std::make_unique<ChordEditorsPage>(), Rect(640, 44, 344, 432));
+    editors->SetBackgroundColor(colorTable.get_color(9));
 }
 
 } // namespace kvgallery

@@ -10,7 +10,7 @@
 
 namespace kvgallery {
 
-inline constexpr int kWidth = 640;
+inline constexpr int kWidth = 1000;
 inline constexpr int kHeight = 590;
 
 // Builds the gallery's panes on root (at least kWidth × kHeight); the panes are kept in
