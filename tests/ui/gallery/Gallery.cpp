@@ -1,4 +1,5 @@
 #include "Gallery.h"
+#include "EditorPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -84,6 +85,18 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     add(page, std::move(note), Rect(16, 232, 600, 20));
     Pane* widgets = add(page, std::make_unique<WidgetsPage>(), Rect(16, 256, 608, 320));
     widgets->SetBackgroundColor(colorTable.get_color(9));
+}
+
+const std::vector<GalleryPage>& GalleryPages()
+{
+    static const std::vector<GalleryPage> pages = {
+        {"toolkit", kWidth, kHeight, BuildGallery},
+        {"editor-widgets", 840, 520, BuildEditorWidgets},
+        {"editor-library", 1016, 740, BuildEditorLibrary},
+        {"editor-song", 1216, 600, BuildEditorSong},
+        {"editor-forms", 800, 440, BuildEditorForms},
+    };
+    return pages;
 }
 
 } // namespace kvgallery
