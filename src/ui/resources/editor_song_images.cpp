@@ -1,9 +1,10 @@
 // The song view's toolbar icons: strips of six 20 × 16 frames stacked vertically, in the
 // order the icon buttons pick them (normal, selected, disabled, then the same three
 // pressed). Each glyph is drawn in one colour per frame.
+#include "DrawingKit.h"
 #include "ImageRecipes.h"
 
-#include <cmath>
+using namespace Zorvanta::images;
 
 namespace {
 
@@ -112,22 +113,7 @@ void DiskGlyph(cairo_t* cr)
 
 void GearGlyph(cairo_t* cr)
 {
-    const double cx = 10, cy = 8, outer = 6.8, inner = 4.9;
-    constexpr int kTeeth = 8;
-    for (int i = 0; i < kTeeth * 2; ++i) {
-        const double a0 = (i - 0.5) * M_PI / kTeeth;
-        const double a1 = (i + 0.5) * M_PI / kTeeth;
-        const double r = i % 2 == 0 ? outer : inner;
-        if (i == 0)
-            cairo_move_to(cr, cx + r * std::cos(a0), cy + r * std::sin(a0));
-        else
-            cairo_line_to(cr, cx + r * std::cos(a0), cy + r * std::sin(a0));
-        cairo_line_to(cr, cx + r * std::cos(a1), cy + r * std::sin(a1));
-    }
-    cairo_close_path(cr);
-    cairo_new_sub_path(cr);
-    cairo_arc_negative(cr, cx, cy, 2.2, 2 * M_PI, 0);
-    cairo_close_path(cr);
+    GearPath(cr, 10, 8, 6.8, 4.9, 2.2, 8);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_fill(cr);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
