@@ -406,3 +406,32 @@ TEST_F(LayoutsTest, FramesSeparatorsAndZoomButtonsDrawInTheirColours)
         (std::vector<std::string> {"frame black", "frame edge", "line 102,12 to 138", "line 200,13 to 204",
             "zoom face", "zoom frame 17", "zoom frame 15", "zoom +"}));
 }
+
+TEST_F(LayoutsTest, TheFormsAndTheSongViewDrawTheirTextInTheStandardFont)
+{
+    struct Case {
+        const char* name;
+        LinearLayout* (*build)();
+        const char* text;
+    };
+    const Case cases[] = {
+        {"song view", [] { return Layouts::loadSongView(true); }, "Drag pattern into the track"},
+        {"track settings", [] { return Layouts::loadTrackSettingsView(false); }, "Upper string:"},
+        {"random parameters", [] { return Layouts::loadRandomParametersView(); }, "min / max"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreatedView view(c.build(), root, Rect(0, 0, 1200, 320));
+        RecordingGraphicsContext gc;
+        root.PaintInto(gc);
+        bool seen = false;
+        for (const DrawCall& call : gc.Of(DrawCall::kString)) {
+            if (call.text != c.text)
+                continue;
+            seen = true;
+            EXPECT_EQ(call.fontFace, "Helvetica Neue");
+            EXPECT_DOUBLE_EQ(call.fontSize, 12.0) << "9 points";
+        }
+        EXPECT_TRUE(seen);
+    }
+}
