@@ -2,7 +2,7 @@
 // The toolkit's gallery: one pane tree that shows what the toolkit draws, for people to
 // look at (the program ui-gallery shows it in a window; the X11 tests write it to
 // ui-gallery.png in the build tree, and each further page to ui-gallery-<page>.png).
-// Widget issues add their widgets to BuildGallery, editor issues pages to GalleryPages.
+// New widgets go into BuildGallery, new editor pages into GalleryPages.
 
 #include "ui/Pane.h"
 
