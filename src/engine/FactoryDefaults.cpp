@@ -3,7 +3,7 @@
 // the factory "Presets.qbp" (FactoryPresets.cpp).
 //
 // Every knob keeps the table's default except those of kShipped below: the chord mode, the
-// strum direction, and a strum that breathes (its time following the stroke's force, and
+// strum direction, chords that ring while held, and a strum that breathes (its time following the stroke's force, and
 // the humanisers that keep one stroke from being the copy of the last).
 //
 // Kept as the table has them, since they are what a guitarist expects first: the play
@@ -30,6 +30,11 @@ constexpr FactorySetting kShipped[] = {
     // moving up the keyboard is the hand moving up the strings. The table's "Off" makes
     // every stroke key a down stroke.
     {79, 2},
+    // lhar: a strummed or picked chord rings while the left hand holds it, as the strings
+    // of a fretted chord do, and stops when the hand lets go (or the next stroke takes the
+    // strings); lifting the stroke key, the pick leaving the strings, does not stop it. With
+    // the table's off a chord stops as soon as the stroke key is up.
+    {369, 1},
     // The strum time: 30 ms across six strings (25 across five) for a soft stroke (25, ARrt),
     // and from velocity 40 up ever quicker, half of it at 127 (35 ARi_, 36 ARip, 37 ARiv):
     // a hard stroke crosses the strings faster, as a pick driven hard does. With the
