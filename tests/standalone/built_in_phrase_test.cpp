@@ -31,9 +31,11 @@ constexpr size_t kStrums = 32;
 constexpr size_t kPicked = 8;
 constexpr double kLastChordLetGo = 15.2;
 
+// realtime: with the fretboard display (see ShippedPlugin); offline as kavelin --render
+// plays, the sampler waiting for every sample block it streams.
 struct PhraseRun {
-    PhraseRun()
-        : host(KAVELIN_DEMO_BANKS)
+    explicit PhraseRun(bool realtime = true)
+        : host(KAVELIN_DEMO_BANKS, realtime)
     {
         if (!host.ready)
             return;
@@ -101,7 +103,7 @@ TEST(BuiltInPhrase, ItsPickingBarWalksTheHeldChordsStringsFromTheBassUpAndBack)
 
 TEST(BuiltInPhrase, ItsLastChordRingsUntilItsKeysAreLetGo)
 {
-    PhraseRun run;
+    PhraseRun run(false);
     ASSERT_TRUE(run.host.ready);
     const auto at = [](double s) { return static_cast<size_t>(ShippedPlugin::Frames(s)); };
     // The last strum at 12.75 s, its stroke key up 0.3 s later: the chord sounds on while
