@@ -37,7 +37,7 @@ struct PlayedNote {
     int fret = -1;
 };
 
-// A key the host sends: at `seconds`, three MIDI bytes.
+// A message the host sends: at `seconds` from the start of a Play, three MIDI bytes.
 struct HostMidi {
     double seconds = 0;
     std::array<uint8_t, 3> bytes {};
@@ -86,6 +86,7 @@ public:
             RenderBlock(l.data(), r.data());
         frame = 0;
         notes.clear();
+        placedFrom = 0;
     }
     ~ShippedPlugin()
     {
@@ -126,16 +127,6 @@ public:
         keys.push_back({off, {0x80, static_cast<uint8_t>(key), 0}});
     }
     static int64_t Frames(double seconds) { return std::llround(seconds * kRate); }
-
-    // The notes played from `fromSeconds` on (from the start of the first Play) up to `toSeconds`.
-    std::vector<PlayedNote> NotesBetween(double fromSeconds, double toSeconds) const
-    {
-        std::vector<PlayedNote> out;
-        for (const PlayedNote& n : notes)
-            if (n.frame >= Frames(fromSeconds) && n.frame < Frames(toSeconds))
-                out.push_back(n);
-        return out;
-    }
 
     bool ready = false;
     IQel* qel = nullptr;
