@@ -2,7 +2,7 @@
 // The program kavelin: it plays the engine without a sequencer. It loads the engine
 // bundle by path, makes one plug-in through the bundle's creation export, connects the
 // program's host object (ZVHost.h), plays it from the audio and MIDI devices
-// (platform/devices), and keeps the device choices, the tempo and the engine state in its
+// (devices), and keeps the device choices, the tempo and the engine state in its
 // preferences (AppPreferences.h).
 //
 // Start-up (InitApplication), in order; a failure of the window or of the engine ends it
@@ -42,7 +42,7 @@
 #include "EngineHost.h"
 #include "ZVHost.h"
 
-#include "platform/devices/AudioIO.h"
+#include "devices/AudioIO.h"
 
 #include <functional>
 #include <string>

@@ -8,7 +8,7 @@
 #include "MainLoop.h"
 #include "ZVHost.h"
 
-#include "platform/devices/Devices.h"
+#include "devices/Devices.h"
 #include "ui/linux/Toolkit.h"
 
 #include <algorithm>

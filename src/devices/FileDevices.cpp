@@ -1,9 +1,9 @@
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include "base/MidiFile.h"
 #include "base/Stream.h"
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 // Thread roles: Post [any] (never blocks, never allocates; it writes to an eventfd, so
 // the audio callback itself does not post); Pop and the rest [control], the owner's
 // thread.
-#include "platform/devices/DeviceConfig.h"
+#include "devices/DeviceConfig.h"
 
 #include <atomic>
 #include <cstddef>

@@ -6,9 +6,9 @@
 // parses and queues MIDI (MidiReceiver); a small watcher thread posts a notice every
 // config::kSourcePollMs so that the main thread looks for MIDI sources that came or went
 // (the sequencer's own announcements are not reachable through RtMidi).
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
-#include "platform/devices/MidiReceiver.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
+#include "devices/MidiReceiver.h"
 
 #include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>

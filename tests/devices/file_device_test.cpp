@@ -1,6 +1,6 @@
 #include "DeviceKit.h"
 
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include "SmfKit.h"
 #include "WavKit.h"

@@ -6,7 +6,7 @@
 // MIDI message and a tail after it are written; then it posts Finished.
 //
 // Thread roles: [control], except where the devices say otherwise.
-#include "platform/devices/MidiParser.h"
+#include "devices/MidiParser.h"
 
 #include <cstdint>
 #include <string>

@@ -15,10 +15,10 @@
 // Thread roles: [control] is the main thread that owns the devices; [audio] the device's
 // callback thread. Device errors never escape as exceptions: every call reports a status
 // and LastError says what went wrong.
-#include "platform/devices/DeviceConfig.h"
-#include "platform/devices/DeviceLayout.h"
-#include "platform/devices/FileDevices.h"
-#include "platform/devices/MidiParser.h"
+#include "devices/DeviceConfig.h"
+#include "devices/DeviceLayout.h"
+#include "devices/FileDevices.h"
+#include "devices/MidiParser.h"
 
 #include <atomic>
 #include <cstdint>
