@@ -63,19 +63,24 @@ int Application::InitApplication(const LaunchOptions& options)
     ReadPreferences();
     m_shell.AttachToolbar(m_host);
     // MIDI that cannot be opened now plays once a source appears; but a render without
-    // its MIDI file has nothing to play.
+    // its MIDI file has nothing to play. A render says nothing itself: its one line,
+    // LoadError, is the caller's to print, and it ends before any engine is made.
     status = m_io.OpenMidiInput(m_saved.midiIn);
     if (status != 0 && m_options.render) {
         const auto* input = m_io.Input();
         m_loadError = input && !input->LastError().empty() ? input->LastError() : "no MIDI to render";
-        std::fprintf(stderr, "Kavelin: %s\n", m_loadError.c_str());
-        ShowErrorAlert(kAlertMidiInput);
         return m_startupStatus = status;
     }
-    if (m_io.OpenAudioOutput(m_saved.audioOut) != 0) {
+    status = m_io.OpenAudioOutput(m_saved.audioOut);
+    if (status != 0) {
         const auto* output = m_io.Output();
-        std::fprintf(stderr, "Kavelin: no audio output: %s\n",
-            output && !output->LastError().empty() ? output->LastError().c_str() : "no audio system answered");
+        const std::string why
+            = output && !output->LastError().empty() ? output->LastError() : "no audio system answered";
+        if (m_options.render) {
+            m_loadError = why;
+            return m_startupStatus = status;
+        }
+        std::fprintf(stderr, "Kavelin: no audio output: %s\n", why.c_str());
         ShowErrorAlert(kAlertAudioOutput);
     }
     status = LocateAndLoadEngine();
@@ -285,6 +290,8 @@ void Application::HandleDeviceNotices()
         case DeviceNotice::Finished:
             m_renderFinished = true;
             m_renderFailed = notice.value < 0;
+            if (m_renderFailed)
+                m_renderError = notice.text;
             break;
         default:
             break;

@@ -29,7 +29,7 @@ struct DeviceNotice {
         SourcesChanged, // time to look for MIDI sources that came or went
         MidiSourceConnected, // text: the source now feeding the MIDI input
         MidiSourceLost, // text: the connected source that went away
-        Finished, // the file device is done; value: frames written, -1 on failure; text: the file
+        Finished, // the file device is done; value: frames written, -1 on failure; text: the file, or why it failed
     };
     Kind kind = Error;
     int64_t value = 0;

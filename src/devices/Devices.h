@@ -104,6 +104,9 @@ public:
     virtual void OnNotice(const DeviceNotice&) { }
     // [any] Buffers the device missed, as it counts them.
     virtual uint64_t Xruns() const { return 0; }
+    // [control] What the file device wrote, once its file is whole under its name; null
+    // before and for every other device.
+    virtual const WavStats* Written() const { return nullptr; }
     const std::string& LastError() const { return m_error; }
 
 protected:
