@@ -296,6 +296,26 @@ TEST(KavelinProgram, WhatTheCommandLineRefusesEndsWithAReason)
     EXPECT_NE(rig.out.find("--render"), std::string::npos);
 }
 
+// A full device, made as a small tmpfs in a mount namespace of the test's own.
+TEST(KavelinProgram, ARenderOntoAFullDeviceSaysSoAndKeepsTheOlderFile)
+{
+    ProgramRig rig;
+    const std::string folder = rig.xdg.dir.file("small");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string script = "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 77\n"
+                               "printf 'an older render' > \"$1/old.wav\"\n"
+                               "\"$2\" --render --out \"$1/old.wav\" --engine \"$3\"\n"
+                               "echo \"status $?\"; ls -A \"$1\"; cat \"$1/old.wav\"\n";
+    kvtest::ProgramRun run("/usr/bin/unshare",
+        {"--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", folder, KAVELIN_PROGRAM,
+            KAVELIN_FAKE_ENGINE_BUNDLE});
+    const int status = run.Wait(120);
+    if (!run.Started() || status == 77 || (status != 0 && run.Out().empty()))
+        GTEST_SKIP() << "no mount namespace for a small tmpfs here: " << run.Err();
+    EXPECT_EQ(run.Out(), "status 1\nold.wav\nan older render");
+    EXPECT_EQ(run.Err(), "Kavelin: cannot write " + folder + "/old.wav: No space left on device\n");
+}
+
 TEST(KavelinProgram, TheDeviceListingNamesWhatAudioOutAndMidiInTake)
 {
     ProgramRig rig;
