@@ -332,6 +332,10 @@ bool WavWriter::Finish(std::string& error)
     if (!ok) {
         unlink(m_temporary.c_str());
         error = "cannot write " + m_path + ": " + std::strerror(code ? code : EIO);
+    } else if (const int folder = open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        // The rename itself on the disk too.
+        fsync(folder);
+        close(folder);
     }
     m_temporary.clear();
     return ok;
