@@ -85,7 +85,8 @@ int Application::InitApplication(const LaunchOptions& options)
     }
     status = LocateAndLoadEngine();
     if (status != 0) {
-        ShowErrorAlert(kAlertEngine);
+        if (!m_options.render)
+            ShowErrorAlert(kAlertEngine);
         return m_startupStatus = status;
     }
     if (m_saved.restore && !m_options.noRestore)
@@ -156,7 +157,10 @@ int Application::LocateAndLoadEngine()
             std::fprintf(stderr, "Kavelin: the engine %s does not load: %s\n", paths[i].c_str(), m_loadError.c_str());
     }
     if (status != 0) {
-        std::fprintf(stderr, "Kavelin: no engine found (last tried: %s)\n", m_loadError.c_str());
+        if (m_options.render)
+            m_loadError = "no engine found (last tried: " + m_loadError + ")";
+        else
+            std::fprintf(stderr, "Kavelin: no engine found (last tried: %s)\n", m_loadError.c_str());
         return status;
     }
     if (RecordEngineLocation(m_engine.path) == EngineLocation::kWriteFailed)

@@ -369,6 +369,7 @@ TEST(StandaloneStartup, ARenderSavesNothingAndFailsQuietlyWithoutItsFilesBeforeA
     struct Case {
         const char* what;
         std::string midi, wav, error;
+        bool noEngine = false;
     };
     const std::string absent = rig.xdg.dir.file("absent.mid");
     const std::string unwritable = rig.xdg.dir.file("no/such/out.wav");
@@ -377,9 +378,12 @@ TEST(StandaloneStartup, ARenderSavesNothingAndFailsQuietlyWithoutItsFilesBeforeA
     const Case cases[] = {
         {"no MIDI file", absent, rig.xdg.dir.file("out.wav"), "cannot open " + absent + ": No such file or directory"},
         {"no folder for the WAV file", midi, unwritable, "cannot write " + unwritable + ": No such file or directory"},
+        {"no engine", midi, rig.xdg.dir.file("out.wav"), "no engine found (last tried: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.noEngine)
+            rig.SetInstall(rig.xdg.dir.file("empty"));
         Zorvanta::CZVHost host;
         RecordingShell shell;
         Zorvanta::platform::DeviceOptions devices;
@@ -392,9 +396,10 @@ TEST(StandaloneStartup, ARenderSavesNothingAndFailsQuietlyWithoutItsFilesBeforeA
         testing::internal::CaptureStderr();
         EXPECT_NE(app.InitApplication(options), 0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_EQ(app.LoadError(), c.error);
+        EXPECT_EQ(app.LoadError().substr(0, c.error.size()), c.error);
         EXPECT_TRUE(shell.alerts.empty()) << shell.alerts.front();
         EXPECT_EQ(rig.IndexOf("Create"), -1) << "no engine is made for a render that cannot run";
+        EXPECT_FALSE(std::filesystem::exists(rig.xdg.dir.file("out.wav"))) << "and no file is left";
     }
 }
 
