@@ -10,7 +10,7 @@
 // Thread roles: Post [any] (never blocks, never allocates; it writes to an eventfd, so
 // the audio callback itself does not post); Pop and the rest [control], the owner's
 // thread.
-#include "platform/devices/DeviceConfig.h"
+#include "devices/DeviceConfig.h"
 
 #include <atomic>
 #include <cstddef>
@@ -29,7 +29,7 @@ struct DeviceNotice {
         SourcesChanged, // time to look for MIDI sources that came or went
         MidiSourceConnected, // text: the source now feeding the MIDI input
         MidiSourceLost, // text: the connected source that went away
-        Finished, // the file device is done; value: frames written, -1 on failure; text: the file
+        Finished, // the file device is done; value: frames written, -1 on failure; text: the file, or why it failed
     };
     Kind kind = Error;
     int64_t value = 0;

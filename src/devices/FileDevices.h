@@ -6,7 +6,7 @@
 // MIDI message and a tail after it are written; then it posts Finished.
 //
 // Thread roles: [control], except where the devices say otherwise.
-#include "platform/devices/MidiParser.h"
+#include "devices/MidiParser.h"
 
 #include <cstdint>
 #include <string>
@@ -26,8 +26,21 @@ struct TimedMidi {
 // config::kMaxMidiFileSeconds.
 bool ReadMidiFileEvents(const std::string& path, std::vector<TimedMidi>& events, std::string& error);
 
-// A WAV file of 32-bit float samples, interleaved channels. The sizes in its header are
-// written by Finish; a file left unfinished says it holds no samples.
+// What a WavWriter has written so far, kept as it writes, so that a summary of a long
+// render never reads the file back.
+struct WavStats {
+    uint64_t frames = 0;
+    int rate = 0;
+    int channels = 0;
+    float peak = 0.0f; // the largest magnitude of any sample
+    uint64_t overFullScale = 0; // samples whose magnitude is above 1.0
+};
+
+// A WAV file of 32-bit float samples, interleaved channels. It is written to a hidden file
+// beside the path and renamed over the path only by Finish, once every sample is written
+// and flushed to the disk; Abandon (and the destructor, for a file not finished) removes
+// it. A failed or interrupted write so never leaves a partial file under the path, and a
+// file that had the name before stays as it was.
 class WavWriter {
 public:
     WavWriter() = default;
@@ -35,19 +48,29 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
+    // False, with why (naming path), when the file beside it cannot be made or path names
+    // a folder.
     bool Open(const std::string& path, int sampleRate, int channels, std::string& error);
     // Never allocates.
     bool Write(const float* samples, int frames);
+    // The header, a flush to the disk and the rename; on any failure the file beside the
+    // path is removed and error says why, naming path.
     bool Finish(std::string& error);
-    uint64_t Frames() const { return m_frames; }
+    // Closes and removes the unfinished file; nothing when none is open.
+    void Abandon();
+    uint64_t Frames() const { return m_stats.frames; }
+    const WavStats& Stats() const { return m_stats; }
+    // Why the last Write failed (errno), 0 when none did.
+    int WriteError() const { return m_writeError; }
 
 private:
     bool WriteHeader();
 
     int m_fd = -1;
-    int m_rate = 0;
-    int m_channels = 0;
-    uint64_t m_frames = 0;
+    std::string m_path;
+    std::string m_temporary;
+    WavStats m_stats;
+    int m_writeError = 0;
 };
 
 } // namespace Zorvanta::platform

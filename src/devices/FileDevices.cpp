@@ -1,17 +1,20 @@
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include "base/MidiFile.h"
 #include "base/Stream.h"
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -151,8 +154,7 @@ bool ReadMidiFileEvents(const std::string& path, std::vector<TimedMidi>& events,
 
 WavWriter::~WavWriter()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    Abandon();
 }
 
 namespace {
@@ -176,8 +178,11 @@ bool WriteAll(int fd, const void* data, size_t size)
         const ssize_t n = write(fd, p, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         p += n;
         size -= static_cast<size_t>(n);
     }
@@ -186,25 +191,70 @@ bool WriteAll(int fd, const void* data, size_t size)
 
 constexpr size_t kWavHeaderBytes = 58;
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A new file in folder, hidden, named after name; -1 with errno set when none can be made.
+int OpenBeside(const std::string& folder, const std::string& name, std::string& made)
+{
+    static std::atomic<unsigned> serial {0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made = folder + "/." + name + "." + std::to_string(getpid()) + "-"
+            + std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + ".part";
+        const int fd = open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool WavWriter::Open(const std::string& path, int sampleRate, int channels, std::string& error)
 {
-    if (m_fd >= 0)
-        close(m_fd);
-    m_rate = sampleRate;
-    m_channels = channels;
-    m_frames = 0;
-    m_fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Abandon();
+    m_path = path;
+    m_stats = WavStats();
+    m_stats.rate = sampleRate;
+    m_stats.channels = channels;
+    m_writeError = 0;
+    const auto fail = [&](int code) {
+        error = "cannot write " + path + ": " + std::strerror(code);
+        Abandon();
+        return false;
+    };
+    struct stat st {};
+    if (path.empty() || path.back() == '/' || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        return fail(EISDIR);
+    m_fd = OpenBeside(FolderOf(path), NameOf(path), m_temporary);
     if (m_fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+        m_temporary.clear();
+        return fail(errno);
     }
-    if (!WriteHeader()) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!WriteHeader())
+        return fail(errno ? errno : EIO);
     return true;
+}
+
+void WavWriter::Abandon()
+{
+    if (m_fd < 0)
+        return;
+    close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+    m_temporary.clear();
 }
 
 // RIFF with an extended "fmt " chunk for IEEE float samples and the "fact" chunk such
@@ -212,7 +262,10 @@ bool WavWriter::Open(const std::string& path, int sampleRate, int channels, std:
 bool WavWriter::WriteHeader()
 {
     static_assert(std::endian::native == std::endian::little, "samples are written as the machine holds them");
-    const uint64_t dataBytes = m_frames * static_cast<uint64_t>(m_channels) * 4;
+    const uint64_t frames = m_stats.frames;
+    const int channels = m_stats.channels;
+    const int rate = m_stats.rate;
+    const uint64_t dataBytes = frames * static_cast<uint64_t>(channels) * 4;
     const auto clamp32 = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFu)); };
     uint8_t header[kWavHeaderBytes];
     uint8_t* p = header;
@@ -221,29 +274,42 @@ bool WavWriter::WriteHeader()
     std::memcpy(p, "WAVEfmt ", 8), p += 8;
     Put32(p, 18);
     Put16(p, 3);
-    Put16(p, static_cast<uint32_t>(m_channels));
-    Put32(p, static_cast<uint32_t>(m_rate));
-    Put32(p, static_cast<uint32_t>(m_rate * m_channels * 4));
-    Put16(p, static_cast<uint32_t>(m_channels * 4));
+    Put16(p, static_cast<uint32_t>(channels));
+    Put32(p, static_cast<uint32_t>(rate));
+    Put32(p, static_cast<uint32_t>(rate * channels * 4));
+    Put16(p, static_cast<uint32_t>(channels * 4));
     Put16(p, 32);
     Put16(p, 0);
     std::memcpy(p, "fact", 4), p += 4;
     Put32(p, 4);
-    Put32(p, clamp32(m_frames));
+    Put32(p, clamp32(frames));
     std::memcpy(p, "data", 4), p += 4;
     Put32(p, clamp32(dataBytes));
-    return pwrite(m_fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    const ssize_t n = pwrite(m_fd, header, sizeof header, 0);
+    if (n >= 0 && n != static_cast<ssize_t>(sizeof header))
+        errno = ENOSPC;
+    return n == static_cast<ssize_t>(sizeof header);
 }
 
 bool WavWriter::Write(const float* samples, int frames)
 {
     if (m_fd < 0 || frames <= 0)
         return frames == 0;
-    if (lseek(m_fd, 0, SEEK_END) < 0)
+    const size_t count = static_cast<size_t>(frames) * static_cast<size_t>(m_stats.channels);
+    if (lseek(m_fd, 0, SEEK_END) < 0 || !WriteAll(m_fd, samples, count * 4)) {
+        m_writeError = errno ? errno : EIO;
         return false;
-    if (!WriteAll(m_fd, samples, static_cast<size_t>(frames) * static_cast<size_t>(m_channels) * 4))
-        return false;
-    m_frames += static_cast<uint64_t>(frames);
+    }
+    float peak = m_stats.peak;
+    uint64_t over = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float magnitude = std::fabs(samples[i]);
+        peak = std::max(peak, magnitude);
+        over += magnitude > 1.0f;
+    }
+    m_stats.peak = peak;
+    m_stats.overFullScale += over;
+    m_stats.frames += static_cast<uint64_t>(frames);
     return true;
 }
 
@@ -251,14 +317,28 @@ bool WavWriter::Finish(std::string& error)
 {
     if (m_fd < 0)
         return false;
-    const bool ok = WriteHeader();
-    const bool closed = close(m_fd) == 0;
-    m_fd = -1;
-    if (!ok || !closed) {
-        error = std::string("cannot finish the WAV file: ") + std::strerror(errno);
-        return false;
+    errno = 0;
+    bool ok = WriteHeader() && fsync(m_fd) == 0;
+    int code = errno;
+    if (close(m_fd) != 0 && ok) {
+        ok = false;
+        code = errno;
     }
-    return true;
+    m_fd = -1;
+    if (ok && rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        unlink(m_temporary.c_str());
+        error = "cannot write " + m_path + ": " + std::strerror(code ? code : EIO);
+    } else if (const int folder = open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
+        // The rename itself on the disk too.
+        fsync(folder);
+        close(folder);
+    }
+    m_temporary.clear();
+    return ok;
 }
 
 namespace {
@@ -369,10 +449,9 @@ public:
         m_stop.store(true);
         if (m_thread.joinable())
             m_thread.join();
-        if (m_procedure && !m_finished) {
-            std::string ignored;
-            m_wav.Finish(ignored);
-        }
+        // Closed before the end: nothing of the render is kept.
+        if (m_procedure && !m_finished)
+            m_wav.Abandon();
         m_procedure = nullptr;
     }
 
@@ -380,6 +459,7 @@ public:
     double SampleRate() const override { return m_rate; }
     int BufferFrames() const override { return m_block; }
     bool RealTime() const override { return false; }
+    const WavStats* Written() const override { return m_finished ? &m_wav.Stats() : nullptr; }
 
 private:
     // The simulated clock: each cycle starts where the last one ended, and it stands
@@ -410,16 +490,19 @@ private:
         }
         if (ok)
             ok = m_wav.Write(m_staging.get(), staged);
-        if (m_stop.load(std::memory_order_acquire) && frame < m_totalFrames)
-            return; // closed early: Close finishes the file
+        if (ok && m_stop.load(std::memory_order_acquire) && frame < m_totalFrames)
+            return; // closed early: Close removes the file
         std::string error;
-        ok = m_wav.Finish(error) && ok;
-        m_finished = true;
-        if (m_context.notices) {
-            if (!ok)
-                m_context.notices->Post(DeviceNotice::Error, 0, ("cannot write " + m_path).c_str());
-            m_context.notices->Post(DeviceNotice::Finished, ok ? static_cast<int64_t>(frame) : -1, m_path.c_str());
+        if (ok) {
+            ok = m_wav.Finish(error);
+        } else {
+            error = "cannot write " + m_path + ": " + std::strerror(m_wav.WriteError() ? m_wav.WriteError() : EIO);
+            m_wav.Abandon();
         }
+        m_finished = ok;
+        if (m_context.notices)
+            m_context.notices->Post(DeviceNotice::Finished, ok ? static_cast<int64_t>(frame) : -1,
+                ok ? m_path.c_str() : error.c_str());
     }
 
     std::string m_path;
@@ -435,7 +518,7 @@ private:
     uint64_t m_totalFrames = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop {false};
-    bool m_finished = false;
+    bool m_finished = false; // the file is whole under its name
 };
 
 } // namespace

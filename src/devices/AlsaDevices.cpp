@@ -1,21 +1,31 @@
 // The ALSA system through RtAudio and RtMidi, used when no JACK server answers. Both
 // libraries report failures by throwing; every call into them is wrapped here and turned
-// into a status and a message. Their warnings are kept off standard error.
+// into a status and a message. Their warnings are kept off standard error, and so are
+// ALSA's own "ALSA lib ..." lines (a machine without a sound card prints a dozen): they
+// go to the trace, which KAVELIN_TRACE puts on standard error.
 //
 // Threads: RtAudio's callback thread runs the I/O procedure; RtMidi's input thread
 // parses and queues MIDI (MidiReceiver); a small watcher thread posts a notice every
 // config::kSourcePollMs so that the main thread looks for MIDI sources that came or went
 // (the sequencer's own announcements are not reachable through RtMidi).
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
-#include "platform/devices/MidiReceiver.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
+#include "devices/MidiReceiver.h"
 
+#include "base/LogFile.h"
+#include "base/RealTime.h"
+
+#include <alsa/asoundlib.h>
 #include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace Zorvanta::platform {
@@ -47,6 +57,51 @@ void Report(NoticeQueue* notices, int64_t type, const std::string& text)
         *tCaptured = text;
     else if (notices)
         notices->Post(DeviceNotice::Error, type, text.c_str());
+}
+
+// ALSA's error handler, process-wide: the line ALSA would print, as a trace.
+void AlsaLibError(const char* file, int line, const char* function, int error, const char* format, ...)
+    __attribute__((format(printf, 5, 6)));
+void AlsaLibError(const char* file, int line, const char* function, int error, const char* format, ...)
+{
+    if (IsAudioThread() || !format)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    zv_trace("ALSA lib %s:%d:(%s) %s%s%s\n", file ? file : "?", line, function ? function : "?", text,
+        error ? ": " : "", error ? snd_strerror(error) : "");
+}
+
+void RouteAlsaErrors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&AlsaLibError); });
+}
+
+// RtAudio and RtMidi write what goes wrong while they are built to std::cerr before they
+// throw (no error callback can be set that early): taken from there into the trace.
+template <typename Library, typename... Args>
+std::unique_ptr<Library> MakeQuietly(Args&&... args)
+{
+    std::ostringstream said;
+    std::streambuf* const before = std::cerr.rdbuf(said.rdbuf());
+    struct Restore {
+        std::streambuf* buffer;
+        ~Restore() { std::cerr.rdbuf(buffer); }
+    } restore {before};
+    try {
+        auto made = std::make_unique<Library>(std::forward<Args>(args)...);
+        if (!said.str().empty())
+            zv_trace("%s", said.str().c_str());
+        return made;
+    } catch (...) {
+        if (!said.str().empty())
+            zv_trace("%s", said.str().c_str());
+        throw;
+    }
 }
 
 void AudioErrorCallback(RtAudioError::Type type, const std::string& text)
@@ -183,7 +238,7 @@ private:
         if (m_audio)
             return true;
         try {
-            m_audio = std::make_unique<RtAudio>(RtAudio::LINUX_ALSA);
+            m_audio = MakeQuietly<RtAudio>(RtAudio::LINUX_ALSA);
             m_audio->showWarnings(false);
             return true;
         } catch (const std::exception& e) {
@@ -327,7 +382,7 @@ private:
         if (m_midi)
             return true;
         try {
-            m_midi = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "Kavelin");
+            m_midi = MakeQuietly<RtMidiIn>(RtMidi::LINUX_ALSA, "Kavelin");
             m_midi->setErrorCallback(&AlsaMidiInput::ErrorCallback, this);
             return true;
         } catch (const std::exception& e) {
@@ -405,6 +460,7 @@ private:
 
 DeviceSet MakeAlsaDevices(const DeviceOptions&, const DeviceContext& context)
 {
+    RouteAlsaErrors();
     DeviceSet set;
     set.output = std::make_unique<AlsaAudioOutput>(context);
     set.input = std::make_unique<AlsaMidiInput>(context);

@@ -1,4 +1,4 @@
-#include "platform/devices/DeviceNotices.h"
+#include "devices/DeviceNotices.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

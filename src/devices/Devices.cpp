@@ -1,4 +1,4 @@
-#include "platform/devices/Devices.h"
+#include "devices/Devices.h"
 
 #include <time.h>
 

@@ -1,7 +1,7 @@
 #include "DeviceKit.h"
 
-#include "platform/devices/MidiEventRing.h"
-#include "platform/devices/MidiParser.h"
+#include "devices/MidiEventRing.h"
+#include "devices/MidiParser.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 //
 // JACK's notification thread only posts notices; connections are made on the main
 // thread (OnNotice), never inside a JACK callback.
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

@@ -9,9 +9,9 @@
 //
 // Thread roles: Receive [writer], the input's thread; Drain and Discard [audio]; Reset
 // [control] once the writer has stopped.
-#include "platform/devices/Devices.h"
-#include "platform/devices/MidiEventRing.h"
-#include "platform/devices/MidiParser.h"
+#include "devices/Devices.h"
+#include "devices/MidiEventRing.h"
+#include "devices/MidiParser.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/devices/AudioIO.h"
+#include "devices/AudioIO.h"
 
 #include "base/RealTime.h"
 

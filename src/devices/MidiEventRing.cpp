@@ -1,4 +1,4 @@
-#include "platform/devices/MidiEventRing.h"
+#include "devices/MidiEventRing.h"
 
 namespace Zorvanta::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/devices/MidiReceiver.h"
+#include "devices/MidiReceiver.h"
 
 namespace Zorvanta::platform {
 

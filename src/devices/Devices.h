@@ -15,10 +15,10 @@
 // Thread roles: [control] is the main thread that owns the devices; [audio] the device's
 // callback thread. Device errors never escape as exceptions: every call reports a status
 // and LastError says what went wrong.
-#include "platform/devices/DeviceConfig.h"
-#include "platform/devices/DeviceLayout.h"
-#include "platform/devices/FileDevices.h"
-#include "platform/devices/MidiParser.h"
+#include "devices/DeviceConfig.h"
+#include "devices/DeviceLayout.h"
+#include "devices/FileDevices.h"
+#include "devices/MidiParser.h"
 
 #include <atomic>
 #include <cstdint>
@@ -104,6 +104,9 @@ public:
     virtual void OnNotice(const DeviceNotice&) { }
     // [any] Buffers the device missed, as it counts them.
     virtual uint64_t Xruns() const { return 0; }
+    // [control] What the file device wrote, once its file is whole under its name; null
+    // before and for every other device.
+    virtual const WavStats* Written() const { return nullptr; }
     const std::string& LastError() const { return m_error; }
 
 protected:

@@ -1,7 +1,7 @@
 #include "AllocCounter.h"
 #include "DeviceKit.h"
 
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include "SmfKit.h"
 #include "TempDir.h"

@@ -23,8 +23,8 @@
 //
 // Thread roles are given per function: [control] the main thread, [audio] the device's
 // callback thread.
-#include "platform/devices/DeviceNotices.h"
-#include "platform/devices/Devices.h"
+#include "devices/DeviceNotices.h"
+#include "devices/Devices.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/devices/MidiParser.h"
+#include "devices/MidiParser.h"
 
 namespace Zorvanta::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/devices/DeviceLayout.h"
+#include "devices/DeviceLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 //
 // Thread roles are given per function: [writer] the one input thread, [reader] the audio
 // callback. Nothing here allocates or blocks.
-#include "platform/devices/DeviceConfig.h"
+#include "devices/DeviceConfig.h"
 
 #include <atomic>
 #include <cstdint>

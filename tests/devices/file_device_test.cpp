@@ -1,6 +1,6 @@
 #include "DeviceKit.h"
 
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include "SmfKit.h"
 #include "WavKit.h"
@@ -10,6 +10,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace devkit;
 using smfkit::Track;
@@ -158,6 +161,63 @@ TEST(FileDevice, AMidiFileThatCannotBeReadFailsToOpenWithItsReason)
     other.SetDevices(MakeFileDevices(options, other.Context()));
     EXPECT_EQ(other.OpenAudioOutput(""), device_status::kDeviceAbsent);
     EXPECT_NE(other.Output()->LastError().find("cannot write"), std::string::npos);
+}
+
+// The writer works beside its file and renames over it only when the file is whole.
+TEST(WavWriter, FinishPutsTheWholeFileUnderItsNameAndAbandonLeavesTheOlderOneAsItWas)
+{
+    kvtest::TempDir dir;
+    const std::string path = dir.file("out.wav");
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    kvtest::WriteFileBytes(path, "an older render");
+    const float loud[] = {0.5f, -1.5f, 2.0f, 1.0f, -0.25f, 0.0f};
+    std::string error;
+    {
+        WavWriter wav;
+        ASSERT_TRUE(wav.Open(path, 44100, 2, error)) << error;
+        ASSERT_TRUE(wav.Write(loud, 3));
+        EXPECT_EQ(entries().size(), 2u) << "the part file beside the old one";
+        EXPECT_EQ(kvtest::ReadFileBytes(path), "an older render") << "untouched while writing";
+        wav.Abandon();
+        EXPECT_EQ(entries(), std::vector<std::string> {"out.wav"});
+        EXPECT_EQ(kvtest::ReadFileBytes(path), "an older render");
+    }
+    {
+        WavWriter wav;
+        ASSERT_TRUE(wav.Open(path, 44100, 2, error)) << error;
+        ASSERT_TRUE(wav.Write(loud, 3));
+        // Destroyed unfinished, as when a render thread is stopped.
+    }
+    EXPECT_EQ(entries(), std::vector<std::string> {"out.wav"});
+    EXPECT_EQ(kvtest::ReadFileBytes(path), "an older render");
+
+    WavWriter wav;
+    ASSERT_TRUE(wav.Open(path, 44100, 2, error)) << error;
+    ASSERT_TRUE(wav.Write(loud, 2));
+    ASSERT_TRUE(wav.Write(loud + 4, 1));
+    ASSERT_TRUE(wav.Finish(error)) << error;
+    EXPECT_EQ(entries(), std::vector<std::string> {"out.wav"});
+    const WavStats& stats = wav.Stats();
+    EXPECT_EQ(stats.frames, 3u);
+    EXPECT_EQ(stats.rate, 44100);
+    EXPECT_EQ(stats.channels, 2);
+    EXPECT_EQ(stats.peak, 2.0f);
+    EXPECT_EQ(stats.overFullScale, 2u) << "1.0 itself is full scale, not over it";
+    kvtest::FloatWav w;
+    ASSERT_TRUE(kvtest::ReadFloatWav(path, w));
+    EXPECT_EQ(w.Frames(), 3u);
+    EXPECT_EQ(w.At(1, 0), 2.0f);
+    EXPECT_EQ(w.At(2, 0), -0.25f);
+
+    // A folder under the name is refused at once.
+    WavWriter folder;
+    EXPECT_FALSE(folder.Open(dir.path(), 44100, 2, error));
+    EXPECT_EQ(error, "cannot write " + dir.path() + ": Is a directory");
 }
 
 } // namespace
