@@ -1,7 +1,7 @@
 #include "editor/FakeQel.h"
 #include "editor/ListenerProbes.h"
 #include "editor/TestProxySite.h"
-#include "editor/UiHandOff.h"
+#include "editor/HandOffPane.h"
 #include "ui/TestRootPane.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +14,7 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-struct Bits : Object_<Delegate1<uint64_t>> {
-    void operator()(uint64_t b) override { seen.push_back(b); }
-    std::vector<uint64_t> seen;
-};
-
-struct HandOffPane : Pane {
-    Ref<Bits> bits {new Bits};
-    UiHandOff handOff {bits.get()};
-    void Create(Pane* parent, const Rect& r) override
-    {
-        Pane::Create(parent, r);
-        handOff.Start(this);
-    }
-    void BeforeDestroy() override
-    {
-        handOff.Stop();
-        Pane::BeforeDestroy();
-    }
-};
+using kvtest::HandOffPane;
 
 } // namespace
 

@@ -3,8 +3,11 @@
 
 #include "base/RealTime.h"
 #include "editor/FakeQel.h"
+#include "editor/FakeSampler.h"
+#include "editor/ZVGuitar.h"
+#include "editor/ZVSampler.h"
 #include "editor/ListenerProbes.h"
-#include "editor/UiHandOff.h"
+#include "editor/HandOffPane.h"
 #include "editor/ZVQel.h"
 #include "ui/TestRootPane.h"
 
@@ -47,31 +50,7 @@ struct PlaybackToHandOff : Object_<Delegate1<SPlaybackEvent>> {
     std::atomic<int> heard {0};
 };
 
-struct Bits : Object_<Delegate1<uint64_t>> {
-    void operator()(uint64_t b) override
-    {
-        all |= b;
-        ++calls;
-    }
-    uint64_t all = 0;
-    int calls = 0;
-};
-
-// A pane that hands its notices over from Create to BeforeDestroy.
-struct HandOffPane : Pane {
-    Ref<Bits> bits {new Bits};
-    UiHandOff handOff {bits.get()};
-    void Create(Pane* parent, const Rect& r) override
-    {
-        Pane::Create(parent, r);
-        handOff.Start(this);
-    }
-    void BeforeDestroy() override
-    {
-        handOff.Stop();
-        Pane::BeforeDestroy();
-    }
-};
+using kvtest::HandOffPane;
 
 // Runs f on a thread of its own inside an audio-thread scope, counting what it allocates
 // and how often it waits for a lock.
@@ -248,10 +227,52 @@ TEST(EditorEngineNoticesThreads, PostingToAHandOffFromTheAudioThreadAllocatesNot
             pane.handOff.Post(1ull << (i % 64));
     });
     EXPECT_EQ(run.allocations, 0u);
-    EXPECT_EQ(pane.bits->calls, 0);
+    EXPECT_TRUE(pane.bits->seen.empty());
     root.Tick();
-    EXPECT_EQ(pane.bits->calls, 1);
+    EXPECT_EQ(pane.bits->seen.size(), 1u);
     EXPECT_EQ(pane.bits->all, ~0ull);
     pane.Destroy();
 }
 
+
+TEST(EditorEngineNoticesThreads, EveryOtherProxyListenerCallIsOneSiteCallThatAllocatesNothing)
+{
+    struct CountingSite : ZVProxySite {
+        void OnInstrumentChanged() override { ++calls; }
+        void OnQelParameterChanged(EQelPars) override { ++calls; }
+        void OnQelAllParametersChanged() override { ++calls; }
+        void OnSamplerParameterChanged(int) override { ++calls; }
+        void OnSamplerAllParametersChanged() override { ++calls; }
+        void OnStroke(const char*) override { ++calls; }
+        std::atomic<int> calls {0};
+    } site;
+    FakeQel engine;
+    kvtest::FakeSampler sampler;
+    ZVQel qel(&site);
+    ZVGuitar guitar(&site);
+    ZVSampler samplerProxy(&site);
+    qel.Init(&engine);
+    guitar.Init(&sampler);
+    samplerProxy.Init(&sampler);
+    site.calls = 0;
+    AudioRun run;
+    run([&] {
+        for (int i = 0; i < 1000; ++i) {
+            engine.FireParChanged(EQelPars(i % 122));
+            engine.FireAllParsChanged();
+            engine.FireStroke("Slide Up (2 st)");
+            sampler.FireParChanged(i % 74);
+            sampler.FireAllParsChanged();
+            sampler.FireInstrumentChanged();
+        }
+    });
+    EXPECT_EQ(run.allocations, 0u);
+    EXPECT_EQ(run.frees, 0u);
+    if (kvtest::CountsBlockingLocks()) {
+        EXPECT_EQ(run.locks, 0u);
+    }
+    EXPECT_EQ(site.calls.load(), 6000);
+    qel.Init(nullptr);
+    guitar.Init(nullptr);
+    samplerProxy.Init(nullptr);
+}

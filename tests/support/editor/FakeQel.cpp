@@ -39,27 +39,6 @@ FakeQel::FakeQel()
     mPresets[kPresetHuman];
 }
 
-template <class D>
-void FakeQel::AddTo(List<D>& list, D* d)
-{
-    if (d)
-        list.emplace_back(d);
-}
-
-template <class D>
-void FakeQel::RemoveFrom(List<D>& list, D* d)
-{
-    if (!d)
-        return;
-    Zorvanta::Ref<D> hold(d);
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (it->get() == d || (*it)->equals_to(*d)) {
-            list.erase(it);
-            return;
-        }
-    }
-}
-
 // --- Parameters --------------------------------------------------------------------------
 
 void FakeQel::SetParCapture(EQelPars p, bool on)
@@ -105,49 +84,49 @@ void FakeQel::ResetPars()
 void FakeQel::AddParChangedDelegate(Zorvanta::Delegate1<EQelPars>* d)
 {
     Record("AddParChangedDelegate");
-    AddTo(mParListeners, d);
+    AddDelegate(mParListeners, d);
 }
 
 void FakeQel::RemoveParChangedDelegate(Zorvanta::Delegate1<EQelPars>* d)
 {
     Record("RemoveParChangedDelegate");
-    RemoveFrom(mParListeners, d);
+    RemoveDelegate(mParListeners, d);
 }
 
 void FakeQel::AddAllParsChangedDelegate(Zorvanta::Delegate* d)
 {
     Record("AddAllParsChangedDelegate");
-    AddTo(mAllParsListeners, d);
+    AddDelegate(mAllParsListeners, d);
 }
 
 void FakeQel::RemoveAllParsChangedDelegate(Zorvanta::Delegate* d)
 {
     Record("RemoveAllParsChangedDelegate");
-    RemoveFrom(mAllParsListeners, d);
+    RemoveDelegate(mAllParsListeners, d);
 }
 
 void FakeQel::AddPlaybackEventListener(Zorvanta::Delegate1<SPlaybackEvent>* d)
 {
     Record("AddPlaybackEventListener");
-    AddTo(mPlaybackListeners, d);
+    AddDelegate(mPlaybackListeners, d);
 }
 
 void FakeQel::RemovePlaybackEventListener(Zorvanta::Delegate1<SPlaybackEvent>* d)
 {
     Record("RemovePlaybackEventListener");
-    RemoveFrom(mPlaybackListeners, d);
+    RemoveDelegate(mPlaybackListeners, d);
 }
 
 void FakeQel::AddStrokeNameListener(Zorvanta::Delegate1<const char*>* d)
 {
     Record("AddStrokeNameListener");
-    AddTo(mStrokeListeners, d);
+    AddDelegate(mStrokeListeners, d);
 }
 
 void FakeQel::RemoveStrokeNameListener(Zorvanta::Delegate1<const char*>* d)
 {
     Record("RemoveStrokeNameListener");
-    RemoveFrom(mStrokeListeners, d);
+    RemoveDelegate(mStrokeListeners, d);
 }
 
 // --- Keys and fretboard -----------------------------------------------------------------
@@ -313,13 +292,13 @@ bool FakeQel::FxManual_SetValue(int slot, int i, int value)
 void FakeQel::AddFxListener(Zorvanta::Delegate1<FxListenerArgs>* d)
 {
     Record("AddFxListener");
-    AddTo(mFxListeners, d);
+    AddDelegate(mFxListeners, d);
 }
 
 void FakeQel::RemoveFxListener(Zorvanta::Delegate1<FxListenerArgs>* d)
 {
     Record("RemoveFxListener");
-    RemoveFrom(mFxListeners, d);
+    RemoveDelegate(mFxListeners, d);
 }
 
 // --- Presets ---------------------------------------------------------------------------
@@ -393,7 +372,7 @@ bool FakeQel::RemovePreset(int kind, const char* name)
 void FakeQel::AddPresetListener(int kind, PresetListener* listener)
 {
     Record(Call("AddPresetListener", kind));
-    AddTo(mPresetListeners[kind], listener);
+    AddDelegate(mPresetListeners[kind], listener);
 }
 
 void FakeQel::RemovePresetListener(int kind, PresetListener* listener)
@@ -401,7 +380,7 @@ void FakeQel::RemovePresetListener(int kind, PresetListener* listener)
     Record(Call("RemovePresetListener", kind));
     auto it = mPresetListeners.find(kind);
     if (it != mPresetListeners.end())
-        RemoveFrom(it->second, listener);
+        RemoveDelegate(it->second, listener);
 }
 
 int FakeQel::PresetListeners(int kind) const

@@ -19,6 +19,7 @@
 //
 // Thread roles: one thread at a time changes the fake; the Fire... helpers may run on
 // any thread while nobody adds or removes listeners of the fake itself.
+#include "editor/DelegateList.h"
 #include "plugin/IQel.h"
 
 #include <array>
@@ -189,11 +190,7 @@ public:
 
 private:
     template <class D>
-    using List = std::vector<Zorvanta::Ref<D>>;
-    template <class D>
-    static void AddTo(List<D>& list, D* d);
-    template <class D>
-    static void RemoveFrom(List<D>& list, D* d);
+    using List = DelegateList<D>;
     void Record(std::string call) { mLog.push_back(std::move(call)); }
     void SlotChanged(int slot, bool fxChanged);
     void ManualChanged(int slot);

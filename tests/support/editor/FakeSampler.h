@@ -13,6 +13,7 @@
 // recordWrites is on: the audio-thread tests of the plug-in write without allocating.
 // FakeGuitar names the same double where a test uses it as the instrument list.
 #include "base/SoftSynth.h"
+#include "editor/DelegateList.h"
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
 #include "sampler/SamplerPars.h"
@@ -128,10 +129,10 @@ public:
         const int row = Zorvanta::SamplerPars::RowOf(par);
         return row >= 0 && Zorvanta::SamplerPars::sInfo[row].maximum - Zorvanta::SamplerPars::sInfo[row].minimum == 1;
     }
-    void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { AddTo(parListeners, d); }
-    void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { RemoveFrom(parListeners, d); }
-    void AddAllParsChangedDelegate(Zorvanta::Delegate* d) override { AddTo(allParsListeners, d); }
-    void RemoveAllParsChangedDelegate(Zorvanta::Delegate* d) override { RemoveFrom(allParsListeners, d); }
+    void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { AddDelegate(parListeners, d); }
+    void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { RemoveDelegate(parListeners, d); }
+    void AddAllParsChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(allParsListeners, d); }
+    void RemoveAllParsChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(allParsListeners, d); }
     void SetState(int par, bool on) override
     {
         if (par < 0 || par >= kParCount)
@@ -196,8 +197,8 @@ public:
         FireInstrumentChanged();
         return 0;
     }
-    void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { AddTo(instrumentListeners, d); }
-    void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { RemoveFrom(instrumentListeners, d); }
+    void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(instrumentListeners, d); }
+    void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(instrumentListeners, d); }
     void EnumInstruments() override { }
     void ForceEnumInstruments() override { }
     void SetUIDelegate(UIDelegate*) override { }
@@ -223,25 +224,7 @@ public:
     std::vector<std::string> writes; // "set 5 120", while recordWrites is on
 
 private:
-    template<class D> using List = std::vector<Zorvanta::Ref<D>>;
-    template<class D> static void AddTo(List<D>& list, D* d)
-    {
-        if (d)
-            list.emplace_back(d);
-    }
-    // The first that is d or equals it.
-    template<class D> static void RemoveFrom(List<D>& list, D* d)
-    {
-        if (!d)
-            return;
-        Zorvanta::Ref<D> hold(d);
-        for (auto it = list.begin(); it != list.end(); ++it) {
-            if (it->get() == d || (*it)->equals_to(*d)) {
-                list.erase(it);
-                return;
-            }
-        }
-    }
+    template<class D> using List = DelegateList<D>;
 
     List<Zorvanta::Delegate1<int>> parListeners;
     List<Zorvanta::Delegate> allParsListeners;
