@@ -189,7 +189,10 @@ void ZVQel::LeaveFx()
 void ZVQel::qelOnPlaybackEvent(SPlaybackEvent e)
 {
     const bool allOff = e.kind == kAllDisplayNotesOff.kind;
-    if (!mPlaybackLock.TryEnter()) {
+    // Other threads wait: a playback listener only queues, so the wait is short, and a
+    // keyboard event the UI thread caused is not lost.
+    const bool held = IsAudioThread() ? mPlaybackLock.TryEnter() : mPlaybackLock.Enter() == 0;
+    if (!held) {
         if (!allOff)
             return; // an ordinary display event: the next one redraws
         mAllOffPending.store(true);

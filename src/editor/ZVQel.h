@@ -15,16 +15,19 @@
 // ------------------------------------------
 // The engine calls the proxy's listeners on the thread the change happened on, the audio
 // thread included, while the UI thread adds and removes the editor's listeners:
-//   * effect and playback listeners sit behind a lock each. Adding and removing take it;
-//     an engine callback only tries it, so the audio thread never waits. A listener runs
-//     while the lock is held, so none is removed under it, and nothing is allocated.
+//   * effect and playback listeners sit behind a lock each. Adding and removing take it.
+//     An effect callback only tries it, on any thread (an effect listener may re-read the
+//     engine, so waiting could invert the engine's own lock order); a playback callback
+//     tries it on the audio thread and waits elsewhere, as the engine's own playback lock
+//     does. A listener runs while the lock is held, so none is removed under it, and
+//     nothing is allocated.
 //   * a busy effect lock loses nothing: the callback marks the notice missed, and the
 //     next thread to let go of the lock delivers one broadcast {kAllFxSlots, slot 0,
 //     changed} in its place (unless effect notices are suspended), so every listener
 //     re-reads what it shows.
-//   * a busy playback lock drops an ordinary display event (the next one redraws), but
-//     keeps an all-display-notes-off pending for the next firing or for whoever lets go
-//     of the lock next.
+//   * on the audio thread a busy playback lock drops an ordinary display event (the next
+//     one redraws), but keeps an all-display-notes-off pending for the next firing or for
+//     whoever lets go of the lock next.
 //   * effect and playback listeners run on the engine's thread: they may only mark their
 //     work and post it (UiHandOff), never touch a pane.
 //   * the parameter, all-parameters and stroke-name lists, the preset relays and Init
