@@ -91,6 +91,8 @@ public:
     void setHiliteTextColor(const Color& c);
     void setGrayedTextColor(const Color& c);
     void setEmbossedTextColor(const Color& c);
+    // The shadow colour; drawn only while kEmbossed is set.
+    const Color& embossedTextColor() const { return mEmbossedTextColor; }
     // Turns bit 7 (bit 8) on or off.
     void setTextBold(bool bold);
     void setHiliteTextBold(bool bold);
@@ -173,6 +175,7 @@ public:
     // A null selected image means the normal one.
     void setImages(Bitmap* normal, Bitmap* selected);
     void setIcon(Bitmap* icon);
+    Bitmap* icon() const { return mIcon; }
     Bitmap* normalImage() const { return mNormal; }
     Bitmap* selectedImage() const { return mSelected; }
 

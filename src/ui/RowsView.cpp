@@ -97,9 +97,16 @@ void RowsView::Create(Pane* parent, const Rect& bounds)
     mScrollBar->SetColors(colors);
     mScrollBar->SetInfo({0, 0, bounds.height, kRowHeight});
     mScrollBar->SetPosition(0, false);
-    mScrollBar->Create(this, Rect(bounds.width - 18, 1, kScrollBarWidth, bounds.height - 2));
+    mScrollBar->Create(this, scrollBarFrame());
     mScrollBar->AddScrollListener(MakeLiveCall(this, &RowsView::onScroll).get());
     refreshPanes();
+}
+
+Rect RowsView::scrollBarFrame() const { return Rect(Width() - 18, 1, kScrollBarWidth, Height() - 2); }
+
+Rect RowsView::rowsArea(bool withScrollBar) const
+{
+    return Rect(1, 1, Width() - 2 - (withScrollBar ? kScrollBarWidth : 0), Height() - 2);
 }
 
 int RowsView::RowWidth() const { return mContent ? mContent->Width() : 0; }
@@ -134,11 +141,9 @@ void RowsView::layOutRows()
     retire(std::exchange(mViewport, nullptr));
     retire(std::exchange(mContent, nullptr));
 
-    Rect inner(1, 1, Width() - 2, Height() - 2);
     const int contentHeight = n * kRowHeight;
-    const bool needsBar = contentHeight > inner.height;
-    if (needsBar)
-        inner.width -= kScrollBarWidth;
+    const bool needsBar = contentHeight > rowsArea(false).height;
+    const Rect inner = rowsArea(needsBar);
 
     mViewport = new Pane;
     mViewport->SetOpaque(true);

@@ -61,6 +61,11 @@ protected:
     // Laying out is left until the caller ends a bulk change.
     virtual void refreshPanes() = 0;
 
+    // Where the scroll bar goes, and the area the rows are seen in without and with it;
+    // a view with a frame of its own moves them.
+    virtual Rect scrollBarFrame() const;
+    virtual Rect rowsArea(bool withScrollBar) const;
+
     // The rebuild itself.
     void layOutRows();
     // Scrolls the row into view.

@@ -1,4 +1,6 @@
+#include "ChordEditorsPage.h"
 #include "Gallery.h"
+#include "EditorPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -84,6 +86,23 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     add(page, std::move(note), Rect(16, 232, 600, 20));
     Pane* widgets = add(page, std::make_unique<WidgetsPage>(), Rect(16, 256, 608, 320));
     widgets->SetBackgroundColor(colorTable.get_color(9));
+
+    auto chords = std::make_unique<Caption>("Chord editors", 4, Color(0xA0, 0xA4, 0xB0));
+    add(page, std::move(chords), Rect(640, 8, 344, 24));
+    Pane* editors = add(page, std::make_unique<ChordEditorsPage>(), Rect(640, 44, 344, 432));
+    editors->SetBackgroundColor(colorTable.get_color(9));
+}
+
+const std::vector<GalleryPage>& GalleryPages()
+{
+    static const std::vector<GalleryPage> pages = {
+        {"toolkit", kWidth, kHeight, BuildGallery},
+        {"editor-widgets", 840, 520, BuildEditorWidgets},
+        {"editor-library", 1016, 740, BuildEditorLibrary},
+        {"editor-song", 1216, 600, BuildEditorSong},
+        {"editor-forms", 800, 440, BuildEditorForms},
+    };
+    return pages;
 }
 
 } // namespace kvgallery
