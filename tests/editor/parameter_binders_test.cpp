@@ -104,7 +104,7 @@ TEST(RangeBinder, DestroyedMidGestureItReleasesTheCaptureAndAfterTheEndItWritesN
     }
 }
 
-TEST(RangeBinder, F9NullTargetsIgnoreGesturesAndSetOnlyTheRange)
+TEST(RangeBinder, NullTargetsIgnoreGesturesAndSetOnlyTheRangeInsteadOfCrashing)
 {
     ScriptedRange control;
     Ref<RangeController_for_IQel> binder(new RangeController_for_IQel(nullptr, kStrum, &control));

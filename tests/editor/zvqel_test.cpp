@@ -324,7 +324,7 @@ TEST_F(Proxy, ADestroyedBoundProxyLeavesTheEngineWithoutListenersAndTellsTheSite
 
 // An owner that is its proxy's site unbinds in its own teardown; the proxy's destructor
 // then must not call into what is left of it.
-TEST_F(Proxy, F19AnUnboundProxyDestroyedByItsSiteDoesNotCallTheSite)
+TEST_F(Proxy, AnUnboundProxyDestroyedByItsSiteDoesNotCallIntoTheHalfDestroyedSite)
 {
     struct Owner : kvtest::RecordingProxySite {
         explicit Owner(ProbeLog* log) : RecordingProxySite(log), qel(this) {}

@@ -134,7 +134,7 @@ TEST(EditorEngineNoticesThreads, EffectAndPlaybackNoticesNeitherWaitNorAllocateW
     pane.Destroy();
 }
 
-TEST(EditorEngineNoticesThreads, F1AnEffectNoticeMissedOnABusyLockArrivesAsOneBroadcastWhenTheLockIsLetGo)
+TEST(EditorEngineNoticesThreads, AnEffectNoticeMissedOnABusyLockArrivesAsOneBroadcastWhenTheLockIsLetGo)
 {
     kvtest::ProbeLog log;
     ZVProxySite site;
@@ -174,7 +174,7 @@ TEST(EditorEngineNoticesThreads, F1AnEffectNoticeMissedOnABusyLockArrivesAsOneBr
     qel.Init(nullptr);
 }
 
-TEST(EditorEngineNoticesThreads, F2ABusyPlaybackLockDropsADisplayEventButKeepsAllDisplayNotesOff)
+TEST(EditorEngineNoticesThreads, ABusyPlaybackLockDropsADisplayEventButKeepsAllDisplayNotesOff)
 {
     kvtest::ProbeLog log;
     ZVProxySite site;
