@@ -1,9 +1,19 @@
 #pragma once
-// A sampler double for the soft-synth object: a list of named instruments, parameters
-// and states that read back what was set, the MIDI it was given (kept in a reserved
-// vector), and rendering that writes a constant level into its two outputs. Counts the
-// live instances, so tests can tell that every sampler made was destroyed.
+// A double of the sampler as its callers see it (ISampler, IGuitar and the soft-synth
+// sampler interface), shared by the plug-in and the editor tests: a list of named
+// instruments, parameters and states that read back what was set, the MIDI it was given
+// (kept in a reserved vector), and rendering that writes a constant level into its two
+// outputs. Counts the live instances, so tests can tell that every sampler made was
+// destroyed.
+//
+// Parameters 0..73 are held to the real sampler's table (SamplerPars: 5 "VelTrsh" 0..127
+// default 110, 6 "VelTrsh2" 0..127 default 125, 13 "SmplOff" 0..100 default 80) and start
+// at 0 unless the test calls ResetToDefaults. GetParInfo copies the table's 40-byte row.
+// Captures are logged ("capture 5 on"), and so are writes ("set 5 120") while
+// recordWrites is on: the audio-thread tests of the plug-in write without allocating.
+// FakeGuitar names the same double where a test uses it as the instrument list.
 #include "base/SoftSynth.h"
+#include "editor/DelegateList.h"
 #include "sampler/IGuitar.h"
 #include "sampler/ISampler.h"
 #include "sampler/SamplerPars.h"
@@ -89,16 +99,21 @@ public:
     void SetMasterEngine(IZorvantaSamplerEngine* m) override { master = m; }
 
     // ISampler
-    void SetParCapture(int, bool) override { }
+    void SetParCapture(int par, bool capture) override
+    {
+        captures.push_back("capture " + std::to_string(par) + (capture ? " on" : " off"));
+    }
     // Values are held to the real sampler's ranges, and the listeners hear of each set.
     void SetPar(int par, int value) override
     {
+        if (recordWrites)
+            writes.push_back("set " + std::to_string(par) + " " + std::to_string(value));
         const int row = Zorvanta::SamplerPars::RowOf(par);
         if (row < 0)
             return;
         const Zorvanta::tagSamplerParamInfo& info = Zorvanta::SamplerPars::sInfo[row];
         pars[static_cast<size_t>(par)] = std::clamp<int>(value, info.minimum, info.maximum);
-        parChanged(par);
+        FireParChanged(par);
     }
     int GetPar(int par) override { return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0; }
     bool GetParInfo(int par, Zorvanta::tagSamplerParamInfo* info, unsigned long size) const override
@@ -109,20 +124,61 @@ public:
         *info = Zorvanta::SamplerPars::sInfo[row];
         return true;
     }
-    bool IsCheckBox(int) const override { return false; }
-    void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Add(d); }
-    void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { parChanged.Remove(d); }
-    void AddAllParsChangedDelegate(Zorvanta::Delegate*) override { }
-    void RemoveAllParsChangedDelegate(Zorvanta::Delegate*) override { }
+    bool IsCheckBox(int par) const override
+    {
+        const int row = Zorvanta::SamplerPars::RowOf(par);
+        return row >= 0 && Zorvanta::SamplerPars::sInfo[row].maximum - Zorvanta::SamplerPars::sInfo[row].minimum == 1;
+    }
+    void AddParChangedDelegate(Zorvanta::Delegate1<int>* d) override { AddDelegate(parListeners, d); }
+    void RemoveParChangedDelegate(Zorvanta::Delegate1<int>* d) override { RemoveDelegate(parListeners, d); }
+    void AddAllParsChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(allParsListeners, d); }
+    void RemoveAllParsChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(allParsListeners, d); }
     void SetState(int par, bool on) override
     {
         if (par < 0 || par >= kParCount)
             return;
         states[static_cast<size_t>(par)] = on;
-        parChanged(par);
+        FireParChanged(par);
     }
     bool GetState(int par) override { return par >= 0 && par < kParCount && states[static_cast<size_t>(par)]; }
-    void Reset() override { }
+    // Values stay: the plug-in tests rely on that. ResetToDefaults is the test's own.
+    void Reset() override
+    {
+        ++resets;
+        FireAllParsChanged();
+    }
+
+    // Every parameter at the table's default; nobody is told.
+    void ResetToDefaults()
+    {
+        for (int par = 0; par < kParCount; ++par)
+            pars[static_cast<size_t>(par)] = Zorvanta::SamplerPars::sInfo[Zorvanta::SamplerPars::RowOf(par)].defValue;
+    }
+    // [any] Raise a notice on the calling thread, allocating nothing.
+    void FireParChanged(int par)
+    {
+        for (size_t i = 0; i < parListeners.size(); ++i)
+            (*parListeners[i])(par);
+    }
+    void FireAllParsChanged()
+    {
+        for (size_t i = 0; i < allParsListeners.size(); ++i)
+            (*allParsListeners[i])();
+    }
+    void FireInstrumentChanged()
+    {
+        for (size_t i = 0; i < instrumentListeners.size(); ++i)
+            (*instrumentListeners[i])();
+    }
+    int ParListeners() const { return static_cast<int>(parListeners.size()); }
+    int AllParsListeners() const { return static_cast<int>(allParsListeners.size()); }
+    int InstrumentListeners() const { return static_cast<int>(instrumentListeners.size()); }
+    std::vector<std::string> TakeWrites()
+    {
+        std::vector<std::string> out;
+        out.swap(writes);
+        return out;
+    }
 
     // IGuitar
     int GetNumInstruments() override { return static_cast<int>(names.size()); }
@@ -138,11 +194,11 @@ public:
     {
         requested.push_back(index);
         current = index >= 0 && index < GetNumInstruments() ? index : -1;
-        instrumentChanged();
+        FireInstrumentChanged();
         return 0;
     }
-    void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { instrumentChanged.Add(d); }
-    void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { instrumentChanged.Remove(d); }
+    void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(instrumentListeners, d); }
+    void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(instrumentListeners, d); }
     void EnumInstruments() override { }
     void ForceEnumInstruments() override { }
     void SetUIDelegate(UIDelegate*) override { }
@@ -162,10 +218,18 @@ public:
     bool acceptsPrecision = true;
     bool describes = true; // false: GetParInfo gives no description
     IZorvantaSamplerEngine* master = nullptr;
-    Zorvanta::Event instrumentChanged;
-    Zorvanta::Event1<int> parChanged;
+    int resets = 0;
+    std::vector<std::string> captures; // "capture 5 on", in order
+    bool recordWrites = false;
+    std::vector<std::string> writes; // "set 5 120", while recordWrites is on
 
 private:
+    template<class D> using List = DelegateList<D>;
+
+    List<Zorvanta::Delegate1<int>> parListeners;
+    List<Zorvanta::Delegate> allParsListeners;
+    List<Zorvanta::Delegate> instrumentListeners;
+
     void Fill(float** outputs, int frames, bool adding)
     {
         if (calls.size() < calls.capacity())
@@ -175,5 +239,8 @@ private:
                 outputs[c][i] = (adding ? outputs[c][i] : 0.0f) + level;
     }
 };
+
+// The same double, as the instrument list.
+using FakeGuitar = FakeSampler;
 
 } // namespace kvtest
