@@ -175,6 +175,7 @@ public:
     // A null selected image means the normal one.
     void setImages(Bitmap* normal, Bitmap* selected);
     void setIcon(Bitmap* icon);
+    Bitmap* icon() const { return mIcon; }
     Bitmap* normalImage() const { return mNormal; }
     Bitmap* selectedImage() const { return mSelected; }
 

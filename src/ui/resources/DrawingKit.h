@@ -3,6 +3,8 @@
 
 #include <cairo.h>
 
+#include <cmath>
+
 namespace Zorvanta::images {
 
 // A rounded rectangle path.
@@ -60,6 +62,27 @@ inline void Ball(cairo_t* cr, double cx, double cy, double r, double red, double
     cairo_set_line_width(cr, 1);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
     cairo_stroke(cr);
+}
+
+// A gear centred at (cx, cy): `teeth` flat-topped teeth between the outer and inner radius
+// and a hole; fill it with the even-odd rule.
+inline void GearPath(cairo_t* cr, double cx, double cy, double outer, double inner, double hole, int teeth)
+{
+    for (int i = 0; i < teeth * 2; ++i) {
+        // Each tooth is flat on top: two points at the outer radius, then two at the inner.
+        const double a0 = (i - 0.5) * M_PI / teeth;
+        const double a1 = (i + 0.5) * M_PI / teeth;
+        const double r = i % 2 == 0 ? outer : inner;
+        if (i == 0)
+            cairo_move_to(cr, cx + r * std::cos(a0), cy + r * std::sin(a0));
+        else
+            cairo_line_to(cr, cx + r * std::cos(a0), cy + r * std::sin(a0));
+        cairo_line_to(cr, cx + r * std::cos(a1), cy + r * std::sin(a1));
+    }
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, cx, cy, hole, 2 * M_PI, 0);
+    cairo_close_path(cr);
 }
 
 } // namespace Zorvanta::images

@@ -1,5 +1,6 @@
 #include "ChordEditorsPage.h"
 #include "Gallery.h"
+#include "EditorPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -90,6 +91,18 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     add(page, std::move(chords), Rect(640, 8, 344, 24));
     Pane* editors = add(page, std::make_unique<ChordEditorsPage>(), Rect(640, 44, 344, 432));
     editors->SetBackgroundColor(colorTable.get_color(9));
+}
+
+const std::vector<GalleryPage>& GalleryPages()
+{
+    static const std::vector<GalleryPage> pages = {
+        {"toolkit", kWidth, kHeight, BuildGallery},
+        {"editor-widgets", 840, 520, BuildEditorWidgets},
+        {"editor-library", 1016, 740, BuildEditorLibrary},
+        {"editor-song", 1216, 600, BuildEditorSong},
+        {"editor-forms", 800, 440, BuildEditorForms},
+    };
+    return pages;
 }
 
 } // namespace kvgallery

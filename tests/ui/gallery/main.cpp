@@ -1,4 +1,5 @@
-// ui-gallery: shows the toolkit's gallery in a window of its own until it is closed.
+// ui-gallery [page]: shows a page of the gallery (the toolkit's when none is named) in a
+// window of its own until it is closed.
 #include "Gallery.h"
 
 #include "platform/x11/WindowSystem.h"
@@ -9,12 +10,29 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 using namespace zorvanta::x11;
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::vector<kvgallery::GalleryPage>& pages = kvgallery::GalleryPages();
+    const kvgallery::GalleryPage* page = &pages.front();
+    if (argc > 1) {
+        page = nullptr;
+        for (const kvgallery::GalleryPage& p : pages) {
+            if (std::strcmp(p.name, argv[1]) == 0)
+                page = &p;
+        }
+        if (!page || argc > 2) {
+            std::fprintf(stderr, "usage: ui-gallery [page]; pages:");
+            for (const kvgallery::GalleryPage& p : pages)
+                std::fprintf(stderr, " %s", p.name);
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+    }
     if (!Toolkit::Start()) {
         std::fprintf(stderr, "ui-gallery: %s\n", Toolkit::Error().c_str());
         return 1;
@@ -25,10 +43,10 @@ int main()
     std::vector<std::unique_ptr<Zorvanta::Pane>> panes;
     Toolkit::RunSync([&] {
         Zorvanta::UiResources::SetFolder(KAVELIN_UI_RESOURCES_DIR);
-        view = new X11RootView(0, kvgallery::kWidth, kvgallery::kHeight, "Kavelin UI gallery");
+        view = new X11RootView(0, page->width, page->height, "Kavelin UI gallery");
         root = new X11RootPane();
         view->setPeer(root->GetPeer());
-        kvgallery::BuildGallery(*root, panes);
+        page->build(*root, panes);
         view->onCloseRequest = [&] { closed = true; };
         view->Show();
     });
@@ -36,6 +54,7 @@ int main()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Toolkit::RunSync([&] {
         view->setPeer(nullptr);
+        panes.clear();
         delete root;
         delete view;
     });

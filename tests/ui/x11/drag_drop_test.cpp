@@ -183,34 +183,40 @@ TEST_F(X11View, ASourceThatOffersOnlyALinkIsRefused)
 
 TEST_F(X11View, TheGalleryIsWrittenToAPicture)
 {
-    X11RootView* gallery = nullptr;
-    X11RootPane* galleryRoot = nullptr;
-    std::vector<std::unique_ptr<Pane>> panes;
-    std::atomic<int> presents {0};
-    Toolkit::RunSync([&] {
-        gallery = new X11RootView(0, kvgallery::kWidth, kvgallery::kHeight, "Kavelin UI gallery");
-        galleryRoot = new X11RootPane();
-        gallery->setPeer(galleryRoot->GetPeer());
-        kvgallery::BuildGallery(*galleryRoot, panes);
-        gallery->Show();
-    });
-    const Window w = gallery->NativeWindow();
-    ASSERT_TRUE(WaitFor([&] {
-        XWindowAttributes a;
-        return XGetWindowAttributes(input->Connection(), w, &a) && a.map_state == IsViewable;
-    }));
-    // Painted once the loop has run after the window showed: wait for a second turn.
-    for (int i = 0; i < 2; ++i)
-        Toolkit::RunSync([&] { gallery->FlushRepaint(); });
-    std::remove(KAVELIN_GALLERY_PNG);
-    EXPECT_TRUE(input->Snapshot(w, KAVELIN_GALLERY_PNG));
-    struct stat info {};
-    EXPECT_EQ(stat(KAVELIN_GALLERY_PNG, &info), 0);
-    EXPECT_GT(info.st_size, 1000);
-    Toolkit::RunSync([&] {
-        gallery->setPeer(nullptr);
-        panes.clear();
-        delete galleryRoot;
-        delete gallery;
-    });
+    for (const kvgallery::GalleryPage& page : kvgallery::GalleryPages()) {
+        SCOPED_TRACE(page.name);
+        // The toolkit's page keeps the gallery's own name; the others add theirs.
+        std::string png = KAVELIN_GALLERY_PNG;
+        if (&page != &kvgallery::GalleryPages().front())
+            png.insert(png.size() - 4, std::string("-") + page.name);
+        X11RootView* gallery = nullptr;
+        X11RootPane* galleryRoot = nullptr;
+        std::vector<std::unique_ptr<Pane>> panes;
+        Toolkit::RunSync([&] {
+            gallery = new X11RootView(0, page.width, page.height, "Kavelin UI gallery");
+            galleryRoot = new X11RootPane();
+            gallery->setPeer(galleryRoot->GetPeer());
+            page.build(*galleryRoot, panes);
+            gallery->Show();
+        });
+        const Window w = gallery->NativeWindow();
+        ASSERT_TRUE(WaitFor([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(input->Connection(), w, &a) && a.map_state == IsViewable;
+        }));
+        // Painted once the loop has run after the window showed: wait for a second turn.
+        for (int i = 0; i < 2; ++i)
+            Toolkit::RunSync([&] { gallery->FlushRepaint(); });
+        std::remove(png.c_str());
+        EXPECT_TRUE(input->Snapshot(w, png.c_str()));
+        struct stat info { };
+        EXPECT_EQ(stat(png.c_str(), &info), 0);
+        EXPECT_GT(info.st_size, 1000);
+        Toolkit::RunSync([&] {
+            gallery->setPeer(nullptr);
+            panes.clear();
+            delete galleryRoot;
+            delete gallery;
+        });
+    }
 }
