@@ -134,7 +134,10 @@ ChordSelector::ChordSelector() : chord(0, kMajorType, -1, 1, 0, 0), mKey(0, kMaj
 
 ChordSelector::~ChordSelector()
 {
-    // An owner that never created or closed the wheel still unlinks it from the engine.
+    // Owners call Destroy first; one that did not still leaves no timer calling into a
+    // deleted wheel and no listener in the engine.
+    if (mTimerRunning && mRotation)
+        StopPeriodic(mRotation.get());
     Disconnect();
 }
 
