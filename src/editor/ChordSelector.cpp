@@ -38,18 +38,14 @@ const Color selectedButtonColor(0, 0, 0);
 
 namespace {
 
-constexpr int kMinorType = 36;
-constexpr int kMajorType = 0;
 // Alternatives are placed in steps of 7.5° and kept between these angles.
 constexpr float kAlternativeStep = 7.5f;
 constexpr float kAlternativeHighest = 139.875f;
 constexpr float kAlternativeLowest = 40.125f;
 
-int Mod12(int v) { return ((v % 12) + 12) % 12; }
-
 // The circle-of-fifths place of a root: 7r for a major chord, 7(r + 3) for a minor one
 // (the place of its relative major).
-int PlaceOf(int root, bool minor) { return Mod12(7 * (minor ? root + 3 : root)); }
+int PlaceOf(int root, bool minor) { return ChordSelector::Mod12(7 * (minor ? root + 3 : root)); }
 
 } // namespace
 

@@ -65,6 +65,9 @@ public:
     static constexpr int kCells = 8;
     static constexpr int kMaxAlternatives = 5;
     static constexpr unsigned kRotationMilliseconds = 33;
+    // The plain triads, the chord types of the two rings themselves.
+    static constexpr int kMajorType = 0;
+    static constexpr int kMinorType = 36;
     // Editor parameters: the engine's published chord and the wheel's presence.
     static constexpr int kChordReportPar = 39;
     static constexpr int kWheelOpenPar = 106;
@@ -78,6 +81,8 @@ public:
     static WheelHit HitWheel(double x, double y, int angle);
     // The pitch class at a position on a ring: 7k (major) or 7k + 9 (minor), mod 12.
     static int PitchClassAt(int position, int ring);
+    // v mod 12 in 0 to 11, for negative v too.
+    static int Mod12(int v) { return ((v % 12) + 12) % 12; }
 
     ChordSelector();
     ~ChordSelector() override;
@@ -144,7 +149,7 @@ private:
     // The chord is a regular chord with a root and a type.
     bool chordIsValid() const;
     // The plain triad of the wheel's ring: 0 (major) or 36 (minor).
-    int ringTriad() const { return mRing == 0 ? 36 : 0; }
+    int ringTriad() const { return mRing == 0 ? kMinorType : kMajorType; }
     // The number of entries in a cell's list of a ring.
     static int entryCount(int ring, int cell);
     void buildShapes();

@@ -7,8 +7,6 @@
 #include "editor/NoteNames.h"
 #include "ui/GraphicsContext.h"
 
-#include <cairo.h>
-
 #include <cmath>
 #include <numbers>
 
@@ -26,24 +24,6 @@ Point OnCircle(int cx, int cy, double radius, double degrees)
     const double a = degrees * kRadiansPerDegree;
     return Point(static_cast<int>(std::lround(cx + radius * std::cos(a))),
         static_cast<int>(std::lround(cy - radius * std::sin(a))));
-}
-
-// A line in pane coordinates through the context's cairo_t, anti-aliased like the paths.
-void Line(GraphicsContext& gc, double x1, double y1, double x2, double y2, const Color& color)
-{
-    cairo_t* cr = gc.PlatformContext();
-    if (!cr)
-        return;
-    cairo_save(cr);
-    gc.ApplyClipping();
-    cairo_translate(cr, gc.GetOrigin().x, gc.GetOrigin().y);
-    cairo_new_path(cr);
-    cairo_move_to(cr, x1, y1);
-    cairo_line_to(cr, x2, y2);
-    cairo_set_source_rgba(cr, color.RedValue(), color.GreenValue(), color.BlueValue(), color.AlphaValue());
-    cairo_set_line_width(cr, 1.0);
-    cairo_stroke(cr);
-    cairo_restore(cr);
 }
 
 } // namespace
@@ -74,11 +54,14 @@ void ChordSelector::DrawSelf(GraphicsContext& gc)
         circle.AddEllipse(RectF::AroundCentre(cx, cy, static_cast<float>(r)));
         circle.Outline(gc, frameColor);
     }
+    GraphicsPath dividers;
     for (int i = 0; i < 12; ++i) {
         const double a = (mAngle + (i + 0.5) * 30.0) * kRadiansPerDegree;
-        Line(gc, cx + kDiscRadius * std::cos(a), cy - kDiscRadius * std::sin(a), cx + kWheelRadius * std::cos(a),
-            cy - kWheelRadius * std::sin(a), frameColor);
+        const float c = static_cast<float>(std::cos(a));
+        const float s = static_cast<float>(std::sin(a));
+        dividers.AddLine(cx + kDiscRadius * c, cy - kDiscRadius * s, cx + kWheelRadius * c, cy - kWheelRadius * s);
     }
+    dividers.Outline(gc, frameColor);
 
     drawTypeCells(gc);
     drawCaps(gc);

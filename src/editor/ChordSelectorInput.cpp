@@ -44,10 +44,6 @@ enum KeyCode : int {
     kVkUp = 126,
 };
 
-constexpr int kMinorType = 36;
-
-int Mod12(int v) { return ((v % 12) + 12) % 12; }
-
 // The pitch class of a letter key, -1 for any other key.
 int LetterPitchClass(int key)
 {

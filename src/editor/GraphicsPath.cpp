@@ -43,6 +43,11 @@ void GraphicsPath::AddArc(const RectF& r, float startDegrees, float sweepDegrees
 
 void GraphicsPath::AddEllipse(const RectF& r) { mOps.push_back(Op {Kind::kEllipse, r}); }
 
+void GraphicsPath::AddLine(float x1, float y1, float x2, float y2)
+{
+    mOps.push_back(Op {Kind::kLine, RectF(x1, y1, x2 - x1, y2 - y1)});
+}
+
 void GraphicsPath::AddPath(const GraphicsPath& other)
 {
     if (other.mOps.empty())
@@ -83,6 +88,11 @@ void GraphicsPath::AppendTo(cairo_t* cr) const
                 cairo_restore(cr);
                 cairo_close_path(cr);
             }
+            newFigure = true;
+            break;
+        case Kind::kLine:
+            cairo_move_to(cr, op.rect.x, op.rect.y);
+            cairo_line_to(cr, op.rect.x + op.rect.width, op.rect.y + op.rect.height);
             newFigure = true;
             break;
         case Kind::kClose:

@@ -11,7 +11,7 @@
 //
 // An arc continues the current figure with a straight line from where it stands; a close
 // ends the figure with a straight line back to its first point, and the next arc starts
-// a new one. An ellipse is a closed figure of its own.
+// a new one. An ellipse is a closed figure of its own, a line an open one.
 //
 // Thread roles: plain values, [any]; drawing happens on the UI thread.
 
@@ -63,6 +63,8 @@ public:
     void AddArc(const RectF& r, float startDegrees, float sweepDegrees);
     // The ellipse inscribed in r, as a closed figure.
     void AddEllipse(const RectF& r);
+    // A straight segment as an open figure of its own (for outlines).
+    void AddLine(float x1, float y1, float x2, float y2);
     // The figures of other, after this path's (never joined to its open figure).
     void AddPath(const GraphicsPath& other);
     void CloseFigure();
@@ -82,7 +84,7 @@ public:
     void Outline(GraphicsContext& gc, const Color& color) const;
 
 private:
-    enum class Kind { kArc, kEllipse, kClose, kFigure };
+    enum class Kind { kArc, kEllipse, kLine, kClose, kFigure };
     struct Op {
         Kind kind;
         RectF rect;
