@@ -626,6 +626,34 @@ TEST(ChordWheelNames, BassNamesAndWideNames)
     EXPECT_EQ(notenamew(12, 0), L"");
 }
 
+TEST_F(Wheel, FretChordsAndValuesOutsideTheTablesCountAsNoChordOrShowNothing)
+{
+    Open(Kord(0, 0, -1, 1, 0, 0));
+    Kord fret;
+    fret.setFretKord(0, 1, 0, 2, 3, -1);
+    wheel->SetChord(fret);
+    EXPECT_FALSE(root.KeyDown(kLeft));
+    EXPECT_FALSE(root.KeyDown(kEquals));
+    Click(At(142.5, 97));
+    Click(At(90, 30));
+    EXPECT_TRUE(root.menus.empty());
+    EXPECT_TRUE(Events().empty());
+    root.Paint();
+
+    // Stored chords with fields past the tables: drawn without a name, never indexed.
+    const Kord odd[] = {Kord(12, 71, 40, 9, 0, 0), Kord(-3, 5, -7, -2, 1, 1), Kord(11, 70, 11, 0, -1, -1)};
+    for (const Kord& k : odd) {
+        wheel->SetChord(k);
+        root.Paint();
+        root.KeyDown(kRight);
+        root.KeyDown(kUp);
+        root.KeyDown(k8);
+    }
+    EXPECT_FALSE(wheel->IsClosing());
+    EXPECT_TRUE(root.KeyDown(kG));
+    EXPECT_TRUE(IsChord(wheel->chord, 7, 0, -1, 1)) << "a letter always makes a chord";
+}
+
 // --- Rendering ------------------------------------------------------------------------
 
 namespace {
