@@ -1,4 +1,5 @@
 #include "ChordEditorsPage.h"
+#include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
 #include "WidgetsPage.h"
@@ -101,6 +102,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-library", 1016, 740, BuildEditorLibrary},
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
+        {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
     };
     return pages;
 }
