@@ -3,7 +3,7 @@
 // channel message at a frame inside its block.
 #include "FuzzKit.h"
 
-#include "platform/devices/MidiReceiver.h"
+#include "devices/MidiReceiver.h"
 
 #include <atomic>
 #include <cstdlib>

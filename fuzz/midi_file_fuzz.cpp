@@ -2,8 +2,8 @@
 // is channel messages in time order, none later than the longest render.
 #include "FuzzKit.h"
 
-#include "platform/devices/DeviceConfig.h"
-#include "platform/devices/FileDevices.h"
+#include "devices/DeviceConfig.h"
+#include "devices/FileDevices.h"
 
 #include <cstdlib>
 

@@ -63,24 +63,30 @@ int Application::InitApplication(const LaunchOptions& options)
     ReadPreferences();
     m_shell.AttachToolbar(m_host);
     // MIDI that cannot be opened now plays once a source appears; but a render without
-    // its MIDI file has nothing to play.
+    // its MIDI file has nothing to play. A render says nothing itself: its one line,
+    // LoadError, is the caller's to print, and it ends before any engine is made.
     status = m_io.OpenMidiInput(m_saved.midiIn);
     if (status != 0 && m_options.render) {
         const auto* input = m_io.Input();
         m_loadError = input && !input->LastError().empty() ? input->LastError() : "no MIDI to render";
-        std::fprintf(stderr, "Kavelin: %s\n", m_loadError.c_str());
-        ShowErrorAlert(kAlertMidiInput);
         return m_startupStatus = status;
     }
-    if (m_io.OpenAudioOutput(m_saved.audioOut) != 0) {
+    status = m_io.OpenAudioOutput(m_saved.audioOut);
+    if (status != 0) {
         const auto* output = m_io.Output();
-        std::fprintf(stderr, "Kavelin: no audio output: %s\n",
-            output && !output->LastError().empty() ? output->LastError().c_str() : "no audio system answered");
+        const std::string why
+            = output && !output->LastError().empty() ? output->LastError() : "no audio system answered";
+        if (m_options.render) {
+            m_loadError = why;
+            return m_startupStatus = status;
+        }
+        std::fprintf(stderr, "Kavelin: no audio output: %s\n", why.c_str());
         ShowErrorAlert(kAlertAudioOutput);
     }
     status = LocateAndLoadEngine();
     if (status != 0) {
-        ShowErrorAlert(kAlertEngine);
+        if (!m_options.render)
+            ShowErrorAlert(kAlertEngine);
         return m_startupStatus = status;
     }
     if (m_saved.restore && !m_options.noRestore)
@@ -151,7 +157,10 @@ int Application::LocateAndLoadEngine()
             std::fprintf(stderr, "Kavelin: the engine %s does not load: %s\n", paths[i].c_str(), m_loadError.c_str());
     }
     if (status != 0) {
-        std::fprintf(stderr, "Kavelin: no engine found (last tried: %s)\n", m_loadError.c_str());
+        if (m_options.render)
+            m_loadError = "no engine found (last tried: " + m_loadError + ")";
+        else
+            std::fprintf(stderr, "Kavelin: no engine found (last tried: %s)\n", m_loadError.c_str());
         return status;
     }
     if (RecordEngineLocation(m_engine.path) == EngineLocation::kWriteFailed)
@@ -285,6 +294,8 @@ void Application::HandleDeviceNotices()
         case DeviceNotice::Finished:
             m_renderFinished = true;
             m_renderFailed = notice.value < 0;
+            if (m_renderFailed)
+                m_renderError = notice.text;
             break;
         default:
             break;

@@ -2,7 +2,7 @@
 // The program kavelin: it plays the engine without a sequencer. It loads the engine
 // bundle by path, makes one plug-in through the bundle's creation export, connects the
 // program's host object (ZVHost.h), plays it from the audio and MIDI devices
-// (platform/devices), and keeps the device choices, the tempo and the engine state in its
+// (devices), and keeps the device choices, the tempo and the engine state in its
 // preferences (AppPreferences.h).
 //
 // Start-up (InitApplication), in order; a failure of the window or of the engine ends it
@@ -11,9 +11,9 @@
 //   2. the preferences: the saved device names, "Restore", and the tempo while it is on;
 //   3. the tempo toolbar (the shell's);
 //   4. the MIDI input, by its saved name (a failure is silent: MIDI plays once a source
-//      appears; but a render whose MIDI file cannot be read shows alert 1 and ends);
+//      appears; but a render whose MIDI file cannot be read ends, with LoadError);
 //   5. the audio output, by its saved name (a failure shows alert 2 and the engine stays
-//      suspended);
+//      suspended; a render whose file cannot be written ends, with LoadError);
 //   6. the engine: the path given on the command line, else "PlugIns/KavelinEngine.bundle"
 //      in the program's Contents folder, else "KavelinEngine.bundle" beside the program's
 //      bundle; a failure shows alert 3 and ends start-up; the path loaded is recorded as
@@ -42,7 +42,7 @@
 #include "EngineHost.h"
 #include "ZVHost.h"
 
-#include "platform/devices/AudioIO.h"
+#include "devices/AudioIO.h"
 
 #include <functional>
 #include <string>
@@ -93,9 +93,11 @@ public:
     // Device notices: the descriptor to watch, and what to do when it is readable.
     int NoticeFd() const { return m_io.WakeFd(); }
     void HandleDeviceNotices();
-    // The file device has written its file (RenderFailed: it could not).
+    // The file device has written its file (RenderFailed: it could not, RenderError says
+    // why, naming the file).
     bool RenderFinished() const { return m_renderFinished; }
     bool RenderFailed() const { return m_renderFailed; }
+    const std::string& RenderError() const { return m_renderError; }
     // The audio server or device went away.
     bool AudioLost() const { return m_audioLost; }
 
@@ -124,6 +126,7 @@ private:
     std::string m_loadError;
     bool m_renderFinished = false;
     bool m_renderFailed = false;
+    std::string m_renderError;
     bool m_audioLost = false;
 };
 

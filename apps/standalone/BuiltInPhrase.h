@@ -3,7 +3,7 @@
 // of the main job.
 //
 // Thread roles: [any]; pure.
-#include "platform/devices/FileDevices.h"
+#include "devices/FileDevices.h"
 
 #include <vector>
 

@@ -44,6 +44,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
             line.stats = true;
         } else if (a == "--list-devices") {
             line.listDevices = true;
+        } else if (a == "--verbose") {
+            line.verbose = true;
         } else if (a == "--help" || a == "-h") {
             line.help = true;
         } else {
@@ -64,16 +66,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 
 std::string UsageText(const std::string& program)
 {
-    return "usage: " + program + " [--engine PATH] [--no-restore] [--connect] [--stats]\n"
-        + "       " + program + " --render [IN.mid] --out OUT.wav [--engine PATH] [--no-restore] [--stats]\n"
-        + "       " + program + " --list-devices\n"
+    return "usage: " + program + " [--engine PATH] [--no-restore] [--connect] [--stats] [--verbose]\n"
+        + "       " + program + " --render [IN.mid] --out OUT.wav [--engine PATH] [--no-restore] [--stats] [--verbose]\n"
+        + "       " + program + " --list-devices [--verbose]\n"
         + "  --engine PATH   the engine bundle to try first\n"
           "  --no-restore    start without the saved engine state (the tempo is still restored)\n"
           "  --connect       connect the JACK outputs to the first two playback ports\n"
           "  --stats         print the audio callback's times at quit\n"
           "  --render        play IN.mid (or the built-in phrase) offline into OUT.wav\n"
           "  --list-devices  print the audio outputs and MIDI sources by the names\n"
-          "                  the preferences \"AudioOut\" and \"MidiIn\" take\n";
+          "                  the preferences \"AudioOut\" and \"MidiIn\" take\n"
+          "  --verbose       print the engine's and the sound system's traces on standard\n"
+          "                  error (as KAVELIN_TRACE=1 does)\n";
 }
 
 } // namespace standalone

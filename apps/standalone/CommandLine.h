@@ -1,9 +1,9 @@
 #pragma once
 // The command line of the program kavelin:
 //
-//   kavelin [--engine PATH] [--no-restore] [--connect] [--stats]
-//   kavelin --render [IN.mid] --out OUT.wav [--engine PATH] [--no-restore] [--stats]
-//   kavelin --list-devices
+//   kavelin [--engine PATH] [--no-restore] [--connect] [--stats] [--verbose]
+//   kavelin --render [IN.mid] --out OUT.wav [--engine PATH] [--no-restore] [--stats] [--verbose]
+//   kavelin --list-devices [--verbose]
 //
 // --engine names the engine bundle to try before the usual places; --no-restore starts
 // without the saved engine state (the saved tempo still counts); --connect joins the JACK
@@ -11,7 +11,8 @@
 // quit. --render plays a Standard MIDI File (without one, the built-in phrase) through the
 // engine offline, as fast as it renders, into the WAV file --out names. --list-devices
 // prints the audio outputs and MIDI sources by the names the preferences "AudioOut" and
-// "MidiIn" take.
+// "MidiIn" take. --verbose prints the engine's and the sound system's traces on standard
+// error, as KAVELIN_TRACE=1 does.
 //
 // Thread roles: [any]; pure.
 #include <string>
@@ -28,6 +29,7 @@ struct CommandLine {
     std::string renderMidi; // empty with --render: the built-in phrase
     std::string renderWav;
     bool listDevices = false;
+    bool verbose = false;
     bool help = false;
 };
 

@@ -9,8 +9,8 @@
 //
 // Thread roles: [control] the program's main thread, except where marked [audio].
 #include "base/SoftSynth.h"
+#include "devices/Devices.h"
 #include "hostview/WVRootPane.h"
-#include "platform/devices/Devices.h"
 
 #include <string>
 

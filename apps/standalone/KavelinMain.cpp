@@ -8,14 +8,16 @@
 #include "MainLoop.h"
 #include "ZVHost.h"
 
-#include "platform/devices/Devices.h"
+#include "devices/Devices.h"
 #include "ui/linux/Toolkit.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -63,56 +65,62 @@ int ListDevices(const platform::DeviceOptions& options)
     return 0;
 }
 
-struct WavSummary {
-    double seconds = 0.0;
-    int rate = 0;
-    float peak = 0.0f;
-};
-
-// The length and the peak of the float WAV file the file device wrote.
-WavSummary SummariseWav(const std::string& path)
-{
-    WavSummary summary;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return summary;
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    const auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8
-            | static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-    };
-    int channels = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const uint32_t size = u32(at + 4);
-        const size_t body = at + 8;
-        if (std::memcmp(&bytes[at], "fmt ", 4) == 0 && body + 8 <= bytes.size()) {
-            channels = bytes[body + 2] | bytes[body + 3] << 8;
-            summary.rate = static_cast<int>(u32(body + 4));
-        } else if (std::memcmp(&bytes[at], "data", 4) == 0 && channels > 0 && summary.rate > 0) {
-            const size_t count = std::min<size_t>(size, bytes.size() - body) / sizeof(float);
-            for (size_t i = 0; i < count; ++i) {
-                float x;
-                std::memcpy(&x, &bytes[body + i * sizeof x], sizeof x);
-                summary.peak = std::max(summary.peak, std::fabs(x));
-            }
-            summary.seconds = static_cast<double>(count / static_cast<size_t>(channels)) / summary.rate;
-        }
-        at = body + size + (size & 1);
-    }
-    return summary;
-}
-
 std::string PeakText(float peak)
 {
     if (peak <= 0.0f)
         return "silent";
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f dBFS", 20.0 * std::log10(static_cast<double>(peak)));
+    std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(static_cast<double>(peak)));
     return text;
+}
+
+// The shipped keyboard (chord mode "Kbd Easy", range 12 to 108): keys below the split
+// only make chords, and the stroke keys that strum and pick them start two keys above it.
+constexpr int kFactorySplitKey = 77;
+constexpr int kFactoryFirstStrokeKey = 79;
+
+std::string KeyName(int key)
+{
+    static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return std::string(kNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+// The lowest and highest key a note-on of events plays; false without any.
+bool KeyRange(const std::vector<platform::TimedMidi>& events, int& low, int& high)
+{
+    low = 128;
+    high = -1;
+    for (const platform::TimedMidi& e : events) {
+        if ((e.message.status & 0xF0) == 0x90 && e.message.data2 != 0) {
+            low = std::min<int>(low, e.message.data1);
+            high = std::max<int>(high, e.message.data1);
+        }
+    }
+    return high >= 0;
+}
+
+// The summary of a finished render, and a line more when it is silent for want of a key
+// in the strum zone, or louder than full scale.
+void PrintRenderSummary(const CommandLine& line, const platform::WavStats& wav,
+    const std::vector<platform::TimedMidi>& events)
+{
+    const std::string what = line.renderMidi.empty() ? "the built-in phrase" : line.renderMidi;
+    const double seconds = wav.rate > 0 ? static_cast<double>(wav.frames) / wav.rate : 0.0;
+    std::printf("Kavelin: rendered %s into %s (%.1f s at %d Hz, 32-bit float stereo, peak %s)\n", what.c_str(),
+        line.renderWav.c_str(), seconds, wav.rate, PeakText(wav.peak).c_str());
+    int low = 0, high = 0;
+    if (wav.peak <= 0.0f && KeyRange(events, low, high) && high < kFactoryFirstStrokeKey) {
+        std::printf("Kavelin: no key of %s reached the strum zone (it plays keys %d to %d, %s to %s): in the "
+                    "shipped chord mode \"Kbd Easy\" the keys below the split, key %d (%s), only make chords, "
+                    "and the stroke keys from key %d (%s) up strum and pick them\n",
+            what.c_str(), low, high, KeyName(low).c_str(), KeyName(high).c_str(), kFactorySplitKey,
+            KeyName(kFactorySplitKey).c_str(), kFactoryFirstStrokeKey, KeyName(kFactoryFirstStrokeKey).c_str());
+    }
+    if (wav.peak > 1.0f) {
+        std::printf("Kavelin: warning: the peak is %s, above full scale, and %llu samples are over it: the float "
+                    "WAV keeps them, a fixed-point converter would clip them\n",
+            PeakText(wav.peak).c_str(), static_cast<unsigned long long>(wav.overFullScale));
+    }
 }
 
 void PrintStats(const platform::AudioStats& s, double rate, int block)
@@ -143,13 +151,25 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (line.verbose)
+        setenv("KAVELIN_TRACE", "1", 1);
+
     platform::DeviceOptions devices;
     devices.connectOutputs = line.connect;
     if (line.render) {
-        devices.renderMidi = line.renderMidi;
-        devices.renderWav = line.renderWav;
-        if (line.renderMidi.empty())
+        // The MIDI file is read before anything else starts, so that a bad one is one line
+        // and no engine; the file device plays what was read.
+        std::string why;
+        if (line.renderMidi.empty()) {
             devices.renderEvents = BuiltInPhrase();
+        } else if (!platform::ReadMidiFileEvents(line.renderMidi, devices.renderEvents, why)) {
+            std::fprintf(stderr, "Kavelin: %s\n", why.c_str());
+            return 1;
+        }
+        devices.renderWav = line.renderWav;
+        // A file-size limit reached mid-render is a write error the render reports, not
+        // the end of the program with a file left behind.
+        std::signal(SIGXFSZ, SIG_IGN);
     }
     if (line.listDevices)
         return ListDevices(devices);
@@ -194,6 +214,12 @@ int main(int argc, char** argv)
     launch.render = line.render;
     int status = 0;
     onUi([&] { status = app.InitApplication(launch); });
+    if (status != 0 && line.render) {
+        // The render's one line: what could not be read or written, and why.
+        std::fprintf(stderr, "Kavelin: %s\n", app.LoadError().empty() ? StatusComment(status) : app.LoadError().c_str());
+        app.QuitApplication();
+        return 1;
+    }
     if (status != 0) {
         std::fprintf(stderr, "OpenApplication error %ld: %s (%s)\n", static_cast<long>(status), StatusComment(status),
             app.LoadError().empty() ? "no further detail" : app.LoadError().c_str());
@@ -207,10 +233,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    bool signalled = false;
+    int signalled = 0;
     loop->Watch(signals.Fd(), [&] {
-        signals.Acknowledge();
-        signalled = true;
+        signalled = std::max(1, signals.Acknowledge());
         loop->Quit();
     });
     loop->Watch(app.NoticeFd(), [&] {
@@ -231,16 +256,25 @@ int main(int argc, char** argv)
     if (line.stats)
         PrintStats(stats, rate, block);
     if (line.render) {
-        if (!app.RenderFinished() || app.RenderFailed()) {
-            std::fprintf(stderr, "Kavelin: the render into %s did not finish\n", line.renderWav.c_str());
+        // The file device removes an unfinished file, so each failure leaves nothing under
+        // the output's name.
+        const platform::AudioOutput* output = app.Audio().Output();
+        const platform::WavStats* written = output ? output->Written() : nullptr;
+        if (app.RenderFailed()) {
+            std::fprintf(stderr, "Kavelin: %s\n", app.RenderError().c_str());
+            return 1;
+        }
+        if (!written) {
+            if (signalled)
+                std::fprintf(stderr, "Kavelin: the render into %s was stopped by %s; nothing was written\n",
+                    line.renderWav.c_str(), signalled == SIGINT ? "SIGINT" : signalled == SIGTERM ? "SIGTERM" : "a signal");
+            else
+                std::fprintf(stderr, "Kavelin: the render into %s did not finish\n", line.renderWav.c_str());
             return 1;
         }
         if (!app.InstrumentPlayed())
             std::fprintf(stderr, "Kavelin: no instrument of the engine's banks answered before the render\n");
-        const WavSummary wav = SummariseWav(line.renderWav);
-        std::printf("Kavelin: rendered %s into %s (%.1f s at %d Hz, 32-bit float stereo, peak %s)\n",
-            line.renderMidi.empty() ? "the built-in phrase" : line.renderMidi.c_str(), line.renderWav.c_str(),
-            wav.seconds, wav.rate, PeakText(wav.peak).c_str());
+        PrintRenderSummary(line, *written, devices.renderEvents);
         return 0;
     }
     // The audio output went away by itself: the state is saved, but the run did not end

@@ -1,7 +1,7 @@
 #include "PreferencesSheet.h"
 
+#include "devices/AudioIO.h"
 #include "platform/PreferenceFile.h"
-#include "platform/devices/AudioIO.h"
 
 #include "ui/WidgetDelegates.h"
 

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -161,11 +162,8 @@ void PutU32(std::FILE* f, std::uint32_t v)
 }
 
 // 16-bit stereo PCM.
-bool WriteWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right)
+bool WritePcm(std::FILE* f, const std::vector<float>& left, const std::vector<float>& right)
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
     const auto frames = static_cast<std::uint32_t>(left.size());
     const std::uint32_t bytes = frames * 4;
     std::fwrite("RIFF", 1, 4, f);
@@ -186,7 +184,25 @@ bool WriteWav(const std::string& path, const std::vector<float>& left, const std
             PutU16(f, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
         }
     }
-    return std::fclose(f) == 0;
+    return std::ferror(f) == 0;
+}
+
+// Into a hidden file beside path that is renamed over it once whole, so that a failed
+// write leaves no partial file and an older one as it was.
+bool WriteWav(const std::string& path, const std::vector<float>& left, const std::vector<float>& right)
+{
+    const size_t slash = path.rfind('/');
+    const std::string part = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "."
+        + path.substr(slash == std::string::npos ? 0 : slash + 1) + "." + std::to_string(getpid()) + ".part";
+    std::FILE* f = std::fopen(part.c_str(), "wbx");
+    if (!f)
+        return false;
+    const bool written = WritePcm(f, left, right) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    const bool closed = std::fclose(f) == 0;
+    if (written && closed && std::rename(part.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(part.c_str());
+    return false;
 }
 
 // The program loads on the bank's own thread: probe the sampler until a note sounds,
@@ -217,6 +233,9 @@ bool WaitUntilPlayable(IZorvantaSamplerEngine* sampler, IZorvantaSoftSynth* synt
 
 int main(int argc, char** argv)
 {
+    // A file-size limit makes the write fail, which removes the part file, rather than
+    // end the program with it left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::string here = ProgramFolder();
     std::string out = "kavelin-demo.wav";
     std::string midi;

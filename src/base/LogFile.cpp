@@ -89,13 +89,24 @@ void IOLog1(bool flag, const char* format, ...)
     va_end(args);
 }
 
+bool TraceToStandardError()
+{
+    // Read at each call, so that a program's --verbose (which sets it) and a test's own
+    // setting count from then on.
+    const char* value = std::getenv("KAVELIN_TRACE");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
 void zv_trace(const char* format, ...)
 {
     if (!format || IsAudioThread())
         return;
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    if (TraceToStandardError())
+        std::vfprintf(stderr, format, args);
+    else
+        __zv_glog.printV(format, args);
     va_end(args);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Two diagnostic channels. The trace log (LogFile, reached through IOLog) writes to a log
 // file only when one has been opened; the engine never opens it, so its lines are dropped
-// there. zv_trace prints straight to standard error and is the engine's channel.
+// there. zv_trace is the engine's channel: it prints to standard error only while the
+// environment variable KAVELIN_TRACE is set to something other than "" or "0", and
+// otherwise goes to the trace log (so it is dropped where none is open).
 //
 // Thread roles: [control]. Both channels drop their lines on the audio thread, which must
 // never do I/O.
@@ -73,7 +75,10 @@ void IOLogClose();
 // standard error, flushed; the thread-call reporter of base/PortableHelpers.h.
 void LogErrorNumber(const char* text, int error);
 
-// One formatted diagnostic on standard error: no prefix, no length limit.
+// One formatted diagnostic: on standard error (no prefix, no length limit) while
+// TraceToStandardError, else as the global log's printV.
 void zv_trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// [any] Whether KAVELIN_TRACE asks for the traces on standard error.
+bool TraceToStandardError();
 
 } // namespace Zorvanta

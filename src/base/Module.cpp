@@ -57,7 +57,8 @@ struct StringReleaser {
 // Any address inside this module will do for finding the file it came from.
 const char gAnchor = 0;
 
-// Removes count trailing folders from a path ending in "/"; empty when it has fewer.
+// Removes count trailing folders from a path ending in "/"; empty when it has fewer, as
+// for a module that sits in no bundle: an answer, not a fault.
 String DropFolders(String path, int count)
 {
     if (path.IsEmpty())
@@ -66,7 +67,8 @@ String DropFolders(String path, int count)
         path = path.Left(path.GetLength() - 1);
     for (int i = 0; i < count; ++i) {
         int n = path.ReverseFind('/');
-        ZV_SAFE_ASSERT_RETURN(n >= 0, String());
+        if (n < 0)
+            return String();
         path = path.Left(n);
     }
     return path + "/";
@@ -380,8 +382,9 @@ Bundle_ref Module::getMainBundle()
             mainBundle = IsFolder(path);
         }
     }
-    ZV_CHECK_OR(mainBundle, return bundle);
-    bundle.m_bundlePath = path;
+    // A program outside a bundle is an expected case: no bundle, no message.
+    if (mainBundle)
+        bundle.m_bundlePath = path;
     return bundle;
 }
 

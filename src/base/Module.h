@@ -78,8 +78,8 @@ public:
     // last "/" ("Kavelin.bundle"). A path with fewer folders stops a debug build; a
     // release build answers empty.
     static String GetModuleName();
-    // The bundle of the running program (its executable in "Contents/Linux/"). Without
-    // one a debug build stops; a release build answers an invalid reference.
+    // The bundle of the running program (its executable in "Contents/Linux/"); an
+    // invalid reference, without a message, for a program outside a bundle.
     static Bundle_ref getMainBundle();
     // Makes every missing folder of the "/"-separated path: mode 0700 inside the user's
     // data folder (kinds 1 and 2), else 0755, lowered by the umask. At the first folder

@@ -4,13 +4,16 @@
 //
 // - Keyboard: the playing range of common keyboard sizes (knobs 76 and 77). The zones
 //   follow the range's outer octaves, so the split and the key switches move with it.
+//   Each keeps the shipped strum direction (knob 79 "Right", a member of the type), so
+//   choosing a keyboard does not turn the up strokes off.
 // - Chart: how chords played from a chart or a chord track are strummed (knob 85, the
 //   strum time in ms) and how hard (knob 87).
 // - Controllers: the ten key switches at the top of the range (slots 19 to 28, lowest
 //   key first) bound to solo articulations; key switches act in the solo play modes.
 //   Each bound slot is on and takes its effect's own parameter defaults.
-// - Humaniser: which humanisers act and how far. The humaniser's master switch (knob
-//   1251) is no member of the type, so it stays the player's choice.
+// - Humaniser: which humanisers act and how far, from none at all through the shipped
+//   humanising to a loose player. The humaniser's master switch (knob 1251) is no member
+//   of the type, so it stays the player's choice.
 #include "engine/FactoryPresets.h"
 
 #include "guitar/GuitarKnobs.h"
@@ -21,10 +24,7 @@
 
 namespace {
 
-struct Setting {
-    long knob;
-    long value;
-};
+using Setting = FactorySetting;
 
 struct Preset {
     const char* name;
@@ -73,16 +73,29 @@ bool AddList(MXPresetsMaster& master, MXPresetsType& type, const std::vector<Pre
     return true;
 }
 
+// The shipped strum direction: up strokes where the hand moves up the keyboard.
+constexpr Setting kStrumsRight {79, 2};
+
 } // namespace
+
+const std::vector<FactorySetting>& NaturalPlayer()
+{
+    // Small enough that a stroke keeps its player's intent, large enough that no two
+    // strokes are the same: velocity -8..+4 on every stroke, up strokes up to 12 softer
+    // half of the time, each stroke 0..5 ms later and 0..8 ms longer across the strings.
+    static const std::vector<FactorySetting> settings = {{1258, 1}, {1259, 8}, {1260, 4}, {1261, 100}, {1263, 1},
+        {1276, 1}, {1277, 5}, {1278, 100}, {1280, 1}, {1281, 8}, {1282, 100}};
+    return settings;
+}
 
 bool WriteFactoryPresets(const char* path)
 {
     CGuitarPresetsMaster master(nullptr);
     const std::vector<Preset> keyboards = {
-        {"88 Keys (A0-C8)", {{76, 21}, {77, 108}}},
-        {"76 Keys (E1-G7)", {{76, 28}, {77, 103}}},
-        {"61 Keys (C2-C7)", {{76, 36}, {77, 96}}},
-        {"49 Keys (C2-C6)", {{76, 36}, {77, 84}}},
+        {"88 Keys (A0-C8)", {{76, 21}, {77, 108}, kStrumsRight}},
+        {"76 Keys (E1-G7)", {{76, 28}, {77, 103}, kStrumsRight}},
+        {"61 Keys (C2-C7)", {{76, 36}, {77, 96}, kStrumsRight}},
+        {"49 Keys (C2-C6)", {{76, 36}, {77, 84}, kStrumsRight}},
     };
     const std::vector<Preset> charts = {
         {"Quick Chart Strum", {{85, 40}, {87, 110}}},
@@ -97,8 +110,13 @@ bool WriteFactoryPresets(const char* path)
         {"Slides And Bends", KeySwitches({17, 19, 18, 20, 21, 22, 23, 25})},
     };
     const std::vector<Preset> humanisers = {
-        // Repeats' and up-strokes' velocities, stroke timing and strum time, gently.
-        {"Subtle Player", {{1258, 1}, {1263, 1}, {1276, 1}, {1277, 10}, {1280, 1}, {1281, 15}}},
+        // Every humaniser off: each stroke exactly as played.
+        {"No Humanising", {}},
+        {"Natural Player", NaturalPlayer()},
+        // Repeats' and up-strokes' velocities, stroke timing and strum time, a little
+        // further than the shipped humanising, half of the strokes each.
+        {"Subtle Player",
+            {{1258, 1}, {1259, 12}, {1260, 6}, {1263, 1}, {1276, 1}, {1277, 10}, {1280, 1}, {1281, 15}}},
         // The same further, with a random muted string now and then and uneven tremolo.
         {"Loose Player",
             {{1258, 1}, {1259, 60}, {1260, 30}, {1263, 1}, {1264, 24}, {1276, 1}, {1277, 30}, {1280, 1},

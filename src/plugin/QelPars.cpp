@@ -141,8 +141,8 @@ constexpr QelParRecord gEQelPars2PrivPars[kQelPars] = {
     {113, "ChdMnoBs", "", 0, 1, "off\0on\0", kPerMode},
     {366, "ChdDtctT", "ms", 0, 50, "", kShared},
     {81, "Chd#Str", "", 0, 4,
-        "unison\0"
         "chrom\0"
+        "unison\0"
         "mute\0"
         "harmonics\0"
         "pinch\0",

@@ -37,6 +37,7 @@ enum EQelPars : int32_t {
     kQelReleaseBendSteps = 29,
     kQelReleaseBendTime = 30,
     kQelChordAltBass = 48,
+    kQelChordSharpStrings = 52, // "Chd#Str": 0 chromatic, 1 unison (a string key keeps its shift only at 0)
     kQelLegato = 59,
     kQelSoloKeyFx = 61,
     kQelVeloMute = 64,

@@ -18,6 +18,7 @@
 #include "ui/ControlSite.h"
 #include "ui/LifeTracked.h"
 #include "ui/RangeControl.h"
+#include "ui/SamplerUI.h"
 #include "ui/Tooltips.h"
 #include "ui/ViewDelegates.h"
 
@@ -135,16 +136,16 @@ private:
     ParameterInfoType mInfo;
 };
 
-class ControlAdapterHost {
+class ControlAdapterHost : public SamplerUI {
 public:
     ControlAdapterHost() = default;
     // Stores the site and binds every existing adapter to it.
-    virtual void Setup(ControlSite* site);
+    void Setup(ControlSite* site) override;
     // Hands every adapter's notifier to the handler, which owns them.
-    virtual void SetViewer(TooltipHandler& handler);
-    virtual void UpdateParameter(int id);
-    virtual void UpdateAllParameters();
-    virtual ~ControlAdapterHost();
+    void SetViewer(TooltipHandler& handler) override;
+    void UpdateParameter(int id) override;
+    void UpdateAllParameters() override;
+    ~ControlAdapterHost() override;
     ControlAdapterHost(const ControlAdapterHost&) = delete;
     ControlAdapterHost& operator=(const ControlAdapterHost&) = delete;
     // Binds the control of root with the record's pane id.

@@ -53,6 +53,41 @@ TEST(LogFile, LinesAreDroppedWhileNoLogIsOpen)
     EXPECT_EQ(log.fd, -1);
 }
 
+TEST_F(LogFileTest, TracesReachStandardErrorOnlyWhenKavelinTraceAsksAndTheTraceLogOtherwise)
+{
+    struct Case {
+        const char* value; // null: unset
+        bool onStandardError;
+    };
+    const Case cases[] = {{nullptr, false}, {"", false}, {"0", false}, {"1", true}, {"yes", true}};
+    kvtest::XdgFolders environment;
+    environment.Set("KAVELIN_TRACE", ""); // put back afterwards
+    Zorvanta::__zv_glog.fd = log.fd;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("KAVELIN_TRACE", c.value, 1);
+        else
+            unsetenv("KAVELIN_TRACE");
+        ASSERT_EQ(::ftruncate(log.fd, 0), 0);
+        ::lseek(log.fd, 0, SEEK_SET);
+        EXPECT_EQ(Zorvanta::TraceToStandardError(), c.onStandardError);
+        ::testing::internal::CaptureStderr();
+        Zorvanta::zv_trace("SetCurrentProcessLevel: cpl = %d\n", 1);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string logged = kvtest::ReadFileBytes(path);
+        const std::string line = "SetCurrentProcessLevel: cpl = 1\n";
+        EXPECT_EQ(err, c.onStandardError ? line : "");
+        EXPECT_EQ(logged, c.onStandardError ? "" : line) << "quiet traces go to the open trace log";
+    }
+    Zorvanta::__zv_glog.fd = -1;
+    // Without a trace log a quiet trace is dropped.
+    unsetenv("KAVELIN_TRACE");
+    ::testing::internal::CaptureStderr();
+    Zorvanta::zv_trace("dropped\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(LogFileTest, PrefixIsTextAndLinesAreCutTo258Characters)
 {
     log.prefix = strdup("pre%s%n: ");

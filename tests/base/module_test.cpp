@@ -236,6 +236,7 @@ TEST_F(ModuleTest, CreatedFoldersArePrivateForTheUserAndReadOnlyForOthersElsewhe
 
 TEST_F(ModuleTest, AnUnwritableSystemFolderFallsBackToTheUserFolderWithOneMkdirLine)
 {
+    folders.Set("KAVELIN_TRACE", "1"); // the mkdir line is a trace
     struct Case {
         std::string what;
         std::string systemFolder;
@@ -338,12 +339,17 @@ TEST_F(ModuleTest, TheBundleNameAndInitWithAPathComeFromTheModulePath)
 #ifdef NDEBUG
     Module::SetLocation("/short");
     EXPECT_TRUE(Module::GetModuleName().IsEmpty()) << "too few folders";
-    EXPECT_FALSE(Module::getMainBundle().IsValid()) << "a test program is no bundle";
 #endif
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Module::getMainBundle().IsValid()) << "a test program is no bundle";
+    Module::SetLocation("/short/");
+    EXPECT_TRUE(Module::GetFolderPath().IsEmpty()) << "too few folders to sit in a bundle";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no bundle is an answer, not a failed check";
 }
 
 TEST_F(ModuleTest, EnsureFolderExistsMakesEveryFolderAndAnswersFalseWhenOneCannotBeMade)
 {
+    folders.Set("KAVELIN_TRACE", "1"); // the mkdir line is a trace
     const std::string root = folders.dir.file("made");
     ASSERT_TRUE(Module::EnsureFolderExists((root + "/a/b/c").c_str()));
     struct stat st {};

@@ -302,6 +302,12 @@ TEST(PluginPlays, AFreshHomesPresetListsHoldTheShippedPresetsAndChoosingOneSetsI
         {75, "61 Keys (C2-C7)", 76, 36}, // the keyboard's lowest key
         {75, "61 Keys (C2-C7)", 77, 96}, // and its highest
         {75, "88 Keys (A0-C8)", 76, 21},
+        {75, "49 Keys (C2-C6)", 79, 2}, // the strum direction stays "Right": up strokes
+        {75, "76 Keys (E1-G7)", 79, 2},
+        {75, "61 Keys (C2-C7)", 79, 2},
+        {75, "88 Keys (A0-C8)", 79, 2},
+        {1253, "No Humanising", 1258, 0}, // the stroke velocity humaniser off
+        {1253, "Natural Player", 1258, 1}, // and on again, as shipped
         {84, "Slow Chart Strum", 85, 260}, // the chart's strum time
         {915, "Solo Articulations", 1089, 1}, // the top range's lowest key switch: Mute
         {915, "Solo Articulations", 1090, 1}, // and on

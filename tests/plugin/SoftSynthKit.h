@@ -1,9 +1,9 @@
 #pragma once
 // The soft-synth object built in a test program: sampler factories that hand out fake
-// samplers (FakeSampler.h) or real ones over a fixture bank, a MIDI part whose block
+// samplers (editor/FakeSampler.h) or real ones over a fixture bank, a MIDI part whose block
 // processing a test scripts, and a host that offers a recording MIDI output.
 #include "EffectKit.h"
-#include "FakeSampler.h"
+#include "editor/FakeSampler.h"
 #include "FixtureBank.h"
 
 #include "bankdb/MainObjects.h"

@@ -130,6 +130,18 @@ TEST(QelEffectParameters, TheEditorInterfaceAnswersItsEdgeCases)
                 EXPECT_FALSE(e.GetParamTextValue(kQelPBPitchRange, 5, value, sizeof value));
                 EXPECT_FALSE(e.GetParamTextValue(kQelPBPitchRange, 4, value, 3));
             }},
+        {"the sharp-string texts name what the engine plays: 0 chromatic, 1 unison",
+            [](auto& e, auto&) {
+                for (auto [v, text] : {std::pair {0, "chrom"}, {1, "unison"}, {2, "mute"}}) {
+                    e.SetPar(kQelChordSharpStrings, v);
+                    EXPECT_EQ(e.GetPar(kQelChordSharpStrings), v);
+                    EXPECT_EQ(e.K(81), v) << "the knob the engine reads";
+                    EXPECT_EQ(Display(e, kQelChordSharpStrings), text) << v;
+                    char value[16];
+                    ASSERT_TRUE(e.GetParamTextValue(kQelChordSharpStrings, v, value, sizeof value));
+                    EXPECT_STREQ(value, text);
+                }
+            }},
         {"bad parameter ids read 0 and change nothing",
             [](auto& e, auto&) {
                 Ref<Heard<EQelPars>> heard(new Heard<EQelPars>);

@@ -3,6 +3,7 @@
 // pointed into an installation folder of the test's, where the engine's two lookups look.
 #include "Application.h"
 #include "DeviceKit.h"
+#include "SmfKit.h"
 #include "XdgFolders.h"
 
 #include "BundleLayout.h"
@@ -353,7 +354,7 @@ TEST(StandaloneStartup, WithAWindowTheEditorOpensOnTheRootPaneAndAFailureEndsSta
     EXPECT_EQ(AppRig::Pref(kAppDomain, "State").type, PreferenceValue::kMissing);
 }
 
-TEST(StandaloneStartup, ARenderSavesNothingAndFailsWithoutItsMidiFile)
+TEST(StandaloneStartup, ARenderSavesNothingAndFailsQuietlyWithoutItsFilesBeforeAnEngineIsMade)
 {
     AppRig rig;
     rig.PlaceEngine(true);
@@ -364,20 +365,42 @@ TEST(StandaloneStartup, ARenderSavesNothingAndFailsWithoutItsMidiFile)
     EXPECT_EQ(AppRig::Pref(kAppDomain, "State").type, PreferenceValue::kMissing);
     EXPECT_EQ(rig.IndexOf("OpenEditor"), -1);
 
-    Zorvanta::CZVHost host;
-    RecordingShell shell;
-    Zorvanta::platform::DeviceOptions devices;
-    devices.renderMidi = rig.xdg.dir.file("absent.mid");
-    devices.renderWav = rig.xdg.dir.file("out.wav");
-    Application app(host, shell, [&](const Zorvanta::platform::DeviceContext& context) {
-        return Zorvanta::platform::MakeDevices(devices, context);
-    });
-    rig.ClearCalls();
-    testing::internal::CaptureStderr();
-    EXPECT_NE(app.InitApplication(options), 0);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shell.alerts, std::vector<std::string> {"Can't connect to MIDI input"});
-    EXPECT_EQ(rig.IndexOf("Create"), -1) << "nothing is loaded for a render without its MIDI";
+    // The alerts are the live program's: a render leaves its one line to the caller.
+    struct Case {
+        const char* what;
+        std::string midi, wav, error;
+        bool noEngine = false;
+    };
+    const std::string absent = rig.xdg.dir.file("absent.mid");
+    const std::string unwritable = rig.xdg.dir.file("no/such/out.wav");
+    const std::string midi = rig.xdg.dir.file("one.mid");
+    kvtest::WriteFileBytes(midi, smfkit::Header(0, 1, 480) + smfkit::Track().on(0, 0, 60, 100).off(480, 0, 60).end().chunk());
+    const Case cases[] = {
+        {"no MIDI file", absent, rig.xdg.dir.file("out.wav"), "cannot open " + absent + ": No such file or directory"},
+        {"no folder for the WAV file", midi, unwritable, "cannot write " + unwritable + ": No such file or directory"},
+        {"no engine", midi, rig.xdg.dir.file("out.wav"), "no engine found (last tried: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.noEngine)
+            rig.SetInstall(rig.xdg.dir.file("empty"));
+        Zorvanta::CZVHost host;
+        RecordingShell shell;
+        Zorvanta::platform::DeviceOptions devices;
+        devices.renderMidi = c.midi;
+        devices.renderWav = c.wav;
+        Application app(host, shell, [&](const Zorvanta::platform::DeviceContext& context) {
+            return Zorvanta::platform::MakeDevices(devices, context);
+        });
+        rig.ClearCalls();
+        testing::internal::CaptureStderr();
+        EXPECT_NE(app.InitApplication(options), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(app.LoadError().substr(0, c.error.size()), c.error);
+        EXPECT_TRUE(shell.alerts.empty()) << shell.alerts.front();
+        EXPECT_EQ(rig.IndexOf("Create"), -1) << "no engine is made for a render that cannot run";
+        EXPECT_FALSE(std::filesystem::exists(rig.xdg.dir.file("out.wav"))) << "and no file is left";
+    }
 }
 
 TEST(StandaloneStartup, AlertTextsBeyondTheTableShowTheFirst)

@@ -190,7 +190,8 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     ASSERT_TRUE(rig.Launch(args)) << rig.failure;
 
     // With the factory defaults the keys left of the split make the chord, which sounds
-    // only when a stroke key strums it; letting the stroke key go damps the strings.
+    // only when a stroke key strums it and rings while it is held; letting the chord keys
+    // go damps the strings.
     const std::vector<JackPlayer::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
     const int64_t held = rig.player.Send(chord);
     ASSERT_GE(held, 0);
@@ -203,8 +204,12 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     const int64_t off = rig.player.Send({Note(0, 0x80, 79, 0)});
     ASSERT_GE(off, 0);
     EXPECT_GT(rig.player.Peak(off - 4800, off), 0.0f) << "the strings ring while the stroke key is held";
-    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 24000; }));
-    EXPECT_EQ(rig.player.Peak(off + 9600, off + 24000), 0.0f) << "the key-off damps them";
+    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 9600; }));
+    EXPECT_GT(rig.player.Peak(off + 4800, off + 9600), 0.0f) << "and on after it, while the chord is held";
+    const int64_t up = rig.player.Send({Note(0, 0x80, 48, 0), Note(1, 0x80, 52, 0), Note(2, 0x80, 55, 0)});
+    ASSERT_GE(up, 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > up + 24000; }));
+    EXPECT_EQ(rig.player.Peak(up + 9600, up + 24000), 0.0f) << "letting the chord go damps them";
 
     // The server's buffer shrinks under the running program, which plays on at the new size.
     // Restarting the engine for it lets go of every key, so the chord is pressed again.

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,4 +118,18 @@ TEST(KavelinRender, AStandardMidiFilePlaysItsKeysAtTheirTimes)
 
     EXPECT_NE(RunRender({"--midi", xdg.dir.file("missing.mid"), "--out", out}), 0);
     EXPECT_NE(RunRender({"--banks", xdg.dir.file("nothing"), "--out", out}), 0);
+    // A write cut short by a file-size limit leaves the older file as it was, and no part
+    // file beside it.
+    kvtest::WriteFileBytes(out, "an older render");
+    rlimit before {};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit limit = before;
+    limit.rlim_cur = std::min<rlim_t>(100000, before.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int limited = RunRender({"--midi", mid, "--out", out});
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(limited, 1);
+    EXPECT_EQ(kvtest::ReadFileBytes(out), "an older render");
+    for (const auto& entry : std::filesystem::directory_iterator(xdg.dir.path()))
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }

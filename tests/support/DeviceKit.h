@@ -3,8 +3,8 @@
 // played, an output device the test runs by hand, and a MIDI input fed the way the ALSA
 // one is (parsed and stamped on the sender's thread). Nothing here allocates on the
 // audio path, so the real-time tests use them too.
-#include "platform/devices/AudioIO.h"
-#include "platform/devices/MidiReceiver.h"
+#include "devices/AudioIO.h"
+#include "devices/MidiReceiver.h"
 
 #include <poll.h>
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ public:
         if (m_pid <= 0 || m_ended)
             return false;
         int raw = 0;
-        if (waitpid(m_pid, &raw, WNOHANG) != m_pid)
+        if (wait4(m_pid, &raw, WNOHANG, &m_usage) != m_pid)
             return true;
         End(raw);
         return false;
@@ -82,6 +83,8 @@ public:
         return m_ended ? m_status : -1;
     }
 
+    // The peak resident memory of a program that has ended, in kilobytes.
+    long PeakResidentKb() const { return m_ended ? m_usage.ru_maxrss : 0; }
     std::string Out() const { return ReadFileBytes(m_out); }
     std::string Err() const { return ReadFileBytes(m_err); }
 
@@ -98,6 +101,7 @@ private:
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_status = -1;
+    rusage m_usage {};
 };
 
 // A run to its end: the exit code, or -1 after seconds.

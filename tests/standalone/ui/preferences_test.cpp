@@ -1,8 +1,8 @@
 #include "PreferencesSheet.h"
 
 #include "XdgFolders.h"
+#include "devices/AudioIO.h"
 #include "platform/PreferenceFile.h"
-#include "platform/devices/AudioIO.h"
 #include "ui/TestRootPane.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,8 @@
 // KAVELIN_FAKE_ENGINE_STATE is the state GetState writes (else "fake state").
 //
 // Its sound shows where MIDI played: while a note is held both outputs carry its velocity
-// / 127 from the note-on's frame, and 0 otherwise.
+// / 127 from the note-on's frame, and 0 otherwise; KAVELIN_FAKE_ENGINE_GAIN scales that
+// (a render louder than full scale).
 #include "LogLine.h"
 
 #include "base/Export.h"
@@ -56,7 +57,7 @@ public:
     {
         const int kind = static_cast<unsigned char>(message[0]) & 0xF0;
         if (kind == 0x90 && message[2] != 0) {
-            m_pendingLevel = static_cast<float>(message[2]) / 127.0f;
+            m_pendingLevel = m_gain * static_cast<float>(message[2]) / 127.0f;
             m_pendingAt = deltaFrames;
         } else if (kind == 0x80 || kind == 0x90) {
             m_pendingLevel = 0.0f;
@@ -129,6 +130,13 @@ public:
     void* get_interface(const char*) override { return nullptr; }
 
 private:
+    static float Gain()
+    {
+        const char* gain = std::getenv("KAVELIN_FAKE_ENGINE_GAIN");
+        return gain && *gain ? std::strtof(gain, nullptr) : 1.0f;
+    }
+
+    const float m_gain = Gain();
     float m_level = 0.0f;
     float m_pendingLevel = 0.0f;
     int m_pendingAt = -1;
