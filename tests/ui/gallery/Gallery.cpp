@@ -2,6 +2,7 @@
 #include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
+#include "EffectPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -103,6 +104,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
+        {"editor-effects", 1160, 480, BuildEditorEffects},
     };
     return pages;
 }
