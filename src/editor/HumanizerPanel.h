@@ -90,6 +90,11 @@ public:
     explicit KnobNoticePoster(Delegate1<uint64_t>* handler) : handOff(handler) {}
     // [any]
     void operator()(long knob, long) override { handOff.Post(humanizer::KnobBit(knob)); }
+    // Each poster is its own: removing the panel's leaves the compact control's.
+    bool equals_to(const AbstractDelegate& other) const override
+    {
+        return static_cast<const AbstractDelegate*>(this) == &other;
+    }
 
     UiHandOff handOff;
 };
