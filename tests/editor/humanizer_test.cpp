@@ -2,6 +2,7 @@
 
 #include "editor/EditorPictures.h"
 #include "editor/FakeQel.h"
+#include "editor/PanelKit.h"
 #include "editor/PaneTreeDump.h"
 #include "ui/ColorTable.h"
 #include "ui/NumEditor.h"
@@ -16,31 +17,13 @@
 using namespace Zorvanta;
 using namespace Zorvanta::humanizer;
 using kvtest::DrawCall;
+using kvtest::DefineHumaniseKnobs;
 using kvtest::FakeQel;
 using kvtest::RecordingGraphicsContext;
 using kvtest::TestRootPane;
 using Log = std::vector<std::string>;
 
 namespace {
-
-// The engine's humanise knobs: switches and choices 0..1, values 0..100 at 20, the bars
-// -50..50 at 0, the strength 0..100 at 50; two stored presets, "Clean" current.
-void DefineHumaniseKnobs(FakeQel& engine)
-{
-    for (long k = kFirstKnob; k <= kLastKnob; ++k)
-        engine.DefineKnob(k, 0, 100, 20);
-    engine.DefineKnob(kMasterKnob, 0, 1, 0);
-    engine.DefineKnob(kStrengthKnob, 0, 100, 50);
-    engine.DefineKnob(kPresetKnob, 0, 100, 0);
-    for (const Element& e : elements) {
-        engine.DefineKnob(e.onOff, 0, 1, 0);
-        engine.DefineKnob(e.bar, -50, 50, 0);
-    }
-    engine.DefineKnob(1268, 0, 1, 0);
-    engine.DefineKnob(1297, 0, 1, 0);
-    engine.mPresets[kPresetKind].names = {"Clean", "Warm"};
-    engine.mPresets[kPresetKind].current = "Clean";
-}
 
 struct Panel : ::testing::Test {
     FakeQel engine;

@@ -2,6 +2,7 @@
 
 #include "editor/EditorPictures.h"
 #include "editor/FakeQel.h"
+#include "editor/PanelKit.h"
 #include "editor/ModePanel.h"
 #include "ui/ColorTable.h"
 #include "ui/Label.h"
@@ -22,30 +23,7 @@ namespace {
 
 EQelPars P(int n) { return static_cast<EQelPars>(n); }
 
-// The page's side: a chooser with a combo, two number boxes and a slider in a row.
-class TestVeloFxView : public VeloFxView {
-public:
-    void Create(Pane* parent, const Rect& r) override
-    {
-        VeloFxView::Create(parent, r);
-        EffectCombo()->Create(this, Rect(0, 0, 150, 22));
-        velocity->Create(this, Rect(0, 28, 48, 20));
-        TimeControl()->Create(this, Rect(54, 28, 100, 20));
-        steps->Create(this, Rect(160, 28, 40, 20));
-    }
-
-protected:
-    void SetupUIElements() override
-    {
-        velocity = ModePanel::CreateNumberBox();
-        steps = ModePanel::CreateNumberBox();
-        SetControls(ModePanel::CreateComboBox(), velocity, new HSlider3, steps);
-    }
-
-public:
-    NumberEditor* velocity = nullptr;
-    NumberEditor* steps = nullptr;
-};
+using TestVeloFxView = kvtest::RowVeloFxView;
 
 struct KeptTooltips : TooltipHandler {
     std::vector<std::unique_ptr<TooltipNotifier>> notifiers;
