@@ -252,3 +252,42 @@ TEST_F(Chooser, PictureOfAnOfferedList)
     Offer({kVeloSlideUp, kVeloBend, kVeloStrum2});
     EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "velo_fx_view"));
 }
+
+namespace {
+
+// A provider whose values are tenths of a second.
+struct Tenths : IDescriptionProvider {
+    const char* label = "delay";
+    void GetDescription(int, String& title, String& l, String& unit, int& scale) override
+    {
+        title = "Echo";
+        l = label;
+        unit = "s";
+        scale = 10;
+    }
+};
+
+} // namespace
+
+TEST(NotifyingFxControl, ScaledValuesKeepTheirSignWhateverTheQuotient)
+{
+    TestRootPane root;
+    NumberEditor editor;
+    editor.SetRange(-100, 100);
+    editor.Create(&root, Rect(0, 0, 60, 20));
+    Tenths provider;
+    NotifyingFxControl line(&editor, &provider, &editor, 2);
+    const struct {
+        int value;
+        const char* text;
+    } cases[] = {{25, "Echo: delay 2.5s"}, {-5, "Echo: delay -0.5s"}, {-15, "Echo: delay -1.5s"}, {0, "Echo: delay 0.0s"}};
+    for (const auto& c : cases) {
+        editor.SetValue(c.value);
+        EXPECT_EQ(line.generateTooltip(), String(c.text)) << c.value;
+    }
+    provider.label = "";
+    EXPECT_EQ(line.generateTooltip(), "Echo 0.0s");
+    NotifyingFxControl bare(&editor, nullptr, &editor, 1);
+    EXPECT_EQ(bare.generateTooltip(), "");
+    editor.Destroy();
+}
