@@ -259,6 +259,8 @@ void ElectricControllerPanel::disconnectFromModel()
 void ElectricControllerPanel::SetViewer(TooltipHandler& handler)
 {
     for (int row = 0; row < kRows; ++row) {
+        if (row == kBendDown && mVariant != 0)
+            continue; // not shown
         const String name = kRowPars[row].name;
         handler.AddTooltipNotifier(new ComboTooltip(*mModeCombo[row], name.c_str()));
         handler.AddTooltipNotifier(new ComboTooltip(*mStepsCombo[row], (name + " steps").c_str()));

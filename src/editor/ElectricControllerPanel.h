@@ -81,8 +81,8 @@ public:
 
     void connectToModel();
     void disconnectFromModel();
-    // "P.B.", "P.B.(Down)", "M.W.", "A.T.", each with a " steps" twin, "A.T. semitones"
-    // and in variant 2 "Pedal"; the handler owns them.
+    // "P.B.", "P.B.(Down)" (variant 0), "M.W.", "A.T.", each with a " steps" twin,
+    // "A.T. semitones" and in variant 2 "Pedal"; the handler owns them.
     void SetViewer(TooltipHandler& handler);
 
     // Capture on, the value, capture off.

@@ -326,11 +326,12 @@ TEST(ControllerPanel, StatusLinesNameEachComboAndConnectionFollowsCreateAndDestr
     std::vector<std::string> lines;
     for (auto& n : p->tips.notifiers)
         lines.push_back(n->generateTooltip().c_str());
-    EXPECT_EQ(lines.size(), 10u);
+    ASSERT_EQ(lines.size(), 8u) << "no line for the bend-down row it does not show";
     EXPECT_EQ(lines[0], "P.B.: Pitch");
     EXPECT_EQ(lines[1], "P.B. steps: 2");
-    EXPECT_EQ(lines[8], "A.T. semitones: 8");
-    EXPECT_EQ(lines[9], "Pedal: Sustain");
+    EXPECT_EQ(lines[2], "M.W.: Off");
+    EXPECT_EQ(lines[6], "A.T. semitones: 8");
+    EXPECT_EQ(lines[7], "Pedal: Sustain");
     p.reset();
 
     FakeQel engine;
