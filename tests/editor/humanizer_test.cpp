@@ -25,7 +25,7 @@ using Log = std::vector<std::string>;
 
 namespace {
 
-struct Panel : ::testing::Test {
+struct HumanizerFullPanel : ::testing::Test {
     FakeQel engine;
     std::unique_ptr<HumanizerPanel> panel;
     TestRootPane root {Rect(0, 0, 800, 460)};
@@ -83,7 +83,7 @@ TEST(HumanizerHelpers, MeanColourTruncatesAndMakeRectSpansBothCornersInclusively
     EXPECT_NE(MakeRect({4, 2}, {10, 8}), Rect::FromCorners(4, 2, 10, 8)) << "the toolkit's far corner is outside";
 }
 
-TEST_F(Panel, EveryKnobHasItsPanesWithTheirIdsOnce)
+TEST_F(HumanizerFullPanel, EveryKnobHasItsPanesWithTheirIdsOnce)
 {
     std::vector<int> once = {int(kMasterKnob), int(kStrengthKnob), int(kStrengthKnob + kEditorIdOffset),
         int(kPresetKnob), kDeleteId, kResetId, 3268, 3269, 3297, 3298};
@@ -113,7 +113,7 @@ TEST_F(Panel, EveryKnobHasItsPanesWithTheirIdsOnce)
     EXPECT_EQ(panel->CurrentPreset(), "Clean");
 }
 
-TEST_F(Panel, AChangedKnobMarksThePresetAndChangingItBackRemovesTheMarkButBarsNeverMark)
+TEST_F(HumanizerFullPanel, AChangedKnobMarksThePresetAndChangingItBackRemovesTheMarkButBarsNeverMark)
 {
     EditCombo& box = panel->PresetBox();
     engine.SetKnobValue(1255, 40);
@@ -132,7 +132,7 @@ TEST_F(Panel, AChangedKnobMarksThePresetAndChangingItBackRemovesTheMarkButBarsNe
     EXPECT_EQ(box.GetSelectionText(), "Clean *");
 }
 
-TEST_F(Panel, SwitchesAndChoicesWriteTheEngineAndShowOnlyWhatItReports)
+TEST_F(HumanizerFullPanel, SwitchesAndChoicesWriteTheEngineAndShowOnlyWhatItReports)
 {
     auto& onOff = Find<ToggleButton>(1254);
     ClickOn(onOff);
@@ -159,7 +159,7 @@ TEST_F(Panel, SwitchesAndChoicesWriteTheEngineAndShowOnlyWhatItReports)
     EXPECT_TRUE(HumanizerPanel::isAnyEffectTurnedOn(&engine));
 }
 
-TEST_F(Panel, ABarPulsesTenStepsAfterEachChangeAwayFromItsDefault)
+TEST_F(HumanizerFullPanel, ABarPulsesTenStepsAfterEachChangeAwayFromItsDefault)
 {
     auto& bar = Find<ProgressBar>(1257);
     EXPECT_FALSE(bar.IsEnabled());
@@ -214,7 +214,7 @@ TEST(HumanizerBar, ABarWithAnEmptyRangeDrawsOnlyItsFrame)
     bar.Destroy();
 }
 
-TEST_F(Panel, AnExistingNameAnsweredNoStoresNothingAndRebuildsTheList)
+TEST_F(HumanizerFullPanel, AnExistingNameAnsweredNoStoresNothingAndRebuildsTheList)
 {
     root.alertAnswers = {0};
     panel->PresetBox().SetEditorText("Warm");
@@ -231,7 +231,7 @@ TEST_F(Panel, AnExistingNameAnsweredNoStoresNothingAndRebuildsTheList)
     EXPECT_EQ(panel->PresetBox().GetSelectionText(), "Warm");
 }
 
-TEST_F(Panel, F11ATypedNameIsTrimmedAndAnEmptyOneStoresNothing)
+TEST_F(HumanizerFullPanel, F11ATypedNameIsTrimmedAndAnEmptyOneStoresNothing)
 {
     panel->PresetBox().SetEditorText("   ");
     EXPECT_EQ(Presets(), (Log {"EnumPresets 3"})) << "no AddPreset(3, \"\")";
@@ -244,7 +244,7 @@ TEST_F(Panel, F11ATypedNameIsTrimmedAndAnEmptyOneStoresNothing)
     EXPECT_EQ(Items(), "Clean|Warm|Bright");
 }
 
-TEST_F(Panel, DeletingAsksResetReturnsToTheEngineResetAndPresetNoticesWaitForTheNextTick)
+TEST_F(HumanizerFullPanel, DeletingAsksResetReturnsToTheEngineResetAndPresetNoticesWaitForTheNextTick)
 {
     root.alertAnswers = {1};
     ClickOn(Find<Pane>(kDeleteId));
@@ -268,7 +268,7 @@ TEST_F(Panel, DeletingAsksResetReturnsToTheEngineResetAndPresetNoticesWaitForThe
     EXPECT_EQ(Presets(), (Log {"EnumPresets 3"}));
 }
 
-TEST_F(Panel, ChoosingAPresetLoadsItWithoutMarkingIt)
+TEST_F(HumanizerFullPanel, ChoosingAPresetLoadsItWithoutMarkingIt)
 {
     root.menuAnswers = {1};
     const Rect box = panel->PresetBox().BoundsInWorld();
@@ -279,7 +279,7 @@ TEST_F(Panel, ChoosingAPresetLoadsItWithoutMarkingIt)
     EXPECT_EQ(panel->PresetBox().GetSelectionText(), "Warm");
 }
 
-TEST_F(Panel, F3KnobChangesFromAnotherThreadAreShownOnTheUiThreadAtTheNextTick)
+TEST_F(HumanizerFullPanel, F3KnobChangesFromAnotherThreadAreShownOnTheUiThreadAtTheNextTick)
 {
     auto& slider = Find<Slider>(1255);
     FakeQel::OnThread("automation", [&] {
@@ -303,7 +303,7 @@ TEST_F(Panel, F3KnobChangesFromAnotherThreadAreShownOnTheUiThreadAtTheNextTick)
 namespace {
 
 // A page holding the compact control at the bottom of a wide editor.
-struct Mini : ::testing::Test {
+struct HumanizerCompact : ::testing::Test {
     kvtest::GeneratedImages images; // before the switch loads its image
     FakeQel engine;
     Pane page;
@@ -332,7 +332,7 @@ struct Mini : ::testing::Test {
 
 } // namespace
 
-TEST_F(Mini, ClickingTheOffSwitchWithEveryElementOffTurnsHumaniseOnAndOpensThePanelAbove)
+TEST_F(HumanizerCompact, ClickingTheOffSwitchWithEveryElementOffTurnsHumaniseOnAndOpensThePanelAbove)
 {
     EXPECT_EQ(mini.Switch()->Frame(), Rect(4, 4, 18, 18));
     EXPECT_EQ(mini.HumanizeButton()->Frame(), Rect(27, 0, 89, 27));
@@ -358,7 +358,7 @@ TEST_F(Mini, ClickingTheOffSwitchWithEveryElementOffTurnsHumaniseOnAndOpensThePa
     EXPECT_EQ(engine.KnobDelegates(kMasterKnob), 1) << "the closed panel took only its own delegate";
 }
 
-TEST_F(Mini, UpdateShowsOffWhileNoElementIsOnButAReportOfTheMasterShowsOn)
+TEST_F(HumanizerCompact, UpdateShowsOffWhileNoElementIsOnButAReportOfTheMasterShowsOn)
 {
     engine.SetKnobValue(kMasterKnob, 0);
     engine.mKnobs[kMasterKnob].value = 1; // on, nobody told
@@ -379,7 +379,7 @@ TEST_F(Mini, UpdateShowsOffWhileNoElementIsOnButAReportOfTheMasterShowsOn)
     EXPECT_FALSE(mini.Popup()->IsOpen()) << "no empty pop-up is left";
 }
 
-TEST_F(Mini, F3AMasterChangeFromAnotherThreadIsShownAtTheNextTick)
+TEST_F(HumanizerCompact, F3AMasterChangeFromAnotherThreadIsShownAtTheNextTick)
 {
     FakeQel::OnThread("host state", [&] { engine.SetKnobValue(kMasterKnob, 1); });
     EXPECT_FALSE(mini.Switch()->isSelected());
@@ -389,7 +389,7 @@ TEST_F(Mini, F3AMasterChangeFromAnotherThreadIsShownAtTheNextTick)
     EXPECT_EQ(engine.KnobDelegates(kMasterKnob), 0);
 }
 
-TEST_F(Mini, PicturesOfTheCompactControlAndTheOpenPanel)
+TEST_F(HumanizerCompact, PicturesOfTheCompactControlAndTheOpenPanel)
 {
     root.SetBackgroundColor(colorTable.get_color(9));
     engine.SetKnobValue(1254, 1);

@@ -33,14 +33,14 @@ struct KeptTooltips : TooltipHandler {
 
 // A page holding the chooser and the three labels it retitles; the engine's parameter
 // notices reach the chooser as the page passes them on.
-struct Chooser : ::testing::Test {
+struct VeloFxChooser : ::testing::Test {
     FakeQel engine;
     KeptTooltips tips;
     Pane page;
     ALabel labels[3];
     TestVeloFxView view;
     TestRootPane root {Rect(0, 0, 260, 120)};
-    Ref<Delegate1<EQelPars>> follow = MemberDelegate(this, &Chooser::Follow);
+    Ref<Delegate1<EQelPars>> follow = MemberDelegate(this, &VeloFxChooser::Follow);
 
     void SetUp() override
     {
@@ -90,7 +90,7 @@ struct Chooser : ::testing::Test {
 
 } // namespace
 
-TEST_F(Chooser, ShowingAPageKeepsTheFirstOfferedActiveEffectAndSwitchesEveryOtherOff)
+TEST_F(VeloFxChooser, ShowingAPageKeepsTheFirstOfferedActiveEffectAndSwitchesEveryOtherOff)
 {
     engine.Store(P(24), 1); // Bend
     engine.Store(P(64), 1); // Velo Mute
@@ -114,7 +114,7 @@ TEST_F(Chooser, ShowingAPageKeepsTheFirstOfferedActiveEffectAndSwitchesEveryOthe
     EXPECT_EQ(view.EffectCombo()->GetSelectionText(), "Off");
 }
 
-TEST_F(Chooser, OfferedListsSkipBadAndRepeatedTypesAndHoldAtMostFourteen)
+TEST_F(VeloFxChooser, OfferedListsSkipBadAndRepeatedTypesAndHoldAtMostFourteen)
 {
     Offer({3, -1, 15, 3, 99, 0});
     EXPECT_EQ(Items(), "Off|Hammer On 2|Slide Up");
@@ -126,7 +126,7 @@ TEST_F(Chooser, OfferedListsSkipBadAndRepeatedTypesAndHoldAtMostFourteen)
     EXPECT_FALSE(view.Offered() & 1u) << "a fifteenth type is not offered";
 }
 
-TEST_F(Chooser, AnEffectOnButNotOfferedShowsBetweenChevronsWithNoSelection)
+TEST_F(VeloFxChooser, AnEffectOnButNotOfferedShowsBetweenChevronsWithNoSelection)
 {
     Offer({kVeloHammerOn1, kVeloBend});
     engine.SetPar(P(116), 2);
@@ -145,7 +145,7 @@ TEST_F(Chooser, AnEffectOnButNotOfferedShowsBetweenChevronsWithNoSelection)
     EXPECT_EQ(combo.GetSelectionText(), "Off");
 }
 
-TEST_F(Chooser, ChoosingAnEffectSwitchesTheCurrentOneOffFirstOnlyForAnotherSelectParameter)
+TEST_F(VeloFxChooser, ChoosingAnEffectSwitchesTheCurrentOneOffFirstOnlyForAnotherSelectParameter)
 {
     Offer({kVeloSlideUp, kVeloHammerOn1, kVeloHammerOn2, kVeloBend});
     engine.SetPar(P(116), 2);
@@ -167,7 +167,7 @@ TEST_F(Chooser, ChoosingAnEffectSwitchesTheCurrentOneOffFirstOnlyForAnotherSelec
     EXPECT_EQ(view.EffectCombo()->GetSelectionText(), "Off");
 }
 
-TEST_F(Chooser, EachEffectGivesItsControlsItsRangesAndThePageLabelsTheirNames)
+TEST_F(VeloFxChooser, EachEffectGivesItsControlsItsRangesAndThePageLabelsTheirNames)
 {
     const struct {
         int type;
@@ -194,7 +194,7 @@ TEST_F(Chooser, EachEffectGivesItsControlsItsRangesAndThePageLabelsTheirNames)
     EXPECT_EQ(view.TimeControl()->DefaultValue(), engine.GetDefVal(P(44 + 3)));
 }
 
-TEST_F(Chooser, DragsWriteTheCurrentEffectsParameterCapturedAndTheStatusLineFollows)
+TEST_F(VeloFxChooser, DragsWriteTheCurrentEffectsParameterCapturedAndTheStatusLineFollows)
 {
     Offer({kVeloBend});
     engine.SetPar(P(24), 1);
@@ -241,7 +241,7 @@ TEST(VeloFxViewAlone, WithoutAnEngineTheListShowsAndEveryValueReadsZero)
     view.Destroy();
 }
 
-TEST_F(Chooser, PictureOfAnOfferedList)
+TEST_F(VeloFxChooser, PictureOfAnOfferedList)
 {
     kvtest::GeneratedImages images;
     root.SetBackgroundColor(colorTable.get_color(9));
