@@ -188,7 +188,7 @@ TEST(ControllerPanel, StepsListsFollowTheRowsModeAndSelectTheirRangesItem)
     EXPECT_EQ(p.panel->StepsCombo(ElectricControllerPanel::kBendDown).GetSelectionText(), "2");
 }
 
-TEST(ControllerPanel, F8ShowingTheBendDownSlideAsForUpWritesNothingAndShowsTheUpRange)
+TEST(ControllerPanel, ShowingTheBendDownSlideAsForUpWritesNothingAndShowsTheUpRange)
 {
     Panel p(0, true, [](FakeQel& e) {
         e.Store(P(82), 1);

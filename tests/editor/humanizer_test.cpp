@@ -231,7 +231,7 @@ TEST_F(HumanizerFullPanel, AnExistingNameAnsweredNoStoresNothingAndRebuildsTheLi
     EXPECT_EQ(panel->PresetBox().GetSelectionText(), "Warm");
 }
 
-TEST_F(HumanizerFullPanel, F11ATypedNameIsTrimmedAndAnEmptyOneStoresNothing)
+TEST_F(HumanizerFullPanel, ATypedNameIsTrimmedAndABlankOneStoresNothing)
 {
     panel->PresetBox().SetEditorText("   ");
     EXPECT_EQ(Presets(), (Log {"EnumPresets 3"})) << "no AddPreset(3, \"\")";
@@ -279,7 +279,7 @@ TEST_F(HumanizerFullPanel, ChoosingAPresetLoadsItWithoutMarkingIt)
     EXPECT_EQ(panel->PresetBox().GetSelectionText(), "Warm");
 }
 
-TEST_F(HumanizerFullPanel, F3KnobChangesFromAnotherThreadAreShownOnTheUiThreadAtTheNextTick)
+TEST_F(HumanizerFullPanel, KnobChangesFromAnotherThreadAreShownOnTheUiThreadAtTheNextTick)
 {
     auto& slider = Find<Slider>(1255);
     FakeQel::OnThread("automation", [&] {
@@ -379,7 +379,7 @@ TEST_F(HumanizerCompact, UpdateShowsOffWhileNoElementIsOnButAReportOfTheMasterSh
     EXPECT_FALSE(mini.Popup()->IsOpen()) << "no empty pop-up is left";
 }
 
-TEST_F(HumanizerCompact, F3AMasterChangeFromAnotherThreadIsShownAtTheNextTick)
+TEST_F(HumanizerCompact, AMasterChangeFromAnotherThreadIsShownAtTheNextTick)
 {
     FakeQel::OnThread("host state", [&] { engine.SetKnobValue(kMasterKnob, 1); });
     EXPECT_FALSE(mini.Switch()->isSelected());
