@@ -1,4 +1,5 @@
 #include "ChordEditorsPage.h"
+#include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
 #include "EditorPanelsPage.h"
@@ -102,6 +103,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-library", 1016, 740, BuildEditorLibrary},
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
+        {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
         {"editor-panels", 1000, 840, BuildEditorPanels},
     };
     return pages;
