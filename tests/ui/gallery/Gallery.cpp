@@ -3,6 +3,7 @@
 #include "Gallery.h"
 #include "EditorPages.h"
 #include "EffectPages.h"
+#include "EditorPanelsPage.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -105,6 +106,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
         {"editor-effects", 1160, 480, BuildEditorEffects},
+        {"editor-panels", 1000, 840, BuildEditorPanels},
     };
     return pages;
 }
