@@ -10,8 +10,6 @@ namespace Zorvanta {
 
 // --- PageFurniture -------------------------------------------------------------------
 
-PageFurniture::~PageFurniture() { Unbind(); }
-
 void PageFurniture::KeepEngine(IQel* engine)
 {
     mEngine = engine;
@@ -83,9 +81,10 @@ void PageFurniture::DestroyParts()
     if (mChooser)
         mChooser->Destroy();
     mHumanizer.Destroy();
+    // Kept until the page goes: a control let go of in mid-gesture releases its capture
+    // then, on the proxy, which outlives it.
     for (ptr_<Pane>& pane : mPanes)
         pane->Destroy();
-    mPanes.clear();
     mCreated = false;
 }
 

@@ -36,9 +36,9 @@ public:
     static constexpr int kPanelWidth = 200;
     static constexpr int kPanelInset = 208;
 
+    // The owning page unbinds the proxy in its own destructor, while it can still hear
+    // the proxy as its site.
     explicit PageFurniture(ZVProxySite& site) : mSite(site) {}
-    // Unbinds the proxy before the controls go.
-    ~PageFurniture();
     PageFurniture(const PageFurniture&) = delete;
     PageFurniture& operator=(const PageFurniture&) = delete;
 
@@ -54,7 +54,7 @@ public:
     void Bind() { mProxy->Init(mEngine); }
     void Unbind()
     {
-        if (mProxy)
+        if (mProxy && mProxy->Engine())
             mProxy->Init(nullptr);
     }
     // The panel's, then the humaniser's, then the chooser's notifiers.
@@ -66,7 +66,8 @@ public:
     ALabel* CreateLabel(Pane& page, const char* text, const Rect& r, unsigned align, unsigned vflags);
     // Keeps pane among the page's owned panes (created by the caller).
     void Adopt(Pane* pane) { mPanes.emplace_back(pane); }
-    // Every owned pane is destroyed (the panel and chooser too); the proxy stays.
+    // Every owned pane is destroyed (the panel and chooser too) and kept until the page
+    // is deleted; the proxy stays.
     void DestroyParts();
 
     ZVQel* Proxy() const { return mProxy.get(); }

@@ -246,7 +246,7 @@ TEST_F(Shell, ASecondInitKeepsTheFirstProxyAndReplacesTheCreatedPanelInPlace)
     EXPECT_EQ(1, PanelsIn(*page));
 }
 
-TEST_F(Shell, APageDestroyedDuringAToggleGestureReleasesTheCaptureOnALiveProxy)
+TEST_F(Shell, ThePageProxyOutlivesItsControlsSoAToggleCutOffInMidPressReleasesOnALiveProxy)
 {
     auto* page = Drive(new ReadingPage);
     page->SetVisible(true);
