@@ -2,6 +2,7 @@
 
 #include "editor/Layouts.h"
 #include "editor/ModePanel.h"
+#include "plugin/Config.h"
 #include "ui/NumEditor.h"
 #include "ui/Slider.h"
 #include "ui/Tools.h"
@@ -51,11 +52,25 @@ void PageFurniture::SetViewer(TooltipHandler& handler, VeloFxView* chooser)
         chooser->SetViewer(handler);
 }
 
-void PageFurniture::UpdateAll()
+void PageFurniture::UpdateAll(SequencerPage& page)
 {
+    for (int p = 0; p < ::plugin::config::kQelPars; ++p)
+        page.UpdateParameter(static_cast<EQelPars>(p));
     if (mPanel)
         mPanel->OnAllParametersChanged();
     mHumanizer.Update();
+}
+
+void PageFurniture::Refire(EQelPars p)
+{
+    if (mProxy)
+        mProxy->FireParameterChanged(p);
+}
+
+void PageFurniture::RefireAll()
+{
+    if (mProxy)
+        mProxy->FireAllParametersChanged();
 }
 
 void PageFurniture::ShowParts(bool visible, bool panelShown)
@@ -192,24 +207,11 @@ void SequencerPageBase::UpdateParameter(EQelPars p)
         chooser->UpdateParameter(p);
 }
 
-void SequencerPageBase::UpdateAllParameters()
-{
-    for (int p = 0; p < ::plugin::config::kQelPars; ++p)
-        UpdateParameter(static_cast<EQelPars>(p));
-    mParts.UpdateAll();
-}
+void SequencerPageBase::UpdateAllParameters() { mParts.UpdateAll(*this); }
 
-void SequencerPageBase::OnQelParameterChanged(EQelPars p)
-{
-    if (ZVQel* proxy = mParts.Proxy())
-        proxy->FireParameterChanged(p);
-}
+void SequencerPageBase::OnQelParameterChanged(EQelPars p) { mParts.Refire(p); }
 
-void SequencerPageBase::OnQelAllParametersChanged()
-{
-    if (ZVQel* proxy = mParts.Proxy())
-        proxy->FireAllParametersChanged();
-}
+void SequencerPageBase::OnQelAllParametersChanged() { mParts.RefireAll(); }
 
 void SequencerPageBase::DrawSelf(GraphicsContext& gc)
 {
@@ -271,24 +273,11 @@ void PageBase::Destroy()
     mLooper = nullptr;
 }
 
-void PageBase::UpdateAllParameters()
-{
-    for (int p = 0; p < ::plugin::config::kQelPars; ++p)
-        UpdateParameter(static_cast<EQelPars>(p));
-    mParts.UpdateAll();
-}
+void PageBase::UpdateAllParameters() { mParts.UpdateAll(*this); }
 
-void PageBase::OnQelParameterChanged(EQelPars p)
-{
-    if (ZVQel* proxy = mParts.Proxy())
-        proxy->FireParameterChanged(p);
-}
+void PageBase::OnQelParameterChanged(EQelPars p) { mParts.Refire(p); }
 
-void PageBase::OnQelAllParametersChanged()
-{
-    if (ZVQel* proxy = mParts.Proxy())
-        proxy->FireAllParametersChanged();
-}
+void PageBase::OnQelAllParametersChanged() { mParts.RefireAll(); }
 
 void PageBase::Draw(GraphicsContext& gc)
 {

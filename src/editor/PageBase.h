@@ -59,8 +59,12 @@ public:
     }
     // The panel's, then the humaniser's, then the chooser's notifiers.
     void SetViewer(TooltipHandler& handler, VeloFxView* chooser);
-    // The panel and the humaniser re-read the engine.
-    void UpdateAll();
+    // The page shows every parameter 0..121 in turn, then the panel and the humaniser
+    // re-read the engine.
+    void UpdateAll(SequencerPage& page);
+    // The page proxy's events, fired for its listeners.
+    void Refire(EQelPars p);
+    void RefireAll();
     // Steps 2 and 3 of showing or hiding: the chooser and the panel follow.
     void ShowParts(bool visible, bool panelShown);
     ALabel* CreateLabel(Pane& page, const char* text, const Rect& r, unsigned align, unsigned vflags);
