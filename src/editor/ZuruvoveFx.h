@@ -109,12 +109,14 @@ public:
     // The range face of parameter 50.
     int GetValue() const override { return mPars->GetPar(kSlowStrumPar); }
     // A change of 50 made elsewhere, shown while the slot is off. 50 = 1 then is the
-    // pseudo effect's choice, as at construction.
+    // pseudo effect's choice, as at construction, so that the combo, the check box and
+    // GetFx agree. A value the parameter does not hold (the range controller's default at
+    // its Init) chooses nothing.
     void SetValue(int value) override
     {
         if (mWriting || Fx::IsOn())
             return;
-        if (value == 1) {
+        if (value == 1 && SlowStrum() == 1) {
             mPseudo = true;
             this->ChangeFx(kSlowStrum);
         } else {

@@ -50,10 +50,25 @@ std::vector<int> FillParameterCombo(Combo* combo, const IZuruvoveParInfo* info, 
     return values;
 }
 
+// --- SingleParController ---------------------------------------------------------------
+
+void SingleParController::Init(MasterController* aMaster)
+{
+    Controller::Init(aMaster);
+    Prepare();
+    masterRegisterController(pid);
+}
+
+void SingleParController::DeInit()
+{
+    masterUnregisterController(pid);
+    Controller::DeInit();
+}
+
 // --- StaticComboController --------------------------------------------------------------
 
 StaticComboController::StaticComboController(int pid, Combo* combo, int offset)
-    : pid(pid), mCombo(combo), mOffset(offset)
+    : SingleParController(pid), mCombo(combo), mOffset(offset)
 {
     mCombo->mSelectionChanged.Add(MemberDelegate(this, &StaticComboController::OnSelection).get());
 }
@@ -63,22 +78,10 @@ StaticComboController::~StaticComboController()
     mCombo->mSelectionChanged.Remove(MemberDelegate(this, &StaticComboController::OnSelection).get());
 }
 
-void StaticComboController::Init(MasterController* aMaster)
-{
-    Controller::Init(aMaster);
-    masterRegisterController(pid);
-}
-
 void StaticComboController::Update(int pid, long value)
 {
     ZV_ASSERT(pid == this->pid);
     mCombo->SetSelection(static_cast<int>(value - mOffset));
-}
-
-void StaticComboController::DeInit()
-{
-    masterUnregisterController(pid);
-    Controller::DeInit();
 }
 
 void StaticComboController::OnSelection(Combo* combo)
@@ -89,7 +92,7 @@ void StaticComboController::OnSelection(Combo* combo)
 
 // --- DynamicComboController -------------------------------------------------------------
 
-DynamicComboController::DynamicComboController(int pid, Combo* combo) : pid(pid), mCombo(combo)
+DynamicComboController::DynamicComboController(int pid, Combo* combo) : SingleParController(pid), mCombo(combo)
 {
     mCombo->mSelectionChanged.Add(MemberDelegate(this, &DynamicComboController::OnSelection).get());
 }
@@ -99,11 +102,9 @@ DynamicComboController::~DynamicComboController()
     mCombo->mSelectionChanged.Remove(MemberDelegate(this, &DynamicComboController::OnSelection).get());
 }
 
-void DynamicComboController::Init(MasterController* aMaster)
+void DynamicComboController::Prepare()
 {
-    Controller::Init(aMaster);
     mValues = FillParameterCombo(mCombo, masterParameterInfo(pid).get(), pid, kNoValue);
-    masterRegisterController(pid);
 }
 
 void DynamicComboController::Update(int pid, long value)
@@ -116,12 +117,6 @@ void DynamicComboController::Update(int pid, long value)
         mCombo->SetSelection(item);
 }
 
-void DynamicComboController::DeInit()
-{
-    masterUnregisterController(pid);
-    Controller::DeInit();
-}
-
 void DynamicComboController::OnSelection(Combo* combo)
 {
     const int s = combo->GetSelection();
@@ -131,12 +126,9 @@ void DynamicComboController::OnSelection(Combo* combo)
 
 // --- ComboLEDController -----------------------------------------------------------------
 
-ComboLEDController::ComboLEDController(int ledPid, Combo* combo) : mLedId(ledPid), mCombo(combo) {}
-
-void ComboLEDController::Init(MasterController* aMaster)
+ComboLEDController::ComboLEDController(int ledPid, Combo* combo)
+    : SingleParController(ledPid), mLedId(ledPid), mCombo(combo)
 {
-    Controller::Init(aMaster);
-    masterRegisterController(mLedId);
 }
 
 void ComboLEDController::Update(int pid, long value)
@@ -145,16 +137,10 @@ void ComboLEDController::Update(int pid, long value)
     mLed.UpdateLed(mCombo, value != 0);
 }
 
-void ComboLEDController::DeInit()
-{
-    masterUnregisterController(mLedId);
-    Controller::DeInit();
-}
-
 // --- RangeController --------------------------------------------------------------------
 
 RangeController::RangeController(int pid, RangeControl* view, bool reversed)
-    : pid(pid), mView(view), mReversed(reversed)
+    : SingleParController(pid), mView(view), mReversed(reversed)
 {
     ZV_ASSERT(view);
     mView->AddListener(this);
@@ -162,9 +148,8 @@ RangeController::RangeController(int pid, RangeControl* view, bool reversed)
 
 RangeController::~RangeController() { mView->RemoveListener(this); }
 
-void RangeController::Init(MasterController* aMaster)
+void RangeController::Prepare()
 {
-    Controller::Init(aMaster);
     if (Ref<IZuruvoveParInfo> info = masterParameterInfo(pid)) {
         const int lo = static_cast<int>(info->MinimumValue());
         const int hi = static_cast<int>(info->MaximumValue());
@@ -175,19 +160,12 @@ void RangeController::Init(MasterController* aMaster)
         mView->SetValue(static_cast<int>(info->DefaultValue()));
         mView->SetDefaultValue(static_cast<int>(info->DefaultValue()));
     }
-    masterRegisterController(pid);
 }
 
 void RangeController::Update(int pid, long value)
 {
     ZV_ASSERT(pid == this->pid);
     mView->SetValue(static_cast<int>(value));
-}
-
-void RangeController::DeInit()
-{
-    masterUnregisterController(pid);
-    Controller::DeInit();
 }
 
 void RangeController::Notify(RangeControl* control)
@@ -198,7 +176,8 @@ void RangeController::Notify(RangeControl* control)
 
 // --- ToggleController -------------------------------------------------------------------
 
-ToggleController::ToggleController(int pid, ToggleButton* button) : pid(pid), mButton(button)
+ToggleController::ToggleController(int pid, ToggleButton* button)
+    : SingleParController(pid), mButton(button)
 {
     mButton->setAutoToggle(false);
     mButton->AddCommandListener(MemberDelegate(this, &ToggleController::OnCommand).get());
@@ -209,24 +188,16 @@ ToggleController::~ToggleController()
     mButton->RemoveCommandListener(MemberDelegate(this, &ToggleController::OnCommand).get());
 }
 
-void ToggleController::Init(MasterController* aMaster)
+void ToggleController::Prepare()
 {
-    Controller::Init(aMaster);
     if (Ref<IZuruvoveParInfo> info = masterParameterInfo(pid))
         mButton->setSelected(info->DefaultValue() != 0);
-    masterRegisterController(pid);
 }
 
 void ToggleController::Update(int pid, long value)
 {
     ZV_ASSERT(pid == this->pid);
     mButton->setSelected(value != 0);
-}
-
-void ToggleController::DeInit()
-{
-    masterUnregisterController(pid);
-    Controller::DeInit();
 }
 
 void ToggleController::OnCommand(Pane*)
@@ -238,7 +209,7 @@ void ToggleController::OnCommand(Pane*)
 // --- RadioController --------------------------------------------------------------------
 
 RadioController::RadioController(int pid, int firstValue, ToggleButton** buttons, size_t count)
-    : pid(pid), mFirstValue(firstValue), mButtons(buttons, buttons + count)
+    : SingleParController(pid), mFirstValue(firstValue), mButtons(buttons, buttons + count)
 {
     for (ToggleButton* b : mButtons) {
         b->setAutoToggle(false);
@@ -252,24 +223,16 @@ RadioController::~RadioController()
         b->RemoveCommandListener(MemberDelegate(this, &RadioController::OnCommand).get());
 }
 
-void RadioController::Init(MasterController* aMaster)
+void RadioController::Prepare()
 {
-    Controller::Init(aMaster);
     if (Ref<IZuruvoveParInfo> info = masterParameterInfo(pid))
         Select(info->DefaultValue());
-    masterRegisterController(pid);
 }
 
 void RadioController::Update(int pid, long value)
 {
     ZV_ASSERT(pid == this->pid);
     Select(value);
-}
-
-void RadioController::DeInit()
-{
-    masterUnregisterController(pid);
-    Controller::DeInit();
 }
 
 void RadioController::Select(long value)

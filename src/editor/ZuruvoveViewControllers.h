@@ -28,17 +28,27 @@
 
 namespace Zorvanta {
 
-// Selection s writes s + offset; value v selects item v - offset.
-class StaticComboController : public Zuruvove::Controller {
+// A controller of one parameter, registered for it from Init to DeInit; Prepare runs in
+// Init before the registration.
+class SingleParController : public Zuruvove::Controller {
 public:
-    StaticComboController(int pid, Combo* combo, int offset);
-    ~StaticComboController() override;
+    explicit SingleParController(int pid) : pid(pid) {}
     void Init(Zuruvove::MasterController* aMaster) override;
-    void Update(int pid, long value) override;
     using Controller::Update;
     void DeInit() override;
 
     const int pid;
+
+protected:
+    virtual void Prepare() {}
+};
+
+// Selection s writes s + offset; value v selects item v - offset.
+class StaticComboController : public SingleParController {
+public:
+    StaticComboController(int pid, Combo* combo, int offset);
+    ~StaticComboController() override;
+    void Update(int pid, long value) override;
 
 private:
     void OnSelection(Combo* combo);
@@ -49,19 +59,16 @@ private:
 
 // The items are the offered values of the parameter within its description's range,
 // listed once at Init; selection s writes the s-th value.
-class DynamicComboController : public Zuruvove::Controller {
+class DynamicComboController : public SingleParController {
 public:
     DynamicComboController(int pid, Combo* combo);
     ~DynamicComboController() override;
-    void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int pid, long value) override;
-    using Controller::Update;
-    void DeInit() override;
 
-    const int pid;
     const std::vector<int>& Values() const { return mValues; }
 
 private:
+    void Prepare() override;
     void OnSelection(Combo* combo);
 
     Combo* mCombo;
@@ -69,13 +76,10 @@ private:
 };
 
 // Lights the combo while the LED parameter is not 0.
-class ComboLEDController : public Zuruvove::Controller {
+class ComboLEDController : public SingleParController {
 public:
     ComboLEDController(int ledPid, Combo* combo);
-    void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int pid, long value) override;
-    using Controller::Update;
-    void DeInit() override;
 
     const int mLedId;
 
@@ -86,57 +90,45 @@ private:
 
 // Every change report of the control writes its value; reversed takes the description's
 // range the other way round.
-class RangeController : public Zuruvove::Controller, public Inner_delegate<RangeControlListener> {
+class RangeController : public SingleParController, public Inner_delegate<RangeControlListener> {
 public:
     RangeController(int pid, RangeControl* view, bool reversed);
     ~RangeController() override;
-    void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int pid, long value) override;
-    using Controller::Update;
-    void DeInit() override;
 
     void BeginNotify(RangeControl*) override {}
     void Notify(RangeControl* control) override;
     void EndNotify(RangeControl*) override {}
 
-    const int pid;
-
 private:
+    void Prepare() override;
     RangeControl* mView;
     bool mReversed;
 };
 
 // A click writes 0 while the button is selected, else 1.
-class ToggleController : public Zuruvove::Controller {
+class ToggleController : public SingleParController {
 public:
     ToggleController(int pid, ToggleButton* button);
     ~ToggleController() override;
-    void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int pid, long value) override;
-    using Controller::Update;
-    void DeInit() override;
-
-    const int pid;
 
 private:
+    void Prepare() override;
     void OnCommand(Pane* pane);
 
     ToggleButton* mButton;
 };
 
 // A click on button i writes i + first value; value v selects button v - first value.
-class RadioController : public Zuruvove::Controller {
+class RadioController : public SingleParController {
 public:
     RadioController(int pid, int firstValue, ToggleButton** buttons, size_t count);
     ~RadioController() override;
-    void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int pid, long value) override;
-    using Controller::Update;
-    void DeInit() override;
-
-    const int pid;
 
 private:
+    void Prepare() override;
     void OnCommand(Pane* pane);
     void Select(long value);
 

@@ -151,6 +151,11 @@ TEST(ZuruvoveFxChooser, ItsRangeFaceShowsParameter50OnlyWhileTheSlotIsOff)
     EXPECT_TRUE(fx.shown.empty()) << "the slot is on: its effect stands";
 
     qel.mSlotState[4].on = false;
+    pars.Store(50, 0);
+    fx.SetValue(1);
+    EXPECT_EQ(fx.GetFx(), 9) << "50 does not hold 1: a default pushed at Init chooses nothing";
+    fx.shown.clear();
+    pars.Store(50, 1);
     fx.SetValue(1);
     EXPECT_EQ(fx.shown.front(), "change -100");
     EXPECT_EQ(fx.GetFx(), -100);
