@@ -64,6 +64,13 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"song-playlib", 20, 96, 1, 6},
         {"song-up", 20, 96, 1, 6},
         {"song-down", 20, 96, 1, 6},
+        {"kbd", 800, 80, 1, 1},
+        {"kbdPressed", 800, 80, 1, 1},
+        {"kbd2", 800, 60, 1, 1},
+        {"kbd2Pressed", 800, 60, 1, 1},
+        {"ksLamps", 12, 14, 1, 2},
+        {"finger", 66, 42, 1, 1}, // frames (2, 1) and (2, 2) are unused
+        {"capo", 14, 94, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {
