@@ -1,6 +1,7 @@
 #include "ChordEditorsPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
+#include "InstrumentPanelsPage.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -101,6 +102,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-library", 1016, 740, BuildEditorLibrary},
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
+        {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
     };
     return pages;
 }
