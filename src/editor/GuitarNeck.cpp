@@ -161,8 +161,6 @@ void GuitarNeck::BeforeDestroy()
     Pane::BeforeDestroy();
 }
 
-void GuitarNeck::Destroy() { Pane::Destroy(); }
-
 void GuitarNeck::Connect(IQel* qel, Keyboard* keyboard)
 {
     if (qel != mQel) {

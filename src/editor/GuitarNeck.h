@@ -81,7 +81,6 @@ public:
 
     void Create(Pane* parent, const Rect& r) override;
     void BeforeDestroy() override;
-    void Destroy() override;
 
     // Listens to the engine's parameter changes and reads the capo; the keyboard (which
     // may be none) mirrors the auditions.

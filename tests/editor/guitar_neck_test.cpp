@@ -43,6 +43,14 @@ Point On(int fret, int string)
     return Point(r.Center().x, r.Center().y + kPaneTop);
 }
 
+// Keeps every fingering the neck reports.
+struct Shapes : Object_<Delegate1<GuitarNeck::Fingering>> {
+    explicit Shapes(std::vector<GuitarNeck::Fingering>* o) : out(o) {}
+    bool equals_to(const AbstractDelegate& other) const override { return &other == this; }
+    void operator()(GuitarNeck::Fingering f) override { out->push_back(f); }
+    std::vector<GuitarNeck::Fingering>* out;
+};
+
 struct NeckTest : ::testing::Test {
     kvtest::GeneratedImages images;
     FakeQel qel;
@@ -276,16 +284,12 @@ TEST_F(NeckTest, EditModeEditsTheShapeWithoutSoundAndAuditionsWithTheRightButton
 {
     std::vector<GuitarNeck::Fingering> shapes;
     std::vector<int> auditioned;
-    struct Shapes : Object_<Delegate1<GuitarNeck::Fingering>> {
-        std::vector<GuitarNeck::Fingering>* out;
-        void operator()(GuitarNeck::Fingering f) override { out->push_back(f); }
-    };
     struct Frets : Object_<Delegate1<int8_t>> {
         std::vector<int>* out;
+        bool equals_to(const AbstractDelegate& other) const override { return &other == this; }
         void operator()(int8_t f) override { out->push_back(f); }
     };
-    Ref<Shapes> onShape(new Shapes);
-    onShape->out = &shapes;
+    Ref<Shapes> onShape(new Shapes(&shapes));
     Ref<Frets> onFret(new Frets);
     onFret->out = &auditioned;
     neck.fingeringChanged.Add(onShape.get());
@@ -336,12 +340,7 @@ TEST_F(NeckTest, AFourStringNeckReportsNoFretForItsMissingStrings)
     bass.Connect(&qel, nullptr);
     bass.SetEditMode(true);
     std::vector<GuitarNeck::Fingering> shapes;
-    struct Shapes : Object_<Delegate1<GuitarNeck::Fingering>> {
-        std::vector<GuitarNeck::Fingering>* out;
-        void operator()(GuitarNeck::Fingering f) override { out->push_back(f); }
-    };
-    Ref<Shapes> onShape(new Shapes);
-    onShape->out = &shapes;
+    Ref<Shapes> onShape(new Shapes(&shapes));
     bass.fingeringChanged.Add(onShape.get());
     const Rect r = getFingerShape(bass.Geometry(), 2, 3, bass.FrameSize());
     root.Click(r.Center().x, r.Center().y);
