@@ -153,7 +153,10 @@ TEST(NeckGeometry, ANeckWithoutSpreadDividesByNothing)
     EXPECT_EQ(getFingerShape(g, 0, 5, Size(22, 14)), Rect(8, 65, 22, 14));
     const int same[] = {30, 30};
     EXPECT_EQ(getFingerShape(NeckGeometry(2, 6, same, kYFirst, kYLast, 0), 1, 5, Size(22, 14)).y, 65);
-    EXPECT_EQ(NeckGeometry(-3, 12, one, kYFirst, kYLast, 0).frets, 0);
+    const int twelve[12] = {};
+    const NeckGeometry clamped(-3, 12, one, twelve, twelve, 0);
+    EXPECT_EQ(clamped.frets, 0);
+    EXPECT_EQ(clamped.strings, NeckGeometry::kMaxStrings);
 }
 
 TEST_F(NeckTest, StrokesShowTheirFirstFrameForOnePulseAndHeldNotesNone)
