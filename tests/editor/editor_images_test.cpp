@@ -67,6 +67,13 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"curves", 120, 28, 4, 1},
         {"curvesPressed", 120, 28, 4, 1},
         {"switch", 18, 72, 1, 4},
+        {"kbd", 800, 80, 1, 1},
+        {"kbdPressed", 800, 80, 1, 1},
+        {"kbd2", 800, 60, 1, 1},
+        {"kbd2Pressed", 800, 60, 1, 1},
+        {"ksLamps", 12, 14, 1, 2},
+        {"finger", 66, 42, 1, 1}, // frames (2, 1) and (2, 2) are unused
+        {"capo", 14, 94, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {

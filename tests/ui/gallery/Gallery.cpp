@@ -4,6 +4,7 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "InstrumentPanelsPage.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -107,6 +108,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
+        {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
     };
     return pages;
 }
