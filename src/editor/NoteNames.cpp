@@ -42,6 +42,33 @@ String notename(int pitchClass, int flats)
     return name;
 }
 
+String bassname(int pitchClass, int flats)
+{
+    String name("/");
+    name += notename(pitchClass, flats);
+    return name;
+}
+
+namespace {
+
+std::wstring Widened(const String& text)
+{
+    // Note names are ASCII.
+    const char* s = text.c_str();
+    return std::wstring(s, s + text.GetLength());
+}
+
+} // namespace
+
+std::wstring notenamew(int pitchClass, int flats) { return Widened(notename(pitchClass, flats)); }
+
+std::wstring bassnamew(int pitchClass, int flats)
+{
+    if (pitchClass < 0)
+        return L"/bass";
+    return Widened(bassname(pitchClass, flats));
+}
+
 int PitchClassOf(int letter, int accidental)
 {
     if (letter < 0 || letter > 6)

@@ -15,6 +15,8 @@
 
 #include "base/String.h"
 
+#include <string>
+
 namespace Zorvanta {
 
 // A pitch class spelt as a letter index (0 = C ... 6 = B) and an accidental (-1 flat, 0
@@ -37,6 +39,11 @@ int NoteGridStep(int pitchClass);
 NoteSpelling SpellNote(int pitchClass, int flats);
 // The letter and accidental as text ("C#", "Db", "B"); empty outside 0 to 11.
 String notename(int pitchClass, int flats);
+// "/" and the note name; "/" alone for no bass (a negative pitch class).
+String bassname(int pitchClass, int flats);
+// The same texts as wide strings, except that no bass gives "/bass".
+std::wstring notenamew(int pitchClass, int flats);
+std::wstring bassnamew(int pitchClass, int flats);
 // The accidental alone: "#", "b" or "".
 const char* AccidentalText(int accidental);
 // The reverse: the pitch class of a letter index (0 to 6) with an accidental (-1, 0,

@@ -291,6 +291,11 @@ int GuitarEngine::Fret2Pitch(int string, int& fret) const
     return Main().Fret2Pitch(string, fret);
 }
 
+int GuitarEngine::SoundingPitch(int key) const
+{
+    return Main().SoundingPitch(key);
+}
+
 bool GuitarEngine::NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const
 {
     return Main().NeckToKbd(event, out);

@@ -99,6 +99,7 @@ public:
     // [any] Fretboard conversions of the main engine (knob reads only).
     void Pitch2FretX(int key, int& string, int& fret) const;
     int Fret2Pitch(int string, int& fret) const;
+    int SoundingPitch(int key) const;
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     // [any] Whether a solo key lies outside the playable range, and the effect
     // transposition, in the solo-type play modes.

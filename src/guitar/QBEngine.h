@@ -606,6 +606,8 @@ public:
     void Pitch2FretX(int key, int& string, int& fret) const;
     int Fret2Pitch(int string, int& fret) const;
     int Fret2PitchX(int string, int& fret) const;
+    // The pitch a sampler key sounds (0 for a key no string plays).
+    int SoundingPitch(int key) const;
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     // The multizone layout (0 none, 1..7) of chords and of solo keys, and the table index
     // of the first (at least 0).

@@ -348,6 +348,18 @@ void CQBEngine::Pitch2FretX(int key, int& string, int& fret) const
         fret = z.fret;
 }
 
+int CQBEngine::SoundingPitch(int key) const
+{
+    // Without a multizone layout the sampler's keys are the pitches they sound; the reverse
+    // map Pitch2FretX falls back to there belongs to layout 1's keys.
+    if (getMultiZone() == 0)
+        return key;
+    int string = -1;
+    int fret = -1;
+    Pitch2FretX(key, string, fret);
+    return Fret2Pitch(string, fret);
+}
+
 bool CQBEngine::NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const
 {
     if (event.kind > 3)

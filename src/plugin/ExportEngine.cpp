@@ -58,8 +58,7 @@ public:
     void OnInput(const MXMidiPkt& pkt) override { mEngine->OnInput(pkt, false); }
     void OnTimer() override { mEngine->OnTimer(); }
     void FullStop() override { mEngine->FullStop(); }
-    void Pitch2FretX(int key, int& string, int& fret) const override { mEngine->Pitch2FretX(key, string, fret); }
-    int Fret2Pitch(int string, int& fret) const override { return mEngine->Fret2Pitch(string, fret); }
+    int SoundingPitch(int key) const override { return mEngine->SoundingPitch(key); }
 
 private:
     ExportEffect mEffect;

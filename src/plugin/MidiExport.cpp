@@ -113,10 +113,7 @@ void ExportContext::OnOutput(const MXMidiPkt& pkt, unsigned long)
     if (!mOut || (pkt.mStatus & 0x0F) >= 14 || !pkt.IsNote())
         return;
     MXMidiPkt played = pkt;
-    int string = -1;
-    int fret = -1;
-    mExport->Pitch2FretX(pkt.mData1, string, fret);
-    played.mData1 = static_cast<uint8_t>(mExport->Fret2Pitch(string, fret) & 0x7F);
+    played.mData1 = static_cast<uint8_t>(mExport->SoundingPitch(pkt.mData1) & 0x7F);
     played.mStatus = static_cast<uint8_t>(pkt.mStatus & 0xF0);
     played.mData3 = 0;
     // The chart's ticks (960 a quarter) from the clock's time, relative to the start.

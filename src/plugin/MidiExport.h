@@ -32,9 +32,8 @@ public:
     virtual void OnTimer() = 0;
     // Every sounding note released at once.
     virtual void FullStop() = 0;
-    // The fretboard position a key is played at, and back to a pitch.
-    virtual void Pitch2FretX(int key, int& string, int& fret) const = 0;
-    virtual int Fret2Pitch(int string, int& fret) const = 0;
+    // The pitch a sampler key sounds.
+    virtual int SoundingPitch(int key) const = 0;
 };
 
 } // namespace plugin

@@ -121,10 +121,7 @@ void QelSoftSynthContext::OnOutput(const MXMidiPkt& pkt, unsigned long)
     MXMidiPkt sent = pkt;
     const uint8_t kind = pkt.mStatus & 0xF0;
     if ((kind == kNoteOff || kind == kNoteOn) && mGuitar) {
-        int string = -1;
-        int fret = -1;
-        mGuitar->Pitch2FretX(pkt.mData1, string, fret);
-        sent.mData1 = static_cast<uint8_t>(mGuitar->Fret2Pitch(string, fret) & 0x7F);
+        sent.mData1 = static_cast<uint8_t>(mGuitar->SoundingPitch(pkt.mData1) & 0x7F);
     } else if (kind == kPitchBend) {
         sent.mData1 &= 0x7F;
     }

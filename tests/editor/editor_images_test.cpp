@@ -65,6 +65,16 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"song-playlib", 20, 96, 1, 6},
         {"song-up", 20, 96, 1, 6},
         {"song-down", 20, 96, 1, 6},
+        {"curves", 120, 28, 4, 1},
+        {"curvesPressed", 120, 28, 4, 1},
+        {"switch", 18, 72, 1, 4},
+        {"kbd", 800, 80, 1, 1},
+        {"kbdPressed", 800, 80, 1, 1},
+        {"kbd2", 800, 60, 1, 1},
+        {"kbd2Pressed", 800, 60, 1, 1},
+        {"ksLamps", 12, 14, 1, 2},
+        {"finger", 66, 42, 1, 1}, // frames (2, 1) and (2, 2) are unused
+        {"capo", 14, 94, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {
@@ -91,4 +101,33 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
     }
     Zorvanta::ClearBitmapCache();
     Zorvanta::UiResources::SetFolder(nullptr);
+}
+
+// The controller panel lights one cell by cutting it, with a pixel around it, from the
+// pressed twin: both images hold the same cells, and only inside them do they differ.
+TEST(EditorImages, ThePressedCurvesDifferFromTheNormalOnesOnlyInsideTheCells)
+{
+    const TestImage normal = TestImage::Load(kFolder + "curves.png");
+    const TestImage pressed = TestImage::Load(kFolder + "curvesPressed.png");
+    ASSERT_FALSE(normal.Empty());
+    ASSERT_FALSE(pressed.Empty());
+    constexpr int kCellX[] = {2, 32, 62, 92};
+    for (int y = 0; y < 28; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            bool inCell = false;
+            for (int cx : kCellX)
+                inCell = inCell || (x >= cx && x < cx + 26 && y >= 1 && y < 27);
+            if (!inCell) {
+                EXPECT_EQ(normal.Argb(x, y), pressed.Argb(x, y)) << x << "," << y;
+            }
+        }
+    }
+    for (int cx : kCellX) {
+        bool differs = false;
+        for (int y = 1; y < 27 && !differs; ++y) {
+            for (int x = cx; x < cx + 26 && !differs; ++x)
+                differs = normal.Argb(x, y) != pressed.Argb(x, y);
+        }
+        EXPECT_TRUE(differs) << "cell at " << cx;
+    }
 }

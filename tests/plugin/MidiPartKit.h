@@ -345,12 +345,7 @@ struct RecordingExportEngine : plugin::IExportEngine {
     }
     void OnTimer() override { ++log.timers; }
     void FullStop() override { ++log.fullStops; }
-    void Pitch2FretX(int key, int& string, int& fret) const override
-    {
-        string = 0;
-        fret = key;
-    }
-    int Fret2Pitch(int, int& fret) const override { return fret; }
+    int SoundingPitch(int key) const override { return key; }
 
     Zorvanta::ExportContext& context;
     ExportLog& log;

@@ -83,11 +83,19 @@ TEST(QelSoftSynthContext, ThePackagesTheEngineWritesReachTheSamplerAndTheHost)
                 r.At(0, MXMidiPkt(0x40, 1, 2)); // no status byte
                 EXPECT_TRUE(r.played().empty());
                 ASSERT_EQ(r.out.sent.size(), 2u);
-                int string = -1, fret = -1;
-                r.rig.synth->GetGuitarEngine().Pitch2FretX(60, string, fret);
-                const int sounding = r.rig.synth->GetGuitarEngine().Fret2Pitch(string, fret) & 0x7F;
-                EXPECT_EQ(r.out.sent[0].first, MXMidiPkt(0x95, static_cast<uint8_t>(sounding), 100, 0));
+                // Without a multizone layout the key is the pitch: C4 leaves as C4.
+                EXPECT_EQ(r.out.sent[0].first, MXMidiPkt(0x95, 60, 100, 0));
                 EXPECT_EQ(r.out.sent[1].first, MXMidiPkt(0xE5, 0x05, 0x40, 0));
+            }},
+        {"MIDI out in a multizone layout: a string's key leaves as the pitch it sounds",
+            [](ConnectedRig& r) {
+                r.rig.synth->SetOutputParameter(1, 2);
+                r.rig.synth->GetGuitarEngine().SetPar(318, 0); // six strings
+                r.rig.synth->GetGuitarEngine().SetPar(1302, 1);
+                r.context().BeginRun();
+                r.At(0, MXMidiPkt(0x90, 16, 100)); // the low E string's open key
+                ASSERT_EQ(r.out.sent.size(), 1u);
+                EXPECT_EQ(r.out.sent[0].first.mData1, 40);
             }},
         {"MIDI out and sound: both get the packet",
             [](ConnectedRig& r) {

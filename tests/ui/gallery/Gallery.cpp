@@ -1,6 +1,10 @@
 #include "ChordEditorsPage.h"
+#include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
+#include "EffectPages.h"
+#include "EditorPanelsPage.h"
+#include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
 #include "WidgetsPage.h"
 
@@ -102,6 +106,10 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-library", 1016, 740, BuildEditorLibrary},
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
+        {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
+        {"editor-effects", 1160, 480, BuildEditorEffects},
+        {"editor-panels", 1000, 840, BuildEditorPanels},
+        {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
         {"joystick-widgets", 440, 250, BuildJoystickWidgets},
     };
     return pages;
