@@ -9,11 +9,13 @@
 //     is also the range control of parameter 50, so the panel's RangeController keeps it
 //     in step when 50 changes elsewhere.
 //
-// Both are written over the chooser class Fx, the slot's effect chooser (FxControl): it
-// is built as Fx(engine, slot) and offers GetFx, SetFx, IsOn, SetOn, OnFxChange and
-// OnFxUpdate (virtual), SetEffects(count, ids, maxParams) and ChangeFx(id).
+// Both are written over the chooser class Fx, the slot's effect chooser FxControl (the
+// names EffectSwitch and ZuruvoveFx below), so that tests can put a recording double in
+// its place: Fx is built as Fx(engine, slot) and offers GetFx, SetFx, IsOn, SetOn,
+// OnFxChange and OnFxUpdate (virtual), SetEffects(count, ids, maxParams) and ChangeFx(id).
 //
 // Thread roles: [ui] everything here.
+#include "editor/FxControl.h"
 #include "joystick/Parameters.h"
 #include "plugin/IQel.h"
 #include "ui/Color.h"
@@ -141,5 +143,8 @@ private:
     bool mPseudo = false;
     bool mWriting = false;
 };
+
+using EffectSwitch = EffectSwitchT<FxControl>;
+using ZuruvoveFx = ZuruvoveFxT<FxControl>;
 
 } // namespace Zorvanta::Zuruvove

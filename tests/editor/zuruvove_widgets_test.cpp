@@ -28,8 +28,8 @@ using kvtest::TestZuruvoveMaster;
 
 namespace {
 
-using ZuruvoveFx = zv::ZuruvoveFxT<FakeFxControl>;
-using EffectSwitch = zv::EffectSwitchT<FakeFxControl>;
+using RecordingZuruvoveFx = zv::ZuruvoveFxT<FakeFxControl>;
+using RecordingEffectSwitch = zv::EffectSwitchT<FakeFxControl>;
 
 struct Commands : Inner_delegate<Delegate1<Pane*>> {
     void operator()(Pane* p) override { from.push_back(p); }
@@ -105,7 +105,7 @@ TEST(ZuruvoveFxChooser, SlowStrumSwitchesTheSlotOffForParameter50AndARealEffectB
     pars.Store(50, 0);
     qel.mSlotState[3].fx = 7;
     qel.mSlotState[3].on = true;
-    ZuruvoveFx fx(&qel, 3, &pars);
+    RecordingZuruvoveFx fx(&qel, 3, &pars);
     const int ids[] = {7, 12};
     fx.SetEffects(2, ids);
     EXPECT_EQ(fx.effects, (std::vector<int> {-100, 7, 12}));
@@ -140,11 +140,11 @@ TEST(ZuruvoveFxChooser, ItsRangeFaceShowsParameter50OnlyWhileTheSlotIsOff)
     FakeZuruvovePars pars;
     pars.Store(50, 1);
     {
-        ZuruvoveFx fx(&qel, 4, &pars);
+        RecordingZuruvoveFx fx(&qel, 4, &pars);
         EXPECT_EQ(fx.GetFx(), -100) << "slot off and 50 = 1 is the pseudo effect's choice";
     }
     qel.mSlotState[4] = {9, true, {}, {}};
-    ZuruvoveFx fx(&qel, 4, &pars);
+    RecordingZuruvoveFx fx(&qel, 4, &pars);
     EXPECT_EQ(fx.GetFx(), 9);
     fx.shown.clear();
     fx.SetValue(1);
@@ -170,7 +170,7 @@ TEST(ZuruvoveFxChooser, TheEffectSwitchGivesItsControlTheListAndTheWholePane)
     FakeQel qel;
     TestRootPane root(Rect(0, 0, 300, 60));
     const int ids[] = {1, 2, 5};
-    EffectSwitch effect(&qel, 6, 3, ids, 1);
+    RecordingEffectSwitch effect(&qel, 6, 3, ids, 1);
     effect.Create(&root, Rect(10, 10, 200, 27), Color());
     EXPECT_EQ(effect.Control().effects, (std::vector<int> {1, 2, 5}));
     EXPECT_EQ(effect.Control().maxParams, 1);
@@ -181,6 +181,41 @@ TEST(ZuruvoveFxChooser, TheEffectSwitchGivesItsControlTheListAndTheWholePane)
     effect.SetEnabled(true);
     EXPECT_TRUE(effect.Control().IsEnabled());
     effect.Destroy();
+}
+
+TEST(ZuruvoveFxChooser, OnTheEffectChooserSlowStrumIsTheFirstChoiceOfTheCombo)
+{
+    kvtest::GeneratedImages images;
+    FakeQel qel;
+    qel.Store(static_cast<EQelPars>(80), 1);
+    qel.mSlotState[3].fx = 7;
+    qel.mSlotState[3].on = true;
+    FakeZuruvovePars pars;
+    pars.Store(50, 0);
+    zv::ZuruvoveFx fx(&qel, 3, &pars);
+    TestRootPane root(Rect(0, 0, 380, 40));
+    const int ids[] = {7, 13};
+    fx.SetEffects(2, ids);
+    fx.Create(&root, Rect(8, 8, 360, 23));
+    ASSERT_EQ(fx.EffectCombo().GetCount(), 3);
+    EXPECT_EQ(fx.EffectCombo().GetItemText(0), String("Slow Strum"));
+    EXPECT_EQ(fx.EffectCombo().GetSelection(), 1);
+
+    fx.EffectCombo().OnMenu(0);
+    EXPECT_FALSE(qel.mSlotState[3].on);
+    EXPECT_EQ(pars.GetPar(50), 1);
+    EXPECT_EQ(fx.EffectCombo().GetSelection(), 0);
+    EXPECT_TRUE(fx.CheckBox().isSelected());
+    EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "joystick-slow-strum"));
+
+    fx.EffectCombo().OnMenu(2);
+    EXPECT_EQ(qel.mSlotState[3].fx, 13);
+    EXPECT_TRUE(qel.mSlotState[3].on);
+    EXPECT_EQ(pars.GetPar(50), 0);
+    EXPECT_EQ(fx.EffectCombo().GetSelection(), 2);
+    EXPECT_TRUE(fx.CheckBox().isSelected());
+    EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "joystick-slow-strum-tremolo"));
+    fx.Destroy();
 }
 
 TEST(ZuruvoveButtons, AClickOnTheLabelOrTheMarkIsOneClickOfTheControl)

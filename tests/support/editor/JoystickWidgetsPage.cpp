@@ -12,6 +12,9 @@ JoystickWidgetsPage::JoystickWidgetsPage()
     pars.patterns.mNames = {"Arpeggio Up", "Travis Picking", "Ballad 6/8"};
     pars.Store(zv::kStrumModePar, 2);
     pars.Store(21, 1);
+    pars.Store(50, 0);
+    qel.Store(static_cast<EQelPars>(80), 1);
+    qel.mSlotState[kStarPowerSlot] = {15, true, {}, {3, 2, 0}};
 }
 
 JoystickWidgetsPage::~JoystickWidgetsPage() { Destroy(); }
@@ -42,10 +45,16 @@ void JoystickWidgetsPage::Create(Pane* parent, const Rect& r)
     hands[1] = keeper.Keep(zv::CreateRadioButton("Right hand", handGroup, zv::ButtonRect(110, 4, 29)));
 
     auto* starPower = keeper.Keep(new zv::StarPowerFxGroup);
-    starPower->Create(page, Rect(266, 40, 166, 100));
+    starPower->Create(page, Rect(266, 40, 206, 100));
     keeper.Keep(zv::CreateLabel(starPower, Rect(4, 52, 40, 19), "on Tilt  ", kLeft));
-    Combo* tiltAction = keeper.Keep(zv::CreateCombo(starPower, zv::FlatRect(100, 62, 32)));
-    Combo* holdAction = keeper.Keep(zv::CreateCombo(starPower, zv::FlatRect(100, 62, 65)));
+    Combo* tiltAction = keeper.Keep(zv::CreateCombo(starPower, zv::FlatRect(140, 62, 32)));
+    Combo* holdAction = keeper.Keep(zv::CreateCombo(starPower, zv::FlatRect(140, 62, 65)));
+
+    keeper.Keep(zv::CreateLabel(page, zv::FlatRect(70, 266, 148), "Star power:", kLeft));
+    starPowerFx = keeper.Keep(new zv::ZuruvoveFx(&qel, kStarPowerSlot, &pars));
+    const int effects[] = {13, 15, 26};
+    starPowerFx->SetEffects(3, effects);
+    starPowerFx->Create(page, zv::FlatRect(206, 266, 175));
 
     settings = keeper.Keep(zv::CreateSettingsButton("Settings"));
     settings->Create(page, Rect(r.width - 30, 1, 29, 33));
@@ -55,10 +64,11 @@ void JoystickWidgetsPage::Create(Pane* parent, const Rect& r)
     keeper.Bind(new SModeRangeController(8, lastString, 6));
     keeper.Bind(new SModePatternComboController(0, pattern, &pars, nullptr));
     keeper.Bind(new SModeButtonController(2, altBass));
-    keeper.Bind(new DynamicComboController(50, tiltAction));
+    keeper.Bind(new DynamicComboController(55, tiltAction));
     keeper.Bind(new DynamicComboController(51, holdAction));
     ToggleButton* radios[] = {hands[0], hands[1]};
     keeper.Bind(new RadioController(69, 0, radios, 2));
+    keeper.Bind(new RangeController(50, starPowerFx, false));
     master.Join();
     master.UpdateAll();
 }

@@ -110,7 +110,8 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
-        {"joystick-widgets", 440, 250, BuildJoystickWidgets},
+        {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
+            BuildJoystickWidgets},
     };
     return pages;
 }

@@ -3,6 +3,7 @@
 // Joystick mode: the strum-mode group in "Picking 1", the hand radio pair, a number and
 // slider pair, the star-power group and the settings button.
 
+#include "editor/JoystickWidgetsPage.h"
 #include "ui/Pane.h"
 
 #include <memory>
