@@ -4,6 +4,7 @@
 
 #include "editor/FakeQel.h"
 #include "editor/FakeZuruvove.h"
+#include "ui/ColorTable.h"
 #include "ui/TestRootPane.h"
 
 #include <gtest/gtest.h>
@@ -238,10 +239,46 @@ TEST(ZuruvoveCombos, DynamicAndStaticCombosMapItemsToValuesAndIgnoreChoicesOutsi
     onHold->OnMenu(4);
     position->OnMenu(2);
     EXPECT_EQ(SetPars(g.pars.Take()), (std::vector<std::string> {"SetPar 51 5", "SetPar 49 3"}));
+    onHold->OnMenu(7);
+    g.starPower->OnMenu(9);
+    EXPECT_TRUE(SetPars(g.pars.Take()).empty()) << "choices outside the value lists";
     g.pars.SetPar(51, 3);
     EXPECT_EQ(onHold->GetSelection(), -1) << "3 has no item";
     onHoldCtl->Update(51, 3);
     EXPECT_EQ(onHold->GetSelection(), -1);
+}
+
+TEST(ZuruvoveCombos, ALedParameterLightsItsComboWithPalette7WhileTheComboIsBound)
+{
+    StrumGroup g(0);
+    Combo* lamp = g.keeper.Keep(zv::CreateCombo(&g.root, zv::FlatRect(120, 200, 0)));
+    const Color own = lamp->HasBackgroundColor() ? lamp->BackgroundColor() : Color();
+    const bool hadOwn = lamp->HasBackgroundColor();
+    g.keeper.Bind(new ComboLEDController(84, lamp));
+    Combo* onTilt = g.keeper.Keep(zv::CreateCombo(&g.root, zv::FlatRect(120, 200, 27)));
+    auto* onTiltCtl = g.keeper.Bind(new SModeParamComboController(4, onTilt, &g.pars, 85));
+    g.master.UpdateAll();
+    EXPECT_TRUE(onTiltCtl->LedRegistered());
+
+    g.pars.SetPar(84, 1);
+    g.pars.SetPar(85, 1);
+    for (Combo* c : {lamp, onTilt}) {
+        EXPECT_TRUE(c->HasBackgroundColor());
+        EXPECT_EQ(c->BackgroundColor(), colorTable.get_color(7));
+    }
+    g.pars.SetPar(84, 0);
+    EXPECT_EQ(lamp->HasBackgroundColor(), hadOwn);
+    if (hadOwn) {
+        EXPECT_EQ(lamp->BackgroundColor(), own);
+    }
+
+    g.pars.SetPar(6, 5);
+    EXPECT_FALSE(onTiltCtl->LedRegistered());
+    EXPECT_NE(onTilt->HasBackgroundColor() ? onTilt->BackgroundColor() : Color(), colorTable.get_color(7))
+        << "a disabled combo is not left lit";
+    g.pars.SetPar(85, 0);
+    g.pars.SetPar(85, 1);
+    EXPECT_FALSE(onTilt->HasBackgroundColor() && onTilt->BackgroundColor() == colorTable.get_color(7));
 }
 
 TEST(ZuruvoveButtons, ABoundToggleChangesOnlyWhenTheParameterComesBack)
