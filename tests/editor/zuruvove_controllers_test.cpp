@@ -148,7 +148,7 @@ TEST(ZuruvoveStrumMode, EachModeBindsAndEnablesExactlyTheCellsOfItsRow)
     }
 }
 
-// F12: the engine's strum mode runs to 5, the table's rows only to 4.
+// The engine's strum mode runs to 5, the table's rows only to 4: row 5 was read past the table.
 TEST(ZuruvoveStrumMode, AModeWithoutARowDisablesEveryStrumModeControlAndEmptiesItsCombo)
 {
     StrumGroup g(2);
@@ -203,7 +203,8 @@ TEST(ZuruvoveCombos, WhammyOffersTenActionsAndShowsVeloMinusAsNoSelection)
     EXPECT_EQ(std::string(g.whammy->GetSelectionText().c_str()), "");
 }
 
-// F13: the drop-down refresh asserted that the combo was bound.
+// The drop-down refresh asserted that the combo was bound, so a press the toolkit reported
+// on a disabled combo stopped the program.
 TEST(ZuruvoveCombos, TheDropDownOfADisabledStrumModeComboChangesNothingAndAnEnabledOneRefreshes)
 {
     StrumGroup g(0);
