@@ -53,6 +53,7 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"sm-btn-up-pressed", 19, 19, 1, 1},
         {"sm-btn-dn-normal", 19, 19, 1, 1},
         {"sm-btn-dn-pressed", 19, 19, 1, 1},
+        {"tech", 17, 17, 1, 1},
         {"song-play", 20, 96, 1, 6},
         {"song-stop", 20, 96, 1, 6},
         {"song-audition", 20, 96, 1, 6},
@@ -67,6 +68,13 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"curves", 120, 28, 4, 1},
         {"curvesPressed", 120, 28, 4, 1},
         {"switch", 18, 72, 1, 4},
+        {"kbd", 800, 80, 1, 1},
+        {"kbdPressed", 800, 80, 1, 1},
+        {"kbd2", 800, 60, 1, 1},
+        {"kbd2Pressed", 800, 60, 1, 1},
+        {"ksLamps", 12, 14, 1, 2},
+        {"finger", 66, 42, 1, 1}, // frames (2, 1) and (2, 2) are unused
+        {"capo", 14, 94, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {

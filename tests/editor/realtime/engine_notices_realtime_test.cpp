@@ -8,6 +8,7 @@
 #include "editor/ZVSampler.h"
 #include "editor/ListenerProbes.h"
 #include "editor/HandOffPane.h"
+#include "editor/Keyboard.h"
 #include "editor/ZVQel.h"
 #include "ui/TestRootPane.h"
 
@@ -275,4 +276,39 @@ TEST(EditorEngineNoticesThreads, EveryOtherProxyListenerCallIsOneSiteCallThatAll
     qel.Init(nullptr);
     guitar.Init(nullptr);
     samplerProxy.Init(nullptr);
+}
+
+// The on-screen keyboard hears effect notices on the engine's thread: there it only marks
+// the repaint, which the UI thread makes at its next tick.
+TEST(KeyboardEffectNotices, OnTheAudioThreadOnlyPostAndTheRepaintFollowsOnTheUiThread)
+{
+    Keyboard keyboard;
+    kvtest::TestRootPane root;
+    keyboard.CreateWithImage(&root, Rect(0, 0, 800, 80), nullptr, nullptr);
+    ZVProxySite site;
+    FakeQel engine;
+    ZVQel qel(&site);
+    qel.Init(&engine);
+    keyboard.Connect(&qel);
+    root.Tick();
+    root.invalidated.clear();
+
+    AudioRun run;
+    run([&] {
+        for (int i = 0; i < 2000; ++i)
+            engine.FireFx({i % 37, 1, 0});
+        engine.FireFx(ZVQel::AllFxSlots());
+    });
+    EXPECT_EQ(run.allocations, 0u);
+    EXPECT_EQ(run.frees, 0u);
+    if (kvtest::CountsBlockingLocks()) {
+        EXPECT_EQ(run.locks, 0u);
+    }
+    EXPECT_TRUE(root.invalidated.empty());
+    root.Tick();
+    EXPECT_FALSE(root.invalidated.empty());
+
+    keyboard.Disconnect();
+    qel.Init(nullptr);
+    keyboard.Destroy();
 }
