@@ -110,9 +110,10 @@ void OffscreenWindowSystem::SetCursor(WindowId window, PointerShape shape)
     }
 }
 
-void OffscreenWindowSystem::RequestFocus(WindowId window)
+bool OffscreenWindowSystem::RequestFocus(WindowId window)
 {
     Post([this, window] { FocusTo(window); });
+    return true;
 }
 
 void OffscreenWindowSystem::ReleaseFocus(WindowId window)
@@ -214,14 +215,15 @@ void OffscreenWindowSystem::Pump()
             batch.swap(mPosted);
             mWoken = mWoken || !batch.empty();
             if (batch.empty() && !mWoken)
-                return;
+                break;
             mWoken = false;
         }
         for (auto& fn : batch)
             fn();
-        if (mOnWake)
-            mOnWake();
     }
+    // The end of a turn: what it changed is painted.
+    if (mOnWake)
+        mOnWake();
 }
 
 void OffscreenWindowSystem::Tick(int n)

@@ -52,7 +52,8 @@ public:
         const WinRect& area) override;
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
-    void RequestFocus(WindowId window) override;
+    bool NativeWindowExists(unsigned long native) override { return native != 0; }
+    bool RequestFocus(WindowId window) override;
     void ReleaseFocus(WindowId window) override;
     bool HasFocus(WindowId window) override;
     bool GrabInput(WindowId window) override;

@@ -59,6 +59,8 @@ struct WindowEvent {
         kFocusIn,
         kFocusOut,
         kResized, // area holds the new size
+        kMoved, // a child window moved in its parent: x and y hold the move, area the new place
+        kDestroyed, // another client destroyed the window (a host took its window away)
         kCloseRequest, // the user closed a top-level window
         kDrag, // type holds the drag action 1 to 5; answer whether it is accepted
     };
@@ -114,9 +116,12 @@ public:
     virtual void SetCursor(WindowId window, PointerShape shape) = 0;
     // The identifier a host or another program knows the window by.
     virtual unsigned long NativeId(WindowId window) = 0;
+    // Whether the server knows a window of that identifier (a host's window, say).
+    virtual bool NativeWindowExists(unsigned long native) = 0;
 
-    // Keyboard focus and grabs.
-    virtual void RequestFocus(WindowId window) = 0;
+    // Keyboard focus and grabs. RequestFocus answers false when the request cannot be
+    // made (the window is not on the screen).
+    virtual bool RequestFocus(WindowId window) = 0;
     virtual void ReleaseFocus(WindowId window) = 0;
     virtual bool HasFocus(WindowId window) = 0;
     // Sends every pointer and key event to window until UngrabInput; false when refused.
@@ -138,7 +143,8 @@ public:
     // [any] Runs fn on the UI thread and waits for it; at once on the UI thread.
     virtual void RunSync(const std::function<void()>& fn) = 0;
     virtual bool OnUiThread() const = 0;
-    // Called on the UI thread every 10 ms, and after each Wake.
+    // onTick runs on the UI thread every 10 ms; onWake after each turn of the loop (a
+    // Wake, posted work, input or a tick), so that what a turn changed is painted in it.
     virtual void SetLoopHooks(std::function<void()> onTick, std::function<void()> onWake) = 0;
 };
 

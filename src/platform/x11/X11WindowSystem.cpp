@@ -48,12 +48,15 @@ enum : long { kXembedEmbeddedNotify = 0, kXembedRequestFocus = 3, kXembedFocusIn
 
 Display* gOurDisplay = nullptr;
 XErrorHandler gPreviousErrorHandler = nullptr;
+std::atomic<unsigned long> gDeadWindowErrors{0};
 
 // Errors on our connection (a window the host destroyed, a focus request refused while
 // unmapped) must not end the host program, as Xlib's default handler would.
 int OnXError(Display* display, XErrorEvent* error)
 {
     if (display == gOurDisplay) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable)
+            gDeadWindowErrors.fetch_add(1, std::memory_order_relaxed);
         if (std::getenv("KAVELIN_X11_TRACE"))
             std::fprintf(stderr, "kavelin x11: error %d on request %d\n", error->error_code, error->request_code);
         return 0;
@@ -131,6 +134,8 @@ public:
         Window embedder = 0;
         std::set<unsigned> keysDown;
         ClickCounter clicks;
+        int x = 0;
+        int y = 0;
         int width = 0;
         int height = 0;
     };
@@ -302,8 +307,6 @@ public:
             uint64_t value = 0;
             [[maybe_unused]] ssize_t n = read(eventFd, &value, sizeof value);
             RunPosted();
-            if (onWake)
-                onWake();
         }
         if (fds[2].revents & POLLIN) {
             uint64_t expirations = 0;
@@ -313,6 +316,8 @@ public:
                 onTick();
         }
         DispatchPending();
+        if (onWake && !quit)
+            onWake();
     }
 
     void RunPosted()
@@ -350,6 +355,28 @@ public:
     {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(eventFd, &one, sizeof one);
+    }
+
+    // Drops what the layer keeps of a window; destroys it on the server when it still
+    // exists there.
+    void Forget(Window w, bool destroy)
+    {
+        auto found = windows.find(w);
+        if (found == windows.end())
+            return;
+        if (found->second.ic)
+            XDestroyIC(found->second.ic);
+        if (found->second.gc)
+            XFreeGC(dpy, found->second.gc);
+        if (clipboardOwner == w)
+            clipboardOwner = 0;
+        if (drag && drag->target == w)
+            drag.reset();
+        windows.erase(found);
+        if (destroy) {
+            XDestroyWindow(dpy, w);
+            XFlush(dpy);
+        }
     }
 
     // Events.
@@ -470,13 +497,39 @@ public:
         }
         case ConfigureNotify: {
             const XConfigureEvent& c = ev.xconfigure;
-            if (c.width == win.width && c.height == win.height)
+            // Only a child's place in its parent means anything to its contents; a
+            // top-level window's moves are the window manager's.
+            if (win.kind == WindowKind::Child && !c.send_event && (c.x != win.x || c.y != win.y)) {
+                WindowEvent moved;
+                moved.kind = WindowEvent::kMoved;
+                moved.x = c.x - win.x;
+                moved.y = c.y - win.y;
+                moved.area = WinRect {c.x, c.y, c.width, c.height};
+                win.x = c.x;
+                win.y = c.y;
+                Deliver(w, moved);
+                found = windows.find(w);
+                if (found == windows.end())
+                    return;
+            }
+            Win& now = found->second;
+            if (c.width == now.width && c.height == now.height)
                 return;
-            win.width = c.width;
-            win.height = c.height;
+            now.width = c.width;
+            now.height = c.height;
             e.kind = WindowEvent::kResized;
             e.area = WinRect {0, 0, c.width, c.height};
             Deliver(w, e);
+            return;
+        }
+        case DestroyNotify: {
+            // Windows we destroy are forgotten first; this one went with another client's
+            // window (a host closing its own), so it is told, then forgotten unused.
+            if (ev.xdestroywindow.window != w)
+                return;
+            e.kind = WindowEvent::kDestroyed;
+            Deliver(w, e);
+            Forget(w, false);
             return;
         }
         case ClientMessage:
@@ -929,6 +982,8 @@ WindowId X11WindowSystem::CreateWindow(
     win.kind = kind;
     win.parent = parentWindow;
     win.listener = listener;
+    win.x = r.x;
+    win.y = r.y;
     win.width = r.width;
     win.height = r.height;
     win.gc = XCreateGC(m.dpy, w, 0, nullptr);
@@ -964,24 +1019,18 @@ WindowId X11WindowSystem::CreateWindow(
     return w;
 }
 
-void X11WindowSystem::DestroyWindow(WindowId window)
+void X11WindowSystem::DestroyWindow(WindowId window) { mImpl->Forget(window, true); }
+
+bool X11WindowSystem::NativeWindowExists(unsigned long native)
 {
-    Impl& m = *mImpl;
-    auto found = m.windows.find(window);
-    if (found == m.windows.end())
-        return;
-    if (found->second.ic)
-        XDestroyIC(found->second.ic);
-    if (found->second.gc)
-        XFreeGC(m.dpy, found->second.gc);
-    if (m.clipboardOwner == window)
-        m.clipboardOwner = 0;
-    if (m.drag && m.drag->target == window)
-        m.drag.reset();
-    m.windows.erase(found);
-    XDestroyWindow(m.dpy, window);
-    XFlush(m.dpy);
+    if (native == 0)
+        return false;
+    // Errors are ignored on our connection, so an unknown window only fails the call.
+    XWindowAttributes a;
+    return XGetWindowAttributes(mImpl->dpy, static_cast<Window>(native), &a) != 0;
 }
+
+unsigned long X11WindowSystem::DeadWindowErrors() { return gDeadWindowErrors.load(std::memory_order_relaxed); }
 
 void X11WindowSystem::ShowWindow(WindowId window)
 {
@@ -1084,12 +1133,12 @@ void X11WindowSystem::SetCursor(WindowId window, PointerShape shape)
     XFlush(mImpl->dpy);
 }
 
-void X11WindowSystem::RequestFocus(WindowId window)
+bool X11WindowSystem::RequestFocus(WindowId window)
 {
     Impl& m = *mImpl;
     auto found = m.windows.find(window);
     if (found == m.windows.end())
-        return;
+        return false;
     if (found->second.embedder) {
         XEvent msg {};
         msg.xclient.type = ClientMessage;
@@ -1100,9 +1149,14 @@ void X11WindowSystem::RequestFocus(WindowId window)
         msg.xclient.data.l[1] = kXembedRequestFocus;
         XSendEvent(m.dpy, found->second.embedder, False, NoEventMask, &msg);
     } else {
+        // The server refuses the focus to a window that is not viewable.
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m.dpy, window, &a) || a.map_state != IsViewable)
+            return false;
         XSetInputFocus(m.dpy, window, RevertToParent, CurrentTime);
     }
     XFlush(m.dpy);
+    return true;
 }
 
 void X11WindowSystem::ReleaseFocus(WindowId window)

@@ -45,7 +45,8 @@ public:
         const WinRect& area) override;
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
-    void RequestFocus(WindowId window) override;
+    bool NativeWindowExists(unsigned long native) override;
+    bool RequestFocus(WindowId window) override;
     void ReleaseFocus(WindowId window) override;
     bool HasFocus(WindowId window) override;
     bool GrabInput(WindowId window) override;
@@ -62,6 +63,9 @@ public:
 
     // [UI] The Xlib display, for code of this layer and tests.
     void* NativeDisplay() const;
+    // [any] BadWindow and BadDrawable errors on our connection so far: calls that reached
+    // a window someone else had destroyed.
+    static unsigned long DeadWindowErrors();
 
     class Impl;
 

@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+#include <cstdio>
+
 using namespace Zorvanta;
 
 namespace zorvanta::x11 {
@@ -57,6 +59,30 @@ private:
     Ref<Bitmap> mImage;
 };
 
+// A context over the back buffer outside the paint path; what its clip allows it to
+// draw goes to the window when it is deleted.
+class BufferGraphics final : public GraphicsContext {
+public:
+    BufferGraphics(X11RootView& view, std::weak_ptr<X11RootView*> alive, cairo_t* cr, const Rect& bounds)
+        : GraphicsContext(cr, bounds, true), mView(view), mAlive(std::move(alive)), mBounds(bounds)
+    {
+    }
+    ~BufferGraphics() override
+    {
+        if (!mAlive.lock())
+            return; // the view went first
+        Region area;
+        GetClipping(area);
+        area.Intersect(Region(mBounds));
+        mView.PresentArea(area);
+    }
+
+private:
+    X11RootView& mView;
+    std::weak_ptr<X11RootView*> mAlive;
+    Rect mBounds;
+};
+
 } // namespace
 
 struct X11RootView::DragSession {
@@ -73,7 +99,7 @@ X11RootView::X11RootView(unsigned long parent, int width, int height, const char
 }
 
 X11RootView::X11RootView(WindowSystem& system, unsigned long parent, int width, int height, const char* title)
-    : mSystem(system)
+    : mSystem(system), mAlive(std::make_shared<X11RootView*>(this))
 {
     const WindowKind kind = parent ? WindowKind::Child : WindowKind::TopLevel;
     mWindow = system.CreateWindow(kind, parent, WinRect {0, 0, width, height}, title, this);
@@ -110,12 +136,16 @@ unsigned long X11RootView::NativeWindow() const { return mSystem.NativeId(mWindo
 
 void X11RootView::Show()
 {
+    if (mGone)
+        return;
     mSystem.ShowWindow(mWindow);
     Invalidate(Bounds());
 }
 
 void X11RootView::SetSize(int width, int height)
 {
+    if (mGone)
+        return;
     const WinRect g = mSystem.Geometry(mWindow);
     mSystem.SetGeometry(mWindow, WinRect {g.x, g.y, width, height});
     Resize(width, height);
@@ -127,6 +157,27 @@ void X11RootView::Resize(int width, int height)
         return;
     mBuffer.Resize(width, height);
     Invalidate(Bounds());
+    if (mPane)
+        mPane->OnBoundsChanged(Bounds());
+}
+
+void X11RootView::WindowDestroyed()
+{
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        mRequestsDropped = true;
+        mPending.Empty();
+        mDrainAsked = false;
+    }
+    mGone = true;
+    mWindow = 0;
+    mField = nullptr;
+    if (mDrag)
+        mDrag->done = true;
+    mBuffer.Resize(0, 0);
+    mDamage.Empty();
+    if (mPane)
+        mPane->OnWindowDestroyed();
 }
 
 Rect X11RootView::Bounds() { return Rect(0, 0, mBuffer.Width(), mBuffer.Height()); }
@@ -135,27 +186,79 @@ Rect X11RootView::Bounds() { return Rect(0, 0, mBuffer.Width(), mBuffer.Height()
 
 void X11RootView::Invalidate(const Rect& r)
 {
+    if (mSystem.OnUiThread()) {
+        if (!mGone)
+            mDamage.Union(Region(r));
+        return;
+    }
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
-        wake = mPending.IsEmpty();
+        if (mRequestsDropped)
+            return;
         mPending.Union(Region(r));
-        wake = wake && !mPending.IsEmpty();
+        if (!mDrainAsked && !mPending.IsEmpty()) {
+            mDrainAsked = true;
+            ++mDrainRequests;
+            wake = true;
+        }
     }
     if (wake)
         mSystem.Wake();
 }
 
+Region X11RootView::TakePendingRegion()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    Region taken(mPending);
+    mPending.Empty();
+    return taken;
+}
+
+void X11RootView::OffsetPendingRegion(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    mPending.Offset(dx, dy);
+}
+
+Region X11RootView::PendingRegion()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    return mPending;
+}
+
+unsigned long X11RootView::DrainRequests()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    return mDrainRequests;
+}
+
 void X11RootView::FlushRepaint()
 {
     Region damage;
+    bool drained = false;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
+        drained = mDrainAsked;
+        mDrainAsked = false;
         damage.Copy(mPending);
         mPending.Empty();
     }
+    // The region was taken after the drain was asked for: what it held is unknown now.
+    if (drained && damage.IsEmpty())
+        damage = Region(Bounds());
+    damage.Union(mDamage);
+    mDamage.Empty();
+    Paint(damage);
+}
+
+void X11RootView::Paint(const Region& area)
+{
+    Region damage(area);
     damage.Intersect(Region(Bounds()));
-    if (damage.IsEmpty())
+    if (damage.IsEmpty() || mGone)
         return;
     const std::vector<Rect> rects = RectsOf(damage);
     cairo_t* cr = mBuffer.Begin(rects);
@@ -174,18 +277,46 @@ void X11RootView::FlushRepaint()
     mBuffer.Present(mSystem, mWindow, rects);
 }
 
+GraphicsContext* X11RootView::CreateGraphics(Point origin)
+{
+    if (mGone || !mWindow)
+        return nullptr;
+    const Rect bounds = Bounds();
+    cairo_t* cr = mBuffer.Begin({bounds});
+    if (!cr)
+        return nullptr;
+    auto* gc = new BufferGraphics(*this, mAlive, cr, bounds);
+    gc->SetOrigin(origin.x, origin.y);
+    return gc;
+}
+
+void X11RootView::PresentArea(const Region& area)
+{
+    if (mGone || area.IsEmpty())
+        return;
+    mBuffer.Present(mSystem, mWindow, RectsOf(area));
+}
+
+uint32_t X11RootView::BufferPixel(int x, int y) const { return mBuffer.Pixel(x, y); }
+
 // Events.
 
 void X11RootView::OnWindowEvent(WindowId, WindowEvent& e)
 {
     switch (e.kind) {
     case WindowEvent::kExpose:
-        Invalidate(Rect(e.area.x, e.area.y, e.area.width, e.area.height));
-        if (e.type == 0)
-            FlushRepaint();
+        // The back buffer holds the picture; what is still to be painted comes at the end
+        // of the turn.
+        mBuffer.Present(mSystem, mWindow, {Rect(e.area.x, e.area.y, e.area.width, e.area.height)});
         return;
     case WindowEvent::kResized:
         Resize(e.area.width, e.area.height);
+        return;
+    case WindowEvent::kMoved:
+        OffsetPendingRegion(e.x, e.y);
+        return;
+    case WindowEvent::kDestroyed:
+        WindowDestroyed();
         return;
     case WindowEvent::kFocusIn:
     case WindowEvent::kFocusOut:
@@ -287,6 +418,8 @@ Point X11RootView::ScreenPoint(Point viewPoint) const
 
 int X11RootView::ShowMenu(const MenuItemList& items, const Rect& r)
 {
+    if (mGone)
+        return -1;
     // The menu opens at the mouse event being handled, else below the rectangle.
     const Point at = mHasMouse ? mLastMouse : Point(r.x, r.y + r.height);
     const Point screen = ScreenPoint(at);
@@ -295,6 +428,8 @@ int X11RootView::ShowMenu(const MenuItemList& items, const Rect& r)
 
 bool X11RootView::Alert(const char* title, const char* message, int kind)
 {
+    if (mGone)
+        return false;
     const Rect b = Bounds();
     const Point centre = ScreenPoint(Point(b.width / 2, b.height / 2));
     return RunAlert(mSystem, title, message, kind, centre.x, centre.y);
@@ -302,7 +437,7 @@ bool X11RootView::Alert(const char* title, const char* message, int kind)
 
 void X11RootView::SetCursor(Pane::Cursor cursor)
 {
-    if (static_cast<int>(cursor) == mCursor)
+    if (static_cast<int>(cursor) == mCursor || mGone)
         return;
     mCursor = static_cast<int>(cursor);
     PointerShape shape = PointerShape::Arrow;
@@ -324,12 +459,16 @@ void X11RootView::SetCursor(Pane::Cursor cursor)
 
 void X11RootView::RequestFocus()
 {
+    if (mGone)
+        return;
     if (mSystem.HasFocus(mWindow)) {
         if (mPane && !mField)
             mPane->OnFocus(true);
         return;
     }
-    mSystem.RequestFocus(mWindow);
+    // Refused, the tree keeps the focus it had: it moves only when the window gains it.
+    if (!mSystem.RequestFocus(mWindow))
+        std::fprintf(stderr, "kavelin: window %lu refused the keyboard focus\n", NativeWindow());
 }
 
 void X11RootView::ReleaseFocus()
@@ -363,9 +502,13 @@ void X11RootView::CloseField(EditField* field)
         mPane->OnFocus(true);
 }
 
-bool X11RootView::GetClipboardText(std::string& text) { return mSystem.GetClipboardText(mWindow, text); }
+bool X11RootView::GetClipboardText(std::string& text) { return !mGone && mSystem.GetClipboardText(mWindow, text); }
 
-void X11RootView::SetClipboardText(const std::string& text) { mSystem.SetClipboardText(mWindow, text); }
+void X11RootView::SetClipboardText(const std::string& text)
+{
+    if (!mGone)
+        mSystem.SetClipboardText(mWindow, text);
+}
 
 // Drags that start here.
 
@@ -386,7 +529,7 @@ bool X11RootView::StartDrag(ClipData* data)
 
 bool X11RootView::RunDrag(Ref<X11ClipData> clip)
 {
-    if (mDrag)
+    if (mDrag || mGone)
         return false;
     Ref<Bitmap> image = CreateBitmap("midifile.png");
     if (!image)
