@@ -110,6 +110,12 @@ void OffscreenWindowSystem::SetCursor(WindowId window, PointerShape shape)
     }
 }
 
+void OffscreenWindowSystem::SetTransientFor(WindowId window, unsigned long native)
+{
+    if (auto found = mWindows.find(window); found != mWindows.end())
+        found->second.transientFor = native;
+}
+
 bool OffscreenWindowSystem::RequestFocus(WindowId window)
 {
     Post([this, window] { FocusTo(window); });

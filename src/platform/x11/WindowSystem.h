@@ -118,6 +118,9 @@ public:
     virtual unsigned long NativeId(WindowId window) = 0;
     // Whether the server knows a window of that identifier (a host's window, say).
     virtual bool NativeWindowExists(unsigned long native) = 0;
+    // Makes a top-level window transient for the top-level window that holds native (a
+    // view's window, or a host's window around it): the window manager keeps it above.
+    virtual void SetTransientFor(WindowId window, unsigned long native) = 0;
 
     // Keyboard focus and grabs. RequestFocus answers false when the request cannot be
     // made (the window is not on the screen).

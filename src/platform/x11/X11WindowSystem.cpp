@@ -1030,6 +1030,40 @@ bool X11WindowSystem::NativeWindowExists(unsigned long native)
     return XGetWindowAttributes(mImpl->dpy, static_cast<Window>(native), &a) != 0;
 }
 
+void X11WindowSystem::SetTransientFor(WindowId window, unsigned long native)
+{
+    Impl& m = *mImpl;
+    // Up to the client's top-level window: the first with the window manager's WM_STATE,
+    // else (no window manager) the child of the root.
+    Window w = static_cast<Window>(native);
+    for (int depth = 0; w && depth < 64; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool managed = XGetWindowProperty(m.dpy, w, m.A("WM_STATE"), 0, 0, False, AnyPropertyType, &type,
+                                 &format, &items, &after, &data)
+                == Success
+            && type != None;
+        if (data)
+            XFree(data);
+        if (managed)
+            break;
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m.dpy, w, &rootReturn, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        if (parent == rootReturn || parent == 0)
+            break;
+        w = parent;
+    }
+    if (w)
+        XSetTransientForHint(m.dpy, static_cast<Window>(window), w);
+    XFlush(m.dpy);
+}
+
 unsigned long X11WindowSystem::DeadWindowErrors() { return gDeadWindowErrors.load(std::memory_order_relaxed); }
 
 void X11WindowSystem::ShowWindow(WindowId window)

@@ -46,6 +46,7 @@ public:
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
     bool NativeWindowExists(unsigned long native) override;
+    void SetTransientFor(WindowId window, unsigned long native) override;
     bool RequestFocus(WindowId window) override;
     void ReleaseFocus(WindowId window) override;
     bool HasFocus(WindowId window) override;
