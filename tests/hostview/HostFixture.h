@@ -61,7 +61,8 @@ struct HostView : ::testing::Test {
         input = std::make_unique<XInput>();
         ASSERT_TRUE(input->ok());
         host = input->MakeWindow(40, 40, 500, 400);
-        pane = std::make_unique<hostview::WVRootPaneImp>();
+        // The drag image among the toolkit's images, as the view library's Resources hold it.
+        pane = std::make_unique<hostview::WVRootPaneImp>(KAVELIN_UI_RESOURCES_DIR);
         Attach(400, 300);
     }
     void TearDown() override

@@ -82,6 +82,18 @@ struct WindowEvent {
     bool accepted = false; // drags: set by the listener
 };
 
+// Drags out to other programs (XDnD source): what a drag offers, and where it is.
+struct DragOffer {
+    std::string type; // a MIME type or an atom name, matched exactly
+    std::string bytes;
+};
+enum class DragPlace {
+    Ours, // over a window of this process: the drag stays the toolkit's own
+    Foreign, // over another program's window that speaks XDnD
+    Nowhere, // over a window that does not
+    Ended, // the other program ended the drag out of turn: it counts as refused
+};
+
 class WindowListener {
 public:
     virtual void OnWindowEvent(WindowId window, WindowEvent& event) = 0;
@@ -131,6 +143,28 @@ public:
     virtual bool GrabInput(WindowId window) = 0;
     virtual void UngrabInput() = 0;
     virtual void Bell() = 0;
+
+    // Drags out, while a drag of the toolkit runs (its input grabbed by source). Begin
+    // offers the data and answers whether other programs can be reached; Move follows the
+    // pointer (screen coordinates); Drop ends over a foreign window and answers whether it
+    // took the data, waiting at most timeoutMs with the loop running; End leaves and lets
+    // the data go. A window system without other programs keeps every drag its own.
+    virtual bool BeginDragOut(WindowId source, const std::vector<DragOffer>& offers)
+    {
+        (void)source, (void)offers;
+        return false;
+    }
+    virtual DragPlace MoveDragOut(int screenX, int screenY)
+    {
+        (void)screenX, (void)screenY;
+        return DragPlace::Ours;
+    }
+    virtual bool DropDragOut(int timeoutMs)
+    {
+        (void)timeoutMs;
+        return false;
+    }
+    virtual void EndDragOut() {}
 
     // Plain text on the clipboard, offered by owner.
     virtual void SetClipboardText(WindowId owner, const std::string& text) = 0;

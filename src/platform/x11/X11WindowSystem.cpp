@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -200,6 +201,24 @@ public:
     std::unique_ptr<XdndData> drag;
     std::string hostName;
 
+    // A drag of ours out to another program.
+    struct Outgoing {
+        Window source = 0;
+        std::vector<std::pair<Atom, std::string>> offers;
+        Window target = 0;
+        int version = 0;
+        bool statusPending = false; // one position at a time, as the protocol asks
+        bool positionWaiting = false;
+        int x = 0;
+        int y = 0;
+        bool accepted = false;
+        bool dropSent = false;
+        bool finished = false;
+        bool took = false;
+        bool outOfTurn = false;
+    };
+    std::unique_ptr<Outgoing> out;
+
     bool OnUi() const { return std::this_thread::get_id() == uiThread; }
 
     Atom A(const char* name)
@@ -372,6 +391,8 @@ public:
             clipboardOwner = 0;
         if (drag && drag->target == w)
             drag.reset();
+        if (out && out->source == w)
+            out.reset();
         windows.erase(found);
         if (destroy) {
             XDestroyWindow(dpy, w);
@@ -627,6 +648,10 @@ public:
                 return;
             }
         }
+        if (m.message_type == A("XdndStatus") || m.message_type == A("XdndFinished")) {
+            OutgoingReply(m);
+            return;
+        }
         if (m.message_type == A("XdndEnter"))
             XdndEnter(w, m);
         else if (m.message_type == A("XdndPosition"))
@@ -776,6 +801,116 @@ public:
         drag.reset();
     }
 
+    // XDnD source.
+
+    // The XDnD version a window speaks, 0 when none (or older than 3).
+    int AwareVersion(Window w)
+    {
+        const std::vector<Atom> version = AtomList(w, A("XdndAware"));
+        return version.empty() || version[0] < 3 ? 0 : static_cast<int>(std::min<Atom>(version[0], kXdndVersion));
+    }
+
+    // The window under the screen point that takes drags, found from the top: the first
+    // aware one on the way down, with its version; 0 when none is.
+    Window AwareWindowAt(int x, int y, int& version)
+    {
+        version = 0;
+        Window w = root;
+        for (int depth = 0; depth < 32; ++depth) {
+            Window child = 0;
+            int cx = 0, cy = 0;
+            if (!XTranslateCoordinates(dpy, root, w, x, y, &cx, &cy, &child) || child == None)
+                return 0;
+            w = child;
+            if (windows.count(w) && windows[w].kind != WindowKind::Popup)
+                return w; // ours: aware, and the toolkit's own business
+            if ((version = AwareVersion(w)) > 0)
+                return w;
+        }
+        return 0;
+    }
+
+    void SendToTarget(const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = dpy;
+        e.xclient.window = out->target;
+        e.xclient.message_type = A(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(out->source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(dpy, out->target, False, NoEventMask, &e);
+        XFlush(dpy);
+    }
+
+    void SendPosition()
+    {
+        if (out->statusPending) {
+            out->positionWaiting = true;
+            return;
+        }
+        out->positionWaiting = false;
+        out->statusPending = true;
+        SendToTarget("XdndPosition", 0, (static_cast<long>(out->x) << 16) | (out->y & 0xFFFF), CurrentTime,
+            static_cast<long>(A("XdndActionCopy")));
+    }
+
+    void LeaveTarget()
+    {
+        if (out->target && !out->dropSent)
+            SendToTarget("XdndLeave", 0, 0, 0, 0);
+        out->target = 0;
+        out->version = 0;
+        out->statusPending = false;
+        out->positionWaiting = false;
+        out->accepted = false;
+    }
+
+    void EnterTarget(Window target, int version)
+    {
+        out->target = target;
+        out->version = version;
+        long types[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < out->offers.size() && i < 3; ++i)
+            types[i] = static_cast<long>(out->offers[i].first);
+        const long more = out->offers.size() > 3 ? 1 : 0;
+        SendToTarget("XdndEnter", (static_cast<long>(version) << 24) | more, types[0], types[1], types[2]);
+    }
+
+    void OutgoingReply(const XClientMessageEvent& m)
+    {
+        // Only the window being dragged over speaks; anything else is not ours to hear.
+        if (!out || !out->target || static_cast<Window>(m.data.l[0]) != out->target)
+            return;
+        if (m.message_type == A("XdndStatus")) {
+            if (out->dropSent)
+                return;
+            out->statusPending = false;
+            out->accepted = (m.data.l[1] & 1) != 0;
+            if (out->positionWaiting)
+                SendPosition();
+            return;
+        }
+        if (!out->dropSent) {
+            out->outOfTurn = true; // finished before the drop: the drag ends, refused
+            return;
+        }
+        out->finished = true;
+        out->took = out->version < 5 || ((m.data.l[1] & 1) != 0 && static_cast<Atom>(m.data.l[2]) != None);
+    }
+
+    // Runs the loop until done or the deadline.
+    void RunFor(int timeoutMs, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!quit && !done() && std::chrono::steady_clock::now() < deadline)
+            Iterate();
+    }
+
     // Selections.
 
     // Asks the owner of selection for target and waits (bounded) for the answer.
@@ -829,7 +964,27 @@ public:
         reply.xselection.time = rq.time;
         reply.xselection.property = None;
         const Atom property = rq.property != None ? rq.property : rq.target;
-        if (rq.selection == A("CLIPBOARD") && clipboardOwner) {
+        if (rq.selection == A("XdndSelection") && out && rq.owner == out->source) {
+            if (rq.target == A("TARGETS")) {
+                std::vector<Atom> targets {A("TARGETS")};
+                for (const auto& offer : out->offers)
+                    targets.push_back(offer.first);
+                XChangeProperty(dpy, rq.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+                reply.xselection.property = property;
+            } else {
+                // A type we do not offer gets the refusal (no property).
+                for (const auto& offer : out->offers) {
+                    if (offer.first != rq.target)
+                        continue;
+                    XChangeProperty(dpy, rq.requestor, property, rq.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offer.second.data()),
+                        static_cast<int>(offer.second.size()));
+                    reply.xselection.property = property;
+                    break;
+                }
+            }
+        } else if (rq.selection == A("CLIPBOARD") && clipboardOwner) {
             const Atom utf8 = A("UTF8_STRING");
             const Atom mime = A("text/plain;charset=utf-8");
             if (rq.target == A("TARGETS")) {
@@ -1248,6 +1403,87 @@ void X11WindowSystem::Bell()
 {
     XBell(mImpl->dpy, 0);
     XFlush(mImpl->dpy);
+}
+
+bool X11WindowSystem::BeginDragOut(WindowId source, const std::vector<DragOffer>& offers)
+{
+    Impl& m = *mImpl;
+    if (offers.empty())
+        return false;
+    auto out = std::make_unique<Impl::Outgoing>();
+    out->source = static_cast<Window>(source);
+    for (const DragOffer& offer : offers)
+        out->offers.emplace_back(m.A(offer.type.c_str()), offer.bytes);
+    XSetSelectionOwner(m.dpy, m.A("XdndSelection"), out->source, CurrentTime);
+    if (XGetSelectionOwner(m.dpy, m.A("XdndSelection")) != out->source)
+        return false;
+    std::vector<Atom> types;
+    for (const auto& offer : out->offers)
+        types.push_back(offer.first);
+    XChangeProperty(m.dpy, out->source, m.A("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+    m.out = std::move(out);
+    return true;
+}
+
+DragPlace X11WindowSystem::MoveDragOut(int screenX, int screenY)
+{
+    Impl& m = *mImpl;
+    if (!m.out)
+        return DragPlace::Ours;
+    if (m.out->outOfTurn)
+        return DragPlace::Ended;
+    int version = 0;
+    const Window under = m.AwareWindowAt(screenX, screenY, version);
+    if (under && m.windows.count(under)) {
+        m.LeaveTarget();
+        return DragPlace::Ours;
+    }
+    if (!under) {
+        m.LeaveTarget();
+        return DragPlace::Nowhere;
+    }
+    if (under != m.out->target) {
+        m.LeaveTarget();
+        m.EnterTarget(under, version);
+    }
+    m.out->x = screenX;
+    m.out->y = screenY;
+    m.SendPosition();
+    return DragPlace::Foreign;
+}
+
+bool X11WindowSystem::DropDragOut(int timeoutMs)
+{
+    Impl& m = *mImpl;
+    if (!m.out || !m.out->target || m.out->outOfTurn)
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    m.RunFor(timeoutMs, [&] { return !m.out->statusPending || m.out->outOfTurn; });
+    if (m.out->statusPending || m.out->outOfTurn || !m.out->accepted) {
+        m.LeaveTarget();
+        return false;
+    }
+    m.out->dropSent = true;
+    m.SendToTarget("XdndDrop", 0, CurrentTime, 0, 0);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    m.RunFor(std::max<int>(0, timeoutMs - static_cast<int>(spent.count())), [&] { return m.out->finished; });
+    const bool took = m.out->finished && m.out->took;
+    m.out->target = 0; // after a drop there is nothing to leave, answered or not
+    return took;
+}
+
+void X11WindowSystem::EndDragOut()
+{
+    Impl& m = *mImpl;
+    if (!m.out)
+        return;
+    m.LeaveTarget();
+    if (XGetSelectionOwner(m.dpy, m.A("XdndSelection")) == m.out->source)
+        XSetSelectionOwner(m.dpy, m.A("XdndSelection"), None, CurrentTime);
+    XDeleteProperty(m.dpy, m.out->source, m.A("XdndTypeList"));
+    XFlush(m.dpy);
+    m.out.reset();
 }
 
 void X11WindowSystem::SetClipboardText(WindowId owner, const std::string& text)

@@ -9,8 +9,9 @@
 // What it speaks besides windows and input: XKB key names for positional key codes,
 // detectable auto-repeat, XIM for typed text, Xcursor cursors with core fallbacks,
 // XEmbed focus when the parent window speaks it, the CLIPBOARD selection for plain text
-// and XDnD version 5 as a drop target. Dropped data is bounded in size; data that
-// would need the incremental protocol is refused.
+// and XDnD version 5 as a drop target and as a drag source (versions 3 to 5 of the
+// target). Dropped data is bounded in size; data that would need the incremental
+// protocol is refused.
 //
 // Thread roles: as WindowSystem; Instance [any].
 
@@ -53,6 +54,10 @@ public:
     bool GrabInput(WindowId window) override;
     void UngrabInput() override;
     void Bell() override;
+    bool BeginDragOut(WindowId source, const std::vector<DragOffer>& offers) override;
+    DragPlace MoveDragOut(int screenX, int screenY) override;
+    bool DropDragOut(int timeoutMs) override;
+    void EndDragOut() override;
     void SetClipboardText(WindowId owner, const std::string& text) override;
     bool GetClipboardText(WindowId requestor, std::string& text) override;
     void RunUntil(const std::function<bool()>& done) override;

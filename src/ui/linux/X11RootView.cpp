@@ -1,6 +1,7 @@
 #include "ui/linux/X11RootView.h"
 
 #include "base/Assert.h"
+#include "platform/x11/UriList.h"
 #include "ui/GraphicsContext.h"
 #include "ui/linux/AlertWindow.h"
 #include "ui/linux/ClipData.h"
@@ -90,8 +91,40 @@ struct X11RootView::DragSession {
     std::unique_ptr<DragImageWindow> image;
     bool entered = false;
     bool done = false;
+    bool took = false; // a target took the drop
+    bool outside = false; // another program may take it
+    DragPlace place = DragPlace::Ours;
     Point position;
 };
+
+namespace {
+
+// How long another program may take to say it has the drop.
+constexpr int kDropAnswerMs = 5000;
+// The drag image sits beside the pointer, so that the window under it stays findable.
+constexpr int kImageOffset = 8;
+
+// What a drag of clip offers other programs: its typed items under their names (the
+// toolkit's text types under the MIME names too) and its files as a URI list.
+std::vector<DragOffer> OffersOf(const X11ClipData& clip)
+{
+    std::vector<DragOffer> offers;
+    if (!clip.Files().empty())
+        offers.push_back({kUriListType, UriListFromPaths(clip.Files())});
+    for (const auto& [type, bytes] : clip.Items()) {
+        if (type == "public.utf8-plain-text") {
+            for (const char* mime : kUtf8TextTypes)
+                offers.push_back({mime, bytes});
+        } else if (type == "public.plain-text") {
+            offers.push_back({"text/plain", bytes});
+        } else {
+            offers.push_back({type, bytes});
+        }
+    }
+    return offers;
+}
+
+} // namespace
 
 X11RootView::X11RootView(unsigned long parent, int width, int height, const char* title)
     : X11RootView(ToolkitSystem(), parent, width, height, title)
@@ -523,8 +556,11 @@ bool X11RootView::DragFile(const char* path)
 
 bool X11RootView::StartDrag(ClipData* data)
 {
+    // Nothing to drag, nothing starts.
     auto* clip = dynamic_cast<X11ClipData*>(data);
-    return RunDrag(clip ? Ref<X11ClipData>(clip) : Ref<X11ClipData>(new X11ClipData()));
+    if (!clip || (clip->Items().empty() && clip->Files().empty()))
+        return false;
+    return RunDrag(Ref<X11ClipData>(clip));
 }
 
 bool X11RootView::RunDrag(Ref<X11ClipData> clip)
@@ -539,19 +575,26 @@ bool X11RootView::RunDrag(Ref<X11ClipData> clip)
     mDrag = std::make_unique<DragSession>();
     mDrag->clip = clip;
     mDrag->position = mDragStart;
-    mDrag->image = std::make_unique<DragImageWindow>(mSystem, *image, ScreenPoint(mDragStart));
+    const Point screen = ScreenPoint(mDragStart);
+    mDrag->image = std::make_unique<DragImageWindow>(
+        mSystem, *image, Point(screen.x + kImageOffset, screen.y + kImageOffset));
     mDrag->image->Show();
     const bool grabbed = mSystem.GrabInput(mWindow);
+    mDrag->outside = mSystem.BeginDragOut(mWindow, OffersOf(*clip));
     mSystem.RunUntil([this] { return mDrag->done; });
+    if (mDrag->outside)
+        mSystem.EndDragOut();
     if (grabbed)
         mSystem.UngrabInput();
     if (!mDrag->done && mPane) {
         // The loop gave up (no more input): the drag still ends for the tree.
         InProcessDragEvent ended(kDragEnded, mDrag->position, mDrag->clip.get());
         mPane->OnDragEvent(ended);
+        mDrag->took = true; // as a release over the view would have
     }
+    const bool took = mDrag->took;
     mDrag.reset();
-    return true;
+    return took;
 }
 
 void X11RootView::HandleDragSession(WindowEvent& e)
@@ -575,11 +618,23 @@ void X11RootView::HandleDragSession(WindowEvent& e)
     }
     d.position = Point(e.x, e.y);
     const bool inside = Bounds().Contains(d.position);
+    const Point screen = ScreenPoint(d.position);
+    // Outside the view the window under the pointer may be another program's.
+    if (d.outside && (e.type == kMouseMove || e.type == kMouseDrag || e.type == kMouseUp)) {
+        const DragPlace place = mSystem.MoveDragOut(screen.x, screen.y);
+        d.place = inside && place != DragPlace::Ended ? DragPlace::Ours : place;
+    }
+    if (d.place == DragPlace::Ended) {
+        if (d.entered)
+            send(kDragExited);
+        send(kDragEnded);
+        d.done = true;
+        return;
+    }
     switch (e.type) {
     case kMouseMove:
     case kMouseDrag: {
-        const Point screen = ScreenPoint(d.position);
-        d.image->MoveTo(screen.x, screen.y);
+        d.image->MoveTo(screen.x + kImageOffset, screen.y + kImageOffset);
         if (inside) {
             send(d.entered ? kDragMoved : kDragEntered);
             d.entered = true;
@@ -591,8 +646,13 @@ void X11RootView::HandleDragSession(WindowEvent& e)
     }
     case kMouseUp:
     case kMouseDown:
-        if (inside)
+        if (inside) {
             send(kDragDropped);
+            d.took = true; // performed, whether or not a pane used it
+        } else if (d.place == DragPlace::Foreign) {
+            d.image.reset();
+            d.took = mSystem.DropDragOut(kDropAnswerMs);
+        }
         send(kDragEnded);
         d.done = true;
         return;
