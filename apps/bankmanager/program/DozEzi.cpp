@@ -112,12 +112,15 @@ DozEzi::DozEzi(const char* modeText, const char* source, const char* target, std
 
 DozEzi::~DozEzi()
 {
+    // The creator first: its worker may still be inside a report to this controller, which
+    // reaches the creator through the pointer, so the pointer changes only once it is gone.
+    delete mCreator.get();
+    (void)mCreator.release();
     // Create mode leaves the ini file as it was unless the bank is there.
     if (mTargetListed && !mTarget.IsEmpty() && mIni.IsOpen())
         mIni.SetItem(iniSect, mTarget.c_str());
     mIni.Close();
     mDialog.reset();
-    mCreator.reset();
 }
 
 int DozEzi::Routine()
@@ -180,12 +183,15 @@ bool DozEzi::SetSourceBase()
 
 bool DozEzi::SetTargetPath(const char* earlier)
 {
-    if (earlier && *earlier && mIni.IsOpen())
-        mIni.RemoveItem(iniSect, earlier);
-    if (mMode.type == kGuiCreate)
-        mTargetListed = true;
-    else if (mIni.IsOpen())
-        mIni.SetItem(iniSect, mTarget.c_str());
+    {
+        std::lock_guard<std::mutex> hold(mIniLock);
+        if (earlier && *earlier && mIni.IsOpen())
+            mIni.RemoveItem(iniSect, earlier);
+        if (mMode.type == kGuiCreate)
+            mTargetListed = true;
+        else if (mIni.IsOpen())
+            mIni.SetItem(iniSect, mTarget.c_str());
+    }
     mDialog->SetCheckBoxes(nullptr);
     mCreator->SetDstDir(mTarget.c_str());
     mDialog->SetFreeDiskSpace();
@@ -311,8 +317,11 @@ int DozEzi::AsyncProc(int code, long value)
         if (value != 0)
             Fail(5, true); // the source could not be read: nothing can be made from it
     }
-    if (mIni.IsOpen() && mMode.type != kGuiCreate)
-        mIni.SetItem(iniSect, mTarget.c_str());
+    {
+        std::lock_guard<std::mutex> hold(mIniLock);
+        if (mIni.IsOpen() && mMode.type != kGuiCreate)
+            mIni.SetItem(iniSect, mTarget.c_str());
+    }
     mDialog->SetCheckBoxes(nullptr);
     mCreator->SetDstDir(mTarget.c_str());
     if (!mTarget.IsEmpty())

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace Zorvanta {
 
@@ -86,6 +87,7 @@ private:
     bool Rescan(bool deferred);
 
     std::unique_ptr<IBankCreator> mCreator;
+    std::mutex mIniLock; // the ini file is reached from both threads
     IniFile mIni;
     std::unique_ptr<DozEziDlg> mDialog;
     String mSource;
