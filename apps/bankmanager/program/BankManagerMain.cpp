@@ -3,10 +3,13 @@
 // target folder, each one argument: no shell ever parses them), its exit status, the bank
 // files and "zvsmple.ini".
 //
-// Without a display (no DISPLAY, or it cannot be opened) create mode runs headless; the
-// other modes need a user and end with -1 (status 255).
+// With a display the dialog is a window; without one (no DISPLAY, or it cannot be opened)
+// create mode runs headless and the other modes, which need a user, end with -1 (status
+// 255).
 #include "bankmanager/program/DozEzi.h"
+#include "bankmanager/program/WindowDozEziDlg.h"
 #include "base/Module.h"
+#include "ui/linux/Toolkit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,15 +42,21 @@ int main(int argc, char** argv)
     const char* source = taken && argc > 2 ? argv[2] : "";
     const char* target = taken && argc > 3 ? argv[3] : "";
 
-    // The windowed dialog is not built into this program yet: every run is headless.
-    if (ParseGuiMode(mode).type != kGuiCreate) {
+    // With a display the dialog is a window of the toolkit; without one create mode runs
+    // headless and the other modes, which need a user, end.
+    const bool display = std::getenv("DISPLAY") && *std::getenv("DISPLAY")
+        && zorvanta::x11::Toolkit::Start();
+    const GuiType type = ParseGuiMode(mode).type;
+    if (!display && type != kGuiCreate) {
         std::fprintf(stderr, "KavelinDozEzi: no display\n");
         return -1; // 255 to the starter
     }
     int status = -1;
     {
         DozEzi manager(mode, source, target, MakeBankCreator(),
-            [](IDozEzi* controller, const char* text, String& src, String& dst) -> std::unique_ptr<DozEziDlg> {
+            [display](IDozEzi* controller, const char* text, String& src, String& dst) -> std::unique_ptr<DozEziDlg> {
+                if (display)
+                    return WindowDozEziDlg::Make(controller, text, src, dst);
                 return std::make_unique<HeadlessDozEziDlg>(controller, text, src, dst);
             });
         status = manager.Routine();

@@ -4,6 +4,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,7 +94,79 @@ String Format(const char* format, int value)
     return String(text);
 }
 
+struct Layout {
+    int gap, width, height, advance;
+};
+
+// The manager's layout; the other modes zero the controls they leave out (their row
+// advances stay) and move Apply to the right.
+constexpr Layout kLayout[DozEziDlg::kControlCount] = {{0, 200, 16, 16}, {0, 396, 20, 0}, {4, 32, 20, 32},
+    {0, 200, 16, 16}, {0, 396, 20, 0}, {4, 32, 20, 32}, {0, 432, 48, 20}, {12, 62, 16, 0}, {8, 62, 16, 0},
+    {8, 62, 16, 0}, {8, 62, 16, 0}, {8, 62, 16, 0}, {8, 62, 16, 40}, {0, 104, 16, 0}, {4, 70, 16, 0},
+    {4, 144, 16, 0}, {4, 70, 16, 24}, {8, 300, 16, 0}, {8, 42, 16, 16}, {0, 360, 20, 0}, {8, 60, 20, 32},
+    {252, 80, 24, 0}, {16, 80, 24, 24}};
+
+int Scaled(int units) { return units * 120 / 100; }
+
 } // namespace
+
+void GuiLayout(GuiType mode, GuiRect* controls, int& windowWidth, int& windowHeight)
+{
+    constexpr int kMargin = 9;
+    // A control the mode leaves out has no place; when it ended a row with a control
+    // still shown, that control ends the row instead, and a row left empty goes.
+    Layout layout[DozEziDlg::kControlCount];
+    for (int id = 0, rowStart = 0; id < DozEziDlg::kControlCount; ++id) {
+        layout[id] = kLayout[id];
+        if (id == DozEziDlg::kApply && mode != kGuiManager)
+            layout[id].gap = 348;
+        if (HiddenIn(mode, id)) {
+            const int advance = layout[id].advance;
+            layout[id] = Layout {0, 0, 0, 0};
+            for (int before = id - 1; advance && before >= rowStart; --before) {
+                if (!HiddenIn(mode, before)) {
+                    layout[before].advance = advance;
+                    break;
+                }
+            }
+        }
+        if (kLayout[id].advance)
+            rowStart = id + 1;
+    }
+    int cursor = kMargin, top = kMargin, widest = 0;
+    for (int id = 0; id < DozEziDlg::kControlCount; ++id) {
+        const Layout l = layout[id];
+        GuiRect r;
+        r.x = cursor + Scaled(l.gap);
+        r.y = top;
+        r.width = Scaled(l.width);
+        r.height = Scaled(l.height);
+        if (controls)
+            controls[id] = r;
+        cursor = r.x + r.width;
+        widest = std::max(widest, cursor);
+        if (l.advance) {
+            top += Scaled(l.advance);
+            cursor = kMargin;
+        }
+    }
+    windowWidth = std::max(widest + kMargin, 10);
+    windowHeight = top + kMargin;
+}
+
+const char* GuiWindowTitle(GuiType mode)
+{
+    switch (mode) {
+    case kGuiInstaller:
+        return "Kavelin Bank Manager Installer";
+    case kGuiUninstaller:
+        return "Kavelin Bank Manager Uninstaller";
+    default:
+        return "Kavelin Bank Manager";
+    }
+}
+
+int GuiControlKind(int id) { return id >= 0 && id < DozEziDlg::kControlCount ? kKinds[id] : 0; }
 
 GuiMode ParseGuiMode(const char* text)
 {
@@ -452,7 +525,7 @@ void DozEziDlg::HitApply()
         for (int i = 0; i < kRateCount; ++i)
             any = any || Wanted(i) != 0;
         if (!any) {
-            Ask("Select a sample rate", "Please select at least one sample rate to create a bank!");
+            Tell("Select a sample rate", "Please select at least one sample rate to create a bank!");
             return;
         }
         mControls[kApply]->SetEnable(0);

@@ -53,6 +53,21 @@ std::string FreeSpaceText(unsigned megabytes);
 // Free space of the volume holding path, rounded up to megabytes; 0 when unknown.
 unsigned UtilGetFreeDiskSpace(const char* path);
 
+// The controls' places (GuiCtrlLayout: gap, width, height, row advance per control, every
+// number scaled by 120/100, truncated; margins 9) and the window's size in one mode.
+struct GuiRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+void GuiLayout(GuiType mode, GuiRect* controls, int& windowWidth, int& windowHeight);
+// "Kavelin Bank Manager", with " Installer" or " Uninstaller".
+const char* GuiWindowTitle(GuiType mode);
+// The control kinds (GuiCtrlTypes): 0 label, 1 push button, 2 check box, 3 group box,
+// 4 progress bar, 5 path field.
+int GuiControlKind(int id);
+
 struct ErrEntry {
     const char* title;
     const char* text;
@@ -173,6 +188,8 @@ protected:
     virtual void ShowError(int entry) = 0;
     // [main] An alert with the text; answers whether the user said yes (headless: no).
     virtual bool Ask(const char* title, const char* text) = 0;
+    // [main] A stop alert with "Ok".
+    virtual void Tell(const char* title, const char* text) { (void)title, (void)text; }
     // [main] Create mode's start found the bank there already.
     virtual void NothingToDo() {}
     void Quit() { mQuit = true; }

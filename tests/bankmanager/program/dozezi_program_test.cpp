@@ -18,10 +18,16 @@ namespace {
 
 struct Program : ::testing::Test {
     kvtest::XdgFolders xdg;
+    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     void SetUp() override
     {
         fs::create_directories(xdg.systemData());
-        unsetenv("DISPLAY");
+        unsetenv("DISPLAY"); // no display: create mode runs headless
+    }
+    void TearDown() override
+    {
+        if (!display.empty())
+            setenv("DISPLAY", display.c_str(), 1);
     }
     std::string Kavelin() const { return xdg.systemData() + "/Zorvanta/Kavelin/"; }
     std::string IniPath() const { return xdg.userData() + "/Zorvanta/Kavelin/zvsmple.ini"; }

@@ -17,7 +17,7 @@ using namespace Zorvanta;
 TEST(DozEziRunner, TheSamplersRunnerStartsTheManagerWhichMakesTheBankItsNextSearchFinds)
 {
     kvtest::DiscoveryKit kit;
-    unsetenv("DISPLAY");
+    kit.xdg.Set("DISPLAY", ""); // put back afterwards; empty: no display, headless
     kvtest::WriteFileBytes(kit.SystemBankFolder() + "Kavel4_0AC44.zvn",
         kvtest::WriteBank(kvtest::SineBank(kvtest::FourCC("WVEU"), 8820)));
     kit.InstallManagerStub(); // the real program, copied where the engine looks
