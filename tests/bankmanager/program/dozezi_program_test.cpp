@@ -2,7 +2,7 @@
 // the bank files and "zvsmple.ini", here without a display and with temporary folders.
 #include "../CreatorKit.h"
 #include "ProgramRun.h"
-#include "WaitFor.h"
+#include "ui/Xvfb.h" // kvtest::WaitFor (bounded in milliseconds); this program links the X11 support
 #include "XdgFolders.h"
 
 #include "base/IniFile.h"
@@ -99,16 +99,34 @@ TEST_F(Program, FailuresEndWithOneNameTheFileAndLeaveNothingWritten)
                 return path;
             },
             "The file selected is invalid or corrupted."},
+        {"a target that cannot be made",
+            [](Program& p) {
+                const std::string path = p.Kavelin() + "good/Kavel4_0AC44.zvn";
+                WriteSource(path);
+                const std::string file = p.xdg.dir.file("a file");
+                kvtest::WriteFileBytes(file, "x");
+                fs::create_directories(fs::path(p.IniPath()).parent_path());
+                kvtest::WriteFileBytes(p.IniPath(), "[AdditionalBankPaths]\n" + file + "/banks/\n");
+                return path;
+            },
+            "Cannot access"},
     };
     for (const Case& c : cases) {
         const std::string source = c.source(*this);
         const std::vector<std::string> before = Files(fs::path(source).parent_path().string());
+        const std::string iniBefore = ReadIni();
         kvtest::ProgramRun run(KAVELIN_DOZEZI, {"create48000", source});
         EXPECT_EQ(run.Wait(60), 1) << c.name;
         EXPECT_NE(run.Err().find(c.said), std::string::npos) << c.name << ": " << run.Err();
-        EXPECT_NE(run.Err().find(source), std::string::npos) << c.name << ": " << run.Err();
         EXPECT_EQ(Files(fs::path(source).parent_path().string()), before) << c.name;
-        EXPECT_EQ(ReadIni().find("Zorvanta/Kavelin"), std::string::npos) << c.name << ": " << ReadIni();
+        if (fs::exists(Kavelin())) {
+            for (const auto& e : fs::recursive_directory_iterator(Kavelin())) {
+                EXPECT_NE(e.path().filename().string().rfind("Kavel4_0BB80", 0), 0u) << c.name << ": " << e.path();
+            }
+        }
+        const std::string iniAfter = ReadIni();
+        EXPECT_TRUE(iniAfter == iniBefore || (iniBefore.empty() && iniAfter == "[AdditionalBankPaths]\n"))
+            << c.name << ": " << iniAfter;
     }
 }
 

@@ -3,6 +3,7 @@
 // starts "create48000 <bank>", and the sampler's next search of its bank folders finds
 // the bank made.
 #include "../CreatorKit.h"
+#include "../../engine/EngineLibraryKit.h"
 #include "../../sampler/DiscoveryKit.h"
 
 #include "sampler/BankFolders.h"
@@ -41,4 +42,17 @@ TEST(DozEziRunner, TheSamplersRunnerStartsTheManagerWhichMakesTheBankItsNextSear
     for (PathList::Iterator it = found.First(); it; ++it)
         seen = seen || std::string(it->text.c_str()) == made;
     EXPECT_TRUE(seen) << "the sampler's search finds the new bank";
+
+    // And the engine's sampler at 48000 Hz plays it, at the tone's pitch.
+    const std::string bank = kvtest::ReadFileBytes(made);
+    kvtest::EngineRig rig([&](const std::string& folder) { kvtest::WriteFileBytes(folder + "Kavel4_0BB80.zvn", bank); },
+        48000.0f);
+    ASSERT_NE(rig.engine, nullptr);
+    ASSERT_EQ(rig.guitar->GetNumInstruments(), 1);
+    rig.guitar->SetCurrentInstrument(0);
+    ASSERT_TRUE(rig.WaitUntilPlayable());
+    rig.Send(0x90, 60, 127);
+    const std::vector<float> out = rig.Render(16384);
+    EXPECT_GT(kvtest::Peak(out, 4096), 0.1);
+    EXPECT_NEAR(kvtest::CrossingHz(out, 4096, out.size(), 48000.0), 220.5, 0.5);
 }

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "WaitFor.h"
+#include "ui/Xvfb.h" // kvtest::WaitFor (bounded in milliseconds); this program links the X11 support
 
 using namespace Zorvanta;
 using kvtest::FakeCreator;
