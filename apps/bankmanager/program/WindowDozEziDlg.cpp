@@ -163,12 +163,16 @@ void WindowDozEziDlg::Build()
     view->onCloseRequest = [this] { CloseRequested(); };
     mView = std::move(view);
     OnTimer(); // what construction set
+    mTimer = MemberDelegate(this, &WindowDozEziDlg::Tick);
+    mRoot->StartPeriodic(mTimer.get(), 100);
     mView->Show();
 }
 
 WindowDozEziDlg::~WindowDozEziDlg()
 {
     Toolkit::RunSync([this] {
+        if (mRoot && mTimer)
+            mRoot->StopPeriodic(mTimer.get());
         if (mView)
             mView->setPeer(nullptr);
         for (DialogPane*& pane : mPanes) {
@@ -184,12 +188,9 @@ Pane* WindowDozEziDlg::PaneOf(int id) const { return id >= 0 && id < kControlCou
 
 void WindowDozEziDlg::ModalDialog()
 {
-    while (!Quitting()) {
-        Toolkit::RunSync([this] { OnTimer(); });
-        if (Quitting())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    // The UI thread runs the window and the timer; this thread only waits for the end.
+    while (!Quitting())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void WindowDozEziDlg::Apply(int id, const GuiControl::Snapshot& change)
