@@ -141,11 +141,14 @@ struct HostView : ::testing::Test {
     {
         XDestroyWindow(input->Connection(), host);
         input->Sync();
-        return WaitFor([&] {
+        const bool seen = WaitFor([&] {
             bool gone = false;
             zorvanta::x11::Toolkit::RunSync([&] { gone = view->WindowGone(); });
             return gone;
         });
+        // Errors of requests sent before the notice may still be on their way: read them.
+        zorvanta::x11::Toolkit::RunSync([] { SyncToolkit(); });
+        return seen;
     }
     // The open pop-up of ours (a menu, an alert), once it holds the keyboard; 0 if none.
     Window WaitPopup()

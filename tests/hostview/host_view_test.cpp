@@ -302,8 +302,8 @@ TEST_F(HostView, AnLShapedClipLeavesTheNotchUnpaintedOnTheBackBuffer)
     EXPECT_EQ(arm, kGreen);
     EXPECT_EQ(foot, kGreen);
     EXPECT_EQ(notch, kBlue);
-    // Deleting the context copied what it drew to the window.
-    EXPECT_EQ(Pixel(175, 125), kGreen);
+    // Deleting the context copied what it drew to the window (sent at the end of the turn).
+    EXPECT_TRUE(WaitForPixel(175, 125, kGreen));
     EXPECT_EQ(Pixel(175, 175), kBlue);
 }
 

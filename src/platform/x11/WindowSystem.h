@@ -125,6 +125,8 @@ public:
     // Copies area of pixels (a buffer of the window's size) to the window.
     virtual void Present(WindowId window, const uint8_t* pixels, int stride, int width, int height,
         const WinRect& area) = 0;
+    // Sends what was asked so far to the server now rather than at the loop's next turn.
+    virtual void Flush() {}
     virtual void SetCursor(WindowId window, PointerShape shape) = 0;
     // The identifier a host or another program knows the window by.
     virtual unsigned long NativeId(WindowId window) = 0;

@@ -1316,6 +1316,8 @@ void X11WindowSystem::Present(
     XDestroyImage(image);
 }
 
+void X11WindowSystem::Flush() { XFlush(mImpl->dpy); }
+
 void X11WindowSystem::SetCursor(WindowId window, PointerShape shape)
 {
     XDefineCursor(mImpl->dpy, window, mImpl->CursorFor(shape));

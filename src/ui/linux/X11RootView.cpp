@@ -328,6 +328,7 @@ void X11RootView::PresentArea(const Region& area)
     if (mGone || area.IsEmpty())
         return;
     mBuffer.Present(mSystem, mWindow, RectsOf(area));
+    mSystem.Flush();
 }
 
 uint32_t X11RootView::BufferPixel(int x, int y) const { return mBuffer.Pixel(x, y); }

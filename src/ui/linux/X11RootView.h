@@ -99,7 +99,11 @@ public:
     // RootPanePeer: the pending region and the back buffer.
     Zorvanta::Region TakePendingRegion() override;
     void OffsetPendingRegion(int dx, int dy) override;
-    void PaintNow() override { FlushRepaint(); }
+    void PaintNow() override
+    {
+        FlushRepaint();
+        mSystem.Flush();
+    }
     Zorvanta::GraphicsContext* CreateGraphics(Zorvanta::Point origin) override;
     // Where the last in-process drag started, in the view's pixels.
     Zorvanta::Point LastDragStart() const { return mDragStart; }
