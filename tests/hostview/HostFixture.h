@@ -150,34 +150,7 @@ struct HostView : ::testing::Test {
         zorvanta::x11::Toolkit::RunSync([] { SyncToolkit(); });
         return seen;
     }
-    // The open pop-up of ours (a menu, an alert), once it holds the keyboard; 0 if none.
-    Window WaitPopup()
-    {
-        Window found = 0;
-        const bool open = WaitFor([&] {
-            Display* d = input->Connection();
-            Window rootReturn = 0, parentReturn = 0, *children = nullptr;
-            unsigned count = 0;
-            found = 0;
-            // Held while walking, so that a pop-up closing meanwhile gives no BadWindow.
-            XGrabServer(d);
-            if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parentReturn, &children, &count)) {
-                for (unsigned i = 0; i < count; ++i) {
-                    XWindowAttributes a;
-                    if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-                        found = children[i];
-                }
-                XFree(children);
-            }
-            XUngrabServer(d);
-            const int grab = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-            if (grab == GrabSuccess)
-                XUngrabKeyboard(d, CurrentTime);
-            XSync(d, False);
-            return found != 0 && grab == AlreadyGrabbed;
-        });
-        return open ? found : 0;
-    }
+    Window WaitPopup() { return input->WaitPopup(); }
 };
 
 } // namespace kvtest

@@ -88,18 +88,7 @@ private:
 
     void Reply(const char* type, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = mSource;
-        e.xclient.message_type = A(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(mWindow);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(mDisplay, mSource, False, NoEventMask, &e);
-        XFlush(mDisplay);
+        kvtest::XInput::SendClientMessage(mDisplay, mSource, type, static_cast<long>(mWindow), l1, l2, l3, l4);
     }
 
     std::string AtomName(::Atom atom)
