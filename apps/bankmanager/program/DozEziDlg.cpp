@@ -190,16 +190,17 @@ GuiMode ParseGuiMode(const char* text)
 std::string SizeText(int megabytes)
 {
     char text[64];
-    if (megabytes < 0) {
-        const int magnitude = -megabytes;
-        if (megabytes > -1024)
-            std::snprintf(text, sizeof text, "%d M to free", magnitude);
+    // Wide enough that no size (the sum of predictions) overflows on the way.
+    const long long mb = megabytes;
+    if (mb < 0) {
+        if (mb > -1024)
+            std::snprintf(text, sizeof text, "%lld M to free", -mb);
         else
-            std::snprintf(text, sizeof text, "%d G to free", magnitude / 1024);
-    } else if (megabytes > 1023) {
-        std::snprintf(text, sizeof text, "%d G", (megabytes + 512) / 1024);
+            std::snprintf(text, sizeof text, "%lld G to free", -mb / 1024);
+    } else if (mb > 1023) {
+        std::snprintf(text, sizeof text, "%lld G", (mb + 512) / 1024);
     } else {
-        std::snprintf(text, sizeof text, "%d M", megabytes);
+        std::snprintf(text, sizeof text, "%lld M", mb);
     }
     return text;
 }

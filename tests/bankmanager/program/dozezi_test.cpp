@@ -114,6 +114,8 @@ TEST(BankManagerTexts, SizesAndFreeSpaceAreShownInMegabytesOrGigabytes)
     EXPECT_EQ(SizeText(1536), "2 G");
     EXPECT_EQ(SizeText(1023), "1023 M");
     EXPECT_EQ(SizeText(0), "0 M");
+    EXPECT_EQ(SizeText(2147483491), "2097152 G"); // no overflow at the top
+    EXPECT_EQ(SizeText(-2147483647 - 1), "2097152 G to free");
     EXPECT_EQ(FreeSpaceText(1025), "1 G");
     EXPECT_EQ(FreeSpaceText(1024), "1024 M");
 }
