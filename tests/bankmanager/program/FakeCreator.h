@@ -35,6 +35,7 @@ public:
     bool listFails = false;
     unsigned sourceRate = 0; // the rate whose bank is the source itself
     bool holdAtStep = false; // creations wait in their first step until Release
+    int failWith = 0; // a creation's end result (0: made)
     std::vector<unsigned> created;
     std::vector<unsigned> removed;
     std::vector<bool> createdOnWorker;
@@ -110,6 +111,11 @@ public:
             if (Report(1, 3) == 0 || !Step() || Report(0, 1) == 0 || Report(0, 2) == 0) {
                 mState = 0;
                 Report(2, 2);
+                return;
+            }
+            if (failWith != 0) {
+                mState = 0;
+                Report(2, failWith);
                 return;
             }
             {

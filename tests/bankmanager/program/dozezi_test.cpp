@@ -226,3 +226,16 @@ TEST_F(Manager, AnUnreadableSourceShowsEntryFiveCreatesNothingAndEndsWithOne)
     EXPECT_EQ(Dialog().errors, std::vector<int> {5});
     EXPECT_TRUE(creator->created.empty());
 }
+
+TEST_F(Manager, ACreationErrorShowsEntryTwoAndEndsWithOneLeavingTheIniAlone)
+{
+    Make("create48000", "/src/Kavel4_0AC44.zvn", "", [](FakeCreator& c) {
+        c.existing[0] = 1;
+        c.failWith = 10; // a record that cannot be written
+    });
+    EXPECT_EQ(manager->Routine(), 1);
+    EXPECT_EQ(Dialog().errors, std::vector<int> {2});
+    EXPECT_TRUE(creator->created.empty());
+    manager.reset();
+    EXPECT_EQ(ReadIni(), "[AdditionalBankPaths]\n");
+}
