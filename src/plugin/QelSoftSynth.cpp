@@ -300,6 +300,7 @@ void QelSoftSynth::ResetNrpn()
 
 void QelSoftSynth::Suspend()
 {
+    mRenderThread.store(std::thread::id(), std::memory_order_relaxed);
     ResetNrpn();
     mParts.midi->Reset();
     mEngine.Reset();

@@ -48,6 +48,17 @@
 // reached. Processing and ProcessEvent mark the thread as the audio thread
 // (AudioThreadScope) and hold the guitar engine for each pass (GuitarEngine::AudioSection).
 //
+// The render thread. A host calls the parameter slots (SetParam, GetParam, the texts and
+// descriptions) from its render thread between processing calls, to automate, and from
+// other threads at other times. Every processing call records its thread; a parameter
+// call on that thread is an audio-thread call (it opens the AudioThreadScope itself), so
+// automation takes the audio path: knob hooks and listener sets only tried, the sampler's
+// notifications posted, nothing allocated, no trace printed. A set there also needs the
+// state lock and the guitar engine, as a host event does; while either is busy the value
+// waits (kHostParams slots, the latest value of each parameter) for the next pass that
+// has both. Suspend forgets the thread: until processing starts again every caller is a
+// control thread, and a parameter call from any other thread keeps the control path.
+//
 // Host MIDI (ProcessEvent) first passes the parameter mapping: parameter messages, NRPN
 // capture of the effect slots, controllers mapped to host parameters, the pitch-bend
 // centre before controller 121, the octave shift (knob 83, remembered per held key so a
@@ -87,6 +98,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -214,19 +226,21 @@ public:
     // notifications posted or tried as their owners describe); the host callback runs on
     // the thread that made the change (for a sampler parameter changed on the audio
     // thread: the control thread that delivers the sampler's posted notification).
+    // The texts and descriptions are [any] too: on the render thread they read words and
+    // format into the caller's buffer.
     int GetParamNum() override; // [any] 73
     float GetParam(int index) override;
     void SetParam(int index, float value) override;
-    void GetParamLabel(int index, char* text, int size) override; // [control]
-    void GetParamDisplay(int index, char* text, int size) override; // [control]
-    void GetParamName(int index, char* text, int size) override; // [control]
+    void GetParamLabel(int index, char* text, int size) override;
+    void GetParamDisplay(int index, char* text, int size) override;
+    void GetParamName(int index, char* text, int size) override;
     // [control] 1, 4097, 4099 and 8192; null for any other number.
     void* QueryExtendedInterface(IZVSSExID id) override;
     // [any] The host parameter a MIDI controller sets: -1 above 127 and for the
     // controller the wah-wah follows.
     virtual int Ctrl2Par(int controller);
 
-    // --- IZVSSExParamInfo [control] -------------------------------------------------
+    // --- IZVSSExParamInfo [any], as the texts above ---------------------------------
     bool getInfo(int i, Info* info) override;
     bool getEnumText(int i, int value, char* text) override;
     bool getExtName(int i, char* text) override;
@@ -514,6 +528,21 @@ private:
     // Host parameters: the host callback with (parameter, event); the capture flags.
     void TellHost(int par, int event);
     float ParamValue(int index);
+    // The body of SetParam, on the thread's own path.
+    void ApplyParam(int index, float value);
+    // A parameter call of the host: on the recorded render thread it opens the audio scope.
+    class HostCall;
+    bool OnRenderThread() const { return mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void RecordRenderThread() { mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    // [audio] A set of the render thread that found the state lock or the engine busy,
+    // and those sets applied (with both held), in the order they first came.
+    void KeepParam(int index, float value);
+    void ApplyKeptParams();
+    std::atomic<std::thread::id> mRenderThread {};
+    float mKeptParams[plugin::config::kHostParams] = {};
+    int mKeptParamOrder[plugin::config::kHostParams] = {};
+    bool mKeptParamWaiting[plugin::config::kHostParams] = {};
+    int mKeptParamCount = 0;
     std::atomic<bool> mSamplerCapture[plugin::config::kSamplerPars] = {};
     std::atomic<bool> mQelCapture[plugin::config::kQelPars] = {};
     // Set while the Joystick mode's switch moves the mirrored knobs.

@@ -185,6 +185,7 @@ void QelSoftSynth::ProcessEvent(const char* message, int deltaFrames)
     if (!message || !mContext)
         return;
     AudioThreadScope audio;
+    RecordRenderThread();
     // While a state is being applied the knobs the mapping reads are being replaced: the
     // event waits for the next call that gets the lock.
     CriticalSectionTryLock state(mStateLock);
@@ -339,6 +340,7 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
     if (!mContext || !mSynth || !outputs || frames <= 0)
         return;
     AudioThreadScope audio;
+    RecordRenderThread();
     const int block = std::max(1, mBlockSize);
     const int channels = std::min(mNumChannels, kMaxHostChannels);
     Sample* pass[kMaxHostChannels] = {};
@@ -353,8 +355,10 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
         } else {
             DeliverHeldEvents();
             GuitarEngine::AudioSection engine(mEngine);
-            if (engine)
+            if (engine) {
                 WriteKeptKnobs();
+                ApplyKeptParams();
+            }
             mContext->SetRunFrames(n);
             mZuruvove->Render(n);
             before_process(n, done + n >= frames);

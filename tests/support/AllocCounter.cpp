@@ -1,6 +1,6 @@
 #include "AllocCounter.h"
 
-#include "base/RealTime.h"
+#include "CountedThread.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -26,7 +26,7 @@ std::atomic<std::size_t> gAudioFrees{0};
 // so the interposed functions below can call it without recursing.
 void CountIfAudio(std::atomic<std::size_t>& counter = gAudioAllocs)
 {
-    if (Zorvanta::IsAudioThread())
+    if (kvtest::CountedThread())
         counter.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #include "LockCounter.h"
 
-#include "base/RealTime.h"
+#include "CountedThread.h"
 
 #include <atomic>
 
@@ -41,7 +41,7 @@ template<class Fn> Fn Next(std::atomic<Fn>& slot, const char* name)
 
 void CountIfAudio()
 {
-    if (Zorvanta::IsAudioThread())
+    if (kvtest::CountedThread())
         gAudioLocks.fetch_add(1, std::memory_order_relaxed);
 }
 
