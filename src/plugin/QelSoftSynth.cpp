@@ -628,14 +628,23 @@ ISampler* QelSoftSynth::GetISampler()
     return mSamplerProxy.Target() ? &mSamplerProxy : nullptr;
 }
 
+bool QelSoftSynth::KnownKnob(long knob, const char* call) const
+{
+    if (mKnobs && mKnobs->GetKnobType(knob))
+        return true;
+    zv_trace("%s: no knob %ld\n", call, knob);
+    return false;
+}
+
 void QelSoftSynth::SetQBPar(int knob, int value)
 {
-    SetKnobFrom(knob, value);
+    if (KnownKnob(knob, "SetQBPar"))
+        SetKnobFrom(knob, value);
 }
 
 int QelSoftSynth::GetQBPar(int knob)
 {
-    return static_cast<int>(Knob(knob));
+    return KnownKnob(knob, "GetQBPar") ? static_cast<int>(Knob(knob)) : 0;
 }
 
 // --- Display events -------------------------------------------------------------------------
@@ -751,12 +760,13 @@ bool QelSoftSynth::KnobType(long knob, MXKnobType& type)
 
 long QelSoftSynth::KnobValue(long knob)
 {
-    return Knob(knob);
+    return KnownKnob(knob, "KnobValue") ? Knob(knob) : 0;
 }
 
 void QelSoftSynth::SetKnobValue(long knob, long value)
 {
-    SetKnob(knob, value);
+    if (KnownKnob(knob, "SetKnobValue"))
+        SetKnob(knob, value);
 }
 
 bool QelSoftSynth::GetParInfo(EQelPars p, IZVSSExParamInfo::Info* info)

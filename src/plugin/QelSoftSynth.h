@@ -283,7 +283,9 @@ public:
     // --- ISamplerOwner ---------------------------------------------------------------
     // [control] Remembers the capture and tells the host the gesture begins or ends.
     void SamplerSetParCapture(int par, bool capture) override;
-    void SetQBPar(int knob, int value) override; // [any] with notification
+    // [any] With notification. A knob the set does not have is not written and reads 0
+    // (traced off the audio thread), here and in KnobValue and SetKnobValue.
+    void SetQBPar(int knob, int value) override;
     int GetQBPar(int knob) override; // [any]
 
     // --- MXEffect host hooks (what the effect asks of its host) --------------------
@@ -488,6 +490,8 @@ private:
     // busy the write waits (a fixed list, the latest value of each knob) for the next pass
     // that has it.
     void SetKnobFrom(long knob, long value);
+    // [any] Whether the knob set has that knob; traced as call's (off the audio thread) when not.
+    bool KnownKnob(long knob, const char* call) const;
     // [audio] With the engine's lock held: the writes that waited.
     void WriteKeptKnobs();
     // One processing call: the Joystick mode, before_process, the render, the run closed.
