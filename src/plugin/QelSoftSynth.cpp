@@ -324,9 +324,11 @@ void QelSoftSynth::Resume()
 
 void QelSoftSynth::SetSampleRate(float rate)
 {
-    // The clock and the frame stamps divide by it.
-    if (!(rate > 0.0f))
+    // The clock and the frame stamps divide by it, and the sampler takes no other.
+    if (!(rate >= kZVSSMinSampleRate && rate <= kZVSSMaxSampleRate)) {
+        zv_trace("SetSampleRate: %g Hz refused\n", static_cast<double>(rate));
         return;
+    }
     // The clock goes on from where it stands, at the new rate.
     mClockBaseMs = ClockMs(mClockFrames);
     mClockFrames = 0;

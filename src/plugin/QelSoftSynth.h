@@ -165,7 +165,7 @@ public:
     void Suspend() override; // [control]
     void Resume() override; // [control] also sets the sampler's pitch-bend range
     void Destroy() override; // [control] deletes the object
-    void SetSampleRate(float rate) override; // [control] rates of 0 or below are refused
+    void SetSampleRate(float rate) override; // [control] rates outside 1 Hz to 768 kHz are refused
     void SetBlockSize(int frames) override; // [control] sizes below 1 are refused
     void ProcessEvent(const char* message, int deltaFrames) override; // [audio]
     void Process(float** outputs, int frames) override; // [audio]
