@@ -1,19 +1,11 @@
 #include "OutputCounter.h"
 
 #include "CountedThread.h"
+#include "Interposer.h"
 
 #include <atomic>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_COUNT_OUTPUT 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KV_COUNT_OUTPUT 0
-#endif
-#endif
-#ifndef KV_COUNT_OUTPUT
-#define KV_COUNT_OUTPUT 1
-#endif
+#define KV_COUNT_OUTPUT (!KV_UNDER_SANITIZER)
 
 namespace {
 std::atomic<std::size_t> gAudioOutput {0};
@@ -21,7 +13,6 @@ std::atomic<std::size_t> gAudioOutput {0};
 
 #if KV_COUNT_OUTPUT
 
-#include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -30,15 +21,7 @@ std::atomic<std::size_t> gAudioOutput {0};
 
 namespace {
 
-template<class Fn> Fn Next(std::atomic<Fn>& slot, const char* name)
-{
-    Fn fn = slot.load(std::memory_order_acquire);
-    if (!fn) {
-        fn = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-        slot.store(fn, std::memory_order_release);
-    }
-    return fn;
-}
+using kvtest::NextSymbol;
 
 void CountIfAudio()
 {
@@ -69,31 +52,29 @@ std::atomic<WritevFn> gWritev {nullptr};
 extern "C" int vfprintf(FILE* f, const char* format, va_list args)
 {
     CountIfAudio();
-    return Next(gVfprintf, "vfprintf")(f, format, args);
+    return NextSymbol(gVfprintf, "vfprintf")(f, format, args);
 }
 
 extern "C" int vprintf(const char* format, va_list args)
 {
     CountIfAudio();
-    return Next(gVfprintf, "vfprintf")(stdout, format, args);
+    return NextSymbol(gVfprintf, "vfprintf")(stdout, format, args);
 }
 
 extern "C" int fprintf(FILE* f, const char* format, ...)
 {
-    CountIfAudio();
     va_list args;
     va_start(args, format);
-    const int n = Next(gVfprintf, "vfprintf")(f, format, args);
+    const int n = vfprintf(f, format, args);
     va_end(args);
     return n;
 }
 
 extern "C" int printf(const char* format, ...)
 {
-    CountIfAudio();
     va_list args;
     va_start(args, format);
-    const int n = Next(gVfprintf, "vfprintf")(stdout, format, args);
+    const int n = vfprintf(stdout, format, args);
     va_end(args);
     return n;
 }
@@ -101,49 +82,49 @@ extern "C" int printf(const char* format, ...)
 extern "C" size_t fwrite(const void* data, size_t size, size_t count, FILE* f)
 {
     CountIfAudio();
-    return Next(gFwrite, "fwrite")(data, size, count, f);
+    return NextSymbol(gFwrite, "fwrite")(data, size, count, f);
 }
 
 extern "C" int fputs(const char* text, FILE* f)
 {
     CountIfAudio();
-    return Next(gFputs, "fputs")(text, f);
+    return NextSymbol(gFputs, "fputs")(text, f);
 }
 
 extern "C" int puts(const char* text)
 {
     CountIfAudio();
-    return Next(gPuts, "puts")(text);
+    return NextSymbol(gPuts, "puts")(text);
 }
 
 extern "C" int fputc(int c, FILE* f)
 {
     CountIfAudio();
-    return Next(gFputc, "fputc")(c, f);
+    return NextSymbol(gFputc, "fputc")(c, f);
 }
 
 extern "C" int putc(int c, FILE* f)
 {
     CountIfAudio();
-    return Next(gPutc, "putc")(c, f);
+    return NextSymbol(gPutc, "putc")(c, f);
 }
 
 extern "C" int putchar(int c)
 {
     CountIfAudio();
-    return Next(gPutchar, "putchar")(c);
+    return NextSymbol(gPutchar, "putchar")(c);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t n)
 {
     CountIfAudio();
-    return Next(gWrite, "write")(fd, data, n);
+    return NextSymbol(gWrite, "write")(fd, data, n);
 }
 
 extern "C" ssize_t writev(int fd, const struct iovec* parts, int count)
 {
     CountIfAudio();
-    return Next(gWritev, "writev")(fd, parts, count);
+    return NextSymbol(gWritev, "writev")(fd, parts, count);
 }
 
 #endif

@@ -3,7 +3,6 @@
 #include "LockCounter.h"
 #include "OutputCounter.h"
 #include "SoftSynthKit.h"
-#include "ToneBank.h"
 
 #include "plugin/HostParams.h"
 #include "plugin/QelPars.h"
@@ -14,21 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 namespace {
-
-IZorvantaSamplerEngine* RealWithParams(const char* folder, bool flag, int count, int mode)
-{
-    return kvtest::RealSampler(folder, flag, count, mode);
-}
-
-IZorvantaSamplerEngine* RealWithPath(const char* folder, bool flag, int count)
-{
-    return kvtest::RealSampler(folder, flag, count, 1);
-}
 
 // What a listener heard, in a fixed array: a listener the audio thread calls allocates
 // nothing either. Equal only to itself.
@@ -68,13 +56,10 @@ struct AutomationRig {
 
     explicit AutomationRig(int layout = 0)
     {
-        const std::string folder = folders.xdg.dir.file("banks") + "/";
-        std::filesystem::create_directories(folder);
-        kvtest::WriteFileBytes(
-            folder + "Kavel4_0AC44.zvn", kvtest::WriteBank(kvtest::BankWithWave(kvtest::SineWave(220.0, 88200))));
+        const std::string folder = kvtest::ToneBankFolder(folders);
         app.InitInstance();
         plugin::SoftSynthParts parts;
-        parts.samplers = {&RealWithParams, &RealWithPath, nullptr};
+        parts.samplers = kvtest::RealSamplerFactories();
         parts.worker = &worker;
         synth = new Zorvanta::QelSoftSynth(std::move(parts));
         status = synth->Construct(false, 32, layout, folder.c_str());
