@@ -171,8 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const auto par = static_cast<int32_t>(in.U32());
             s.SetPar(static_cast<EQelPars>(par), static_cast<int32_t>(in.U32()));
             (void)s.GetPar(static_cast<EQelPars>(par));
+            // A text knob takes the address of a text: the editor's, never a number.
             const auto knob = static_cast<int32_t>(in.U32());
-            s.SetKnobValue(knob, static_cast<int32_t>(in.U32()));
+            const auto value = static_cast<int32_t>(in.U32());
+            MXKnobType type;
+            if (!s.KnobType(knob, type) || !type.IsText())
+                s.SetKnobValue(knob, value);
             (void)s.KnobValue(knob);
             break;
         }

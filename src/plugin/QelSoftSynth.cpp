@@ -638,15 +638,26 @@ bool QelSoftSynth::KnownKnob(long knob, const char* call) const
     return false;
 }
 
+bool QelSoftSynth::NumberKnob(long knob, const char* call) const
+{
+    if (!KnownKnob(knob, call))
+        return false;
+    // A text knob's value is the address of its text, which no host's number can be.
+    if (!mKnobs->GetKnobType(knob)->IsText())
+        return true;
+    zv_trace("%s: knob %ld holds a text\n", call, knob);
+    return false;
+}
+
 void QelSoftSynth::SetQBPar(int knob, int value)
 {
-    if (KnownKnob(knob, "SetQBPar"))
+    if (NumberKnob(knob, "SetQBPar"))
         SetKnobFrom(knob, value);
 }
 
 int QelSoftSynth::GetQBPar(int knob)
 {
-    return KnownKnob(knob, "GetQBPar") ? static_cast<int>(Knob(knob)) : 0;
+    return NumberKnob(knob, "GetQBPar") ? static_cast<int>(Knob(knob)) : 0;
 }
 
 // --- Display events -------------------------------------------------------------------------

@@ -283,8 +283,10 @@ public:
     // --- ISamplerOwner ---------------------------------------------------------------
     // [control] Remembers the capture and tells the host the gesture begins or ends.
     void SamplerSetParCapture(int par, bool capture) override;
-    // [any] With notification. A knob the set does not have is not written and reads 0
-    // (traced off the audio thread), here and in KnobValue and SetKnobValue.
+    // [any] With notification. A knob the set does not have, or a text knob (whose value
+    // is its text's address), is not written and reads 0 (traced off the audio thread). A
+    // knob the set does not have is neither read nor written by KnobValue and SetKnobValue
+    // either; their text knobs take and give the text's address, as the knob set does.
     void SetQBPar(int knob, int value) override;
     int GetQBPar(int knob) override; // [any]
 
@@ -492,6 +494,8 @@ private:
     void SetKnobFrom(long knob, long value);
     // [any] Whether the knob set has that knob; traced as call's (off the audio thread) when not.
     bool KnownKnob(long knob, const char* call) const;
+    // [any] KnownKnob, and not a text knob.
+    bool NumberKnob(long knob, const char* call) const;
     // [audio] With the engine's lock held: the writes that waited.
     void WriteKeptKnobs();
     // One processing call: the Joystick mode, before_process, the render, the run closed.
