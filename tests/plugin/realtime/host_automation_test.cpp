@@ -24,15 +24,18 @@ template<class T, class Base> struct Record : Base, Zorvanta::Object {
     int32_t keepRef() override { return Object::keepRef(); }
     int32_t releaseRef() override { return Object::releaseRef(); }
     bool equals_to(const Zorvanta::AbstractDelegate& other) const override { return &other == this; }
+    // Any thread: the render thread and a control thread may both tell it.
     void Add(T value)
     {
-        const int n = count.load(std::memory_order_relaxed);
+        const int n = claimed.fetch_add(1, std::memory_order_relaxed);
         if (n < kKept)
-            values[static_cast<size_t>(n)] = value;
-        count.store(n + 1, std::memory_order_release);
+            values[static_cast<size_t>(n)].store(value, std::memory_order_relaxed);
+        count.fetch_add(1, std::memory_order_release);
     }
+    T At(int i) const { return values[static_cast<size_t>(i)].load(std::memory_order_relaxed); }
     static constexpr int kKept = 1 << 12;
-    std::array<T, kKept> values {};
+    std::array<std::atomic<T>, kKept> values {};
+    std::atomic<int> claimed {0};
     std::atomic<int> count {0};
 };
 struct ParsHeard : Record<EQelPars, Zorvanta::Delegate1<EQelPars>> {
@@ -82,14 +85,16 @@ struct AutomationRig {
     AutomationRig(const AutomationRig&) = delete;
     AutomationRig& operator=(const AutomationRig&) = delete;
 
+    // The value events, from any thread.
     static void Told(int32_t par, int32_t event, void* user)
     {
+        if (event != 1)
+            return;
         auto& rig = *static_cast<AutomationRig*>(user);
-        const int n = rig.toldCount.load(std::memory_order_relaxed);
-        if (event == 1 && n < static_cast<int>(rig.told.size()))
-            rig.told[static_cast<size_t>(n)] = par;
-        if (event == 1)
-            rig.toldCount.store(n + 1, std::memory_order_release);
+        const int n = rig.toldClaimed.fetch_add(1, std::memory_order_relaxed);
+        if (n < static_cast<int>(rig.told.size()))
+            rig.told[static_cast<size_t>(n)].store(par, std::memory_order_relaxed);
+        rig.toldCount.fetch_add(1, std::memory_order_release);
     }
     void Block() { synth->ProcessReplacing(buffers.data(), kBlock); }
     void Send(int status, int data1, int data2, int frame = 0)
@@ -106,7 +111,8 @@ struct AutomationRig {
     int status = -1;
     std::vector<std::vector<float>> outputs;
     std::vector<float*> buffers;
-    std::array<int, 1 << 14> told {};
+    std::array<std::atomic<int>, 1 << 14> told {};
+    std::atomic<int> toldClaimed {0};
     std::atomic<int> toldCount {0};
 };
 
@@ -291,11 +297,11 @@ Heard SetInOrder(const std::vector<int>& order, const std::vector<float>& values
             h.knobs.push_back(s.KnobValue(gEQelPars2PrivPars[r.target].knob));
     }
     for (int i = 0; i < pars->count.load(); ++i)
-        h.pars.push_back(pars->values[static_cast<size_t>(i)]);
+        h.pars.push_back(pars->At(i));
     for (int i = 0; i < samplerPars->count.load(); ++i)
-        h.samplerPars.push_back(samplerPars->values[static_cast<size_t>(i)]);
+        h.samplerPars.push_back(samplerPars->At(i));
     for (int i = toldBefore; i < rig.toldCount.load(); ++i) {
-        const int par = rig.told[static_cast<size_t>(i)];
+        const int par = rig.told[static_cast<size_t>(i)].load();
         (plugin::gPars[par].kind == plugin::kHostQelPar ? h.toldQel : h.toldSampler).push_back(par);
     }
     s.RemoveParChangedDelegate(pars.get());
