@@ -63,7 +63,9 @@
 // capture of the effect slots, controllers mapped to host parameters, the pitch-bend
 // centre before controller 121, the octave shift (knob 83, remembered per held key so a
 // change while a key is down still releases it) and the count of keys held (knob 315,
-// never below 0). Message bytes are read unsigned and data bytes held to 7 bits.
+// never below 0). Message bytes are read unsigned and data bytes held to 7 bits. A
+// parameter message or mapped controller that finds the guitar engine busy waits, as a set
+// of the render thread does (below).
 //
 // State (QelSoftSynthState.cpp): GetState writes the blob of version 7; SetState, Load,
 // LoadTrack and LoadSetupFrom read their whole input first (the sampler chunk as bytes, the
@@ -466,8 +468,8 @@ private:
         {
         }
         void HandleMidiEvent(const uint8_t* message, long frame) override;
-        void PatternPlayStarted() override { mSynth.startPatternPlay(); }
-        void PatternPlayStopped() override { mSynth.stopPatternPlay(); }
+        void PatternPlayStarted() override { mSynth.CountPatternPlay(1); }
+        void PatternPlayStopped() override { mSynth.CountPatternPlay(-1); }
         void HostTempoChanged(int tempo) override;
         IQel* Qel() override { return &mSynth; }
         IGuitarSynth* GuitarSynth() override { return &mSynth.mEngine; }
@@ -498,6 +500,9 @@ private:
     bool NumberKnob(long knob, const char* call) const;
     // [audio] With the engine's lock held: the writes that waited.
     void WriteKeptKnobs();
+    // [any] Pattern starts not yet ended (knob 311, never below 0), written as SetKnobFrom
+    // writes: the MIDI part starts and stops patterns inside its block.
+    void CountPatternPlay(int step);
     // One processing call: the Joystick mode, before_process, the render, the run closed.
     template<class Sample> void ProcessBlock(Sample** outputs, int frames, bool replacing);
     // The most host channels a layout gives (seven stereo outputs).

@@ -41,8 +41,13 @@ template<class T, class Base> struct Record : Base, Zorvanta::Object {
 struct ParsHeard : Record<EQelPars, Zorvanta::Delegate1<EQelPars>> {
     void operator()(EQelPars p) override { Add(p); }
 };
+// The sampler's parameters only: its status numbers come from the bank's own threads.
 struct SamplerParsHeard : Record<int, Zorvanta::Delegate1<int>> {
-    void operator()(int p) override { Add(p); }
+    void operator()(int p) override
+    {
+        if (p >= 0 && p < plugin::config::kSamplerPars)
+            Add(p);
+    }
 };
 struct FxHeard : Record<int, Zorvanta::Delegate1<IQel::FxListenerArgs>> {
     void operator()(IQel::FxListenerArgs a) override { Add(a.slot); }
