@@ -82,7 +82,9 @@ TEST(VoiceStreamingThreads, ArticulationChangesWhileVoicesPlayOnTheChannel)
     });
     Oscillator osc(bench.globals.mixer, bench.globals);
     int notes = 0;
-    for (int round = 0; round < 300; ++round) {
+    // Rounds until enough notes were started, bounded: how long a release the editor left
+    // in place decides how soon a stopped voice frees the oscillator.
+    for (int round = 0; round < 300 || (notes <= 10 && round < 20000); ++round) {
         const ExtNote rec = VoiceBench::Record(60, 1 + round % 127);
         bench.art.controls.rawPitchBend.store(round * 10);
         if (!osc.IsPlaying() && osc.Play(0, &note, &rec, &bench.art))
