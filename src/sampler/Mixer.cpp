@@ -48,6 +48,17 @@ inline float Tremolo(Lfo& lfo, float gain) noexcept
     return gain;
 }
 
+// Frames from now on that read an LFO's table at the index it reads now; unbounded for
+// an LFO at depth 0, whose offset is 0 whatever its index.
+inline int FramesOnIndex(const Lfo& lfo) noexcept
+{
+    constexpr std::uint32_t kSpan = 1u << config::kLfoPhaseShift;
+    if (lfo.depthTarget == 0 || lfo.increment == 0)
+        return config::kMaxBlockFrames;
+    const std::uint32_t left = kSpan - ((lfo.phase + lfo.phaseOffset) & (kSpan - 1));
+    return static_cast<int>(std::min<std::uint32_t>((left + lfo.increment - 1) / lfo.increment, config::kMaxBlockFrames));
+}
+
 inline void SetChorusDelay(DelayLine& line, std::int64_t d) noexcept
 {
     if (d >= config::kChorusMinDelay && d <= config::kChorusMaxDelay)
@@ -139,20 +150,29 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         for (Lfo* lfo : {&u.chorusLeft1, &u.chorusRight1, &u.chorus2})
             if (lfo->depthTarget != 0 && n > 0)
                 lfo->depth = static_cast<float>(lfo->depthTarget) / 254.0f;
-        auto offset = [rate](Lfo& lfo) noexcept {
-            const std::int32_t c = lfo.depthTarget != 0
+        // A line's requested delay changes only where the table index of one of its
+        // LFOs does: between those frames the positions move as a whole.
+        auto offset = [rate](const Lfo& lfo) noexcept {
+            return lfo.depthTarget != 0
                 ? static_cast<std::int32_t>(lfo.depth * Lfo::sLfoTriangle[lfo.Index()] * rate)
                 : 0;
-            lfo.phase += lfo.increment;
-            return c;
         };
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n;) {
+            int run = n - i;
+            for (const Lfo* lfo : {&u.chorus2, &u.chorusLeft1, &u.chorusRight1})
+                run = std::min(run, FramesOnIndex(*lfo));
             const std::int64_t c2 = offset(u.chorus2);
             SetChorusDelay(u.leftLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusLeft1));
             SetChorusDelay(u.rightLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusRight1));
-            u.rightLine.Skip(in[2 * i + 1]);
-            u.leftLine.Skip(in[2 * i]);
+            u.leftLine.SkipPositions(run);
+            u.rightLine.SkipPositions(run);
+            const auto step = static_cast<std::uint32_t>(run);
+            for (Lfo* lfo : {&u.chorus2, &u.chorusLeft1, &u.chorusRight1})
+                lfo->phase += lfo->increment * step;
+            i += run;
         }
+        u.leftLine.Store(in, 2, n);
+        u.rightLine.Store(in + 1, 2, n);
         out.PutScaled(in, u.outputGain, n);
         return;
     }
