@@ -108,11 +108,6 @@ int CQBEngine::PlayMode() const
     return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0;
 }
 
-long CQBEngine::Knob(long id) const
-{
-    return gKnobs ? gKnobs->p(id) : 0;
-}
-
 void CQBEngine::SetKnobIfChanged(long id, long value)
 {
     if (gKnobs)

@@ -863,7 +863,7 @@ private:
     friend class UserChordMapReader;
 
     int PlayMode() const;
-    long Knob(long id) const;
+    long Knob(long id) const { return gKnobs ? gKnobs->p(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
     // A value the engine only shows (see CGuitarKnobs::ShowValue).
