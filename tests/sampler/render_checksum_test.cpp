@@ -3,8 +3,12 @@
 // mono and stereo; unity, transposed and with vibrato), bends that move the pitch shelf
 // away from unity in the middle of notes, attacks, releases, the sustain pedal, the
 // chorus and the tremolo switched on and off and a bus shelf away from 0 dB and back.
-// Work on the render path's cost must leave these samples exactly as they are.
+// Work on the render path's cost must leave these samples exactly as they are, or, where
+// it changes float rounding on purpose, within the stated bound of the earlier render
+// (RenderReference.h holds every 127th sample of it; set KAVELIN_PRINT_RENDER_SAMPLES to
+// print the table anew from a build).
 #include "EngineKit.h"
+#include "RenderReference.h"
 
 #include "sampler/SamplerPars.h"
 
@@ -14,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 using namespace Zorvanta;
@@ -86,7 +91,10 @@ struct Checksum {
     }
 };
 
-Checksum RenderPerformance()
+constexpr std::size_t kReferenceStride = 127;
+
+// The whole render, left and right interleaved.
+std::vector<float> RenderPerformance()
 {
     kvtest::SamplerRig rig(AllFormatsBank(), 64, kBlock);
     Sampler& s = *rig.sampler;
@@ -98,7 +106,8 @@ Checksum RenderPerformance()
     par(kRowTremDpth, 0, false);
     std::vector<float> left(kBlock), right(kBlock);
     float* outs[2] = {left.data(), right.data()};
-    Checksum sum;
+    std::vector<float> all;
+    all.reserve(static_cast<std::size_t>(kBlocks) * kBlock * 2);
     for (int block = 0; block < kBlocks; ++block) {
         const int bar = block / kBarBlocks;
         const int at = block % kBarBlocks;
@@ -132,10 +141,18 @@ Checksum RenderPerformance()
                     rig.Send(0x80, r * kRegionKeys + k, 0, 5 * r);
         s.ProcessReplacing(outs, kBlock);
         for (int i = 0; i < kBlock; ++i) {
-            sum.Add(left[static_cast<std::size_t>(i)]);
-            sum.Add(right[static_cast<std::size_t>(i)]);
+            all.push_back(left[static_cast<std::size_t>(i)]);
+            all.push_back(right[static_cast<std::size_t>(i)]);
         }
     }
+    return all;
+}
+
+Checksum SumOf(const std::vector<float>& render)
+{
+    Checksum sum;
+    for (float x : render)
+        sum.Add(x);
     return sum;
 }
 
@@ -143,10 +160,39 @@ Checksum RenderPerformance()
 
 TEST(SamplerRender, AFixedPerformanceRendersExactlyTheSamplesItDidBefore)
 {
-    const Checksum sum = RenderPerformance();
+    const Checksum sum = SumOf(RenderPerformance());
     // Not silence: the performance sounds throughout.
     EXPECT_GT(sum.energy, 1000.0);
     char energy[32];
     std::snprintf(energy, sizeof energy, "%.9g", sum.energy);
     EXPECT_EQ(sum.hash, 0x80cf08fe277e3939ull) << "energy " << energy;
+}
+
+TEST(SamplerRender, AFixedPerformanceStaysWithinFloatRoundingOfItsEarlierRender)
+{
+    const std::vector<float> render = RenderPerformance();
+    if (std::getenv("KAVELIN_PRINT_RENDER_SAMPLES")) {
+        for (std::size_t i = 0; i < render.size(); i += kReferenceStride)
+            std::printf("%a,%c", static_cast<double>(render[i]), (i / kReferenceStride) % 6 == 5 ? '\n' : ' ');
+        std::printf("\n");
+    }
+    const std::size_t n = std::size(kvtest::kEarlierRender);
+    ASSERT_EQ((render.size() + kReferenceStride - 1) / kReferenceStride, n);
+    double largest = 0.0, squares = 0.0, signal = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double was = kvtest::kEarlierRender[k];
+        const double d = static_cast<double>(render[k * kReferenceStride]) - was;
+        largest = std::max(largest, std::abs(d));
+        squares += d * d;
+        signal += was * was;
+    }
+    const double rms = std::sqrt(squares / static_cast<double>(n));
+    // The envelope ramps are computed per frame from the ramp's start, not by a running
+    // sum: the gains differ in their last bits, about 1e-7 of the level, so a sample of
+    // the output (peaks near 1) moves by a few 1e-7 at most, far under 16-bit resolution
+    // (3e-5); a real change of the sound would move thousands of times more.
+    EXPECT_GT(signal, 1.0) << "the earlier render sounds";
+    EXPECT_LT(largest, 2e-6);
+    EXPECT_LT(rms, 2e-7);
+    std::printf("largest difference %.3g, rms %.3g over %zu samples\n", largest, rms, n);
 }
