@@ -112,6 +112,11 @@ public:
     void Flown(float* frames, int n) noexcept;
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
+    // [audio] True when Flown would leave every sample alone (no kind yet, or bypassed).
+    bool LeavesSamplesAlone() const noexcept
+    {
+        return mKind == kAllPass || mBypass.load(std::memory_order_relaxed);
+    }
     // [audio, or while not running] Seeds the histories as if the filter had passed
     // these samples unchanged: mono p[0], p[1] (older first); stereo two frames.
     void SetMonoPhase(const float* p) noexcept;

@@ -279,6 +279,33 @@ void mmx_mix_r2r_level(tagFlowBuffers& f, float level) noexcept
     }
 }
 
+void mmx_mix_r1r_gains(tagFlowBuffers& f, const float* gains) noexcept
+{
+    const float* __restrict in = f.source;
+    const float* __restrict g = gains;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        const float x = in[i] * g[i];
+        out[2 * i] += gl * x;
+        out[2 * i + 1] += gr * x;
+    }
+}
+
+void mmx_mix_r2r_gains(tagFlowBuffers& f, const float* gains) noexcept
+{
+    const float* __restrict in = f.source;
+    const float* __restrict g = gains;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] += gl * (in[2 * i] * g[i]);
+        out[2 * i + 1] += gr * (in[2 * i + 1] * g[i]);
+    }
+}
+
 void mmx_cpy_r2r(tagFlowBuffers& f) noexcept
 {
     const float* __restrict in = f.source;
@@ -399,7 +426,8 @@ bool Mixer::reallocate_buffers(int buses, int blockFrames) noexcept
     ZV_SAFE_ASSERT_RETURN(blockFrames >= 1 && blockFrames <= config::kMaxBlockFrames, false);
     const auto bytes = static_cast<std::size_t>(config::MixerBufferBytes(blockFrames));
     bool ok = mChannel.Allocate(bytes, config::kMixerBufferAlignment, false)
-        && mOsc.Allocate(bytes, config::kMixerBufferAlignment, false);
+        && mOsc.Allocate(bytes, config::kMixerBufferAlignment, false)
+        && mGains.Allocate(bytes, config::kMixerBufferAlignment, false);
     for (int b = 0; ok && b < buses; ++b)
         ok = mBus[b].Allocate(bytes, config::kMixerBufferAlignment, false);
     if (!ok) {
@@ -415,6 +443,7 @@ bool Mixer::reallocate_buffers(int buses, int blockFrames) noexcept
 void Mixer::free_buffers() noexcept
 {
     mOsc.Free();
+    mGains.Free();
     mChannel.Free();
     for (auto& b : mBus)
         b.Free();
@@ -454,7 +483,7 @@ int Mixer::BusIndex(int bus) const noexcept
     return ((bus % n) + n) % n;
 }
 
-void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level) noexcept
+void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level, const float* gains) noexcept
 {
     float* dst = mChannel.Data();
     if (!dst || !mOsc.Data() || offset < 0 || offset >= mCapacityFrames)
@@ -465,7 +494,12 @@ void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float 
     mFlow.gainRight = g.right;
     mFlow.destination = dst + 2 * offset;
     mFlow.frames = std::clamp(frames, 0, mCapacityFrames - offset);
-    if (level == 1.0f)
+    if (gains) {
+        if (channels == 2)
+            mmx_mix_r2r_gains(mFlow, gains);
+        else
+            mmx_mix_r1r_gains(mFlow, gains);
+    } else if (level == 1.0f)
         mix_rr[(channels - 1) & 1](mFlow);
     else if (channels == 2)
         mmx_mix_r2r_level(mFlow, level);

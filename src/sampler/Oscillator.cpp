@@ -294,18 +294,29 @@ void Oscillator::ShiftEvents(int by) noexcept
         mEvents[i].frame = std::max(0, mEvents[i].frame - by);
 }
 
-int Oscillator::Render(float* out, int n) noexcept
+int Oscillator::Render(int at, int n, const MixTarget* mix) noexcept
 {
-    return mShifter.GetSamples(out, n);
+    if (!mix)
+        return mShifter.GetSamples(
+            mMixer.OscBuffer() + static_cast<std::ptrdiff_t>(at) * static_cast<int>(mLayer->channels), n);
+    MixTarget t = *mix;
+    t.out += static_cast<std::ptrdiff_t>(at) * 2;
+    if (t.gains)
+        t.gains += at;
+    return mShifter.MixSamples(t, n);
 }
 
-int Oscillator::MakeSource(int n, int& written) noexcept
+bool Oscillator::Unfiltered() const noexcept
 {
-    float* out = mMixer.OscBuffer();
-    const int ch = static_cast<int>(mLayer->channels);
+    return mHighVelocityEq.LeavesSamplesAlone() && mLowVelocityEq.LeavesSamplesAlone()
+        && mGlobals.smplPars.GetPar(kRowPtFilter) == 0 && !(mFlags & (kGlissando | kHammerOn));
+}
+
+int Oscillator::MakeSource(int n, int& written, const MixTarget* mix) noexcept
+{
     written = 0;
     if (mCount == 0) {
-        written = Render(out, n);
+        written = Render(0, n, mix);
         return written == n;
     }
     if (n < 1) {
@@ -319,7 +330,7 @@ int Oscillator::MakeSource(int n, int& written) noexcept
         --mCount;
         if (e.frame > done) {
             const int want = e.frame - done;
-            const int got = Render(out + static_cast<std::ptrdiff_t>(done) * ch, want);
+            const int got = Render(done, want, mix);
             done += got;
             if (got < want) {
                 written = done;
@@ -330,7 +341,7 @@ int Oscillator::MakeSource(int n, int& written) noexcept
             ApplyEvent(e);
     }
     if (done < n)
-        done += Render(out + static_cast<std::ptrdiff_t>(done) * ch, n - done);
+        done += Render(done, n - done, mix);
     ShiftEvents(done);
     written = done;
     return done == n;
@@ -369,42 +380,57 @@ int Oscillator::Run() noexcept
         ShiftEvents(mStartDelay);
     }
 
-    float* buffer = mMixer.OscBuffer();
-    int written = 0;
-    const bool sourceAlive = MakeSource(frames, written) != 0;
-    // Only what the generator did not write (after the sample's end) needs zeroing.
     const int channels = static_cast<int>(mLayer->channels);
-    if (written < frames)
-        std::fill(buffer + static_cast<std::ptrdiff_t>(std::max(written, 0)) * channels,
-            buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     if (mStopPosition >= 0 && mArt->controls.sustain.load(kRelaxed) == 0)
         mFlags |= kReleasing;
-
-    mHighVelocityEq.Flown(buffer, frames);
-    mLowVelocityEq.Flown(buffer, frames);
-    const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
-    if (ptFilter != 0) {
-        const int b = mPitchBend + mStringBend + mNoteOffset;
-        const float scale = mGlobals.Work().bendScale.load(kRelaxed);
-        if (b > mBendPeak) {
-            mBendPeak = b;
-            if (scale > 0.0f)
-                mPitchFilter.SetGain(static_cast<float>(
-                    std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
-        }
-        mPitchFilter.Flown(buffer, frames);
-    }
-    if (mFlags & (kGlissando | kHammerOn))
-        mSlideFilter.Flown(buffer, frames);
-
+    // The envelope's gains for the block come first: they depend on the note's stages
+    // alone. While it sustains one level, that level is the gain of every frame.
     const bool releasing = (mFlags & kStopped) && (mFlags & kReleasing);
-    // While the envelope sustains one level, the mix applies it on its way to the channel.
     float level = 1.0f;
     const bool held = !(releasing && mStopPosition >= 0) && mEnvelope.HoldsLevel(level);
-    const bool envelopeAlive = held
-        || (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition) : mEnvelope.FlowSustained(buffer, frames))
-            != 0;
-    mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level);
+    float* gains = held ? nullptr : mMixer.GainBuffer();
+    bool envelopeAlive = held;
+    if (!held && gains) {
+        int none = -1;
+        envelopeAlive = mEnvelope.Gains(gains, frames, releasing ? mStopPosition : none) != 0;
+    }
+
+    float* buffer = mMixer.OscBuffer();
+    float* channel = mMixer.ChannelBuffer();
+    int written = 0;
+    bool sourceAlive = true;
+    if (Unfiltered() && buffer && channel && (held || gains)) {
+        // One pass: the generator scales each frame by its gain and adds it, panned,
+        // into the channel. The bypassed filters still take the block's count.
+        const PanGains pan = PanLaw(static_cast<int>(mLayer->pan));
+        const MixTarget target {channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right};
+        sourceAlive = MakeSource(frames, written, &target) != 0;
+        mHighVelocityEq.Flown(nullptr, frames);
+        mLowVelocityEq.Flown(nullptr, frames);
+    } else {
+        sourceAlive = MakeSource(frames, written, nullptr) != 0;
+        // Only what the generator did not write (after the sample's end) needs zeroing.
+        if (written < frames && buffer)
+            std::fill(buffer + static_cast<std::ptrdiff_t>(std::max(written, 0)) * channels,
+                buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+        mHighVelocityEq.Flown(buffer, frames);
+        mLowVelocityEq.Flown(buffer, frames);
+        const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
+        if (ptFilter != 0) {
+            const int b = mPitchBend + mStringBend + mNoteOffset;
+            const float scale = mGlobals.Work().bendScale.load(kRelaxed);
+            if (b > mBendPeak) {
+                mBendPeak = b;
+                if (scale > 0.0f)
+                    mPitchFilter.SetGain(static_cast<float>(
+                        std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+            }
+            mPitchFilter.Flown(buffer, frames);
+        }
+        if (mFlags & (kGlissando | kHammerOn))
+            mSlideFilter.Flown(buffer, frames);
+        mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
+    }
     mStartDelay = 0;
 
     if (envelopeAlive && sourceAlive) {

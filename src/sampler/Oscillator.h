@@ -111,8 +111,13 @@ public:
 
 private:
     int Start(int startFrame, int bends) noexcept;
-    int MakeSource(int n, int& written) noexcept;
-    int Render(float* out, int n) noexcept;
+    // Renders n frames, into the oscillator buffer or, with `mix`, straight into its
+    // target; `written` says how many the sample gave.
+    int MakeSource(int n, int& written, const MixTarget* mix) noexcept;
+    int Render(int at, int n, const MixTarget* mix) noexcept;
+    // True when nothing between the generator and the envelope changes the samples this
+    // block: the generator may then mix the voice into its channel in one pass.
+    bool Unfiltered() const noexcept;
     void ApplyEvent(const ControlItem& e) noexcept;
     void UpdateStep() noexcept;
     int VibratoFor(int amount) const noexcept;

@@ -277,18 +277,76 @@ inline void Frames4(const std::uint8_t* const*, NoVector, float*) noexcept
 }
 #endif
 
+// Where a generator's frames go. The generators compute each frame (or group of four)
+// into the place At gives, then Put passes it on.
+// As they are, one or two floats a frame, into the output.
+struct StoreFrames {
+    template<int Ch> static float* At(float* out, int i, float*) noexcept { return out + i * Ch; }
+    template<int Ch> static void Put(const GenArgs&, float*, int, int, const float*) noexcept { }
+};
+
+// Each frame times its gain, then times the two pan gains, added into a stereo output:
+// the voice's envelope and its mix into the channel in the generator's own pass.
+struct MixFrames {
+    template<int Ch> static float* At(float*, int, float* scratch) noexcept { return scratch; }
+    template<int Ch> static void Put(const GenArgs& a, float* out, int i, int count, const float* y) noexcept
+    {
+        float* o = out + 2 * i;
+#if defined(__SSE2__)
+        if (count == 4) {
+            const __m128 g = a.gains ? _mm_loadu_ps(a.gains + i) : _mm_set1_ps(a.level);
+            if constexpr (Ch == 1) {
+                const __m128 x = _mm_mul_ps(_mm_loadu_ps(y), g);
+                const __m128 l = _mm_mul_ps(x, _mm_set1_ps(a.panLeft));
+                const __m128 r = _mm_mul_ps(x, _mm_set1_ps(a.panRight));
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+                _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+            } else {
+                const __m128 pan = _mm_setr_ps(a.panLeft, a.panRight, a.panLeft, a.panRight);
+                const __m128 x0 = _mm_mul_ps(_mm_loadu_ps(y), _mm_unpacklo_ps(g, g));
+                const __m128 x1 = _mm_mul_ps(_mm_loadu_ps(y + 4), _mm_unpackhi_ps(g, g));
+                _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(x0, pan)));
+                _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(x1, pan)));
+            }
+            return;
+        }
+#endif
+        for (int k = 0; k < count; ++k) {
+            const float g = a.gains ? a.gains[i + k] : a.level;
+            const float l = y[k * Ch] * g;
+            const float r = Ch == 2 ? y[k * Ch + 1] * g : l;
+            o[2 * k] += l * a.panLeft;
+            o[2 * k + 1] += r * a.panRight;
+        }
+    }
+};
+
 // Unity pitch, no fraction: the frames as they are.
-template<class F, int Ch> int GenCopy(GenArgs& a, float* out, int n) noexcept
+template<class F> inline float CopySample(const std::uint8_t* p) noexcept
+{
+    if constexpr (F::kFloat)
+        return F::Value(p);
+    else
+        return static_cast<float>(F::Value(p)) * F::kScale;
+}
+
+template<class F, int Ch, class Sink> int GenCopy(GenArgs& a, float* out, int n) noexcept
 {
     const std::int64_t avail = a.limit - a.pos;
     const int k = avail <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>(n, avail));
     const std::uint8_t* p = a.base + a.pos * (F::kBytes * Ch);
-    const int samples = k * Ch;
-    for (int i = 0; i < samples; ++i) {
-        if constexpr (F::kFloat)
-            out[i] = F::Value(p + i * F::kBytes);
-        else
-            out[i] = static_cast<float>(F::Value(p + i * F::kBytes)) * F::kScale;
+    if constexpr (std::is_same_v<Sink, StoreFrames>) {
+        const int samples = k * Ch;
+        for (int i = 0; i < samples; ++i)
+            out[i] = CopySample<F>(p + i * F::kBytes);
+    } else {
+        alignas(16) float y[4 * Ch];
+        for (int i = 0; i < k; i += 4) {
+            const int count = std::min(4, k - i);
+            for (int j = 0; j < count * Ch; ++j)
+                y[j] = CopySample<F>(p + (i * Ch + j) * F::kBytes);
+            Sink::template Put<Ch>(a, out, i, count, y);
+        }
     }
     a.pos += k;
     return k;
@@ -296,8 +354,9 @@ template<class F, int Ch> int GenCopy(GenArgs& a, float* out, int n) noexcept
 
 // A constant step: the number of frames before the limit is known up front, so the loop
 // has no exit test.
-template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out, int n) noexcept
+template<class F, int Ch, bool IsCubic, class Sink> int GenTransposed(GenArgs& a, float* out, int n) noexcept
 {
+    alignas(16) float y[4 * Ch];
     constexpr int frameBytes = F::kBytes * Ch;
     const std::int64_t room = a.limit - a.pos;
     if (room <= 0 || n <= 0)
@@ -317,13 +376,17 @@ template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out
             // The low 32 bits of the four positions hold their fractions.
             const auto f = Fractions4Of(static_cast<std::uint32_t>(acc), static_cast<std::uint32_t>(acc + step),
                 static_cast<std::uint32_t>(acc + 2 * step), static_cast<std::uint32_t>(acc + 3 * step));
-            Frames4<F, Ch, IsCubic>(p, f, out + i * Ch);
+            float* at = Sink::template At<Ch>(out, i, y);
+            Frames4<F, Ch, IsCubic>(p, f, at);
+            Sink::template Put<Ch>(a, out, i, 4, at);
             acc += 4 * step;
         }
     }
     for (; i < k; ++i) {
+        float* at = Sink::template At<Ch>(out, i, y);
         Frame<F, Ch, IsCubic>(base + (acc >> kFractionBits) * frameBytes,
-            static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
+            static_cast<std::uint32_t>(acc & kFractionMask), at);
+        Sink::template Put<Ch>(a, out, i, 1, at);
         acc += step;
     }
     a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
@@ -332,8 +395,9 @@ template<class F, int Ch, bool IsCubic> int GenTransposed(GenArgs& a, float* out
 }
 
 // The step grows by the vibrato curve at the current phase, frame by frame.
-template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, int n) noexcept
+template<class F, int Ch, bool IsCubic, class Sink> int GenVibrato(GenArgs& a, float* out, int n) noexcept
 {
+    alignas(16) float y[4 * Ch];
     constexpr int frameBytes = F::kBytes * Ch;
     const std::uint8_t* base = a.base + a.pos * frameBytes;
     const std::int64_t room = a.limit - a.pos;
@@ -372,7 +436,9 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
                 phase = phase0;
                 break;
             }
-            Frames4<F, Ch, IsCubic>(p, Fractions4Of(f0, f1, f2, f3), out + i * Ch);
+            float* at = Sink::template At<Ch>(out, i, y);
+            Frames4<F, Ch, IsCubic>(p, Fractions4Of(f0, f1, f2, f3), at);
+            Sink::template Put<Ch>(a, out, i, 4, at);
             i += 4;
         }
     }
@@ -380,8 +446,9 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
         const std::int64_t at = static_cast<std::int64_t>(acc >> kFractionBits);
         if (at >= room)
             break;
-        Frame<F, Ch, IsCubic>(
-            base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), out + i * Ch);
+        float* to = Sink::template At<Ch>(out, i, y);
+        Frame<F, Ch, IsCubic>(base + at * frameBytes, static_cast<std::uint32_t>(acc & kFractionMask), to);
+        Sink::template Put<Ch>(a, out, i, 1, to);
         advance();
     }
     a.pos += static_cast<std::int64_t>(acc >> kFractionBits);
@@ -392,7 +459,9 @@ template<class F, int Ch, bool IsCubic> int GenVibrato(GenArgs& a, float* out, i
 
 template<class F, int Ch, bool IsCubic> constexpr GeneratorTable MakeTable()
 {
-    return GeneratorTable {&GenCopy<F, Ch>, &GenVibrato<F, Ch, IsCubic>, &GenTransposed<F, Ch, IsCubic>};
+    return GeneratorTable {&GenCopy<F, Ch, StoreFrames>, &GenVibrato<F, Ch, IsCubic, StoreFrames>,
+        &GenTransposed<F, Ch, IsCubic, StoreFrames>, &GenCopy<F, Ch, MixFrames>,
+        &GenVibrato<F, Ch, IsCubic, MixFrames>, &GenTransposed<F, Ch, IsCubic, MixFrames>};
 }
 
 const GeneratorTable* PickTable(
@@ -467,15 +536,15 @@ void PitchShifter::WaitForData(int milliseconds)
     while (nanosleep(&t, &t) != 0 && errno == EINTR) { }
 }
 
-Generator PitchShifter::ChooseGenerator() const noexcept
+Generator PitchShifter::ChooseGenerator(bool mixing) const noexcept
 {
     if (!mTable)
         return nullptr;
     if (mVibratoDepth != 0)
-        return mTable->vibrato;
+        return mixing ? mTable->vibratoMix : mTable->vibrato;
     if (mFraction != 0 || mStep != config::kUnityStep)
-        return mTable->transposed;
-    return mTable->copy;
+        return mixing ? mTable->transposedMix : mTable->transposed;
+    return mixing ? mTable->copyMix : mTable->copy;
 }
 
 int PitchShifter::Init(
@@ -562,14 +631,30 @@ int PitchShifter::GetCurrentOffset() const noexcept
 
 int PitchShifter::GetSamples(float* out, int n) noexcept
 {
+    return Produce(out, nullptr, n);
+}
+
+int PitchShifter::MixSamples(const MixTarget& target, int n) noexcept
+{
+    return Produce(target.out, &target, n);
+}
+
+int PitchShifter::Produce(float* out, const MixTarget* mix, int n) noexcept
+{
     if (mMode == kEnded || n <= 0 || !out)
         return 0;
     // Orders refused earlier are asked again at every run, long before their blocks are
     // due.
     if (mHasCurrent)
         TopUp();
-    const Generator gen = ChooseGenerator();
+    const Generator gen = ChooseGenerator(mix != nullptr);
+    const int stride = mix ? 2 : mChannels;
     GenArgs a;
+    if (mix) {
+        a.level = mix->level;
+        a.panLeft = mix->left;
+        a.panRight = mix->right;
+    }
     a.scale = mScale;
     a.step = mStep;
     a.vibratoDepth = mVibratoDepth;
@@ -583,7 +668,9 @@ int PitchShifter::GetSamples(float* out, int n) noexcept
         a.limit = mWindowLimit - mWindowStart;
         a.fraction = mFraction;
         a.vibratoPhase = mVibratoPhase;
-        produced += gen(a, out + static_cast<std::ptrdiff_t>(produced) * mChannels, n - produced);
+        if (mix && mix->gains)
+            a.gains = mix->gains + produced;
+        produced += gen(a, out + static_cast<std::ptrdiff_t>(produced) * stride, n - produced);
         mPos = mWindowStart + a.pos;
         mFraction = a.fraction;
         mVibratoPhase = a.vibratoPhase;
