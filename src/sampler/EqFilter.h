@@ -117,6 +117,14 @@ public:
     {
         return mKind == kAllPass || mBypass.load(std::memory_order_relaxed);
     }
+    // [audio] True when the next Flown would give every sample back unchanged: it leaves
+    // them alone, or it is at unity with histories that agree (as of the coefficients
+    // the last Flown took). TakeUnchanged then stands in for that Flown.
+    bool PassesUnchanged() const noexcept;
+    // [audio] What Flown over n frames does to a filter that PassesUnchanged, given only
+    // the block's last two frames (older first; one float a frame, or two interleaved):
+    // they become the histories.
+    void TakeUnchanged(const float* lastTwo, int n) noexcept;
     // [audio, or while not running] Seeds the histories as if the filter had passed
     // these samples unchanged: mono p[0], p[1] (older first); stereo two frames.
     void SetMonoPhase(const float* p) noexcept;

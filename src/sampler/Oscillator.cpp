@@ -288,6 +288,18 @@ void Oscillator::ApplyEvent(const ControlItem& e) noexcept
     }
 }
 
+void Oscillator::FollowBends(int ptFilter) noexcept
+{
+    const int b = mPitchBend + mStringBend + mNoteOffset;
+    const float scale = mGlobals.Work().bendScale.load(kRelaxed);
+    if (b > mBendPeak) {
+        mBendPeak = b;
+        if (scale > 0.0f)
+            mPitchFilter.SetGain(
+                static_cast<float>(std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+    }
+}
+
 void Oscillator::ShiftEvents(int by) noexcept
 {
     for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
@@ -304,12 +316,6 @@ int Oscillator::Render(int at, int n, const MixTarget* mix) noexcept
     if (t.gains)
         t.gains += at;
     return mShifter.MixSamples(t, n);
-}
-
-bool Oscillator::Unfiltered() const noexcept
-{
-    return mHighVelocityEq.LeavesSamplesAlone() && mLowVelocityEq.LeavesSamplesAlone()
-        && mGlobals.smplPars.GetPar(kRowPtFilter) == 0 && !(mFlags & (kGlissando | kHammerOn));
 }
 
 int Oscillator::MakeSource(int n, int& written, const MixTarget* mix) noexcept
@@ -395,18 +401,45 @@ int Oscillator::Run() noexcept
         envelopeAlive = mEnvelope.Gains(gains, frames, releasing ? mStopPosition : none) != 0;
     }
 
+    // The pitch shelf follows the bends as the block's events leave them; with no event
+    // queued they stand already, and a shelf that then changes nothing lets the voice
+    // take the one pass.
+    const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
+    const bool bendsStand = ptFilter != 0 && mCount == 0;
+    if (bendsStand) {
+        FollowBends(ptFilter);
+        mPitchFilter.Flown(nullptr, frames); // takes the gain just set, filters nothing
+    }
+
     float* buffer = mMixer.OscBuffer();
     float* channel = mMixer.ChannelBuffer();
     int written = 0;
     bool sourceAlive = true;
-    if (Unfiltered() && buffer && channel && (held || gains)) {
+    if (mHighVelocityEq.LeavesSamplesAlone() && mLowVelocityEq.LeavesSamplesAlone()
+        && (ptFilter == 0 || (bendsStand && mPitchFilter.PassesUnchanged())) && !(mFlags & (kGlissando | kHammerOn)) && buffer
+        && channel && (held || gains)) {
         // One pass: the generator scales each frame by its gain and adds it, panned,
-        // into the channel. The bypassed filters still take the block's count.
+        // into the channel. The filters that change nothing still take the block.
         const PanGains pan = PanLaw(static_cast<int>(mLayer->pan));
-        const MixTarget target {channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right};
+        float tail[4] = {};
+        const MixTarget target {
+            channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right, tail};
         sourceAlive = MakeSource(frames, written, &target) != 0;
         mHighVelocityEq.Flown(nullptr, frames);
         mLowVelocityEq.Flown(nullptr, frames);
+        if (ptFilter != 0) {
+            // The frames after the sample's end are silence.
+            float last[4] = {};
+            for (int c = 0; c < channels; ++c) {
+                if (written >= frames) {
+                    last[c] = tail[c];
+                    last[channels + c] = tail[channels + c];
+                } else if (written == frames - 1) {
+                    last[c] = tail[channels + c];
+                }
+            }
+            mPitchFilter.TakeUnchanged(last, frames);
+        }
     } else {
         sourceAlive = MakeSource(frames, written, nullptr) != 0;
         // Only what the generator did not write (after the sample's end) needs zeroing.
@@ -415,16 +448,9 @@ int Oscillator::Run() noexcept
                 buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
         mHighVelocityEq.Flown(buffer, frames);
         mLowVelocityEq.Flown(buffer, frames);
-        const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
         if (ptFilter != 0) {
-            const int b = mPitchBend + mStringBend + mNoteOffset;
-            const float scale = mGlobals.Work().bendScale.load(kRelaxed);
-            if (b > mBendPeak) {
-                mBendPeak = b;
-                if (scale > 0.0f)
-                    mPitchFilter.SetGain(static_cast<float>(
-                        std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
-            }
+            if (!bendsStand)
+                FollowBends(ptFilter);
             mPitchFilter.Flown(buffer, frames);
         }
         if (mFlags & (kGlissando | kHammerOn))

@@ -115,11 +115,10 @@ private:
     // target; `written` says how many the sample gave.
     int MakeSource(int n, int& written, const MixTarget* mix) noexcept;
     int Render(int at, int n, const MixTarget* mix) noexcept;
-    // True when nothing between the generator and the envelope changes the samples this
-    // block: the generator may then mix the voice into its channel in one pass.
-    bool Unfiltered() const noexcept;
     void ApplyEvent(const ControlItem& e) noexcept;
     void UpdateStep() noexcept;
+    // The pitch shelf's gain for the highest bend since the note began.
+    void FollowBends(int ptFilter) noexcept;
     int VibratoFor(int amount) const noexcept;
     void SetUpVelocityEqs(bool fromRecords) noexcept;
     void SetUpPitchFilter() noexcept;

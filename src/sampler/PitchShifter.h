@@ -39,6 +39,8 @@ struct GenArgs {
     float level = 1.0f;
     float panLeft = 1.0f;
     float panRight = 1.0f;
+    // Where not null, the last two frames produced (older first, unscaled) are kept here.
+    float* tail = nullptr;
 };
 
 // [audio] Writes up to n frames (interleaved when stereo; a mixing generator adds them,
@@ -65,6 +67,8 @@ struct MixTarget {
     float level = 1.0f;
     float left = 0.0f;
     float right = 0.0f;
+    // Where not null: the last two frames rendered, before their gains (older first).
+    float* tail = nullptr;
 };
 
 class PitchShifter {
