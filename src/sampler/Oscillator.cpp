@@ -56,6 +56,7 @@ PitchShifter::Setup Oscillator::ShifterSetup() const noexcept
     s.quality = mGlobals.smplPars.GetPar(kRowPchQual);
     s.prefetch = mGlobals.smplPars.GetPar(kRowPreftch);
     s.waitMode = mGlobals.EngineFlags();
+    s.kernels = mGlobals.Kernels();
     return s;
 }
 

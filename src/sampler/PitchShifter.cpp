@@ -26,30 +26,31 @@ using config::kFractionMask;
 #include "sampler/Generators.inc"
 #undef KV_KERNEL
 
-const GeneratorTable* PickTable(
-    std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality) noexcept
+// The family index the generator sets share: cubic, stereo, then the format.
+int FamilyOf(std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality) noexcept
 {
     if (quality < 0 || quality > 2 || channels < 1 || channels > 2)
+        return -1;
+    const int format = isFloat ? (bits == 32 ? 3 : -1) : (bits == 16 ? 0 : bits == 24 ? 1 : bits == 32 ? 2 : -1);
+    if (format < 0)
+        return -1;
+    return (quality != 0 ? 8 : 0) + (channels == 2 ? 4 : 0) + format;
+}
+
+const GeneratorTable* PickTable(
+    std::uint32_t bits, bool isFloat, std::uint32_t channels, int quality, KernelSet set) noexcept
+{
+    static const GeneratorTable* const kSse2[16] = {&PitchShifter::ML16, &PitchShifter::ML24, &PitchShifter::ML32,
+        &PitchShifter::MLfp, &PitchShifter::SL16, &PitchShifter::SL24, &PitchShifter::SL32, &PitchShifter::SLfp,
+        &PitchShifter::MC16, &PitchShifter::MC24, &PitchShifter::MC32, &PitchShifter::MCfp, &PitchShifter::SC16,
+        &PitchShifter::SC24, &PitchShifter::SC32, &PitchShifter::SCfp};
+    const int family = FamilyOf(bits, isFloat, channels, quality);
+    if (family < 0)
         return nullptr;
-    const bool cubic = quality != 0;
-    const bool stereo = channels == 2;
-    if (isFloat)
-        return bits == 32 ? (cubic ? (stereo ? &PitchShifter::SCfp : &PitchShifter::MCfp)
-                                   : (stereo ? &PitchShifter::SLfp : &PitchShifter::MLfp))
-                          : nullptr;
-    switch (bits) {
-    case 16:
-        return cubic ? (stereo ? &PitchShifter::SC16 : &PitchShifter::MC16)
-                     : (stereo ? &PitchShifter::SL16 : &PitchShifter::ML16);
-    case 24:
-        return cubic ? (stereo ? &PitchShifter::SC24 : &PitchShifter::MC24)
-                     : (stereo ? &PitchShifter::SL24 : &PitchShifter::ML24);
-    case 32:
-        return cubic ? (stereo ? &PitchShifter::SC32 : &PitchShifter::MC32)
-                     : (stereo ? &PitchShifter::SL32 : &PitchShifter::ML32);
-    default:
-        return nullptr;
-    }
+    if (set == KernelSet::kAvx2Fma)
+        if (const GeneratorTable* t = Avx2FmaGenerators(family))
+            return t;
+    return kSse2[family];
 }
 
 float ScaleOf(std::uint32_t bits, bool isFloat) noexcept
@@ -87,6 +88,19 @@ const GeneratorTable PitchShifter::SC24 = MakeTable<Pcm24, 2, true>();
 const GeneratorTable PitchShifter::SC32 = MakeTable<Pcm32, 2, true>();
 const GeneratorTable PitchShifter::SCfp = MakeTable<Float32, 2, true>();
 
+KernelSet BestKernelSet() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const KernelSet best = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")
+            && Avx2FmaGenerators(0) != nullptr
+        ? KernelSet::kAvx2Fma
+        : KernelSet::kSse2;
+    return best;
+#else
+    return KernelSet::kSse2;
+#endif
+}
+
 PitchShifter::PitchShifter() noexcept
 {
     EnsurePitchTables();
@@ -118,7 +132,7 @@ int PitchShifter::Init(
         return 0;
     const bool isFloat = (layer->format & kFormatFloat) != 0;
     const std::uint32_t bits = layer->format & ~kFormatFloat;
-    const GeneratorTable* table = PickTable(bits, isFloat, layer->channels, setup.quality);
+    const GeneratorTable* table = PickTable(bits, isFloat, layer->channels, setup.quality, setup.kernels);
     if (!table || layer->frames == 0 || layer->blockBytes == 0 || layer->sampleRate == 0
         || !(setup.engineRate > 0.0f))
         return 0;

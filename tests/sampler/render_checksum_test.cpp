@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace Zorvanta;
@@ -93,11 +94,12 @@ struct Checksum {
 
 constexpr std::size_t kReferenceStride = 127;
 
-// The whole render, left and right interleaved.
-std::vector<float> RenderPerformance()
+// The whole render with one generator set, left and right interleaved.
+std::vector<float> RenderPerformance(KernelSet kernels)
 {
     kvtest::SamplerRig rig(AllFormatsBank(), 64, kBlock);
     Sampler& s = *rig.sampler;
+    s.Globals().ForceKernels(kernels);
     auto par = [&](int row, int value, bool on = true) {
         s.SetPar(SamplerPars::NumberOf(row), value);
         s.SetState(SamplerPars::NumberOf(row), on);
@@ -158,19 +160,37 @@ Checksum SumOf(const std::vector<float>& render)
 
 } // namespace
 
+std::string Hex(std::uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Each set renders the same samples on every processor that runs it: SSE2 is checked
+// everywhere, AVX2 with FMA where the processor has them.
 TEST(SamplerRender, AFixedPerformanceRendersExactlyTheSamplesItDidBefore)
 {
-    const Checksum sum = SumOf(RenderPerformance());
+    const Checksum sum = SumOf(RenderPerformance(KernelSet::kSse2));
     // Not silence: the performance sounds throughout.
     EXPECT_GT(sum.energy, 1000.0);
     char energy[32];
     std::snprintf(energy, sizeof energy, "%.9g", sum.energy);
-    EXPECT_EQ(sum.hash, 0xf17b0021a4a1311full) << "energy " << energy;
+    EXPECT_EQ(Hex(sum.hash), "f17b0021a4a1311f") << "energy " << energy;
 }
 
-TEST(SamplerRender, AFixedPerformanceStaysWithinFloatRoundingOfItsEarlierRender)
+TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
 {
-    const std::vector<float> render = RenderPerformance();
+    if (BestKernelSet() != KernelSet::kAvx2Fma)
+        GTEST_SKIP() << "this processor has no AVX2 with FMA";
+    const Checksum sum = SumOf(RenderPerformance(KernelSet::kAvx2Fma));
+    EXPECT_EQ(Hex(sum.hash), "095dd4756bb01c25") << "energy " << sum.energy;
+}
+
+namespace {
+
+void HoldsTheEarlierRenderWithinRounding(const std::vector<float>& render)
+{
     if (std::getenv("KAVELIN_PRINT_RENDER_SAMPLES")) {
         for (std::size_t i = 0; i < render.size(); i += kReferenceStride)
             std::printf("%a,%c", static_cast<double>(render[i]), (i / kReferenceStride) % 6 == 5 ? '\n' : ' ');
@@ -188,12 +208,25 @@ TEST(SamplerRender, AFixedPerformanceStaysWithinFloatRoundingOfItsEarlierRender)
     }
     const double rms = std::sqrt(squares / static_cast<double>(n));
     // The envelope ramps are computed per frame from the ramp's start instead of by a
-    // running sum, whose rounding drifted over a long ramp: the gains differ in their
-    // low bits (the earlier render measured 4.6e-6 largest, 5.3e-7 rms). The bound stays
+    // running sum, whose rounding drifted over a long ramp, and the AVX2 generators
+    // round once per fused multiply-add: the samples differ in their low bits (measured
+    // against the earlier render: 4.6e-6 largest, 5.5e-7 rms, either set). The bound stays
     // under one step of 16-bit audio (3.05e-5), so a real change of the sound, which
     // moves samples by far more, still fails here.
     EXPECT_GT(signal, 1.0) << "the earlier render sounds";
     EXPECT_LT(largest, 2e-5);
     EXPECT_LT(rms, 2e-6);
     std::printf("largest difference %.3g, rms %.3g over %zu samples\n", largest, rms, n);
+}
+
+} // namespace
+
+TEST(SamplerRender, AFixedPerformanceStaysWithinFloatRoundingOfItsEarlierRender)
+{
+    for (KernelSet set : {KernelSet::kSse2, KernelSet::kAvx2Fma}) {
+        if (set != KernelSet::kSse2 && BestKernelSet() != set)
+            continue;
+        SCOPED_TRACE(set == KernelSet::kSse2 ? "SSE2" : "AVX2 with FMA");
+        HoldsTheEarlierRenderWithinRounding(RenderPerformance(set));
+    }
 }
