@@ -22,7 +22,9 @@ using config::kFractionMask;
 
 #define KV_KERNEL __attribute__((target("avx2,fma")))
 #define KV_KERNEL_FMA 1
+#define KV_KERNEL_AVX2 1
 #include "sampler/Generators.inc"
+#undef KV_KERNEL_AVX2
 #undef KV_KERNEL_FMA
 #undef KV_KERNEL
 
