@@ -330,6 +330,25 @@ TEST_F(MixerFixture, TremoloAndChorusSwitchedOffFadeOutWithin128Frames)
     }
 }
 
+namespace {
+
+// Block `block` of two slow waves through bus 0's effect unit: what the host gets, left
+// then right.
+std::vector<float> EffectBlock(Mixer& m, int block, int frames)
+{
+    m.BeginBlock(frames);
+    float* bus = m.BusBuffer(0);
+    for (int i = 0; i < frames; ++i)
+        bus[2 * i] = std::sin(0.05f * (block * frames + i)), bus[2 * i + 1] = std::cos(0.03f * (block * frames + i));
+    std::vector<float> l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames));
+    void* outs[2] = {l.data(), r.data()};
+    m.CpyGlobal2Host(outs, 0);
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+}
+
+} // namespace
+
 TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
 {
     // Tremolo depth target 1 keeps the depth at 0 (the gain is unchanged) but forces the
@@ -345,17 +364,7 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
     forced.tremoloDepth = 1;
     shortcut.SetEffectSettings(0, quiet);
     full.SetEffectSettings(0, forced);
-    auto run = [&](Mixer& m, int block) {
-        m.BeginBlock(kFrames);
-        float* bus = m.BusBuffer(0);
-        for (int i = 0; i < kFrames; ++i)
-            bus[2 * i] = std::sin(0.05f * (block * kFrames + i)), bus[2 * i + 1] = std::cos(0.03f * (block * kFrames + i));
-        std::vector<float> l(kFrames), r(kFrames);
-        void* outs[2] = {l.data(), r.data()};
-        m.CpyGlobal2Host(outs, 0);
-        l.insert(l.end(), r.begin(), r.end());
-        return l;
-    };
+    auto run = [&](Mixer& m, int block) { return EffectBlock(m, block, kFrames); };
     for (int block = 0; block < 12; ++block) {
         if (block == 6) { // chorus on: what it plays depends on what the lines stored
             quiet.chorusLevel = forced.chorusLevel = 100;
@@ -395,15 +404,7 @@ TEST(MixerEffect, SilentModulatedChorusMovesItsLinesAsTheFramePathDoes)
                              .chorusIncrement2 = Lfo::IncrementFor(c.hertz2)};
         auto run = [&](Mixer& m, const EffectSettings& s, int block) {
             m.SetEffectSettings(0, s);
-            m.BeginBlock(kFrames);
-            float* bus = m.BusBuffer(0);
-            for (int i = 0; i < kFrames; ++i)
-                bus[2 * i] = std::sin(0.05f * (block * kFrames + i)), bus[2 * i + 1] = std::cos(0.03f * (block * kFrames + i));
-            std::vector<float> l(kFrames), r(kFrames);
-            void* outs[2] = {l.data(), r.data()};
-            m.CpyGlobal2Host(outs, 0);
-            l.insert(l.end(), r.begin(), r.end());
-            return l;
+            return EffectBlock(m, block, kFrames);
         };
         for (int block = 0; block < 40; ++block) {
             if (block == 10)
