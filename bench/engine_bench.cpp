@@ -321,12 +321,22 @@ __attribute__((target("avx2,fma"))) void ReferenceVoiceAvx2(Voice& voice, float*
         voice.gainLeft, voice.gainRight, voice.gainLeft, voice.gainRight);
     const __m256 half = _mm256_set1_ps(0.5f);
     const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    // The positions' low bits move on in their lanes; the fractions are those bits.
+    const auto low = [&](std::uint64_t l) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(acc + l * step)); };
+    __m256i positions = _mm256_setr_epi32(low(0), low(1), low(2), low(3), low(4), low(5), low(6), low(7));
+    const __m256i advance = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(8 * step)));
     for (int i = 0; i + 8 <= n; i += 8) {
-        __m128i q[8];
-        for (int l = 0; l < 8; ++l)
-            q[l] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + ((acc + static_cast<std::uint64_t>(l) * step) >> 15) - 1));
-        const auto frac = [&](std::uint64_t l) { return static_cast<std::int32_t>((acc + l * step) & 32767); };
-        const __m256i fv = _mm256_setr_epi32(frac(0), frac(1), frac(2), frac(3), frac(4), frac(5), frac(6), frac(7));
+        const std::int16_t* base = x - 1;
+        const __m128i q[8] = {_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (acc >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 2 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 3 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 4 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 5 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 6 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 7 * step) >> 15)))};
+        const __m256i fv = _mm256_and_si256(positions, _mm256_set1_epi32(32767));
+        positions = _mm256_add_epi32(positions, advance);
         __m128i part[2][4];
         for (int h = 0; h < 2; ++h) {
             const __m128i a = _mm_unpacklo_epi16(q[4 * h], q[4 * h + 1]);
