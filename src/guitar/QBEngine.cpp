@@ -424,6 +424,15 @@ bool CQBEngine::isChangeModeFx(int slot) const
     return mSlotChanged[slot] || (mChangeMode && KnobOn(gk::SlotKnob(slot, gk::kSlotOn)));
 }
 
+// Next to isChangeModeFx, so the loop inlines it: it runs for every chord key.
+bool CQBEngine::hasChangeModeFx() const
+{
+    for (int slot = 0; slot < kCtrlSlots; ++slot)
+        if (isChangeModeFx(slot))
+            return true;
+    return false;
+}
+
 int CQBEngine::getActiveHarmonicsFX() const
 {
     // A manual switch wins at once; otherwise the one whose slot was switched on last.
