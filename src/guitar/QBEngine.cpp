@@ -103,11 +103,6 @@ void CQBEngine::LoadDefaultChordMap()
         gDefaultChordMap.Load(resource.c_str());
 }
 
-int CQBEngine::PlayMode() const
-{
-    return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0;
-}
-
 void CQBEngine::SetKnobIfChanged(long id, long value)
 {
     if (gKnobs)
