@@ -295,9 +295,9 @@ int StreamEnvelope::FlowSustained(void* buffer, int n) noexcept
 
 int StreamEnvelope::Flow(void* buffer, int n, int& releaseAt) noexcept
 {
-    // The gains a piece at a time, each applied to its frames.
-    constexpr int kPiece = 256;
-    float gains[kPiece];
+    // The gains a stretch at a time, each applied to its frames.
+    constexpr int kStretch = 256;
+    float gains[kStretch];
     float* x = static_cast<float*>(buffer);
     const int channels = mStereo + 1;
     n = std::max(0, n);
@@ -305,9 +305,9 @@ int StreamEnvelope::Flow(void* buffer, int n, int& releaseAt) noexcept
     int result = 1;
     int done = 0;
     do {
-        const int k = std::min(kPiece, n - done);
-        // A release due after this piece waits for its own; one at the very end
-        // begins in the last piece.
+        const int k = std::min(kStretch, n - done);
+        // A release due after this stretch waits for its own; one at the very end
+        // begins in the last stretch.
         int here = r >= 0 && (r - done < k || done + k == n) ? r - done : -1;
         if (here >= 0)
             r = -1;
