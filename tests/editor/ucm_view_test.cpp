@@ -475,8 +475,17 @@ TEST_F(UcmViewTest, ManagerEventsAndKnobChangesFromAnotherThreadWaitForTheTick)
 
 TEST_F(UcmViewTest, PictureOfTheEditorOnABankChordInTheCompareState)
 {
+    kvtest::GeneratedImages images;
     Open(kAm, Rock());
+    EXPECT_EQ(view->GetPreferredSize(), Size(UcmView::kWidth, UcmView::kHeight));
     Fret({0, 1, 2, 2, 3, -1});
     ClickOn(view->CompareButton());
+    ASSERT_TRUE(view->CompareButton().isSelected());
     kvtest::WriteEditorPicture(root.Paint(), "ucm-view-compare");
+}
+
+TEST_F(UcmViewTest, PictureOfTheEditorWithoutItsBackgroundDrawsTheFretboardByCode)
+{
+    Open(kG, Rock());
+    kvtest::WriteEditorPicture(root.Paint(), "ucm-view-no-images");
 }
