@@ -29,10 +29,6 @@ const FretBoardDescription description {"ucm-kavel.png", static_cast<int32_t>(st
 
 namespace {
 
-// The chord types of the chord images in their order, without the last one ("aug").
-constexpr signed char kBankTypes[UcmView::kChordTypes]
-    = {0, 68, 1, 12, 11, 58, 69, 7, 22, 8, 9, 2, 59, 60, 3, 4, 6, 14, 15, 13, 16, 36, 37, 39, 53, 42, 44, 46, 41, 65};
-
 constexpr EQelPars kCapoPar = static_cast<EQelPars>(14);
 constexpr EQelPars kPositionPar = static_cast<EQelPars>(40);
 constexpr EQelPars kBaritonePar = static_cast<EQelPars>(111);
@@ -68,7 +64,7 @@ Kord Unpack(uint64_t v)
     return Kord(field(0), field(8), field(16), field(24), field(32), field(40));
 }
 
-bool SoloPlayMode(Zuruvove::IZuruvovePars* joy)
+bool SoloPlayMode(::Zuruvove::IZuruvovePars* joy)
 {
     if (!joy || joy->GetPar(UcmView::kJoyOn) == 0)
         return false;
@@ -144,18 +140,10 @@ private:
 
 // --- Buttons ---------------------------------------------------------------------------
 
-UcmButton::UcmButton()
-{
-    setTextBold(true);
-    setHiliteTextBold(true);
-    setHiliteTextColor(colorTable.get_color(ModePanel::Palette::kHiliteText));
-    setEmbossedTextColor(colorTable.get_color(ModePanel::Palette::kEmbossed));
-}
-
 void PlayButton::HandleMouse(MouseEvent& e)
 {
     const bool down = e.type == kMouseDown && IsEnabled();
-    UcmButton::HandleMouse(e);
+    Zuruvove::TheButton::HandleMouse(e);
     if (down)
         mPressed(this);
 }
@@ -176,7 +164,7 @@ void UcmCloseButton::DrawSelf(GraphicsContext& gc)
 
 UcmView::UcmView(const FretBoardDescription& description)
     : mNeck("fingerEdit.png")
-    , mChordEdit(kBankTypes, std::size(kBankTypes))
+    , mChordEdit(reinterpret_cast<const signed char*>(gChordIndex), kChordTypes)
     , mDescription(description)
     , mHandOff(MemberDelegate(this, &UcmView::OnHandOff).get())
 {
@@ -202,7 +190,7 @@ UcmView::UcmView(const FretBoardDescription& description)
     mChordEdit.noRootText = "";
     mChordEdit.noBassText = "no";
 
-    for (UcmButton* b : {&mApply, &mDelete, &mCompare, &mAutoPlay, &mDeleteBank, &mSaveBank})
+    for (Zuruvove::TheButton* b : {&mApply, &mDelete, &mCompare, &mAutoPlay, &mDeleteBank, &mSaveBank})
         b->mClicked.Add(MemberDelegate(this, &UcmView::OnClicked).get());
     mPlay.mPressed.Add(MemberDelegate(this, &UcmView::OnCommand).get());
     mMenuButton.mClicked.Add(MemberDelegate(this, &UcmView::OnMenuButton).get());
@@ -216,7 +204,7 @@ UcmView::~UcmView()
     ZV_ASSERT(!mMan && "!ucm_man");
     ZV_ASSERT(!mEngine && "!engine");
     mHandOff.Stop();
-    for (UcmButton* b : {&mApply, &mDelete, &mCompare, &mAutoPlay, &mDeleteBank, &mSaveBank})
+    for (Zuruvove::TheButton* b : {&mApply, &mDelete, &mCompare, &mAutoPlay, &mDeleteBank, &mSaveBank})
         b->mClicked.Remove(MemberDelegate(this, &UcmView::OnClicked).get());
     mPlay.mPressed.Remove(MemberDelegate(this, &UcmView::OnCommand).get());
     mMenuButton.mClicked.Remove(MemberDelegate(this, &UcmView::OnMenuButton).get());
@@ -275,7 +263,7 @@ bool UcmView::Connect(IZorvantaHost* host)
     mEngine->SetPar(kCapoPar, 0);
     mBaritone = mEngine->GetPar(kBaritonePar) != 0;
 
-    mJoy = static_cast<Zuruvove::IZuruvovePars*>(host->get_interface("IZuruvovePars"));
+    mJoy = static_cast<::Zuruvove::IZuruvovePars*>(host->get_interface("IZuruvovePars"));
     if (!mJoy)
         return fail();
     mJoy->SetPar(kJoyEditorOpen, 1);

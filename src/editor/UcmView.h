@@ -36,6 +36,7 @@
 #include "editor/ChordEdit.h"
 #include "editor/GuitarNeck.h"
 #include "editor/ModePanel.h"
+#include "editor/ZuruvoveWidgets.h"
 #include "editor/UcmListView.h"
 #include "editor/UiHandOff.h"
 #include "plugin/IQel.h"
@@ -87,16 +88,9 @@ public:
         String& path) = 0;
 };
 
-// The bank editor's buttons: the Joystick panel's flat selectable button with a bold
-// caption, highlighted in palette 17 and embossed in 14.
-class UcmButton : public ModePanel::TheButton {
-public:
-    UcmButton();
-};
-
 // A button that also tells mPressed as soon as the mouse button goes down on it, after
 // its own handling, so a chord sounds on the press.
-class PlayButton : public UcmButton {
+class PlayButton : public Zuruvove::TheButton {
 public:
     void HandleMouse(MouseEvent& e) override;
     Event1<Pane*> mPressed;
@@ -125,7 +119,7 @@ public:
     static constexpr int kJoyPosition = 75;
     static constexpr int kJoyEditorOpen = 92;
     // The chord types the chord editor offers: every type of the chord images but "aug".
-    static constexpr int kChordTypes = 30;
+    static constexpr int kChordTypes = kUserBankChordTypes;
 
     // Where the current chord came from.
     enum Source : int { kNoSource = 0, kChordEditor = 1, kBankList = 2, kLibraryList = 3 };
@@ -167,17 +161,17 @@ public:
     // Controls, for the shell (the close button) and the tests.
     GuitarNeck& Neck() { return mNeck; }
     EditCombo& BankCombo() { return mCombo; }
-    UcmButton& MenuButton() { return mMenuButton; }
+    Zuruvove::TheButton& MenuButton() { return mMenuButton; }
     UcmListView& BankList() { return mBankList; }
     UcmListView& LibraryList() { return mLibList; }
     ChordEdit& ChordEditor() { return mChordEdit; }
-    UcmButton& ApplyButton() { return mApply; }
-    UcmButton& DeleteButton() { return mDelete; }
-    UcmButton& CompareButton() { return mCompare; }
+    Zuruvove::TheButton& ApplyButton() { return mApply; }
+    Zuruvove::TheButton& DeleteButton() { return mDelete; }
+    Zuruvove::TheButton& CompareButton() { return mCompare; }
     PlayButton& PlayChordButton() { return mPlay; }
-    UcmButton& AutoPlayButton() { return mAutoPlay; }
-    UcmButton& DeleteBankButton() { return mDeleteBank; }
-    UcmButton& SaveBankButton() { return mSaveBank; }
+    Zuruvove::TheButton& AutoPlayButton() { return mAutoPlay; }
+    Zuruvove::TheButton& DeleteBankButton() { return mDeleteBank; }
+    Zuruvove::TheButton& SaveBankButton() { return mSaveBank; }
     Button& CloseButton() { return mClose; }
     UiHandOff& HandOff() { return mHandOff; }
 
@@ -248,17 +242,17 @@ private:
     // Controls.
     GuitarNeck mNeck;
     EditCombo mCombo;
-    UcmButton mMenuButton;
+    Zuruvove::TheButton mMenuButton;
     UcmListView mBankList {false};
     UcmListView mLibList {true};
     ChordEdit mChordEdit;
-    UcmButton mApply;
-    UcmButton mDelete;
-    UcmButton mCompare;
+    Zuruvove::TheButton mApply;
+    Zuruvove::TheButton mDelete;
+    Zuruvove::TheButton mCompare;
     PlayButton mPlay;
-    UcmButton mAutoPlay;
-    UcmButton mDeleteBank;
-    UcmButton mSaveBank;
+    Zuruvove::TheButton mAutoPlay;
+    Zuruvove::TheButton mDeleteBank;
+    Zuruvove::TheButton mSaveBank;
     UcmCloseButton mClose;
 
     // The host and its interfaces, null while not bound.
@@ -266,7 +260,7 @@ private:
     IQel* mEngine = nullptr;
     IGuitarSynth* mSynth = nullptr;
     IUserChordMapsMan* mMan = nullptr;
-    Zuruvove::IZuruvovePars* mJoy = nullptr;
+    ::Zuruvove::IZuruvovePars* mJoy = nullptr;
     GuitarUI::Knobs* mKnobs = nullptr;
     Ref<ManagerListener> mManListener;
     Ref<KnobListener> mKnobListener;

@@ -56,7 +56,7 @@ struct UcmViewTest : ::testing::Test {
     FakeQel qel;
     FakeGuitarSynth synth;
     FakeKnobs knobs;
-    Zuruvove::Parameters joy;
+    ::Zuruvove::Parameters joy;
     FakeUserChordMapsMan man;
     FakeHost host;
     std::unique_ptr<UcmView> view;
@@ -66,7 +66,7 @@ struct UcmViewTest : ::testing::Test {
     void SetUp() override
     {
         host.Answer("IQel", static_cast<IQel*>(&qel));
-        host.Answer("IZuruvovePars", static_cast<Zuruvove::IZuruvovePars*>(&joy));
+        host.Answer("IZuruvovePars", static_cast<::Zuruvove::IZuruvovePars*>(&joy));
         host.Answer("IUserChordMapsMan", static_cast<IUserChordMapsMan*>(&man));
         host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
         host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
@@ -162,14 +162,14 @@ TEST_F(UcmViewTest, OpeningZeroesTheCapoAndClosingRestoresItExceptInTheJoysticks
         SCOPED_TRACE(c.playMode);
         qel.SetPar(kCapo, 5);
         synth.SetPar(UcmView::kSynthKnob, 7);
-        joy.SetPar(Zuruvove::par::kOn, 0);
+        joy.SetPar(::Zuruvove::par::kOn, 0);
         Open(kG, Rock());
         EXPECT_EQ(qel.GetPar(kCapo), 0);
         EXPECT_EQ(synth.GetPar(UcmView::kSynthKnob), 1);
         EXPECT_EQ(joy.GetPar(UcmView::kJoyEditorOpen), 1);
         EXPECT_EQ(view->CurrentChord(), kG) << "the engine's chord is the editor's";
-        joy.SetPar(Zuruvove::par::kOn, c.joyOn);
-        joy.SetPar(Zuruvove::par::kPlayMode, c.playMode);
+        joy.SetPar(::Zuruvove::par::kOn, c.joyOn);
+        joy.SetPar(::Zuruvove::par::kPlayMode, c.playMode);
         Close();
         EXPECT_EQ(qel.GetPar(kCapo), c.capoAfter);
         EXPECT_EQ(synth.GetPar(UcmView::kSynthKnob), 7);
@@ -421,7 +421,10 @@ TEST_F(UcmViewTest, AutoPlaySoundsANewlyChosenChordAndItsButtonTogglesTheKnob)
 
 // --- Engine chords and notices from other threads ------------------------------------------------------
 
-TEST_F(UcmViewTest, EngineChordsWaitForTheTickAndOnlyMidiChordsSoundWithoutAutoPlay)
+// Run under ThreadSanitizer too.
+using UcmViewThreads = UcmViewTest;
+
+TEST_F(UcmViewThreads, EngineChordsWaitForTheTickAndOnlyMidiChordsSoundWithoutAutoPlay)
 {
     Open(kAm, Rock());
     FakeQel::OnThread("audio", [&] { synth.FireRecognised(Kord(7, 0, -1, 1, 0, 0)); });
@@ -447,14 +450,14 @@ TEST_F(UcmViewTest, EngineChordsWaitForTheTickAndOnlyMidiChordsSoundWithoutAutoP
     EXPECT_EQ(view->HandOff().Pending(), 0u) << "only regular chords are taken";
 }
 
-TEST_F(UcmViewTest, TheEditorsOwnChordDoesNotComeBackAsAnEngineChord)
+TEST_F(UcmViewThreads, TheEditorsOwnChordDoesNotComeBackAsAnEngineChord)
 {
     Open(kAm, Rock());
     ClickOn(view->PlayChordButton()); // SelectChord fires the recognised-chord listeners
     EXPECT_EQ(view->HandOff().Pending(), 0u);
 }
 
-TEST_F(UcmViewTest, ManagerEventsAndKnobChangesFromAnotherThreadWaitForTheTick)
+TEST_F(UcmViewThreads, ManagerEventsAndKnobChangesFromAnotherThreadWaitForTheTick)
 {
     Open(kAm, Rock());
     man.getCurrentMap()->beginBulkUpdate();
