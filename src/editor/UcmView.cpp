@@ -142,7 +142,7 @@ private:
 
 void PlayButton::HandleMouse(MouseEvent& e)
 {
-    const bool down = e.type == kMouseDown && IsEnabled();
+    const bool down = e.type == kMouseDown && e.button == MouseButtons::Left && IsEnabled();
     Zuruvove::TheButton::HandleMouse(e);
     if (down)
         mPressed(this);
