@@ -295,6 +295,7 @@ bool UcmView::Connect(IZorvantaHost* host)
 void UcmView::Detach()
 {
     mHandOff.Stop();
+    mNeck.Forget();
     mHost = nullptr;
     mEngine = nullptr;
     mSynth = nullptr;

@@ -184,9 +184,24 @@ TEST_F(UcmViewTest, DetachForgetsTheEngineWithoutCallingIt)
     view->Detach();
     qel.Take();
     view->Destroy();
+    view.reset();
     EXPECT_TRUE(qel.Take().empty());
     EXPECT_TRUE(synth.Take().empty());
-    view.reset();
+}
+
+TEST_F(UcmViewTest, DestroyingThePopUpThatHoldsTheEditorDisconnectsIt)
+{
+    qel.SetPar(kCapo, 3);
+    Pane popup;
+    popup.Create(&root, Rect(0, 0, UcmView::kWidth, UcmView::kHeight));
+    synth.stdChord = Kord(9, 36, -1, 1, 0, 0);
+    view = std::make_unique<UcmView>(ucm::Kavel::description);
+    ASSERT_TRUE(view->Connect(&host));
+    view->Create(&popup, Rect(0, 0, UcmView::kWidth, UcmView::kHeight));
+    popup.Destroy();
+    EXPECT_EQ(qel.GetPar(kCapo), 3);
+    EXPECT_EQ(joy.GetPar(UcmView::kJoyEditorOpen), 0);
+    EXPECT_EQ(synth.Listeners() + man.Listeners() + qel.AllListeners(), 0);
 }
 
 // --- Chords, fingerings and buttons -------------------------------------------------------------
