@@ -180,13 +180,16 @@ TEST_F(UcmViewTest, OpeningZeroesTheCapoAndClosingRestoresItExceptInTheJoysticks
 
 TEST_F(UcmViewTest, DetachForgetsTheEngineWithoutCallingIt)
 {
+    auto engine = std::make_unique<FakeQel>();
+    host.Answer("IQel", static_cast<IQel*>(engine.get()));
     Open(kG, Rock());
     view->Detach();
-    qel.Take();
+    engine.reset(); // the engine is gone: a call into it would be a use after free
     view->Destroy();
     view.reset();
-    EXPECT_TRUE(qel.Take().empty());
     EXPECT_TRUE(synth.Take().empty());
+    EXPECT_TRUE(man.Take().empty());
+    EXPECT_EQ(joy.GetPar(UcmView::kJoyEditorOpen), 1) << "nobody told the Joystick mode";
 }
 
 TEST_F(UcmViewTest, DestroyingThePopUpThatHoldsTheEditorDisconnectsIt)
