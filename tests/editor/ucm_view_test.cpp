@@ -52,24 +52,19 @@ struct ScriptedFiles : UcmFileChooser {
 };
 
 struct UcmViewTest : ::testing::Test {
-    kvtest::ChordLibraryFolder folder;
-    FakeQel qel;
-    FakeGuitarSynth synth;
-    FakeKnobs knobs;
-    ::Zuruvove::Parameters joy;
-    FakeUserChordMapsMan man;
-    FakeHost host;
+    kvtest::UcmEngineDoubles doubles;
+    FakeQel& qel = doubles.qel;
+    FakeGuitarSynth& synth = doubles.synth;
+    FakeKnobs& knobs = doubles.knobs;
+    ::Zuruvove::Parameters& joy = doubles.joy;
+    FakeUserChordMapsMan& man = doubles.man;
+    FakeHost& host = doubles.host;
     std::unique_ptr<UcmView> view;
     TestRootPane root {Rect(0, 0, UcmView::kWidth, UcmView::kHeight)};
     ScriptedFiles dialogs;
 
     void SetUp() override
     {
-        host.Answer("IQel", static_cast<IQel*>(&qel));
-        host.Answer("IZuruvovePars", static_cast<::Zuruvove::IZuruvovePars*>(&joy));
-        host.Answer("IUserChordMapsMan", static_cast<IUserChordMapsMan*>(&man));
-        host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
-        host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
         man.Store("Rock", {{kAm, kAmStored}, {kG, kGStored}});
         man.Store("Jazz", {{kG, UserChord(3, 3, 4, 5, 5, 3)}});
     }
@@ -424,6 +419,13 @@ TEST_F(UcmViewTest, PlaySoundsOnThePressAfterAStopAndTheNextFretChangeStopsIt)
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), "OnMidiEventSafe 0x0000B986");
     EXPECT_FALSE(view->Sounding());
+
+    ClickOn(view->PlayChordButton());
+    synth.Take();
+    view->BankList().mSelectionChanged(BankRow(kG));
+    after = synth.Take();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "OnMidiEventSafe 0x0000B986") << "the next chord stops it first";
 }
 
 TEST_F(UcmViewTest, AutoPlaySoundsANewlyChosenChordAndItsButtonTogglesTheKnob)

@@ -2,11 +2,8 @@
 #include "LockCounter.h"
 
 #include "base/RealTime.h"
-#include "editor/FakeKnobs.h"
-#include "editor/FakeQel.h"
 #include "editor/UcmFakes.h"
 #include "editor/UcmView.h"
-#include "joystick/Parameters.h"
 #include "ui/TestRootPane.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +16,12 @@ using namespace Zorvanta;
 // recognises a chord from MIDI: they may only post.
 TEST(UcmViewEngineChordsThreads, ChordsFromTheAudioThreadAllocateNothingWaitForNothingAndTheLatestArrivesAtTheTick)
 {
-    kvtest::ChordLibraryFolder folder;
-    kvtest::FakeQel qel;
-    kvtest::FakeGuitarSynth synth;
-    kvtest::FakeKnobs knobs;
-    ::Zuruvove::Parameters joy;
-    kvtest::FakeUserChordMapsMan man;
-    kvtest::FakeHost host;
-    host.Answer("IQel", static_cast<IQel*>(&qel));
-    host.Answer("IZuruvovePars", static_cast<::Zuruvove::IZuruvovePars*>(&joy));
-    host.Answer("IUserChordMapsMan", static_cast<IUserChordMapsMan*>(&man));
-    host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
-    host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
+    kvtest::UcmEngineDoubles doubles;
+    kvtest::FakeGuitarSynth& synth = doubles.synth;
     synth.stdChord = Kord(9, 36, -1, 1, 0, 0);
     UcmView view(ucm::Kavel::description);
     kvtest::TestRootPane root {Rect(0, 0, UcmView::kWidth, UcmView::kHeight)};
-    ASSERT_TRUE(view.Connect(&host));
+    ASSERT_TRUE(view.Connect(&doubles.host));
     view.Create(&root, Rect(0, 0, UcmView::kWidth, UcmView::kHeight));
 
     size_t allocations = 1, frees = 1, locks = 1;

@@ -13,12 +13,16 @@
 //     changes), can raise any event itself from any thread, and logs the file operations
 //     with their paths.
 //   * FakeHost: answers the editor's five names with the doubles; any one can be left out.
+//   * UcmEngineDoubles: all of them, answered by a host, over a library folder of their own.
 //   * ChordLibraryFolder: empties the shared library and points it at a fresh folder for
 //     the test's lifetime.
 //
 // Thread roles: the test's thread, except the Fire and Raise helpers [any].
-#include "TempDir.h"
 #include "GuitarSynthDouble.h"
+#include "TempDir.h"
+#include "editor/FakeKnobs.h"
+#include "editor/FakeQel.h"
+#include "joystick/Parameters.h"
 #include "chords/Kord.h"
 #include "chords/UserChordMapsMan.h"
 #include "base/SoftSynth.h"
@@ -254,6 +258,25 @@ public:
 private:
     std::map<std::string, void*> mAnswers;
     std::string mLeft;
+};
+
+struct UcmEngineDoubles {
+    UcmEngineDoubles()
+    {
+        host.Answer("IQel", static_cast<IQel*>(&qel));
+        host.Answer("IZuruvovePars", static_cast<::Zuruvove::IZuruvovePars*>(&joy));
+        host.Answer("IUserChordMapsMan", static_cast<IUserChordMapsMan*>(&man));
+        host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
+        host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
+    }
+
+    ChordLibraryFolder folder;
+    FakeQel qel;
+    FakeGuitarSynth synth;
+    FakeKnobs knobs;
+    ::Zuruvove::Parameters joy;
+    FakeUserChordMapsMan man;
+    FakeHost host;
 };
 
 } // namespace kvtest
