@@ -1,3 +1,4 @@
+#include "ChordBankPage.h"
 #include "ChordEditorsPage.h"
 #include "ChordWheelPage.h"
 #include "Gallery.h"
@@ -114,6 +115,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
             BuildJoystickWidgets},
         {"play-pages", 845, 640, BuildPlayPages},
+        {"chord-bank", kChordBankWidth, kChordBankHeight, BuildChordBank},
     };
     return pages;
 }
