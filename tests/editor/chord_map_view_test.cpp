@@ -398,3 +398,131 @@ TEST(ChordTabPlayView, EditDoesNothingWithoutAnEditorAndTheControllerStopsItsAud
     p.controller = std::make_unique<ChordMapViewController>(&p.mode, &p.knobs, &p.synth, &p.panel, &p.view);
     p.controller->Init(&p.master);
 }
+
+namespace {
+
+// The chord-tab editor's stand-in: a second play view, its "EDIT..." the close button.
+class TestEditFactory : public ChordMapEditFactory {
+public:
+    ChordMapViewBase* MakeEditor() override { return new ChordMapView; }
+    Zorvanta::Zuruvove::Controller* MakeController(::Zuruvove::IZuruvove* zuruvove, GuitarUI::Knobs* knobs,
+        IGuitarSynth* synth, ChordTabPanel* panel, ChordMapViewBase* editor) override
+    {
+        return new ChordMapController(zuruvove, knobs, synth, panel, editor);
+    }
+    Button* CloseButton(ChordMapViewBase& editor) override { return static_cast<ChordMapView&>(editor).EditButton(); }
+};
+
+void ClickButton(Button* b) { b->OnClickDoCommand(ButtonListenerArgs {b, 1, 0}); }
+
+} // namespace
+
+TEST(ChordTabPlayView, EditOpensTheEditorInAModalPopupThatFollowsTheModeAndCloseHandsBackItsSelection)
+{
+    TestEditFactory factory;
+    PlayView p(TabOf(4), Rect(0, 0, 800, 400));
+    p.controller->SetEditorFactory(&factory);
+    p.view.SelectCell(2);
+    ClickButton(p.view.EditButton());
+    ChordMapViewBase* editor = p.controller->Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->Frame(), Rect(0, 0, 780, 343));
+    ASSERT_NE(p.controller->Popup(), nullptr);
+    EXPECT_TRUE(p.root.IsAncestorOf(editor));
+    ASSERT_EQ(p.panel.owned.size(), 1u);
+    EXPECT_EQ(editor->Cells().size(), 4u) << "the editor shows the current tab";
+    ASSERT_NE(editor->SelectedCell(), nullptr);
+    EXPECT_EQ(editor->SelectedCell()->BulbKey(), 2u) << "and the play view's highlight";
+
+    p.mode.SetCurrentChordMap(TabOf(6, "Six"));
+    EXPECT_EQ(editor->Cells().size(), 6u) << "both grids follow the mode";
+    EXPECT_EQ(p.view.Cells().size(), 6u);
+    editor->SelectCell(8);
+    ClickButton(p.view.EditButton()); // a second EDIT... while open opens nothing more
+    EXPECT_EQ(p.controller->Editor(), editor);
+
+    ClickButton(static_cast<ChordMapView*>(editor)->EditButton()); // close
+    ASSERT_NE(p.view.SelectedCell(), nullptr);
+    EXPECT_EQ(p.view.SelectedCell()->BulbKey(), 8u);
+    EXPECT_NE(p.controller->Editor(), nullptr) << "closed at the next tick, not under its own click";
+    p.root.Tick();
+    EXPECT_EQ(p.controller->Editor(), nullptr);
+    EXPECT_EQ(p.controller->Popup(), nullptr);
+    EXPECT_TRUE(p.panel.owned.empty());
+
+    ClickButton(p.view.EditButton());
+    ASSERT_NE(p.controller->Editor(), nullptr);
+    p.panel.hide();
+    EXPECT_EQ(p.controller->Editor(), nullptr) << "hiding the panel closes the editor";
+    EXPECT_TRUE(p.panel.owned.empty());
+}
+
+namespace {
+
+// The grid base as the tab editor uses it: editing entries first.
+class EditorGrid : public ChordMapView {
+public:
+    bool isEditor() const override { return true; }
+    const Kord* GetClipboard() const override { return clipboard ? &clip : nullptr; }
+    void onClearKord(Pane* p) override { cleared.push_back(p); }
+    bool clipboard = false;
+    Kord clip;
+    std::vector<Pane*> cleared;
+};
+
+std::vector<std::string> Shown(const TestRootPane::ShownMenu& menu, bool enabledOnly)
+{
+    std::vector<std::string> out;
+    for (const MenuItem& item : menu.items) {
+        if (item.Id() >= 0 && (!enabledOnly || !(item.Flags() & MenuItem::kDisabled)))
+            out.push_back(item.Text().c_str());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ChordTabGrid, TheEditorMenuEnablesCellEntriesOnlyOnACellWithAChordAndRoutesTheChoice)
+{
+    TestRootPane root(Rect(0, 0, 600, 200));
+    EditorGrid grid;
+    grid.Create(&root, Rect(0, 0, 600, 200));
+    FakeChordMap tab("Edit");
+    tab.Set(1, 0, 0).Set(2, 5, 36, -1, -1);
+    grid.SetChordMap(new ::Zuruvove::ChordMap(tab));
+    ASSERT_EQ(grid.Cells().size(), 1u) << "the play view's rule leaves the disabled chord out";
+    KordCell& cell = *grid.Cells()[0];
+
+    grid.DoContextMenu(&cell.Name(), Point(3, 3), true);
+    ASSERT_EQ(root.menus.size(), 1u);
+    EXPECT_EQ(Shown(root.menus[0], false).size(), 13u);
+    EXPECT_EQ(Shown(root.menus[0], true),
+        (std::vector<std::string> {"Copy", "Clear", "Disable", "Transpose All Up", "Transpose All Down",
+            "Position All Up", "Position All Down", "Show Colors", "Show flats (b)", "Sort by Tab", "Sort by Root",
+            "Sort by Bass"}))
+        << "nothing to paste";
+    EXPECT_EQ(root.menus[0].rect, Rect(cell.Name().PositionInWorld().x + 3, cell.Name().PositionInWorld().y + 2, 1, 1));
+
+    grid.clipboard = true;
+    grid.DoContextMenu(&grid, Point(300, 190), false);
+    EXPECT_EQ(Shown(root.menus[1], true).size(), 9u) << "off the cells only the whole-tab entries";
+
+    root.menuAnswers.push_back(2); // Clear
+    grid.DoContextMenu(&cell.Bulbs(), Point(3, 3), true);
+    EXPECT_EQ(Shown(root.menus[2], true)[1], "Paste");
+    EXPECT_EQ(grid.cleared, std::vector<Pane*> {&cell.Bulbs()});
+    grid.Destroy();
+}
+
+TEST(ChordTabGrid, TheTabListRefreshesBeforeItOpensAndSelectsOnlyAnIdenticalStoredTab)
+{
+    PlayView p(TabOf(2, "B"));
+    p.lib.add(TabOf(1, "A"));
+    p.lib.add(TabOf(2, "B"));
+    p.view.fillChordMapList(&p.view.TabList());
+    EXPECT_EQ(p.view.TabList().GetCount(), 2);
+    EXPECT_EQ(p.view.TabList().GetSelection(), 1);
+    p.mode.SetCurrentChordMap(TabOf(3, "B"));
+    p.view.fillChordMapList(&p.view.TabList());
+    EXPECT_EQ(p.view.TabList().GetSelection(), -1) << "an edited B is not the stored one";
+}
