@@ -1,5 +1,6 @@
 #include "ChordBankPage.h"
 #include "ChordEditorsPage.h"
+#include "ChordTabsPage.h"
 #include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
@@ -109,6 +110,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
+        {"chord-tabs", kChordTabsWidth, kChordTabsHeight, BuildChordTabs},
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
