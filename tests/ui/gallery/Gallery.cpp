@@ -5,6 +5,7 @@
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
+#include "PlayPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -109,6 +110,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
+        {"play-pages", 845, 640, BuildPlayPages},
     };
     return pages;
 }
