@@ -145,6 +145,7 @@ public:
     NumberEditor* UpperString() const { return mUpperString.get(); }
     NumberEditor* LowerString() const { return mLowerString.get(); }
     NumberEditor* StringCount() const { return mStringCount.get(); }
+    StringRangeController* StringRange() const { return mStringRange.get(); }
 
 protected:
     // The family's place for the "Chord/Bass" toggle's row of bass toggles.
