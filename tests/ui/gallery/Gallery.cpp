@@ -5,6 +5,7 @@
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
+#include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
 
@@ -111,6 +112,9 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
         {"play-pages", 845, 640, BuildPlayPages},
+        {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
+        {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
+        {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
     };
     return pages;
 }
