@@ -5,6 +5,7 @@
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
+#include "JoystickPage.h"
 #include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
@@ -111,6 +112,8 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
+        {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
+            BuildJoystickWidgets},
         {"play-pages", 845, 640, BuildPlayPages},
         {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
         {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
