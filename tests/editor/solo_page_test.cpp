@@ -4,6 +4,7 @@
 #include "editor/FakeQel.h"
 #include "editor/PanelKit.h"
 #include "editor/TestProxySite.h"
+#include "ui/RecordingGraphicsContext.h"
 #include "ui/TestRootPane.h"
 #include "ui/TooltipViewer.h"
 #include "ui/Tooltips.h"
@@ -363,6 +364,46 @@ TEST(SoloPage, TheLayoutAndTooltipsMatchTheirTables)
     EXPECT_EQ(14, toggle - names.begin()); // after one line of each of the five choosers
     EXPECT_EQ(0u, (toggle + 1)->rfind("Pedal FX sustain", 0));
     EXPECT_EQ(0u, (toggle + 2)->rfind("1-2 steps mono", 0));
+}
+
+TEST(SoloPage, DrawsTheGuideLinesAndThePedalFrameInPaletteThree)
+{
+    Solo s({}, nullptr, Rect(0, 0, 785, 176));
+    kvtest::RecordingGraphicsContext gc;
+    s.root.PaintInto(gc);
+    std::vector<Rect> frames;
+    for (const auto& f : gc.Of(kvtest::DrawCall::kFrameRect))
+        frames.push_back(f.rect);
+    // The pedal chooser's x and 23 above it, 80 wider and 23 taller.
+    EXPECT_NE(frames.end(), std::find(frames.begin(), frames.end(), Rect(164, 80, 224, 65)));
+    std::vector<std::vector<Point>> lines;
+    for (const auto& l : gc.Of(kvtest::DrawCall::kLine))
+        lines.push_back(l.points);
+    const std::vector<std::vector<Point>> expected = {
+        {{132, 70}, {132, 75}}, // velocity-up chooser down to its threshold
+        {{31, 98}, {31, 103}}, // velocity-down threshold down to its chooser
+        {{551, 109}, {583, 109}}, // the modulation chooser to inside the panel
+    };
+    for (const auto& e : expected)
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), e)) << e[0].x << "," << e[0].y;
+}
+
+TEST(SoloPage, ShowingThePageRederivesThePermanentEffectAndStrangersAreIgnored)
+{
+    Solo s;
+    const int manual[] = {3, 4};
+    s.page->SetManualEffects(2, manual);
+    s.engine.FxManual_SetOn(4, true);
+    s.page->SetVisible(false);
+    s.page->SetVisible(true);
+    EXPECT_EQ(4, s.page->PermanentFx().Current());
+
+    ModePanel::TheButton button;
+    Combo combo;
+    s.engine.Take();
+    (*s.page)(static_cast<Pane*>(&button));
+    (*s.page)(&combo);
+    EXPECT_TRUE(s.Writes().empty());
 }
 
 TEST(PatternSoloPage, HoldsOnlyTheLooperThePanelAndTheHumaniser)
