@@ -1,5 +1,6 @@
 #include "editor/ChordModePages.h"
 
+#include "editor/PageControls.h"
 #include "ui/TooltipViewer.h"
 #include "ui/Tooltips.h"
 
@@ -23,10 +24,6 @@ int AddOnKeysValue(int item)
 int AddOnKeysItem(int value) { return AddOnKeysValue(value); }
 
 namespace {
-
-constexpr unsigned kCentre = 1;
-constexpr unsigned kRight = 2;
-constexpr unsigned kVCentre = 4;
 
 // Where each family puts what the common part and the types place.
 struct Layout {
@@ -69,22 +66,12 @@ constexpr const Layout& LayoutOf()
     return ChordModePageOf<Base>::kPattern ? kPatternLayout : kMidi;
 }
 
-// A combo shows item, or nothing (no stale text) when no item stands for the value.
-void ShowItem(Combo& combo, int item)
-{
-    if (item >= 0 && item < combo.GetCount()) {
-        combo.SetSelection(item);
-        return;
-    }
-    combo.setSelection(-1, false);
-    combo.setDefaultText("");
-}
-
 } // namespace
 
 } // namespace chordmode
 
 using namespace chordmode;
+using namespace PageControls;
 
 // --- PositionControl -----------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include "editor/ParameterBinders.h"
 #include "ui/ColorTable.h"
 #include "ui/GraphicsContext.h"
+#include "editor/PageControls.h"
 #include "ui/TooltipViewer.h"
 #include "ui/Tooltips.h"
 
@@ -54,21 +55,6 @@ constexpr const char kEightStringKeys[] = "E0\0B-1\0";
 constexpr int kSixStringKeyCount = 3;
 constexpr int kEightStringKeyCount = 2;
 
-constexpr unsigned kLeft = 0;
-constexpr unsigned kCentre = 1;
-constexpr unsigned kVCentre = 4;
-
-// A combo shows item, or nothing (no stale text) when no item stands for the value.
-void ShowItem(Combo& combo, int item)
-{
-    if (item >= 0 && item < combo.GetCount()) {
-        combo.SetSelection(item);
-        return;
-    }
-    combo.setSelection(-1, false);
-    combo.setDefaultText("");
-}
-
 // A check takes the size of one frame of its strip, keeping its centre.
 void SizeCheckToImage(ModePanel::CheckMark& check)
 {
@@ -86,6 +72,7 @@ void SizeCheckToImage(ModePanel::CheckMark& check)
 } // namespace solo
 
 using namespace solo;
+using namespace PageControls;
 
 SoloPage::SoloPage()
 {

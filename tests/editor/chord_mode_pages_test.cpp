@@ -1,13 +1,7 @@
 #include "editor/ChordModePages.h"
 
-#include "editor/EditorPictures.h"
-#include "editor/FakeQel.h"
+#include "editor/PageKit.h"
 #include "editor/PaneTreeDump.h"
-#include "editor/PanelKit.h"
-#include "editor/TestProxySite.h"
-#include "ui/TestRootPane.h"
-#include "ui/TooltipViewer.h"
-#include "ui/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -25,61 +19,20 @@ using Calls = std::vector<std::string>;
 EQelPars P(int n) { return static_cast<EQelPars>(n); }
 constexpr Rect kPageRect {0, 0, 785, 176};
 
-struct KeptTooltips : TooltipHandler {
-    std::vector<std::unique_ptr<TooltipNotifier>> notifiers;
-    void AddTooltipNotifier(TooltipNotifier* n) override { notifiers.emplace_back(n); }
-    void RemoveAllTooltipNotifiers() override { notifiers.clear(); }
-};
-
-// A chord-mode page of either family driven as the shell drives it, over the engine double
-// behind the test site's proxy, then shown.
+// A chord-mode page of either family driven as the shell drives it, then shown.
 template <class Page>
-struct Chords {
-    kvtest::GeneratedImages images;
-    kvtest::FakeQel engine;
-    TestRootPane root {Rect(0, 0, 800, 588)};
-    kvtest::TestProxySite site;
-    KeptTooltips tips;
-    std::unique_ptr<Page> page;
-
-    explicit Chords(const std::function<void(kvtest::FakeQel&)>& before = {}) : page(new Page)
+struct Chords : kvtest::DrivenPage<Page> {
+    explicit Chords(const std::function<void(kvtest::FakeQel&)>& before = {})
+        : kvtest::DrivenPage<Page>(new Page, kPageRect, before)
     {
-        kvtest::DefineHumaniseKnobs(engine);
-        if (before)
-            before(engine);
-        site.Create(&root, Rect(0, 0, 1, 1));
-        site.Connect(&engine, nullptr, nullptr);
-        page->Init(&site.qel);
-        page->SetViewer(tips);
-        page->SetVisible(false);
-        page->Create(&root, kPageRect);
-        page->SetVisible(true);
     }
-    ~Chords()
-    {
-        page->Destroy();
-        page.reset();
-        tips.notifiers.clear();
-        site.Destroy();
-    }
-    void ClickOn(Pane& pane)
-    {
-        const Rect r = pane.BoundsInWorld();
-        root.Click(r.x + r.width / 2, r.y + r.height / 2);
-    }
-    void Report(int p, int value)
-    {
-        engine.SetPar(P(p), value);
-        page->updateParameter(P(p));
-    }
-    Calls Writes() { return engine.Take({"SetParCapture", "SetPar"}); }
     // The page's own panes, one line each (the looper view's and the panel's insides are
     // pinned by their own dumps).
     std::string Dump()
     {
         std::string text;
-        for (int i = 0; i < page->SubpaneCount(); ++i)
-            text += kvtest::DescribePane(*page->SubpaneAt(i)) + "\n";
+        for (int i = 0; i < this->page->SubpaneCount(); ++i)
+            text += kvtest::DescribePane(*this->page->SubpaneAt(i)) + "\n";
         return text;
     }
 };

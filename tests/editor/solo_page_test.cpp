@@ -1,13 +1,7 @@
 #include "editor/SoloPage.h"
 
-#include "editor/EditorPictures.h"
-#include "editor/FakeQel.h"
-#include "editor/PanelKit.h"
-#include "editor/TestProxySite.h"
+#include "editor/PageKit.h"
 #include "ui/RecordingGraphicsContext.h"
-#include "ui/TestRootPane.h"
-#include "ui/TooltipViewer.h"
-#include "ui/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -28,60 +22,18 @@ EQelPars P(int n) { return static_cast<EQelPars>(n); }
 // Where the shell puts the page: low enough for the key-switch window to open above it.
 constexpr Rect kPageRect {0, 400, 785, 176};
 
-struct KeptTooltips : TooltipHandler {
-    std::vector<std::unique_ptr<TooltipNotifier>> notifiers;
-    void AddTooltipNotifier(TooltipNotifier* n) override { notifiers.emplace_back(n); }
-    void RemoveAllTooltipNotifiers() override { notifiers.clear(); }
-};
-
 // A Solo page whose key-switch window can fail to come.
 class NoWindowSoloPage : public SoloPage {
 protected:
     KeySwitchWindow* MakeKeySwitchWindow(IQel*, int, const int*) override { return nullptr; }
 };
 
-// The Solo page driven as the shell drives it, over the engine double behind the test
-// site's proxy, then shown.
-struct Solo {
-    kvtest::GeneratedImages images;
-    kvtest::FakeQel engine;
-    TestRootPane root {Rect(0, 0, 800, 588)};
-    kvtest::TestProxySite site;
-    KeptTooltips tips;
-    std::unique_ptr<SoloPage> page;
-
+// The Solo page driven as the shell drives it, then shown.
+struct Solo : kvtest::DrivenPage<SoloPage> {
     explicit Solo(const std::function<void(kvtest::FakeQel&)>& before = {}, SoloPage* p = nullptr,
         const Rect& where = kPageRect)
-        : page(p ? p : new SoloPage)
+        : DrivenPage(p ? p : new SoloPage, where, before)
     {
-        kvtest::DefineHumaniseKnobs(engine);
-        if (before)
-            before(engine);
-        site.Create(&root, Rect(0, 0, 1, 1));
-        site.Connect(&engine, nullptr, nullptr);
-        page->Init(&site.qel);
-        page->SetViewer(tips);
-        page->SetVisible(false);
-        page->Create(&root, where);
-        page->SetVisible(true);
-    }
-    ~Solo()
-    {
-        page->Destroy();
-        page.reset();
-        tips.notifiers.clear();
-        site.Destroy();
-    }
-    void ClickOn(Pane& pane)
-    {
-        const Rect r = pane.BoundsInWorld();
-        root.Click(r.x + r.width / 2, r.y + r.height / 2);
-    }
-    // The engine changes p and tells the page.
-    void Report(int p, int value)
-    {
-        engine.SetPar(P(p), value);
-        page->updateParameter(P(p));
     }
     // A drag of editor through values, as the editor tells its listener.
     void Drag(NumberEditor& editor, std::initializer_list<int> values)
@@ -93,7 +45,6 @@ struct Solo {
         }
         page->EndNotify(&editor);
     }
-    Calls Writes() { return engine.Take({"SetParCapture", "SetPar"}); }
 };
 
 } // namespace
