@@ -141,6 +141,9 @@ private:
     // The engine's value of p, 0 before Init.
     int Par(EQelPars p) const { return Engine() ? Engine()->GetPar(p) : 0; }
 
+    // Ahead of the controls that hold them, so they outlive them.
+    BaseMemberDelegate1<SoloPage, Pane*> mOnKeySwitchCommand;
+    BaseMemberDelegate1<SoloPage, Pane*> mOnPopupClosed;
     std::unique_ptr<Combo> mLowerKey;
     NoteNumEditor mUpperKey;
     NumberEditor mSteps;
@@ -162,8 +165,6 @@ private:
     std::unique_ptr<KeySwitchWindow> mKeySwitchWindow;
     std::unique_ptr<PopupPane> mKeySwitchPopup;
     std::vector<int> mKeySwitchEffects;
-    BaseMemberDelegate1<SoloPage, Pane*> mOnKeySwitchCommand;
-    BaseMemberDelegate1<SoloPage, Pane*> mOnPopupClosed;
     bool mMade = false;
 };
 
