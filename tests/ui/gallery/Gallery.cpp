@@ -8,6 +8,7 @@
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
+#include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
 
@@ -118,6 +119,9 @@ const std::vector<GalleryPage>& GalleryPages()
             BuildJoystickWidgets},
         {"play-pages", 845, 640, BuildPlayPages},
         {"chord-bank", kChordBankWidth, kChordBankHeight, BuildChordBank},
+        {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
+        {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
+        {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
     };
     return pages;
 }
