@@ -199,14 +199,18 @@ public:
     }
     void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(instrumentListeners, d); }
     void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(instrumentListeners, d); }
-    void EnumInstruments() override { }
-    void ForceEnumInstruments() override { }
-    void SetUIDelegate(UIDelegate*) override { }
-    bool CanLocateBanks() const override { return false; }
+    void EnumInstruments() override { ++enumerations; }
+    void ForceEnumInstruments() override { ++forcedEnumerations; }
+    void SetUIDelegate(UIDelegate* delegate) override { uiDelegate = delegate; }
+    bool CanLocateBanks() const override { return canLocateBanks; }
 
     std::vector<std::string> names;
     int current = -1;
     std::vector<int> requested; // every index asked for
+    int enumerations = 0;
+    int forcedEnumerations = 0;
+    bool canLocateBanks = false;
+    UIDelegate* uiDelegate = nullptr;
     float level;
     std::array<int, kParCount> pars {};
     std::array<bool, kParCount> states {};
