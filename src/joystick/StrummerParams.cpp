@@ -22,14 +22,6 @@ int _enumTranslate(const _translateTable_t* table, int size, int value, bool rev
     return -1;
 }
 
-const int gModePat[config::kStrumModes][kModePatColumns] = {
-    {-1, -1, -1, 8, 9, 10, 11, 12, 13},
-    {-1, -1, 14, 15, 16, 17, 18, 19, 20},
-    {21, 22, 23, 24, 25, 26, 27, -1, -1},
-    {28, 29, 30, 31, 32, 33, 34, -1, -1},
-    {35, 36, 37, 38, 39, 40, 41, -1, -1},
-};
-
 void APickingModeDescr_t::init()
 {
     backButtonMode = 0;

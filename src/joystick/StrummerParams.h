@@ -8,6 +8,7 @@
 #include "joystick/Config.h"
 #include "joystick/GTChord.h"
 #include "joystick/JoyState.h"
+#include "joystick/ModePatTable.h"
 #include "joystick/PickingPattern.h"
 #include "joystick/SandGlass.h"
 
@@ -77,7 +78,7 @@ enum ModePatColumn : int {
     kHighString,
     kModePatColumns
 };
-extern const int gModePat[config::kStrumModes][kModePatColumns];
+static_assert(kStrumModeRows == config::kStrumModes && kStrumModeColumns == kModePatColumns);
 
 // The parameter that selects the pattern of a strum mode (21, 28, 35 for the picking
 // modes), or -1.

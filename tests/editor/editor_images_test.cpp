@@ -53,6 +53,7 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"sm-btn-up-pressed", 19, 19, 1, 1},
         {"sm-btn-dn-normal", 19, 19, 1, 1},
         {"sm-btn-dn-pressed", 19, 19, 1, 1},
+        {"tech", 17, 17, 1, 1},
         {"song-play", 20, 96, 1, 6},
         {"song-stop", 20, 96, 1, 6},
         {"song-audition", 20, 96, 1, 6},

@@ -110,9 +110,16 @@ void OffscreenWindowSystem::SetCursor(WindowId window, PointerShape shape)
     }
 }
 
-void OffscreenWindowSystem::RequestFocus(WindowId window)
+void OffscreenWindowSystem::SetTransientFor(WindowId window, unsigned long native)
+{
+    if (auto found = mWindows.find(window); found != mWindows.end())
+        found->second.transientFor = native;
+}
+
+bool OffscreenWindowSystem::RequestFocus(WindowId window)
 {
     Post([this, window] { FocusTo(window); });
+    return true;
 }
 
 void OffscreenWindowSystem::ReleaseFocus(WindowId window)
@@ -214,14 +221,15 @@ void OffscreenWindowSystem::Pump()
             batch.swap(mPosted);
             mWoken = mWoken || !batch.empty();
             if (batch.empty() && !mWoken)
-                return;
+                break;
             mWoken = false;
         }
         for (auto& fn : batch)
             fn();
-        if (mOnWake)
-            mOnWake();
     }
+    // The end of a turn: what it changed is painted.
+    if (mOnWake)
+        mOnWake();
 }
 
 void OffscreenWindowSystem::Tick(int n)

@@ -32,6 +32,7 @@ public:
         int cursorChanges = 0;
         std::vector<uint8_t> pixels; // the window's size, 4 bytes a pixel, as presented
         int presents = 0;
+        unsigned long transientFor = 0;
     };
     using Step = std::function<void(OffscreenWindowSystem&)>;
 
@@ -52,7 +53,9 @@ public:
         const WinRect& area) override;
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
-    void RequestFocus(WindowId window) override;
+    bool NativeWindowExists(unsigned long native) override { return native != 0; }
+    void SetTransientFor(WindowId window, unsigned long native) override;
+    bool RequestFocus(WindowId window) override;
     void ReleaseFocus(WindowId window) override;
     bool HasFocus(WindowId window) override;
     bool GrabInput(WindowId window) override;

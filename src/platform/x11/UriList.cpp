@@ -91,4 +91,31 @@ std::vector<std::string> LocalPathsFromUriList(const std::string& list, const st
     return paths;
 }
 
+std::string FileUriFromPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (char c : path) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-'
+            || u == '.' || u == '_' || u == '~' || u == '/';
+        if (plain) {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[u >> 4];
+            uri += kHex[u & 0xF];
+        }
+    }
+    return uri;
+}
+
+std::string UriListFromPaths(const std::vector<std::string>& paths)
+{
+    std::string list;
+    for (const std::string& path : paths)
+        list += FileUriFromPath(path) + "\r\n";
+    return list;
+}
+
 } // namespace zorvanta::x11

@@ -1,5 +1,6 @@
 #pragma once
-// Reading the "text/uri-list" of a drop into local file paths.
+// The "text/uri-list" of drags: read into local file paths (drops), written from them
+// (drags out).
 //
 // Only local files are taken: "file:" URIs with no host, "localhost" or this machine's
 // name. Percent escapes are decoded; a URI with a bad escape, a decoded zero byte or a
@@ -18,5 +19,11 @@ std::vector<std::string> LocalPathsFromUriList(const std::string& list, const st
 
 // The path of one "file:" URI, or false.
 bool LocalPathFromUri(const std::string& uri, const std::string& hostName, std::string& path);
+
+// "file://" (an empty host: local to every reader) and the path with every byte outside
+// the unreserved characters and '/' percent-encoded (RFC 8089 over RFC 3986).
+std::string FileUriFromPath(const std::string& path);
+// The list of those URIs, each line ended by CR LF.
+std::string UriListFromPaths(const std::vector<std::string>& paths);
 
 } // namespace zorvanta::x11

@@ -59,6 +59,8 @@ struct WindowEvent {
         kFocusIn,
         kFocusOut,
         kResized, // area holds the new size
+        kMoved, // a child window moved in its parent: x and y hold the move, area the new place
+        kDestroyed, // another client destroyed the window (a host took its window away)
         kCloseRequest, // the user closed a top-level window
         kDrag, // type holds the drag action 1 to 5; answer whether it is accepted
     };
@@ -78,6 +80,18 @@ struct WindowEvent {
     WinRect area;
     DropData* drop = nullptr;
     bool accepted = false; // drags: set by the listener
+};
+
+// Drags out to other programs (XDnD source): what a drag offers, and where it is.
+struct DragOffer {
+    std::string type; // a MIME type or an atom name, matched exactly
+    std::string bytes;
+};
+enum class DragPlace {
+    Ours, // over a window of this process: the drag stays the toolkit's own
+    Foreign, // over another program's window that speaks XDnD
+    Nowhere, // over a window that does not
+    Ended, // the other program ended the drag out of turn: it counts as refused
 };
 
 class WindowListener {
@@ -111,18 +125,48 @@ public:
     // Copies area of pixels (a buffer of the window's size) to the window.
     virtual void Present(WindowId window, const uint8_t* pixels, int stride, int width, int height,
         const WinRect& area) = 0;
+    // Sends what was asked so far to the server now rather than at the loop's next turn.
+    virtual void Flush() {}
     virtual void SetCursor(WindowId window, PointerShape shape) = 0;
     // The identifier a host or another program knows the window by.
     virtual unsigned long NativeId(WindowId window) = 0;
+    // Whether the server knows a window of that identifier (a host's window, say).
+    virtual bool NativeWindowExists(unsigned long native) = 0;
+    // Makes a top-level window transient for the top-level window that holds native (a
+    // view's window, or a host's window around it): the window manager keeps it above.
+    virtual void SetTransientFor(WindowId window, unsigned long native) = 0;
 
-    // Keyboard focus and grabs.
-    virtual void RequestFocus(WindowId window) = 0;
+    // Keyboard focus and grabs. RequestFocus answers false when the request cannot be
+    // made (the window is not on the screen).
+    virtual bool RequestFocus(WindowId window) = 0;
     virtual void ReleaseFocus(WindowId window) = 0;
     virtual bool HasFocus(WindowId window) = 0;
     // Sends every pointer and key event to window until UngrabInput; false when refused.
     virtual bool GrabInput(WindowId window) = 0;
     virtual void UngrabInput() = 0;
     virtual void Bell() = 0;
+
+    // Drags out, while a drag of the toolkit runs (its input grabbed by source). Begin
+    // offers the data and answers whether other programs can be reached; Move follows the
+    // pointer (screen coordinates); Drop ends over a foreign window and answers whether it
+    // took the data, waiting at most timeoutMs with the loop running; End leaves and lets
+    // the data go. A window system without other programs keeps every drag its own.
+    virtual bool BeginDragOut(WindowId source, const std::vector<DragOffer>& offers)
+    {
+        (void)source, (void)offers;
+        return false;
+    }
+    virtual DragPlace MoveDragOut(int screenX, int screenY)
+    {
+        (void)screenX, (void)screenY;
+        return DragPlace::Ours;
+    }
+    virtual bool DropDragOut(int timeoutMs)
+    {
+        (void)timeoutMs;
+        return false;
+    }
+    virtual void EndDragOut() {}
 
     // Plain text on the clipboard, offered by owner.
     virtual void SetClipboardText(WindowId owner, const std::string& text) = 0;
@@ -138,7 +182,8 @@ public:
     // [any] Runs fn on the UI thread and waits for it; at once on the UI thread.
     virtual void RunSync(const std::function<void()>& fn) = 0;
     virtual bool OnUiThread() const = 0;
-    // Called on the UI thread every 10 ms, and after each Wake.
+    // onTick runs on the UI thread every 10 ms; onWake after each turn of the loop (a
+    // Wake, posted work, input or a tick), so that what a turn changed is painted in it.
     virtual void SetLoopHooks(std::function<void()> onTick, std::function<void()> onWake) = 0;
 };
 

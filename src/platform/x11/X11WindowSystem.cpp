@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -48,12 +49,15 @@ enum : long { kXembedEmbeddedNotify = 0, kXembedRequestFocus = 3, kXembedFocusIn
 
 Display* gOurDisplay = nullptr;
 XErrorHandler gPreviousErrorHandler = nullptr;
+std::atomic<unsigned long> gDeadWindowErrors{0};
 
 // Errors on our connection (a window the host destroyed, a focus request refused while
 // unmapped) must not end the host program, as Xlib's default handler would.
 int OnXError(Display* display, XErrorEvent* error)
 {
     if (display == gOurDisplay) {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable)
+            gDeadWindowErrors.fetch_add(1, std::memory_order_relaxed);
         if (std::getenv("KAVELIN_X11_TRACE"))
             std::fprintf(stderr, "kavelin x11: error %d on request %d\n", error->error_code, error->request_code);
         return 0;
@@ -131,6 +135,8 @@ public:
         Window embedder = 0;
         std::set<unsigned> keysDown;
         ClickCounter clicks;
+        int x = 0;
+        int y = 0;
         int width = 0;
         int height = 0;
     };
@@ -194,6 +200,24 @@ public:
     Window clipboardOwner = 0;
     std::unique_ptr<XdndData> drag;
     std::string hostName;
+
+    // A drag of ours out to another program.
+    struct Outgoing {
+        Window source = 0;
+        std::vector<std::pair<Atom, std::string>> offers;
+        Window target = 0;
+        int version = 0;
+        bool statusPending = false; // one position at a time, as the protocol asks
+        bool positionWaiting = false;
+        int x = 0;
+        int y = 0;
+        bool accepted = false;
+        bool dropSent = false;
+        bool finished = false;
+        bool took = false;
+        bool outOfTurn = false;
+    };
+    std::unique_ptr<Outgoing> out;
 
     bool OnUi() const { return std::this_thread::get_id() == uiThread; }
 
@@ -302,8 +326,6 @@ public:
             uint64_t value = 0;
             [[maybe_unused]] ssize_t n = read(eventFd, &value, sizeof value);
             RunPosted();
-            if (onWake)
-                onWake();
         }
         if (fds[2].revents & POLLIN) {
             uint64_t expirations = 0;
@@ -313,6 +335,8 @@ public:
                 onTick();
         }
         DispatchPending();
+        if (onWake && !quit)
+            onWake();
     }
 
     void RunPosted()
@@ -350,6 +374,30 @@ public:
     {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(eventFd, &one, sizeof one);
+    }
+
+    // Drops what the layer keeps of a window; destroys it on the server when it still
+    // exists there.
+    void Forget(Window w, bool destroy)
+    {
+        auto found = windows.find(w);
+        if (found == windows.end())
+            return;
+        if (found->second.ic)
+            XDestroyIC(found->second.ic);
+        if (found->second.gc)
+            XFreeGC(dpy, found->second.gc);
+        if (clipboardOwner == w)
+            clipboardOwner = 0;
+        if (drag && drag->target == w)
+            drag.reset();
+        if (out && out->source == w)
+            out.reset();
+        windows.erase(found);
+        if (destroy) {
+            XDestroyWindow(dpy, w);
+            XFlush(dpy);
+        }
     }
 
     // Events.
@@ -470,13 +518,39 @@ public:
         }
         case ConfigureNotify: {
             const XConfigureEvent& c = ev.xconfigure;
-            if (c.width == win.width && c.height == win.height)
+            // Only a child's place in its parent means anything to its contents; a
+            // top-level window's moves are the window manager's.
+            if (win.kind == WindowKind::Child && !c.send_event && (c.x != win.x || c.y != win.y)) {
+                WindowEvent moved;
+                moved.kind = WindowEvent::kMoved;
+                moved.x = c.x - win.x;
+                moved.y = c.y - win.y;
+                moved.area = WinRect {c.x, c.y, c.width, c.height};
+                win.x = c.x;
+                win.y = c.y;
+                Deliver(w, moved);
+                found = windows.find(w);
+                if (found == windows.end())
+                    return;
+            }
+            Win& now = found->second;
+            if (c.width == now.width && c.height == now.height)
                 return;
-            win.width = c.width;
-            win.height = c.height;
+            now.width = c.width;
+            now.height = c.height;
             e.kind = WindowEvent::kResized;
             e.area = WinRect {0, 0, c.width, c.height};
             Deliver(w, e);
+            return;
+        }
+        case DestroyNotify: {
+            // Windows we destroy are forgotten first; this one went with another client's
+            // window (a host closing its own), so it is told, then forgotten unused.
+            if (ev.xdestroywindow.window != w)
+                return;
+            e.kind = WindowEvent::kDestroyed;
+            Deliver(w, e);
+            Forget(w, false);
             return;
         }
         case ClientMessage:
@@ -573,6 +647,10 @@ public:
             default:
                 return;
             }
+        }
+        if (m.message_type == A("XdndStatus") || m.message_type == A("XdndFinished")) {
+            OutgoingReply(m);
+            return;
         }
         if (m.message_type == A("XdndEnter"))
             XdndEnter(w, m);
@@ -723,6 +801,116 @@ public:
         drag.reset();
     }
 
+    // XDnD source.
+
+    // The XDnD version a window speaks, 0 when none (or older than 3).
+    int AwareVersion(Window w)
+    {
+        const std::vector<Atom> version = AtomList(w, A("XdndAware"));
+        return version.empty() || version[0] < 3 ? 0 : static_cast<int>(std::min<Atom>(version[0], kXdndVersion));
+    }
+
+    // The window under the screen point that takes drags, found from the top: the first
+    // aware one on the way down, with its version; 0 when none is.
+    Window AwareWindowAt(int x, int y, int& version)
+    {
+        version = 0;
+        Window w = root;
+        for (int depth = 0; depth < 32; ++depth) {
+            Window child = 0;
+            int cx = 0, cy = 0;
+            if (!XTranslateCoordinates(dpy, root, w, x, y, &cx, &cy, &child) || child == None)
+                return 0;
+            w = child;
+            if (windows.count(w) && windows[w].kind != WindowKind::Popup)
+                return w; // ours: aware, and the toolkit's own business
+            if ((version = AwareVersion(w)) > 0)
+                return w;
+        }
+        return 0;
+    }
+
+    void SendToTarget(const char* type, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = dpy;
+        e.xclient.window = out->target;
+        e.xclient.message_type = A(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(out->source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(dpy, out->target, False, NoEventMask, &e);
+        XFlush(dpy);
+    }
+
+    void SendPosition()
+    {
+        if (out->statusPending) {
+            out->positionWaiting = true;
+            return;
+        }
+        out->positionWaiting = false;
+        out->statusPending = true;
+        SendToTarget("XdndPosition", 0, (static_cast<long>(out->x) << 16) | (out->y & 0xFFFF), CurrentTime,
+            static_cast<long>(A("XdndActionCopy")));
+    }
+
+    void LeaveTarget()
+    {
+        if (out->target && !out->dropSent)
+            SendToTarget("XdndLeave", 0, 0, 0, 0);
+        out->target = 0;
+        out->version = 0;
+        out->statusPending = false;
+        out->positionWaiting = false;
+        out->accepted = false;
+    }
+
+    void EnterTarget(Window target, int version)
+    {
+        out->target = target;
+        out->version = version;
+        long types[3] = {0, 0, 0};
+        for (std::size_t i = 0; i < out->offers.size() && i < 3; ++i)
+            types[i] = static_cast<long>(out->offers[i].first);
+        const long more = out->offers.size() > 3 ? 1 : 0;
+        SendToTarget("XdndEnter", (static_cast<long>(version) << 24) | more, types[0], types[1], types[2]);
+    }
+
+    void OutgoingReply(const XClientMessageEvent& m)
+    {
+        // Only the window being dragged over speaks; anything else is not ours to hear.
+        if (!out || !out->target || static_cast<Window>(m.data.l[0]) != out->target)
+            return;
+        if (m.message_type == A("XdndStatus")) {
+            if (out->dropSent)
+                return;
+            out->statusPending = false;
+            out->accepted = (m.data.l[1] & 1) != 0;
+            if (out->positionWaiting)
+                SendPosition();
+            return;
+        }
+        if (!out->dropSent) {
+            out->outOfTurn = true; // finished before the drop: the drag ends, refused
+            return;
+        }
+        out->finished = true;
+        out->took = out->version < 5 || ((m.data.l[1] & 1) != 0 && static_cast<Atom>(m.data.l[2]) != None);
+    }
+
+    // Runs the loop until done or the deadline.
+    void RunFor(int timeoutMs, const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!quit && !done() && std::chrono::steady_clock::now() < deadline)
+            Iterate();
+    }
+
     // Selections.
 
     // Asks the owner of selection for target and waits (bounded) for the answer.
@@ -776,7 +964,27 @@ public:
         reply.xselection.time = rq.time;
         reply.xselection.property = None;
         const Atom property = rq.property != None ? rq.property : rq.target;
-        if (rq.selection == A("CLIPBOARD") && clipboardOwner) {
+        if (rq.selection == A("XdndSelection") && out && rq.owner == out->source) {
+            if (rq.target == A("TARGETS")) {
+                std::vector<Atom> targets {A("TARGETS")};
+                for (const auto& offer : out->offers)
+                    targets.push_back(offer.first);
+                XChangeProperty(dpy, rq.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+                reply.xselection.property = property;
+            } else {
+                // A type we do not offer gets the refusal (no property).
+                for (const auto& offer : out->offers) {
+                    if (offer.first != rq.target)
+                        continue;
+                    XChangeProperty(dpy, rq.requestor, property, rq.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offer.second.data()),
+                        static_cast<int>(offer.second.size()));
+                    reply.xselection.property = property;
+                    break;
+                }
+            }
+        } else if (rq.selection == A("CLIPBOARD") && clipboardOwner) {
             const Atom utf8 = A("UTF8_STRING");
             const Atom mime = A("text/plain;charset=utf-8");
             if (rq.target == A("TARGETS")) {
@@ -929,6 +1137,8 @@ WindowId X11WindowSystem::CreateWindow(
     win.kind = kind;
     win.parent = parentWindow;
     win.listener = listener;
+    win.x = r.x;
+    win.y = r.y;
     win.width = r.width;
     win.height = r.height;
     win.gc = XCreateGC(m.dpy, w, 0, nullptr);
@@ -964,24 +1174,52 @@ WindowId X11WindowSystem::CreateWindow(
     return w;
 }
 
-void X11WindowSystem::DestroyWindow(WindowId window)
+void X11WindowSystem::DestroyWindow(WindowId window) { mImpl->Forget(window, true); }
+
+bool X11WindowSystem::NativeWindowExists(unsigned long native)
+{
+    if (native == 0)
+        return false;
+    // Errors are ignored on our connection, so an unknown window only fails the call.
+    XWindowAttributes a;
+    return XGetWindowAttributes(mImpl->dpy, static_cast<Window>(native), &a) != 0;
+}
+
+void X11WindowSystem::SetTransientFor(WindowId window, unsigned long native)
 {
     Impl& m = *mImpl;
-    auto found = m.windows.find(window);
-    if (found == m.windows.end())
-        return;
-    if (found->second.ic)
-        XDestroyIC(found->second.ic);
-    if (found->second.gc)
-        XFreeGC(m.dpy, found->second.gc);
-    if (m.clipboardOwner == window)
-        m.clipboardOwner = 0;
-    if (m.drag && m.drag->target == window)
-        m.drag.reset();
-    m.windows.erase(found);
-    XDestroyWindow(m.dpy, window);
+    // Up to the client's top-level window: the first with the window manager's WM_STATE,
+    // else (no window manager) the child of the root.
+    Window w = static_cast<Window>(native);
+    for (int depth = 0; w && depth < 64; ++depth) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool managed = XGetWindowProperty(m.dpy, w, m.A("WM_STATE"), 0, 0, False, AnyPropertyType, &type,
+                                 &format, &items, &after, &data)
+                == Success
+            && type != None;
+        if (data)
+            XFree(data);
+        if (managed)
+            break;
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m.dpy, w, &rootReturn, &parent, &children, &count))
+            return;
+        if (children)
+            XFree(children);
+        if (parent == rootReturn || parent == 0)
+            break;
+        w = parent;
+    }
+    if (w)
+        XSetTransientForHint(m.dpy, static_cast<Window>(window), w);
     XFlush(m.dpy);
 }
+
+unsigned long X11WindowSystem::DeadWindowErrors() { return gDeadWindowErrors.load(std::memory_order_relaxed); }
 
 void X11WindowSystem::ShowWindow(WindowId window)
 {
@@ -1078,18 +1316,20 @@ void X11WindowSystem::Present(
     XDestroyImage(image);
 }
 
+void X11WindowSystem::Flush() { XFlush(mImpl->dpy); }
+
 void X11WindowSystem::SetCursor(WindowId window, PointerShape shape)
 {
     XDefineCursor(mImpl->dpy, window, mImpl->CursorFor(shape));
     XFlush(mImpl->dpy);
 }
 
-void X11WindowSystem::RequestFocus(WindowId window)
+bool X11WindowSystem::RequestFocus(WindowId window)
 {
     Impl& m = *mImpl;
     auto found = m.windows.find(window);
     if (found == m.windows.end())
-        return;
+        return false;
     if (found->second.embedder) {
         XEvent msg {};
         msg.xclient.type = ClientMessage;
@@ -1100,9 +1340,14 @@ void X11WindowSystem::RequestFocus(WindowId window)
         msg.xclient.data.l[1] = kXembedRequestFocus;
         XSendEvent(m.dpy, found->second.embedder, False, NoEventMask, &msg);
     } else {
+        // The server refuses the focus to a window that is not viewable.
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m.dpy, window, &a) || a.map_state != IsViewable)
+            return false;
         XSetInputFocus(m.dpy, window, RevertToParent, CurrentTime);
     }
     XFlush(m.dpy);
+    return true;
 }
 
 void X11WindowSystem::ReleaseFocus(WindowId window)
@@ -1160,6 +1405,87 @@ void X11WindowSystem::Bell()
 {
     XBell(mImpl->dpy, 0);
     XFlush(mImpl->dpy);
+}
+
+bool X11WindowSystem::BeginDragOut(WindowId source, const std::vector<DragOffer>& offers)
+{
+    Impl& m = *mImpl;
+    if (offers.empty())
+        return false;
+    auto out = std::make_unique<Impl::Outgoing>();
+    out->source = static_cast<Window>(source);
+    for (const DragOffer& offer : offers)
+        out->offers.emplace_back(m.A(offer.type.c_str()), offer.bytes);
+    XSetSelectionOwner(m.dpy, m.A("XdndSelection"), out->source, CurrentTime);
+    if (XGetSelectionOwner(m.dpy, m.A("XdndSelection")) != out->source)
+        return false;
+    std::vector<Atom> types;
+    for (const auto& offer : out->offers)
+        types.push_back(offer.first);
+    XChangeProperty(m.dpy, out->source, m.A("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(types.data()), static_cast<int>(types.size()));
+    m.out = std::move(out);
+    return true;
+}
+
+DragPlace X11WindowSystem::MoveDragOut(int screenX, int screenY)
+{
+    Impl& m = *mImpl;
+    if (!m.out)
+        return DragPlace::Ours;
+    if (m.out->outOfTurn)
+        return DragPlace::Ended;
+    int version = 0;
+    const Window under = m.AwareWindowAt(screenX, screenY, version);
+    if (under && m.windows.count(under)) {
+        m.LeaveTarget();
+        return DragPlace::Ours;
+    }
+    if (!under) {
+        m.LeaveTarget();
+        return DragPlace::Nowhere;
+    }
+    if (under != m.out->target) {
+        m.LeaveTarget();
+        m.EnterTarget(under, version);
+    }
+    m.out->x = screenX;
+    m.out->y = screenY;
+    m.SendPosition();
+    return DragPlace::Foreign;
+}
+
+bool X11WindowSystem::DropDragOut(int timeoutMs)
+{
+    Impl& m = *mImpl;
+    if (!m.out || !m.out->target || m.out->outOfTurn)
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    m.RunFor(timeoutMs, [&] { return !m.out->statusPending || m.out->outOfTurn; });
+    if (m.out->statusPending || m.out->outOfTurn || !m.out->accepted) {
+        m.LeaveTarget();
+        return false;
+    }
+    m.out->dropSent = true;
+    m.SendToTarget("XdndDrop", 0, CurrentTime, 0, 0);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    m.RunFor(std::max<int>(0, timeoutMs - static_cast<int>(spent.count())), [&] { return m.out->finished; });
+    const bool took = m.out->finished && m.out->took;
+    m.out->target = 0; // after a drop there is nothing to leave, answered or not
+    return took;
+}
+
+void X11WindowSystem::EndDragOut()
+{
+    Impl& m = *mImpl;
+    if (!m.out)
+        return;
+    m.LeaveTarget();
+    if (XGetSelectionOwner(m.dpy, m.A("XdndSelection")) == m.out->source)
+        XSetSelectionOwner(m.dpy, m.A("XdndSelection"), None, CurrentTime);
+    XDeleteProperty(m.dpy, m.out->source, m.A("XdndTypeList"));
+    XFlush(m.dpy);
+    m.out.reset();
 }
 
 void X11WindowSystem::SetClipboardText(WindowId owner, const std::string& text)

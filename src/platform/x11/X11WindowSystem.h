@@ -9,8 +9,9 @@
 // What it speaks besides windows and input: XKB key names for positional key codes,
 // detectable auto-repeat, XIM for typed text, Xcursor cursors with core fallbacks,
 // XEmbed focus when the parent window speaks it, the CLIPBOARD selection for plain text
-// and XDnD version 5 as a drop target. Dropped data is bounded in size; data that
-// would need the incremental protocol is refused.
+// and XDnD version 5 as a drop target and as a drag source (versions 3 to 5 of the
+// target). Dropped data is bounded in size; data that would need the incremental
+// protocol is refused.
 //
 // Thread roles: as WindowSystem; Instance [any].
 
@@ -43,14 +44,21 @@ public:
     WinRect ScreenBounds() override;
     void Present(WindowId window, const uint8_t* pixels, int stride, int width, int height,
         const WinRect& area) override;
+    void Flush() override;
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
-    void RequestFocus(WindowId window) override;
+    bool NativeWindowExists(unsigned long native) override;
+    void SetTransientFor(WindowId window, unsigned long native) override;
+    bool RequestFocus(WindowId window) override;
     void ReleaseFocus(WindowId window) override;
     bool HasFocus(WindowId window) override;
     bool GrabInput(WindowId window) override;
     void UngrabInput() override;
     void Bell() override;
+    bool BeginDragOut(WindowId source, const std::vector<DragOffer>& offers) override;
+    DragPlace MoveDragOut(int screenX, int screenY) override;
+    bool DropDragOut(int timeoutMs) override;
+    void EndDragOut() override;
     void SetClipboardText(WindowId owner, const std::string& text) override;
     bool GetClipboardText(WindowId requestor, std::string& text) override;
     void RunUntil(const std::function<bool()>& done) override;
@@ -62,6 +70,9 @@ public:
 
     // [UI] The Xlib display, for code of this layer and tests.
     void* NativeDisplay() const;
+    // [any] BadWindow and BadDrawable errors on our connection so far: calls that reached
+    // a window someone else had destroyed.
+    static unsigned long DeadWindowErrors();
 
     class Impl;
 

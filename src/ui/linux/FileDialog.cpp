@@ -7,7 +7,9 @@
 #include "ui/linux/Toolkit.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <strings.h>
 #include <unistd.h>
@@ -26,12 +28,16 @@ public:
     Result Run(const FileDialogRequest& request, std::string& path) override
     {
         const std::string program = platform::FindProgram(Name());
-        if (program.empty())
+        if (program.empty()) {
+            error = ENOENT;
             return Result::Unavailable;
+        }
         int output = -1;
         const pid_t pid = platform::SpawnProcessWithOutput(program.c_str(), Arguments(request), &output);
-        if (pid < 0)
+        if (pid < 0) {
+            error = errno ? errno : ENOEXEC;
             return Result::Unavailable;
+        }
         std::string text;
         int status = -1;
         auto drain = [&] {
@@ -74,6 +80,12 @@ class ZenityBackend : public ProgramBackend {
     std::vector<std::string> Arguments(const FileDialogRequest& r) const override
     {
         std::vector<std::string> args {"zenity", "--file-selection", "--title=" + r.title};
+        if (r.folder) {
+            args.push_back("--directory");
+            if (!r.start.empty())
+                args.push_back("--filename=" + r.start + (r.start.back() == '/' ? "" : "/"));
+            return args;
+        }
         if (!r.open) {
             args.push_back("--save");
             args.push_back("--confirm-overwrite");
@@ -92,6 +104,11 @@ class KdialogBackend : public ProgramBackend {
     {
         const std::string filter = r.extension.empty() ? "*" : FileDialog::CaseInsensitivePattern(r.extension);
         std::vector<std::string> args {"kdialog", "--title", r.title};
+        if (r.folder) {
+            args.push_back("--getexistingdirectory");
+            args.push_back(r.start.empty() ? "." : r.start);
+            return args;
+        }
         args.push_back(r.open ? "--getopenfilename" : "--getsavefilename");
         args.push_back(r.open || r.defaultName.empty() ? "." : r.defaultName);
         args.push_back(filter);
@@ -104,7 +121,8 @@ class PromptWindow : public PaintedWindow, private EditField::Host {
 public:
     PromptWindow(WindowSystem& system, const Rect& r, const FileDialogRequest& request)
         : PaintedWindow(system, WindowKind::TopLevel, r, request.title.c_str()),
-          mField(*this, Rect(12, 34, r.width - 24, 22), request.defaultName, nullptr), mTitle(request.title)
+          mField(*this, Rect(12, 34, r.width - 24, 22), request.folder ? request.start : request.defaultName, nullptr),
+          mTitle(request.title)
     {
     }
 
@@ -152,8 +170,10 @@ public:
     Result Run(const FileDialogRequest& request, std::string& path) override
     {
         WindowSystem* system = Toolkit::System();
-        if (!system)
+        if (!system) {
+            error = ENXIO; // no display
             return Result::Unavailable;
+        }
         const WinRect screen = system->ScreenBounds();
         const int w = 520, h = 68;
         PromptWindow prompt(*system, Rect(screen.x + (screen.width - w) / 2, screen.y + (screen.height - h) / 3, w, h),
@@ -184,6 +204,8 @@ FileDialog::FileDialog(
 
 String FileDialog::ShownTitle() const
 {
+    if (mFolder)
+        return mPanelTitle.IsEmpty() ? mTitle : mPanelTitle;
     if (!mOpen)
         return String("Save ") + mTitle;
     return mPanelTitle.IsEmpty() ? String("Load ") + mTitle : mPanelTitle;
@@ -191,9 +213,10 @@ String FileDialog::ShownTitle() const
 
 bool FileDialog::DoModal()
 {
-    mPath = "";
     FileDialogRequest request;
     request.open = mOpen;
+    request.folder = mFolder;
+    request.start = mPath.c_str();
     request.title = ShownTitle().c_str();
     request.extension = mExtension.c_str();
     while (!request.extension.empty() && request.extension[0] == '.')
@@ -202,8 +225,10 @@ bool FileDialog::DoModal()
 
     std::string chosen;
     FileDialogBackend::Result result = FileDialogBackend::Result::Unavailable;
+    int error = 0;
     if (gBackend) {
         result = gBackend->Run(request, chosen);
+        error = gBackend->error;
     } else {
         ZenityBackend zenity;
         KdialogBackend kdialog;
@@ -211,13 +236,19 @@ bool FileDialog::DoModal()
         for (FileDialogBackend* backend : {static_cast<FileDialogBackend*>(&zenity),
                  static_cast<FileDialogBackend*>(&kdialog), static_cast<FileDialogBackend*>(&prompt)}) {
             result = backend->Run(request, chosen);
+            error = backend->error;
             if (result != FileDialogBackend::Result::Unavailable)
                 break;
         }
     }
+    if (result == FileDialogBackend::Result::Unavailable) {
+        std::printf("%s (4) error %ld.\n", "FileDialog::DoModal() -", static_cast<long>(error));
+        std::fflush(stdout);
+        return false;
+    }
     if (result != FileDialogBackend::Result::Chosen || chosen.empty())
         return false;
-    if (!mOpen)
+    if (!mOpen && !mFolder)
         chosen = WithExtension(chosen, request.extension);
     mPath = chosen.c_str();
     return true;

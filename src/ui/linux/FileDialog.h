@@ -1,5 +1,6 @@
 #pragma once
-// Zorvanta::FileDialog: the modal open and save dialogs with one file extension.
+// Zorvanta::FileDialog: the modal open and save dialogs with one file extension, and the
+// folder chooser.
 //
 // The dialog itself is a backend: zenity, else kdialog (started with an argument vector,
 // the chosen path read from their standard output), else a small dialog of the toolkit's
@@ -9,7 +10,10 @@
 // Titles: an open dialog shows the explicit title when one was given, else "Load "
 // followed by the title; a save dialog always shows "Save " followed by the title. The
 // open filter matches the extension in any case; a saved name without the extension gets
-// it appended once. A cancelled dialog leaves the path empty.
+// it appended once. The folder chooser (SetChooseFolder) shows the explicit title, else the
+// title, and starts in the current path. A cancelled dialog, or an empty answer, keeps the
+// previous path. When no backend can start, DoModal prints "FileDialog::DoModal() - (4)
+// error <errno>." on standard output and answers false.
 //
 // Thread roles: UI thread only.
 
@@ -21,6 +25,8 @@ namespace Zorvanta {
 
 struct FileDialogRequest {
     bool open = true;
+    bool folder = false; // choose a folder (open is then ignored)
+    std::string start; // the folder or file to start from; may be empty
     std::string title; // as shown
     std::string extension; // without the dot; empty allows any file
     std::string defaultName;
@@ -30,8 +36,9 @@ class FileDialogBackend {
 public:
     virtual ~FileDialogBackend() = default;
     enum class Result { Chosen, Cancelled, Unavailable };
-    // Unavailable lets the next backend try.
+    // Unavailable lets the next backend try; error then says why (an errno value).
     virtual Result Run(const FileDialogRequest& request, std::string& path) = 0;
+    int error = 0;
 };
 
 class FileDialog {
@@ -40,9 +47,13 @@ public:
     FileDialog(const char* panelTitle, void* parent, bool open, const char* title, const char* extension,
         const char* defaultName);
 
-    // True when a file was chosen; its path is then Path().
+    // Chooses a folder rather than a file.
+    void SetChooseFolder(bool folder) { mFolder = folder; }
+    // True when a file (or folder) was chosen; its path is then Path().
     bool DoModal();
     const String& Path() const { return mPath; }
+    // The path to start from, kept when nothing is chosen.
+    void SetPath(const String& path) { mPath = path; }
     String GetPathName() const { return mPath; }
     // The title the dialog shows.
     String ShownTitle() const;
@@ -58,6 +69,7 @@ public:
 private:
     void* mParent;
     bool mOpen;
+    bool mFolder = false;
     String mPanelTitle;
     String mTitle;
     String mExtension;

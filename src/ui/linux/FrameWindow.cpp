@@ -34,7 +34,7 @@ bool FrameWindow::CreateFrame(const char* title, void* parent, int width, int he
     return CreateFrame(parent, width, height, style);
 }
 
-bool FrameWindow::CreateFrame(void*, int width, int height, unsigned)
+bool FrameWindow::CreateFrame(void* parent, int width, int height, unsigned)
 {
     if (mView || !zorvanta::x11::Toolkit::System())
         return IsFrameCreated();
@@ -42,6 +42,13 @@ bool FrameWindow::CreateFrame(void*, int width, int height, unsigned)
     if (!mView->Window()) {
         mView.reset();
         return false;
+    }
+    if (auto* over = static_cast<zorvanta::x11::X11RootView*>(parent); over && !over->WindowGone()) {
+        zorvanta::x11::WindowSystem& system = mView->System();
+        system.SetTransientFor(mView->Window(), over->NativeWindow());
+        const zorvanta::x11::WinRect screen = system.ScreenBounds();
+        system.SetGeometry(mView->Window(), zorvanta::x11::WinRect {screen.x + (screen.width - width) / 2,
+                                                screen.y + (screen.height - height) / 2, width, height});
     }
     Ref<AliveFlag> alive = AliveToken();
     mView->onCloseRequest = [this, alive] {
@@ -115,12 +122,19 @@ void FrameWindow::SetContents(Pane* p, const Rect& r)
 
 void FrameWindow::DestroyFrame()
 {
-    if (!mView)
+    if (!mView || mDestroying)
         return;
+    mDestroying = true;
+    Ref<AliveFlag> alive = AliveToken();
     mFrameEvent(this, 0);
+    if (!alive->IsAlive())
+        return; // a listener deleted the frame, which took its window down
     deleteContents();
     mClosedEvent(this);
+    if (!alive->IsAlive())
+        return;
     mView.reset();
+    mDestroying = false;
 }
 
 } // namespace Zorvanta

@@ -4,7 +4,11 @@
 //
 // The frame event fires with 1 after the window is made and with 0 before it goes; the
 // closed event fires while it goes. Closing the window from the window manager destroys
-// the frame (DestroyFrame) at the next turn of the loop.
+// the frame (DestroyFrame) at the next turn of the loop; a frame is destroyed once, even
+// when a listener destroys it again or deletes the object from its event.
+//
+// Over a parent (a pane's systemWindow(): the X11RootView it shows in) the window is
+// transient for the parent's top-level window and centred on the screen.
 //
 // Misuse is caught: destroying the object while its window exists, and Frame() or
 // SetFrame() without a window, stop a debug build; a release build logs the line, and
@@ -38,9 +42,10 @@ public:
 
     virtual void deleteContents();
 
-    // Sets the title, then makes the window. parent and style are not used.
+    // Sets the title, then makes the window. style is not used.
     bool CreateFrame(const char* title, void* parent, int width, int height, unsigned style);
-    // Makes the window with a content area of width × height; answers whether it exists.
+    // Makes the window with a content area of width × height, over parent when given;
+    // answers whether it exists.
     bool CreateFrame(void* parent, int width, int height, unsigned style);
     bool IsFrameCreated() const;
     void SetTitle(String title);
@@ -63,6 +68,7 @@ public:
 
 private:
     String mTitle;
+    bool mDestroying = false;
     std::unique_ptr<zorvanta::x11::X11RootPane> mContent;
     std::unique_ptr<zorvanta::x11::X11RootView> mView;
 };

@@ -4,6 +4,8 @@
 #include "ui/TextBackend.h"
 
 #include <cairo.h>
+
+#include <cstring>
 #include <cmath>
 
 using namespace Zorvanta;
@@ -32,6 +34,17 @@ cairo_t* BackBuffer::Begin(const std::vector<Rect>& clip)
         cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
     return cr;
+}
+
+uint32_t BackBuffer::Pixel(int x, int y) const
+{
+    if (!mImage || x < 0 || y < 0 || x >= mWidth || y >= mHeight)
+        return 0;
+    cairo_surface_flush(mImage);
+    const uint8_t* row = cairo_image_surface_get_data(mImage) + static_cast<std::size_t>(y) * cairo_image_surface_get_stride(mImage);
+    uint32_t value = 0;
+    std::memcpy(&value, row + static_cast<std::size_t>(x) * 4, 4);
+    return value;
 }
 
 void BackBuffer::Present(WindowSystem& system, WindowId window, const std::vector<Rect>& rects)

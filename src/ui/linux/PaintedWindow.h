@@ -33,6 +33,8 @@ public:
     int Height() const { return mHeight; }
     // A context over the image, clipped to the rectangles; release it with cairo_destroy.
     cairo_t* Begin(const std::vector<Zorvanta::Rect>& clip);
+    // A pixel of the image (cairo's ARGB32), 0 outside it.
+    uint32_t Pixel(int x, int y) const;
     // Sends the rectangles of the image to the window.
     void Present(WindowSystem& system, WindowId window, const std::vector<Zorvanta::Rect>& rects);
 

@@ -3,12 +3,14 @@
 // else: the view calls the pane through RootViewPeer (events, drawing, focus, drags);
 // the pane asks the view for its window's services through RootPanePeer.
 //
-// Thread roles: the UI thread, except RootPanePeer::Invalidate [any].
+// Thread roles: the UI thread, except RootPanePeer::Invalidate, TakePendingRegion and
+// OffsetPendingRegion [any].
 
 #include "ui/Events.h"
 #include "ui/Geometry.h"
 #include "ui/Menu.h"
 #include "ui/Pane.h"
+#include "ui/Region.h"
 
 typedef struct _cairo cairo_t;
 
@@ -28,6 +30,11 @@ public:
     virtual void OnDraw(cairo_t* cr, Zorvanta::Rect rect) = 0;
     virtual void OnFocus(bool focused) = 0;
     virtual bool OnDragEvent(Zorvanta::DragEvent& e) = 0;
+    // The view's size changed to bounds (origin 0, 0).
+    virtual void OnBoundsChanged(const Zorvanta::Rect& bounds) { (void)bounds; }
+    // Another client destroyed the view's window (a host closing its own): the tree goes,
+    // the view stays as an empty object until its owner deletes it.
+    virtual void OnWindowDestroyed() {}
 
 protected:
     ~RootViewPeer() = default;
@@ -53,6 +60,20 @@ public:
     // The attached pane is being destroyed without having been detached first; the view
     // must forget it.
     virtual void PeerDestroyed(RootViewPeer* pane) = 0;
+
+    // The area other threads asked to repaint since the last drain: taken and emptied in
+    // one step, or moved [any].
+    virtual Zorvanta::Region TakePendingRegion() { return Zorvanta::Region(); }
+    virtual void OffsetPendingRegion(int dx, int dy) { (void)dx, (void)dy; }
+    // Paints what is waiting now rather than at the end of the loop's turn.
+    virtual void PaintNow() {}
+    // A context over the view's back buffer with its origin at origin, copied to the
+    // window when deleted; null without a back buffer.
+    virtual Zorvanta::GraphicsContext* CreateGraphics(Zorvanta::Point origin)
+    {
+        (void)origin;
+        return nullptr;
+    }
 };
 
 } // namespace zorvanta::x11

@@ -3,6 +3,7 @@
 #include "base/Assert.h"
 #include "ui/GraphicsContext.h"
 #include "ui/UiThread.h"
+#include "platform/x11/WindowSystem.h"
 #include "ui/linux/Toolkit.h"
 
 using namespace Zorvanta;
@@ -84,6 +85,49 @@ void X11RootPane::OnDraw(cairo_t* cr, Rect rect)
 }
 
 void X11RootPane::OnFocus(bool focused) { HandleWindowFocus(focused); }
+
+void X11RootPane::OnBoundsChanged(const Rect& bounds) { setBoundsNoInvalidate(bounds); }
+
+void X11RootPane::OnWindowDestroyed()
+{
+    Destroy();
+    mCapture = false;
+    mInside = false;
+}
+
+void X11RootPane::Destroy()
+{
+    // A host may take the editor down from its own thread.
+    WindowSystem* system = Toolkit::System();
+    if (system && !system->OnUiThread()) {
+        system->RunSync([this] { RootPane::Destroy(); });
+        return;
+    }
+    RootPane::Destroy();
+}
+
+void X11RootPane::AddPane(Pane* subpane)
+{
+    RootPane::AddPane(subpane);
+    // What is added to the root (an editor) shows at once, not at the end of the turn.
+    if (mPeer) {
+        mPeer->Invalidate(Bounds());
+        mPeer->PaintNow();
+    }
+}
+
+Region X11RootPane::moveInvalidRegion() { return mPeer ? mPeer->TakePendingRegion() : Region(); }
+
+void X11RootPane::offsetInvalidRegionBy(int dx, int dy)
+{
+    if (mPeer)
+        mPeer->OffsetPendingRegion(dx, dy);
+}
+
+GraphicsContext* X11RootPane::create_graphics_with_offset(Point offset)
+{
+    return mPeer ? mPeer->CreateGraphics(offset) : nullptr;
+}
 
 bool X11RootPane::OnDragEvent(DragEvent& e)
 {

@@ -10,7 +10,14 @@
 // or leave; outside the bounds only the leave itself and captured events reach the tree,
 // so a drag that leaves the view goes on after one leave.
 //
-// Thread roles: UI thread only.
+// Repaints that other threads ask for wait in the view's pending region until the UI
+// thread drains it; moveInvalidRegion and offsetInvalidRegionBy work on it under its lock.
+// A subpane added to the root is painted at once. Outside the paint path
+// create_graphics_with_offset gives a context over the view's back buffer (null without
+// one).
+//
+// Thread roles: UI thread only, except Destroy (any thread: it runs on the UI thread and
+// waits), moveInvalidRegion and offsetInvalidRegionBy [any].
 
 #include "ui/RootPane.h"
 #include "ui/linux/Peers.h"
@@ -34,9 +41,20 @@ public:
     void OnDraw(cairo_t* cr, Zorvanta::Rect rect) override;
     void OnFocus(bool focused) override;
     bool OnDragEvent(Zorvanta::DragEvent& e) override;
+    void OnBoundsChanged(const Zorvanta::Rect& bounds) override;
+    void OnWindowDestroyed() override;
+
+    // The tree.
+    void Destroy() override;
+    void AddPane(Zorvanta::Pane* subpane) override;
+
+    // The pending region of other threads' repaints.
+    Zorvanta::Region moveInvalidRegion();
+    void offsetInvalidRegionBy(int dx, int dy);
 
     // The root's platform operations.
     using RootPane::OnDraw;
+    Zorvanta::GraphicsContext* create_graphics_with_offset(Zorvanta::Point offset) override;
     using RootPane::peerShowMenu;
     bool CaptureMouse() const override { return mCapture; }
     void turn_mouse_tracking_on() override;

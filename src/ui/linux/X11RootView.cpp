@@ -1,6 +1,7 @@
 #include "ui/linux/X11RootView.h"
 
 #include "base/Assert.h"
+#include "platform/x11/UriList.h"
 #include "ui/GraphicsContext.h"
 #include "ui/linux/AlertWindow.h"
 #include "ui/linux/ClipData.h"
@@ -9,6 +10,8 @@
 #include "ui/linux/Toolkit.h"
 
 #include <cairo.h>
+
+#include <cstdio>
 
 using namespace Zorvanta;
 
@@ -57,6 +60,30 @@ private:
     Ref<Bitmap> mImage;
 };
 
+// A context over the back buffer outside the paint path; what its clip allows it to
+// draw goes to the window when it is deleted.
+class BufferGraphics final : public GraphicsContext {
+public:
+    BufferGraphics(X11RootView& view, std::weak_ptr<X11RootView*> alive, cairo_t* cr, const Rect& bounds)
+        : GraphicsContext(cr, bounds, true), mView(view), mAlive(std::move(alive)), mBounds(bounds)
+    {
+    }
+    ~BufferGraphics() override
+    {
+        if (!mAlive.lock())
+            return; // the view went first
+        Region area;
+        GetClipping(area);
+        area.Intersect(Region(mBounds));
+        mView.PresentArea(area);
+    }
+
+private:
+    X11RootView& mView;
+    std::weak_ptr<X11RootView*> mAlive;
+    Rect mBounds;
+};
+
 } // namespace
 
 struct X11RootView::DragSession {
@@ -64,8 +91,40 @@ struct X11RootView::DragSession {
     std::unique_ptr<DragImageWindow> image;
     bool entered = false;
     bool done = false;
+    bool took = false; // a target took the drop
+    bool outside = false; // another program may take it
+    DragPlace place = DragPlace::Ours;
     Point position;
 };
+
+namespace {
+
+// How long another program may take to say it has the drop.
+constexpr int kDropAnswerMs = 5000;
+// The drag image sits beside the pointer, so that the window under it stays findable.
+constexpr int kImageOffset = 8;
+
+// What a drag of clip offers other programs: its typed items under their names (the
+// toolkit's text types under the MIME names too) and its files as a URI list.
+std::vector<DragOffer> OffersOf(const X11ClipData& clip)
+{
+    std::vector<DragOffer> offers;
+    if (!clip.Files().empty())
+        offers.push_back({kUriListType, UriListFromPaths(clip.Files())});
+    for (const auto& [type, bytes] : clip.Items()) {
+        if (type == "public.utf8-plain-text") {
+            for (const char* mime : kUtf8TextTypes)
+                offers.push_back({mime, bytes});
+        } else if (type == "public.plain-text") {
+            offers.push_back({"text/plain", bytes});
+        } else {
+            offers.push_back({type, bytes});
+        }
+    }
+    return offers;
+}
+
+} // namespace
 
 X11RootView::X11RootView(unsigned long parent, int width, int height, const char* title)
     : X11RootView(ToolkitSystem(), parent, width, height, title)
@@ -73,7 +132,7 @@ X11RootView::X11RootView(unsigned long parent, int width, int height, const char
 }
 
 X11RootView::X11RootView(WindowSystem& system, unsigned long parent, int width, int height, const char* title)
-    : mSystem(system)
+    : mSystem(system), mAlive(std::make_shared<X11RootView*>(this))
 {
     const WindowKind kind = parent ? WindowKind::Child : WindowKind::TopLevel;
     mWindow = system.CreateWindow(kind, parent, WinRect {0, 0, width, height}, title, this);
@@ -110,12 +169,16 @@ unsigned long X11RootView::NativeWindow() const { return mSystem.NativeId(mWindo
 
 void X11RootView::Show()
 {
+    if (mGone)
+        return;
     mSystem.ShowWindow(mWindow);
     Invalidate(Bounds());
 }
 
 void X11RootView::SetSize(int width, int height)
 {
+    if (mGone)
+        return;
     const WinRect g = mSystem.Geometry(mWindow);
     mSystem.SetGeometry(mWindow, WinRect {g.x, g.y, width, height});
     Resize(width, height);
@@ -127,6 +190,27 @@ void X11RootView::Resize(int width, int height)
         return;
     mBuffer.Resize(width, height);
     Invalidate(Bounds());
+    if (mPane)
+        mPane->OnBoundsChanged(Bounds());
+}
+
+void X11RootView::WindowDestroyed()
+{
+    {
+        std::lock_guard<std::mutex> guard(mPendingLock);
+        mRequestsDropped = true;
+        mPending.Empty();
+        mDrainAsked = false;
+    }
+    mGone = true;
+    mWindow = 0;
+    mField = nullptr;
+    if (mDrag)
+        mDrag->done = true;
+    mBuffer.Resize(0, 0);
+    mDamage.Empty();
+    if (mPane)
+        mPane->OnWindowDestroyed();
 }
 
 Rect X11RootView::Bounds() { return Rect(0, 0, mBuffer.Width(), mBuffer.Height()); }
@@ -135,27 +219,79 @@ Rect X11RootView::Bounds() { return Rect(0, 0, mBuffer.Width(), mBuffer.Height()
 
 void X11RootView::Invalidate(const Rect& r)
 {
+    if (mSystem.OnUiThread()) {
+        if (!mGone)
+            mDamage.Union(Region(r));
+        return;
+    }
     bool wake = false;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
-        wake = mPending.IsEmpty();
+        if (mRequestsDropped)
+            return;
         mPending.Union(Region(r));
-        wake = wake && !mPending.IsEmpty();
+        if (!mDrainAsked && !mPending.IsEmpty()) {
+            mDrainAsked = true;
+            ++mDrainRequests;
+            wake = true;
+        }
     }
     if (wake)
         mSystem.Wake();
 }
 
+Region X11RootView::TakePendingRegion()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    Region taken(mPending);
+    mPending.Empty();
+    return taken;
+}
+
+void X11RootView::OffsetPendingRegion(int dx, int dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    mPending.Offset(dx, dy);
+}
+
+Region X11RootView::PendingRegion()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    return mPending;
+}
+
+unsigned long X11RootView::DrainRequests()
+{
+    std::lock_guard<std::mutex> guard(mPendingLock);
+    return mDrainRequests;
+}
+
 void X11RootView::FlushRepaint()
 {
     Region damage;
+    bool drained = false;
     {
         std::lock_guard<std::mutex> guard(mPendingLock);
+        drained = mDrainAsked;
+        mDrainAsked = false;
         damage.Copy(mPending);
         mPending.Empty();
     }
+    // The region was taken after the drain was asked for: what it held is unknown now.
+    if (drained && damage.IsEmpty())
+        damage = Region(Bounds());
+    damage.Union(mDamage);
+    mDamage.Empty();
+    Paint(damage);
+}
+
+void X11RootView::Paint(const Region& area)
+{
+    Region damage(area);
     damage.Intersect(Region(Bounds()));
-    if (damage.IsEmpty())
+    if (damage.IsEmpty() || mGone)
         return;
     const std::vector<Rect> rects = RectsOf(damage);
     cairo_t* cr = mBuffer.Begin(rects);
@@ -174,18 +310,47 @@ void X11RootView::FlushRepaint()
     mBuffer.Present(mSystem, mWindow, rects);
 }
 
+GraphicsContext* X11RootView::CreateGraphics(Point origin)
+{
+    if (mGone || !mWindow)
+        return nullptr;
+    const Rect bounds = Bounds();
+    cairo_t* cr = mBuffer.Begin({bounds});
+    if (!cr)
+        return nullptr;
+    auto* gc = new BufferGraphics(*this, mAlive, cr, bounds);
+    gc->SetOrigin(origin.x, origin.y);
+    return gc;
+}
+
+void X11RootView::PresentArea(const Region& area)
+{
+    if (mGone || area.IsEmpty())
+        return;
+    mBuffer.Present(mSystem, mWindow, RectsOf(area));
+    mSystem.Flush();
+}
+
+uint32_t X11RootView::BufferPixel(int x, int y) const { return mBuffer.Pixel(x, y); }
+
 // Events.
 
 void X11RootView::OnWindowEvent(WindowId, WindowEvent& e)
 {
     switch (e.kind) {
     case WindowEvent::kExpose:
-        Invalidate(Rect(e.area.x, e.area.y, e.area.width, e.area.height));
-        if (e.type == 0)
-            FlushRepaint();
+        // The back buffer holds the picture; what is still to be painted comes at the end
+        // of the turn.
+        mBuffer.Present(mSystem, mWindow, {Rect(e.area.x, e.area.y, e.area.width, e.area.height)});
         return;
     case WindowEvent::kResized:
         Resize(e.area.width, e.area.height);
+        return;
+    case WindowEvent::kMoved:
+        OffsetPendingRegion(e.x, e.y);
+        return;
+    case WindowEvent::kDestroyed:
+        WindowDestroyed();
         return;
     case WindowEvent::kFocusIn:
     case WindowEvent::kFocusOut:
@@ -287,6 +452,8 @@ Point X11RootView::ScreenPoint(Point viewPoint) const
 
 int X11RootView::ShowMenu(const MenuItemList& items, const Rect& r)
 {
+    if (mGone)
+        return -1;
     // The menu opens at the mouse event being handled, else below the rectangle.
     const Point at = mHasMouse ? mLastMouse : Point(r.x, r.y + r.height);
     const Point screen = ScreenPoint(at);
@@ -295,6 +462,8 @@ int X11RootView::ShowMenu(const MenuItemList& items, const Rect& r)
 
 bool X11RootView::Alert(const char* title, const char* message, int kind)
 {
+    if (mGone)
+        return false;
     const Rect b = Bounds();
     const Point centre = ScreenPoint(Point(b.width / 2, b.height / 2));
     return RunAlert(mSystem, title, message, kind, centre.x, centre.y);
@@ -302,7 +471,7 @@ bool X11RootView::Alert(const char* title, const char* message, int kind)
 
 void X11RootView::SetCursor(Pane::Cursor cursor)
 {
-    if (static_cast<int>(cursor) == mCursor)
+    if (static_cast<int>(cursor) == mCursor || mGone)
         return;
     mCursor = static_cast<int>(cursor);
     PointerShape shape = PointerShape::Arrow;
@@ -324,12 +493,16 @@ void X11RootView::SetCursor(Pane::Cursor cursor)
 
 void X11RootView::RequestFocus()
 {
+    if (mGone)
+        return;
     if (mSystem.HasFocus(mWindow)) {
         if (mPane && !mField)
             mPane->OnFocus(true);
         return;
     }
-    mSystem.RequestFocus(mWindow);
+    // Refused, the tree keeps the focus it had: it moves only when the window gains it.
+    if (!mSystem.RequestFocus(mWindow))
+        std::fprintf(stderr, "kavelin: window %lu refused the keyboard focus\n", NativeWindow());
 }
 
 void X11RootView::ReleaseFocus()
@@ -363,9 +536,13 @@ void X11RootView::CloseField(EditField* field)
         mPane->OnFocus(true);
 }
 
-bool X11RootView::GetClipboardText(std::string& text) { return mSystem.GetClipboardText(mWindow, text); }
+bool X11RootView::GetClipboardText(std::string& text) { return !mGone && mSystem.GetClipboardText(mWindow, text); }
 
-void X11RootView::SetClipboardText(const std::string& text) { mSystem.SetClipboardText(mWindow, text); }
+void X11RootView::SetClipboardText(const std::string& text)
+{
+    if (!mGone)
+        mSystem.SetClipboardText(mWindow, text);
+}
 
 // Drags that start here.
 
@@ -380,13 +557,16 @@ bool X11RootView::DragFile(const char* path)
 
 bool X11RootView::StartDrag(ClipData* data)
 {
+    // Nothing to drag, nothing starts.
     auto* clip = dynamic_cast<X11ClipData*>(data);
-    return RunDrag(clip ? Ref<X11ClipData>(clip) : Ref<X11ClipData>(new X11ClipData()));
+    if (!clip || (clip->Items().empty() && clip->Files().empty()))
+        return false;
+    return RunDrag(Ref<X11ClipData>(clip));
 }
 
 bool X11RootView::RunDrag(Ref<X11ClipData> clip)
 {
-    if (mDrag)
+    if (mDrag || mGone)
         return false;
     Ref<Bitmap> image = CreateBitmap("midifile.png");
     if (!image)
@@ -396,19 +576,26 @@ bool X11RootView::RunDrag(Ref<X11ClipData> clip)
     mDrag = std::make_unique<DragSession>();
     mDrag->clip = clip;
     mDrag->position = mDragStart;
-    mDrag->image = std::make_unique<DragImageWindow>(mSystem, *image, ScreenPoint(mDragStart));
+    const Point screen = ScreenPoint(mDragStart);
+    mDrag->image = std::make_unique<DragImageWindow>(
+        mSystem, *image, Point(screen.x + kImageOffset, screen.y + kImageOffset));
     mDrag->image->Show();
     const bool grabbed = mSystem.GrabInput(mWindow);
+    mDrag->outside = mSystem.BeginDragOut(mWindow, OffersOf(*clip));
     mSystem.RunUntil([this] { return mDrag->done; });
+    if (mDrag->outside)
+        mSystem.EndDragOut();
     if (grabbed)
         mSystem.UngrabInput();
     if (!mDrag->done && mPane) {
         // The loop gave up (no more input): the drag still ends for the tree.
         InProcessDragEvent ended(kDragEnded, mDrag->position, mDrag->clip.get());
         mPane->OnDragEvent(ended);
+        mDrag->took = true; // as a release over the view would have
     }
+    const bool took = mDrag->took;
     mDrag.reset();
-    return true;
+    return took;
 }
 
 void X11RootView::HandleDragSession(WindowEvent& e)
@@ -432,11 +619,23 @@ void X11RootView::HandleDragSession(WindowEvent& e)
     }
     d.position = Point(e.x, e.y);
     const bool inside = Bounds().Contains(d.position);
+    const Point screen = ScreenPoint(d.position);
+    // Outside the view the window under the pointer may be another program's.
+    if (d.outside && (e.type == kMouseMove || e.type == kMouseDrag || e.type == kMouseUp)) {
+        const DragPlace place = mSystem.MoveDragOut(screen.x, screen.y);
+        d.place = inside && place != DragPlace::Ended ? DragPlace::Ours : place;
+    }
+    if (d.place == DragPlace::Ended) {
+        if (d.entered)
+            send(kDragExited);
+        send(kDragEnded);
+        d.done = true;
+        return;
+    }
     switch (e.type) {
     case kMouseMove:
     case kMouseDrag: {
-        const Point screen = ScreenPoint(d.position);
-        d.image->MoveTo(screen.x, screen.y);
+        d.image->MoveTo(screen.x + kImageOffset, screen.y + kImageOffset);
         if (inside) {
             send(d.entered ? kDragMoved : kDragEntered);
             d.entered = true;
@@ -448,8 +647,13 @@ void X11RootView::HandleDragSession(WindowEvent& e)
     }
     case kMouseUp:
     case kMouseDown:
-        if (inside)
+        if (inside) {
             send(kDragDropped);
+            d.took = true; // performed, whether or not a pane used it
+        } else if (d.place == DragPlace::Foreign) {
+            d.image.reset();
+            d.took = mSystem.DropDragOut(kDropAnswerMs);
+        }
         send(kDragEnded);
         d.done = true;
         return;

@@ -6,10 +6,18 @@
 // root pane (setPeer) and serves the pane's platform operations: painting through a back
 // buffer, menus, alerts, cursors, focus, the in-place text field and in-process drags.
 //
-// Painting: exposed and invalidated areas gather in a pending region (under a lock, so
-// that any thread may invalidate, with one wake of the loop); the UI thread paints their
-// union into the back buffer through the root's OnDraw, draws the open text field above
-// it and copies the damaged part to the window.
+// Painting: the UI thread's own invalidations are painted at the end of the loop's turn.
+// Other threads' requests gather in a pending region under its lock; the request that
+// finds no drain outstanding asks for one (one wake of the loop, however many threads
+// ask), and the drain takes the region and empties it in one step. A drain that finds the
+// region empty (it was taken meanwhile) repaints the whole view. Painting goes through
+// the root's OnDraw into the back buffer, with the open text field above it, and the
+// damaged part is copied to the window; an Expose only copies its area from the back
+// buffer again and leaves the pending region alone.
+//
+// A child window that another client destroys (a host closing its window) leaves the view
+// without a window: the tree is destroyed, requests are dropped and nothing touches the
+// dead window; the owner still deletes the view.
 //
 // Drags that start here (StartDrag, DragFile during a press) run in-process: the drag
 // image "midifile.png" follows the pointer; moving gives drag actions 1 (entering) and 3
@@ -75,8 +83,28 @@ public:
     bool GetClipboardText(std::string& text);
     void SetClipboardText(const std::string& text);
 
-    // [UI] Paints what is pending now.
+    // [UI] Paints what is pending now: the UI thread's damage and, when a drain was asked
+    // for, the pending region.
     void FlushRepaint();
+    // [any] The pending region (a copy) and the drains asked for so far.
+    Zorvanta::Region PendingRegion();
+    unsigned long DrainRequests();
+    // Whether another client destroyed the window.
+    bool WindowGone() const { return mGone; }
+    // A pixel of the back buffer (cairo's ARGB32), 0 outside it.
+    uint32_t BufferPixel(int x, int y) const;
+    // [UI] Copies area of the back buffer to the window.
+    void PresentArea(const Zorvanta::Region& area);
+
+    // RootPanePeer: the pending region and the back buffer.
+    Zorvanta::Region TakePendingRegion() override;
+    void OffsetPendingRegion(int dx, int dy) override;
+    void PaintNow() override
+    {
+        FlushRepaint();
+        mSystem.Flush();
+    }
+    Zorvanta::GraphicsContext* CreateGraphics(Zorvanta::Point origin) override;
     // Where the last in-process drag started, in the view's pixels.
     Zorvanta::Point LastDragStart() const { return mDragStart; }
 
@@ -88,6 +116,9 @@ private:
     void HandleKey(WindowEvent& e);
     void HandleDragSession(WindowEvent& e);
     void Resize(int width, int height);
+    void WindowDestroyed();
+    void Paint(const Zorvanta::Region& damage);
+
     Zorvanta::Point ScreenPoint(Zorvanta::Point viewPoint) const;
     bool RunDrag(Zorvanta::Ref<X11ClipData> clip);
 
@@ -96,7 +127,13 @@ private:
     RootViewPeer* mPane = nullptr;
     BackBuffer mBuffer;
     std::mutex mPendingLock;
-    Zorvanta::Region mPending;
+    Zorvanta::Region mPending; // other threads' requests, under mPendingLock
+    bool mDrainAsked = false; // under mPendingLock
+    bool mRequestsDropped = false; // under mPendingLock: the window is gone
+    unsigned long mDrainRequests = 0; // under mPendingLock
+    Zorvanta::Region mDamage; // the UI thread's own
+    bool mGone = false;
+    std::shared_ptr<X11RootView*> mAlive; // contexts over the back buffer watch it
     bool mWindowFocused = false;
     int mCursor = 0;
     bool mHasMouse = false; // an event is being handled

@@ -1,6 +1,6 @@
 // The editor's small widget images: the check and radio marks (equal frames side by side),
 // the mode tabs (selected face on the left), the combo arrow (enabled on the left) and the
-// small library buttons with an up or down arrow.
+// small library buttons with an up or down arrow, and the settings gear.
 #include "DrawingKit.h"
 #include "ImageRecipes.h"
 
@@ -167,4 +167,32 @@ KAVELIN_IMAGE(smBtnDnNormal, "sm-btn-dn-normal.png", 19, 19)
 KAVELIN_IMAGE(smBtnDnPressed, "sm-btn-dn-pressed.png", 19, 19)
 {
     SmallButton(cr, width, height, false, true);
+}
+
+// The settings gear: eight teeth round a wheel with a hole, dark grey with a light rim,
+// centred in the 29 × 33 settings button.
+KAVELIN_IMAGE(tech, "tech.png", 17, 17)
+{
+    const double c = width / 2.0;
+    const int teeth = 8;
+    const double outer = c - 0.5, inner = c - 3.0, hole = 2.4;
+    cairo_new_path(cr);
+    for (int i = 0; i < teeth; ++i) {
+        const double a = i * 2 * M_PI / teeth;
+        const double half = M_PI / teeth * 0.55;
+        cairo_arc(cr, c, c, inner, a - M_PI / teeth + half, a - half);
+        cairo_line_to(cr, c + outer * std::cos(a - half * 0.7), c + outer * std::sin(a - half * 0.7));
+        cairo_line_to(cr, c + outer * std::cos(a + half * 0.7), c + outer * std::sin(a + half * 0.7));
+    }
+    cairo_close_path(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, c, c, hole, 2 * M_PI, 0);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_pattern_t* body = VerticalGradient(0, height, 0.52, 0.54, 0.58, 0.26, 0.27, 0.30);
+    cairo_set_source(cr, body);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(body);
+    cairo_set_line_width(cr, 0.8);
+    cairo_set_source_rgb(cr, 0.12, 0.12, 0.14);
+    cairo_stroke(cr);
 }

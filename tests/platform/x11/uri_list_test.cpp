@@ -41,3 +41,13 @@ TEST(UriList, ListsSkipCommentsAndBlankLinesAndKeepTheOrder)
     EXPECT_EQ(LocalPathsFromUriList(list, ""), (std::vector<std::string> {"/b", "/a"}));
     EXPECT_TRUE(LocalPathsFromUriList("", "").empty());
 }
+
+TEST(UriList, PathsAreWrittenAsEscapedFileUrisThatReadBackUnchanged)
+{
+    EXPECT_EQ(FileUriFromPath("/home/me/My Song #1 (ä).mid"), "file:///home/me/My%20Song%20%231%20%28%C3%A4%29.mid");
+    EXPECT_EQ(FileUriFromPath("/a/100%_b~c-d.e"), "file:///a/100%25_b~c-d.e");
+    const std::vector<std::string> paths {"/home/me/My Song #1 (ä).mid", "/tmp/a?b&c=d;e"};
+    const std::string list = UriListFromPaths(paths);
+    EXPECT_EQ(list.substr(list.size() - 2), "\r\n");
+    EXPECT_EQ(LocalPathsFromUriList(list, ""), paths);
+}

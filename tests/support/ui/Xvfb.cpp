@@ -216,4 +216,57 @@ bool WaitFor(const std::function<bool()>& cond, int boundMs)
     return true;
 }
 
+XWindow XInput::FindPopup()
+{
+    Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    // Held while walking, so that a pop-up closing meanwhile cannot turn the look at its
+    // attributes into a BadWindow error, which would end the test program.
+    XGrabServer(mDisplay);
+    if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &rootReturn, &parentReturn, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(mDisplay, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    XUngrabServer(mDisplay);
+    XSync(mDisplay, False);
+    return found;
+}
+
+bool XInput::KeyboardGrabbed()
+{
+    const int result
+        = XGrabKeyboard(mDisplay, DefaultRootWindow(mDisplay), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (result == GrabSuccess)
+        XUngrabKeyboard(mDisplay, CurrentTime);
+    XSync(mDisplay, False);
+    return result == AlreadyGrabbed;
+}
+
+XWindow XInput::WaitPopup()
+{
+    XWindow w = 0;
+    return WaitFor([&] { return (w = FindPopup()) != 0 && KeyboardGrabbed(); }) ? w : 0;
+}
+
+void XInput::SendClientMessage(::Display* d, XWindow to, const char* type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = XInternAtom(d, type, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(d, to, False, NoEventMask, &e);
+    XFlush(d);
+}
+
 } // namespace kvtest

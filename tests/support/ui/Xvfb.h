@@ -60,6 +60,15 @@ public:
     // Writes window's contents as a PNG file.
     bool Snapshot(XWindow window, const std::string& pngPath);
     void Sync();
+    // A mapped override-redirect window (a menu, an alert, a drag image), 0 when none.
+    XWindow FindPopup();
+    // True while another client holds the keyboard, as an open menu or alert does.
+    bool KeyboardGrabbed();
+    // The open pop-up, once it has taken the keyboard; 0 when none came.
+    XWindow WaitPopup();
+    // Sends a 32-bit client message (XDnD and the like) from a connection to a window.
+    static void SendClientMessage(::Display* d, XWindow to, const char* type, long l0, long l1, long l2, long l3,
+        long l4);
 
 private:
     ::Display* mDisplay = nullptr;

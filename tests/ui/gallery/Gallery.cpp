@@ -5,6 +5,8 @@
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
+#include "JoystickPage.h"
+#include "PlayPages.h"
 #include "WidgetsPage.h"
 
 #include "ui/Bitmap.h"
@@ -109,6 +111,9 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
+        {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
+            BuildJoystickWidgets},
+        {"play-pages", 845, 640, BuildPlayPages},
     };
     return pages;
 }

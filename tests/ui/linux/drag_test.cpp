@@ -97,6 +97,38 @@ TEST_F(InProcessDrag, ADropIsPerformedEvenWhenNoPaneTakesIt)
     EXPECT_TRUE(target.Saw("target drag4"));
 }
 
+TEST(ClipDataTypes, ATypeIsMatchedExactlyCaseIncluded)
+{
+    X11ClipData clip;
+    StreamBuffer* bytes = new StreamBuffer();
+    bytes->Write("p", 1);
+    clip.addItem(ZV_FMT_PATT, *bytes);
+    bytes->Release();
+    clip.addDragFileItem("/tmp/a.mid");
+    InProcessDragEvent e(kDragDropped, Point(), &clip);
+    EXPECT_TRUE(e.hasDataType(ZV_FMT_PATT));
+    EXPECT_FALSE(e.hasDataType("COM.ZORVANTA.DURNHELM.PATTERN"));
+    EXPECT_FALSE(e.hasDataType("com.zorvanta.durnhelm.Pattern"));
+    EXPECT_TRUE(e.hasDragFiles()) << "one item, both flavours";
+}
+
+TEST_F(InProcessDrag, NoClipDataOrAnEmptyOneStartsNothing)
+{
+    Ref<ClipData> empty = ClipData::New();
+    EXPECT_FALSE(source.StartDrag(nullptr));
+    EXPECT_FALSE(source.StartDrag(empty.get()));
+    EXPECT_FALSE(source.DragFile(""));
+    EXPECT_EQ(system.abandonedLoops, 0) << "no drag loop ran";
+    EXPECT_EQ(system.Newest(WindowKind::Popup), 0u);
+}
+
+TEST_F(InProcessDrag, AReleaseOutsideEveryWindowIsNotTaken)
+{
+    Drag({To(kMouseDrag, 210, 40), To(kMouseDrag, 500, 40), To(kMouseUp, 500, 40)});
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(answer);
+}
+
 TEST_F(InProcessDrag, NoDragStartsWithoutTheDragImage)
 {
     kvtest::TempDir empty;
@@ -112,6 +144,10 @@ TEST_F(InProcessDrag, ATypedDragWithoutAMouseEventStartsAtTheCentreAndAFileDragC
 {
     system.script.push_back(To(kMouseUp, 250, 50));
     Ref<ClipData> clip = ClipData::New();
+    StreamBuffer* bytes = new StreamBuffer();
+    bytes->Write("c", 1);
+    clip->addItem(ZV_FMT_CHORD, *bytes);
+    bytes->Release();
     EXPECT_TRUE(source.StartDrag(clip.get()));
     EXPECT_EQ(view->LastDragStart(), Point(200, 150));
     system.script.push_back(To(kMouseUp, 250, 50));

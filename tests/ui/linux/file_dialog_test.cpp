@@ -51,7 +51,7 @@ TEST_F(Dialogs, TitlesFollowTheKindAndTheExplicitTitle)
     }
 }
 
-TEST_F(Dialogs, ASavedNameGetsTheExtensionOnceAndACancelLeavesNoPath)
+TEST_F(Dialogs, ASavedNameGetsTheExtensionOnceAndACancelKeepsThePreviousPath)
 {
     struct Case {
         const char* answer;
@@ -70,7 +70,36 @@ TEST_F(Dialogs, ASavedNameGetsTheExtensionOnceAndACancelLeavesNoPath)
     EXPECT_STREQ(open.Path().c_str(), "/tmp/song") << "an opened name is taken as it is";
     backend.result = FileDialogBackend::Result::Cancelled;
     EXPECT_FALSE(open.DoModal());
-    EXPECT_TRUE(open.Path().IsEmpty());
+    EXPECT_STREQ(open.Path().c_str(), "/tmp/song");
+}
+
+TEST_F(Dialogs, TheFolderChooserStartsInThePathAndAnEmptyOrCancelledChoiceKeepsIt)
+{
+    FileDialog dialog("Choose the bank folder", nullptr, true, "Banks", "", "");
+    dialog.SetChooseFolder(true);
+    dialog.SetPath("/data/banks");
+    backend.answer = "/data/other banks";
+    ASSERT_TRUE(dialog.DoModal());
+    EXPECT_TRUE(backend.asked.back().folder);
+    EXPECT_EQ(backend.asked.back().start, "/data/banks");
+    EXPECT_EQ(backend.asked.back().title, "Choose the bank folder");
+    EXPECT_STREQ(dialog.Path().c_str(), "/data/other banks");
+    backend.answer = "";
+    EXPECT_FALSE(dialog.DoModal());
+    backend.result = FileDialogBackend::Result::Cancelled;
+    backend.answer = "/elsewhere";
+    EXPECT_FALSE(dialog.DoModal());
+    EXPECT_STREQ(dialog.Path().c_str(), "/data/other banks");
+}
+
+TEST_F(Dialogs, ABackendThatCannotStartSaysSoOnStandardOutput)
+{
+    backend.result = FileDialogBackend::Result::Unavailable;
+    backend.error = 2;
+    FileDialog dialog(nullptr, true, "Song", "wvsong", "");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dialog.DoModal());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "FileDialog::DoModal() - (4) error 2.\n");
 }
 
 TEST(FileDialogPatterns, TheOpenFilterMatchesTheExtensionInAnyCase)
@@ -103,4 +132,56 @@ TEST(FileDialogPrograms, ZenityIsStartedWithAnArgumentVectorAndItsAnswerRead)
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string> {"--file-selection", "--title=Open $(rm -rf x); a pattern",
                          "--file-filter=mid | *.[mM][iI][dD]"}));
+}
+
+namespace {
+
+// A dialog program on PATH that writes down its arguments and answers answer.
+struct FakeProgram {
+    kvtest::TempDir bin;
+    std::string args = bin.file("args");
+    std::string savedPath;
+    FakeProgram(const char* name, const char* answer)
+    {
+        {
+            std::ofstream script(bin.file(name));
+            script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" << args << "'; done\necho '" << answer << "'\n";
+        }
+        chmod(bin.file(name).c_str(), 0755);
+        const char* oldPath = std::getenv("PATH");
+        savedPath = oldPath ? oldPath : "";
+        setenv("PATH", bin.path().c_str(), 1); // only this program
+    }
+    ~FakeProgram() { setenv("PATH", savedPath.c_str(), 1); }
+    std::vector<std::string> Arguments() const
+    {
+        std::ifstream in(args);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+} // namespace
+
+TEST(FileDialogPrograms, TheFolderChooserAsksZenityOrKdialogForADirectory)
+{
+    struct Case {
+        const char* program;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"zenity", {"--file-selection", "--title=Target folder", "--directory", "--filename=/data/banks/"}},
+        {"kdialog", {"--title", "Target folder", "--getexistingdirectory", "/data/banks"}},
+    };
+    for (const Case& c : cases) {
+        FakeProgram fake(c.program, "/home/u/my banks");
+        FileDialog dialog(nullptr, true, "Target folder", "", "");
+        dialog.SetChooseFolder(true);
+        dialog.SetPath("/data/banks");
+        ASSERT_TRUE(dialog.DoModal()) << c.program;
+        EXPECT_STREQ(dialog.Path().c_str(), "/home/u/my banks") << c.program;
+        EXPECT_EQ(fake.Arguments(), c.arguments) << c.program;
+    }
 }

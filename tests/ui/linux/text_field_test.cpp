@@ -69,6 +69,15 @@ TEST_F(InPlaceEditor, TypingAndReturnEndTheEditThenSetTheText)
     EXPECT_EQ(view->OpenFieldNow(), nullptr);
 }
 
+TEST_F(InPlaceEditor, ReturnInAnEmptiedFieldConfirmsTheEmptyText)
+{
+    for (int i = 0; i < 3; ++i)
+        system.Key(window, kKeyDown, 51); // Backspace over "old"
+    system.Key(window, kKeyDown, 36);
+    EXPECT_EQ(Edits(), (Log {"end", "set "}));
+    EXPECT_EQ(view->OpenFieldNow(), nullptr);
+}
+
 TEST_F(InPlaceEditor, EscapeCancelsOnTheNextTickAndLeavesTheText)
 {
     system.Key(window, kKeyDown, 0, "x");

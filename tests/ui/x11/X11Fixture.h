@@ -87,44 +87,10 @@ struct X11View : ::testing::Test {
             n += line.compare(0, prefix.size(), prefix) == 0;
         return n;
     }
-    // A mapped override-redirect window of ours (a menu, an alert, the drag image).
-    Window FindPopup()
-    {
-        Window rootReturn = 0, parentReturn = 0, *children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        Display* d = input->Connection();
-        // Held while walking, so that a pop-up closing meanwhile cannot turn the look at
-        // its attributes into a BadWindow error, which would end the test program.
-        XGrabServer(d);
-        if (XQueryTree(d, DefaultRootWindow(d), &rootReturn, &parentReturn, &children, &count)) {
-            for (unsigned i = 0; i < count; ++i) {
-                XWindowAttributes a;
-                if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-                    found = children[i];
-            }
-            XFree(children);
-        }
-        XUngrabServer(d);
-        XSync(d, False);
-        return found;
-    }
-    // True while another client holds the keyboard, as an open menu or alert does.
-    bool KeyboardGrabbed()
-    {
-        Display* d = input->Connection();
-        const int result = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        if (result == GrabSuccess)
-            XUngrabKeyboard(d, CurrentTime);
-        XSync(d, False);
-        return result == AlreadyGrabbed;
-    }
-    // The open pop-up, once it has taken the keyboard.
-    Window WaitPopup()
-    {
-        Window w = 0;
-        return WaitFor([&] { return (w = FindPopup()) != 0 && KeyboardGrabbed(); }) ? w : 0;
-    }
+    // Pop-ups of ours (a menu, an alert, the drag image), as the XInput finds them.
+    Window FindPopup() { return input->FindPopup(); }
+    bool KeyboardGrabbed() { return input->KeyboardGrabbed(); }
+    Window WaitPopup() { return input->WaitPopup(); }
 };
 
 } // namespace kvtest

@@ -39,17 +39,7 @@ public:
 
     void Send(const char* type, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = mTarget;
-        e.xclient.message_type = A(type);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(mWindow);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(mDisplay, mTarget, False, NoEventMask, &e);
+        kvtest::XInput::SendClientMessage(mDisplay, mTarget, type, static_cast<long>(mWindow), l1, l2, l3, l4);
         XSync(mDisplay, False);
     }
     void Enter(const char* type) { Send("XdndEnter", 5L << 24, static_cast<long>(A(type)), 0, 0); }
