@@ -37,7 +37,7 @@ TEST(FakeEngineHostDouble, RunsEngineCallbacksOnANamedThreadOfItsOwn)
     FakeEngineHost::OnEngineThread([&] {
         pthread_getname_np(pthread_self(), name, sizeof name);
         other = !pthread_equal(caller, pthread_self());
-        host.joystick.FireParChanged(0, 1);
+        host.joystick.SetPar(0, 1);
     });
     EXPECT_STREQ(name, "engine");
     EXPECT_TRUE(other);

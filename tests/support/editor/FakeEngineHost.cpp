@@ -4,34 +4,6 @@
 
 namespace kvtest {
 
-// --- FakeZuruvovePars -------------------------------------------------------------------
-
-void FakeZuruvovePars::SetPar(Zuruvove::ParId id, int value)
-{
-    writes.push_back(std::to_string(id) + "=" + std::to_string(value));
-    FireParChanged(id, value);
-}
-
-int FakeZuruvovePars::GetPar(Zuruvove::ParId id) const
-{
-    return id >= 0 && id < kCount ? mValues[static_cast<size_t>(id)].load() : 0;
-}
-
-void FakeZuruvovePars::ResetToDefaults()
-{
-    for (int id = 0; id < kCount; ++id)
-        if (GetPar(id) != 0)
-            FireParChanged(id, 0);
-}
-
-void FakeZuruvovePars::FireParChanged(Zuruvove::ParId id, int value)
-{
-    if (id >= 0 && id < kCount)
-        mValues[static_cast<size_t>(id)].store(value);
-    for (size_t i = 0; i < mListeners.size(); ++i)
-        (*mListeners[i])(id, value);
-}
-
 // --- FakeNotificationSink ---------------------------------------------------------------
 
 void FakeNotificationSink::AddNotificationListener(Zorvanta::Ref<Zorvanta::Delegate> listener)

@@ -16,11 +16,9 @@
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "editor/FakeSampler.h"
-#include "joystick/Parameters.h"
+#include "editor/FakeZuruvove.h"
 #include "plugin/NotificationSink.h"
 
-#include <array>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,34 +27,6 @@
 #include <vector>
 
 namespace kvtest {
-
-// A double of the Joystick mode's parameters: values read back as set, unclamped; the
-// listeners hear every write, in the order added; the libraries are absent.
-class FakeZuruvovePars : public Zuruvove::IZuruvovePars {
-public:
-    static constexpr int kCount = 128;
-
-    void SetPar(Zuruvove::ParId id, int value) override;
-    int GetPar(Zuruvove::ParId id) const override;
-    void AddParsListener(Zuruvove::ParListener* listener) override { AddDelegate(mListeners, listener); }
-    void RemoveParsListener(Zuruvove::ParListener* listener) override { RemoveDelegate(mListeners, listener); }
-    void ResetToDefaults() override;
-    Zuruvove::IChordMapsLib* getChordMapsLib() override { return nullptr; }
-    Zuruvove::IPatLib* getPatLib_WithRefresh(bool) override { return nullptr; }
-    Zuruvove::IZuruvoveParInfo* copyParameterInfo(Zuruvove::ParId) const override { return nullptr; }
-    void SaveFactoryDefaults() override {}
-
-    // Stores a value and tells the listeners, as the engine does when the change comes
-    // from its own side; allocates nothing.
-    void FireParChanged(Zuruvove::ParId id, int value);
-    int Listeners() const { return static_cast<int>(mListeners.size()); }
-
-    std::vector<std::string> writes; // "0=1", the editor's writes in order
-
-private:
-    std::array<std::atomic<int>, kCount> mValues {};
-    DelegateList<Zuruvove::ParListener> mListeners;
-};
 
 // A double of the engine's notification sink: it keeps the delegates the editor adds
 // and calls them all in GoingAway, as the engine does when it is destroyed.

@@ -115,7 +115,21 @@ public:
         pars[static_cast<size_t>(par)] = std::clamp<int>(value, info.minimum, info.maximum);
         FireParChanged(par);
     }
-    int GetPar(int par) override { return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0; }
+    int GetPar(int par) override
+    {
+        if (par >= kFirstStatus && par < kFirstStatus + kStatusCount)
+            return status[static_cast<size_t>(par - kFirstStatus)];
+        return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0;
+    }
+    // The read-only status parameters 256.. (load progress, voices, memory), set by the
+    // test and announced with FireParChanged.
+    static constexpr int kFirstStatus = 256;
+    static constexpr int kStatusCount = 8;
+    void SetStatus(int par, int value)
+    {
+        if (par >= kFirstStatus && par < kFirstStatus + kStatusCount)
+            status[static_cast<size_t>(par - kFirstStatus)] = value;
+    }
     bool GetParInfo(int par, Zorvanta::tagSamplerParamInfo* info, unsigned long size) const override
     {
         const int row = Zorvanta::SamplerPars::RowOf(par);
@@ -213,6 +227,7 @@ public:
     UIDelegate* uiDelegate = nullptr;
     float level;
     std::array<int, kParCount> pars {};
+    std::array<int, kStatusCount> status {};
     std::array<bool, kParCount> states {};
     std::vector<Event> events;
     std::vector<int> calls; // the frames of each processing call (reserved)
