@@ -59,11 +59,12 @@ UcmEditorView* TestGuitarView::CreateUcmView()
 
 void TestGuitarView::OnCreate()
 {
-    InstrumentCombo()->Create(this, Rect(10, 10, 240, 20));
+    SetBackgroundColor(Color(30, 30, 30));
+    InstrumentCombo()->Create(this, Rect(10, 10, 190, 20));
     ModeContainer()->Create(this, Rect(0, 40, 800, 350));
     for (int i = 0; i < PageCount(); ++i) {
         auto* button = new SelectableTextButton("Mode");
-        button->Create(this, Rect(260 + 40 * i, 10, 36, 20));
+        button->Create(this, Rect(210 + 40 * i, 10, 36, 20));
         SetModeButton(i, button);
         if (SequencerPage* page = Page(i))
             page->Create(ModeContainer(), Rect(0, 0, 800, 350));
@@ -73,20 +74,20 @@ void TestGuitarView::OnCreate()
     GetKeyboard().Connect(&QelProxy());
     Neck().Construct(23, 6, kFretX, kYFirst, kYLast, -1, 4);
     Neck().Create(this, kNeckArea);
-    ChordName().Create(this, Rect(600, 10, 190, 24));
+    ChordName().Create(this, Rect(665, 8, 130, 24));
     hold = new ToggleButton;
-    hold->Create(this, Rect(520, 10, 30, 20));
+    hold->Create(this, Rect(455, 10, 30, 20));
     SetHoldButton(hold);
     autoFret = new ToggleButton;
-    autoFret->Create(this, Rect(555, 10, 30, 20));
+    autoFret->Create(this, Rect(490, 10, 30, 20));
     SetAutoFretButton(autoFret);
-    createLoadAmount(this, Rect(700, 40, 90, 14));
-    createOscillatorsInUse(this, Rect(700, 56, 90, 14));
+    createLoadAmount(this, Rect(525, 13, 70, 14));
+    createOscillatorsInUse(this, Rect(600, 13, 60, 14));
     auto* joystick = new SelectableTextButton("Joystick");
-    joystick->Create(this, Rect(10, 40, 60, 20));
+    joystick->Create(this, Rect(752, 400, 46, 20));
     SetGModeButton(joystick);
     auto* ucm = new SelectableTextButton("Maps");
-    ucm->Create(this, Rect(80, 40, 60, 20));
+    ucm->Create(this, Rect(752, 425, 46, 20));
     SetUcmButton(ucm);
     setup = new RecordingSetupPanel;
     SetSetupPanel(setup);
