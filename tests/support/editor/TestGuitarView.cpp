@@ -84,10 +84,10 @@ void TestGuitarView::OnCreate()
     createLoadAmount(this, Rect(525, 13, 70, 14));
     createOscillatorsInUse(this, Rect(600, 13, 60, 14));
     auto* joystick = new SelectableTextButton("Joystick");
-    joystick->Create(this, Rect(752, 400, 46, 20));
+    joystick->Create(this, Rect(748, 400, 50, 20));
     SetGModeButton(joystick);
     auto* ucm = new SelectableTextButton("Maps");
-    ucm->Create(this, Rect(752, 425, 46, 20));
+    ucm->Create(this, Rect(748, 425, 50, 20));
     SetUcmButton(ucm);
     setup = new RecordingSetupPanel;
     SetSetupPanel(setup);
