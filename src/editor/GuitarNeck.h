@@ -100,6 +100,7 @@ public:
     void SetCapoImage(const char* name);
     void SetEditMode(bool on);
     bool EditMode() const { return mEditMode; }
+    bool CapoShown() const { return mCapoShown; }
 
     // A display event of the engine.
     void OnEvent(SPlaybackEvent e);
