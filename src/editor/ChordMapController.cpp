@@ -224,6 +224,9 @@ void ChordMapViewController::Init(Zuruvove::MasterController* master)
 
 void ChordMapViewController::DeInit()
 {
+    // An open editor's controller belongs to the panel and points at the editor: both go
+    // now, while the panel still knows the controller.
+    onEditDestroy();
     playView->RemoveEditListener(editDelegate);
     ChordMapController::DeInit();
     editController = nullptr;

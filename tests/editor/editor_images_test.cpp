@@ -78,6 +78,8 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"ct-bulbs-32x11", 32, 110, 1, 10},
         {"ct-bulbs-21x8", 21, 80, 1, 10},
         {"ct-bulbs-17x8", 17, 80, 1, 10},
+        {"ct-bulbs-26x8", 26, 80, 1, 10},
+        {"ct-background", 780, 343, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {
@@ -133,4 +135,25 @@ TEST(EditorImages, ThePressedCurvesDifferFromTheNormalOnesOnlyInsideTheCells)
         }
         EXPECT_TRUE(differs) << "cell at " << cx;
     }
+}
+
+// Only PNG files are written, so the chord-tab editor's short icon names and the bank
+// editor's names with ".png" load one and the same image.
+TEST(EditorImages, TheIconNamesWithAndWithoutTheirExtensionGiveTheSameBitmap)
+{
+    Zorvanta::UiResources::SetFolder(kFolder.c_str());
+    for (const char* name : {"ucm-save", "ucm-delete", "ucm-menu", "ct-background", "ct-bulbs-26x8"}) {
+        SCOPED_TRACE(name);
+        Zorvanta::Ref<Zorvanta::Bitmap> shortName = Zorvanta::CreateBitmap(name);
+        Zorvanta::Ref<Zorvanta::Bitmap> longName = Zorvanta::CreateBitmap((std::string(name) + ".png").c_str());
+        ASSERT_TRUE(shortName);
+        ASSERT_TRUE(longName);
+        EXPECT_EQ(shortName->Width(), longName->Width());
+        EXPECT_EQ(shortName->Height(), longName->Height());
+        // A short name is tried as ".bmp" first: there must be none to find instead.
+        EXPECT_FALSE(Zorvanta::UiResources::Exists((std::string(name) + ".bmp").c_str()));
+        EXPECT_TRUE(Zorvanta::UiResources::Exists((std::string(name) + ".png").c_str()));
+    }
+    Zorvanta::ClearBitmapCache();
+    Zorvanta::UiResources::SetFolder(nullptr);
 }

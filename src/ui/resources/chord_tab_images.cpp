@@ -48,3 +48,23 @@ void BulbStrip(cairo_t* cr, int width, int height)
 KAVELIN_IMAGE(ctBulbs32x11, "ct-bulbs-32x11.png", 32, 110) { BulbStrip(cr, width, height); }
 KAVELIN_IMAGE(ctBulbs21x8, "ct-bulbs-21x8.png", 21, 80) { BulbStrip(cr, width, height); }
 KAVELIN_IMAGE(ctBulbs17x8, "ct-bulbs-17x8.png", 17, 80) { BulbStrip(cr, width, height); }
+KAVELIN_IMAGE(ctBulbs26x8, "ct-bulbs-26x8.png", 26, 80) { BulbStrip(cr, width, height); }
+
+// The chord-tab editor's panel: a dark fill and a light frame. The close mark is drawn
+// by its button, so it shows on any background.
+KAVELIN_IMAGE(ctBackground, "ct-background.png", 780, 343)
+{
+    cairo_pattern_t* panel = VerticalGradient(0, height, 0.20, 0.20, 0.21, 0.13, 0.13, 0.14);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_set_source(cr, panel);
+    cairo_fill(cr);
+    cairo_pattern_destroy(panel);
+    // The header band behind the tab list and the chord editor.
+    cairo_rectangle(cr, 4, 30, width - 8, 40);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.05);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_source_rgb(cr, 0.55, 0.55, 0.56);
+    cairo_rectangle(cr, 0.5, 0.5, width - 1, height - 1);
+    cairo_stroke(cr);
+}

@@ -20,9 +20,15 @@ bool SameEntries(const Zuruvove::IChordMap& a, const Zuruvove::IChordMap& b) { r
 
 } // namespace
 
-bool FakeChordMapsLib::Save(const char*) const
+bool FakeChordMapsLib::Save(const char* path) const
 {
-    mLog.push_back("Save");
+    mLog.push_back(path ? std::string("Save ") + path : std::string("Save"));
+    return !(path && saveFails);
+}
+
+bool FakeChordMapsLib::Import(const char* path)
+{
+    mLog.push_back(std::string("Import ") + (path ? path : ""));
     return true;
 }
 

@@ -7,7 +7,7 @@
 //     two unusable entries counting as equal) or 2; add renames with " 1", " 2"... while
 //     a tab of the name holds other chords; Save and Load touch nothing and are recorded
 //     with the other calls that change or store the library ("add name", "replace 1 name",
-//     "remove 0", "Save", "Load").
+//     "remove 0", "Save", "Load"; a named file adds its path: "Save path", "Import path").
 //   * FakeZuruvove: the mode's current tab. GetCurrentChordMap answers a fresh copy;
 //     SetCurrentChordMap stores the tab and toggles parameter 47 through the parameter
 //     set, as the mode does. Its calls are recorded ("GetCurrentChordMap",
@@ -42,7 +42,7 @@ public:
     bool Save(const char* path) const override;
     bool Load(Zorvanta::InputStream&, TabListener*) override { return true; }
     bool Load(const char* path) override;
-    bool Import(const char*) override { return false; }
+    bool Import(const char* path) override;
     void clear() override { mTabs.clear(); }
     int size() const override { return static_cast<int>(mTabs.size()); }
     bool get(int i, Zuruvove::IChordMap& out) const override;
@@ -57,6 +57,8 @@ public:
 
     // The calls recorded since the last Take.
     std::vector<std::string> Take();
+    // Makes Save to a named file answer false.
+    bool saveFails = false;
 
 private:
     void Reorder();
