@@ -16,13 +16,22 @@ namespace Zorvanta {
 namespace {
 
 // A chord that names a pitch: regular, with a known root and type.
-bool Named(const Kord& k) { return k.isRegularKord() && k.root() != -1 && k.type() != -1; }
+bool Named(const Kord& k)
+{
+    return k.isRegularKord() && k.root() != -1 && k.type() != -1;
+}
 
 // What a moved or transposed entry may be: anything but empty or a regular chord missing
 // its root or type.
-bool Movable(const Kord& k) { return k.kind() != Kord::kEmpty && (!k.isRegularKord() || Named(k)); }
+bool Movable(const Kord& k)
+{
+    return k.kind() != Kord::kEmpty && (!k.isRegularKord() || Named(k));
+}
 
-int Wrap12(int pitch) { return ((pitch % 12) + 12) % 12; }
+int Wrap12(int pitch)
+{
+    return ((pitch % 12) + 12) % 12;
+}
 
 // Shifts a regular chord's root and bass (a fret chord has no pitch to shift).
 void Shift(Kord& k, int d)
@@ -74,8 +83,10 @@ void ChordMapCloseButton::DrawSelf(GraphicsContext& gc)
     const Color ink = colorTable.get_color(ModePanel::Palette::kText);
     const int m = kInset;
     for (int d = 0; d < 2; ++d) {
-        gc.DrawLine(Point(b.x + m + d, b.y + m), Point(b.x + b.width - m + d - 1, b.y + b.height - m - 1), ink);
-        gc.DrawLine(Point(b.x + b.width - m - d - 1, b.y + m), Point(b.x + m - d, b.y + b.height - m - 1), ink);
+        gc.DrawLine(
+            Point(b.x + m + d, b.y + m), Point(b.x + b.width - m + d - 1, b.y + b.height - m - 1), ink);
+        gc.DrawLine(
+            Point(b.x + b.width - m - d - 1, b.y + m), Point(b.x + m - d, b.y + b.height - m - 1), ink);
     }
 }
 
@@ -306,7 +317,10 @@ void ChordMapEdit::chordEditChanged(ChordEdit::WhatChanged what)
     playChordEvent(shown);
 }
 
-Kord& ChordMapEdit::entryOf(const KordCell& cell) { return (*chordMap)[static_cast<size_t>(cell.BulbKey())]; }
+Kord& ChordMapEdit::entryOf(const KordCell& cell)
+{
+    return (*chordMap)[static_cast<size_t>(cell.BulbKey())];
+}
 
 void ChordMapEdit::changed()
 {
@@ -446,7 +460,10 @@ void ChordMapEdit::showBankMenu(Pane* button)
     peerShowMenuReturnId(items, r, MemberDelegate(this, &ChordMapEdit::handleBankMenu));
 }
 
-void ChordMapEdit::handleBankMenu(int id) { bankMenuEvent(id); }
+void ChordMapEdit::handleBankMenu(int id)
+{
+    bankMenuEvent(id);
+}
 
 void ChordMapEdit::onMapListEdit()
 {
@@ -455,10 +472,11 @@ void ChordMapEdit::onMapListEdit()
     saveAsEvent(text.c_str());
 }
 
-bool ChordMapEdit::ChooseFile(bool open, const char* title, const char* extension, const char* defaultName,
-    String& path)
+bool ChordMapEdit::ChooseFile(
+    bool open, const char* title, const char* extension, const char* defaultName, String& path)
 {
-    return files && files->Choose(systemWindow(), open, title, extension, defaultName, path) && !path.IsEmpty();
+    return files && files->Choose(systemWindow(), open, title, extension, defaultName, path)
+        && !path.IsEmpty();
 }
 
 // --- ChordMapEditController ---------------------------------------------------------------
@@ -516,6 +534,11 @@ void ChordMapEditController::setCurrent(const ::Zuruvove::IChordMap& m)
     busy = false;
 }
 
+::Zuruvove::IChordMap* ChordMapEditController::currentTab() const
+{
+    return zuruvove ? zuruvove->GetCurrentChordMap() : nullptr;
+}
+
 void ChordMapEditController::rewriteLibrary()
 {
     ::Zuruvove::IChordMapsLib* library = lib();
@@ -533,10 +556,8 @@ void ChordMapEditController::onChordMapChanged(::Zuruvove::IChordMap* m)
 void ChordMapEditController::onSave(Pane*)
 {
     ::Zuruvove::IChordMapsLib* library = lib();
-    if (!library || !zuruvove)
-        return;
-    std::unique_ptr<::Zuruvove::IChordMap> current(zuruvove->GetCurrentChordMap());
-    if (!current)
+    std::unique_ptr<::Zuruvove::IChordMap> current(currentTab());
+    if (!library || !current)
         return;
     const int i = library->findByName(current->displayName().c_str());
     if (i < 0)
@@ -582,10 +603,8 @@ void ChordMapEditController::onSaveMapAs(const char* text)
 void ChordMapEditController::onDelete(Pane*)
 {
     ::Zuruvove::IChordMapsLib* library = lib();
-    if (!library || !zuruvove)
-        return;
-    std::unique_ptr<::Zuruvove::IChordMap> current(zuruvove->GetCurrentChordMap());
-    if (!current)
+    std::unique_ptr<::Zuruvove::IChordMap> current(currentTab());
+    if (!library || !current)
         return;
     int i = library->findByName(current->displayName().c_str());
     if (i < 0)
@@ -628,14 +647,16 @@ void ChordMapEditController::onBankMenu(int id)
         if (!current)
             return;
         const std::string name = FileNameOf(current->displayName().c_str());
-        if (editView->ChooseFile(false, "Tabs", "tabbank", name.c_str(), path) && !current->Save(path.c_str()))
+        if (editView->ChooseFile(false, "Tabs", "tabbank", name.c_str(), path)
+            && !current->Save(path.c_str()))
             editView->Alert(GetModuleName(), "The chord tab could not be written to this file.", 0);
         break;
     }
     case ChordMapEdit::kImportTab:
     case ChordMapEdit::kImportLib: {
         const bool tab = id == ChordMapEdit::kImportTab;
-        if (editView->ChooseFile(true, tab ? "Tabs" : "Tab Library", tab ? "tabbank" : "tablib", nullptr, path)) {
+        if (editView->ChooseFile(
+                true, tab ? "Tabs" : "Tab Library", tab ? "tabbank" : "tablib", nullptr, path)) {
             library->Import(path.c_str());
             library->Save(nullptr);
             library->Load(nullptr);
@@ -643,7 +664,8 @@ void ChordMapEditController::onBankMenu(int id)
         break;
     }
     case ChordMapEdit::kExportLib:
-        if (editView->ChooseFile(false, "Tab Library", "tablib", nullptr, path) && !library->Save(path.c_str()))
+        if (editView->ChooseFile(false, "Tab Library", "tablib", nullptr, path)
+            && !library->Save(path.c_str()))
             editView->Alert(GetModuleName(), "The chord tab library could not be written to this file.", 0);
         break;
     default:

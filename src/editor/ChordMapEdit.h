@@ -71,14 +71,15 @@ public:
     void showBankMenu(Pane* button);
     void handleBankMenu(int id);
     void onMapListEdit();
-    void onMapListSelection(int) {}
+    void onMapListSelection(int) { }
 
     // Set by the controller before Create; cleared when it goes.
     void SetPanel(ChordTabPanel* p) { panel = p; }
     ChordTabPanel* Panel() const { return panel; }
     void SetFileChooser(UcmFileChooser* chooser) { files = chooser; }
     // True, with path set, when a file was chosen.
-    bool ChooseFile(bool open, const char* title, const char* extension, const char* defaultName, String& path);
+    bool ChooseFile(
+        bool open, const char* title, const char* extension, const char* defaultName, String& path);
 
     Zuruvove::TheButton& SaveButton() { return saveButton; }
     Zuruvove::TheButton& DeleteButton() { return deleteButton; }
@@ -135,6 +136,8 @@ public:
 
 private:
     ::Zuruvove::IChordMapsLib* lib() const { return pars ? pars->getChordMapsLib() : nullptr; }
+    // A fresh copy of the mode's current tab, the caller's; null without a mode.
+    ::Zuruvove::IChordMap* currentTab() const;
     void rewriteLibrary();
     void setCurrent(const ::Zuruvove::IChordMap& m);
 
@@ -150,10 +153,13 @@ private:
 // Fills the play view's "EDIT..." with this editor.
 class ChordMapEditorFactory : public ChordMapEditFactory {
 public:
-    explicit ChordMapEditorFactory(UcmFileChooser* files = nullptr) : files(files) {}
+    explicit ChordMapEditorFactory(UcmFileChooser* files = nullptr)
+        : files(files)
+    {
+    }
     ChordMapViewBase* MakeEditor() override;
-    Zuruvove::Controller* MakeController(::Zuruvove::IZuruvove* zuruvove, GuitarUI::Knobs* knobs, IGuitarSynth* synth,
-        ChordTabPanel* panel, ChordMapViewBase* editor) override;
+    Zuruvove::Controller* MakeController(::Zuruvove::IZuruvove* zuruvove, GuitarUI::Knobs* knobs,
+        IGuitarSynth* synth, ChordTabPanel* panel, ChordMapViewBase* editor) override;
     Button* CloseButton(ChordMapViewBase& editor) override;
 
 private:

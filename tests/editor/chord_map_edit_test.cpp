@@ -2,22 +2,24 @@
 
 #include "GuitarSynthDouble.h"
 #include "base/ModuleTexts.h"
+#include "editor/ChordTabKit.h"
 #include "editor/EditorPictures.h"
 #include "editor/FakeChordTabs.h"
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "editor/FakeZuruvove.h"
+#include "editor/ScriptedFiles.h"
 #include "ui/TestRootPane.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace Zorvanta;
 using kvtest::FakeChordMap;
+using kvtest::ScriptedFiles;
 using kvtest::TestRootPane;
 using Call = kvtest::GuitarSynthDouble::Call;
 
@@ -28,71 +30,18 @@ constexpr int kMinorItem = 21; // "m"
 constexpr int kSeventh = gChordIndex[kSeventhItem];
 constexpr int kMinor = gChordIndex[kMinorItem];
 
-// The Joystick panel as the chord-tab controllers see it.
-class TestPanel : public ChordTabPanel {
-public:
-    explicit TestPanel(Zorvanta::Zuruvove::MasterController& master) : master(master) {}
-    ~TestPanel() override
-    {
-        while (!owned.empty()) {
-            auto* c = owned.back();
-            owned.pop_back();
-            c->DeInit();
-            delete c;
-        }
-    }
-    void addController(Zorvanta::Zuruvove::Controller* c, bool full) override
-    {
-        c->Init(&master);
-        if (full) // the one full update in the editor is the transposition's
-            c->Update(48);
-        owned.push_back(c);
-    }
-    void removeController(Zorvanta::Zuruvove::Controller* c) override
-    {
-        std::erase(owned, c);
-        c->DeInit();
-        delete c;
-        ++removed;
-    }
-    Event& HideEvent() override { return hide; }
-    Zorvanta::Zuruvove::MasterController* Master() override { return &master; }
-
-    Zorvanta::Zuruvove::MasterController& master;
-    std::vector<Zorvanta::Zuruvove::Controller*> owned;
-    Event hide;
-    int removed = 0;
-};
-
-// Answers from a script (an empty answer cancels) and keeps what it was asked.
-struct ScriptedFiles : UcmFileChooser {
-    struct Request {
-        bool open;
-        std::string title, extension, defaultName;
-    };
-    std::deque<std::string> answers;
-    std::vector<Request> asked;
-    bool Choose(void*, bool open, const char* title, const char* extension, const char* defaultName,
-        String& path) override
-    {
-        asked.push_back({open, title, extension, defaultName ? defaultName : ""});
-        path = answers.empty() ? "" : answers.front().c_str();
-        if (!answers.empty())
-            answers.pop_front();
-        return !path.IsEmpty();
-    }
-};
-
-void ClickButton(Button& b) { b.OnClickDoCommand(ButtonListenerArgs {&b, 1, 0}); }
+void ClickButton(Button& b)
+{
+    b.OnClickDoCommand(ButtonListenerArgs {&b, 1, 0});
+}
 
 // The play view with the editor opened over it through "EDIT...", on the fakes.
-struct OpenEditor {
-    explicit OpenEditor(const FakeChordMap& tab, SortByT sort = kSortByTab) : root(Rect(0, 0, 800, 420))
+struct OpenEditor : kvtest::ChordTabDoubles {
+    explicit OpenEditor(const FakeChordMap& tab, SortByT sort = kSortByTab)
+        : root(Rect(0, 0, 800, 420))
     {
-        pars.chordMaps = &lib;
         mode.Store(tab);
         knobs.SetPar(ChordMapController::kSortKnob, sort);
-        master.Join();
         view.Create(&root, Rect(0, 0, 800, 74));
         controller = std::make_unique<ChordMapViewController>(&mode, &knobs, &synth, &panel, &view);
         controller->SetEditorFactory(&factory);
@@ -120,14 +69,6 @@ struct OpenEditor {
     const Kord& Entry(int b) { return (*editor->ChordMapCopy())[static_cast<size_t>(b)]; }
     const Kord& Stored(int b) { return mode.Current()[static_cast<size_t>(b)]; }
 
-    kvtest::FakeZuruvovePars pars;
-    kvtest::FakeChordMapsLib lib;
-    kvtest::FakeZuruvove mode {pars};
-    kvtest::FakeKnobs knobs;
-    kvtest::GuitarSynthDouble synth;
-    kvtest::FakeQel qel;
-    kvtest::TestZuruvoveMaster master {&pars, &qel};
-    TestPanel panel {master};
     ScriptedFiles files;
     ChordMapEditorFactory factory {&files};
     TestRootPane root;
@@ -136,9 +77,15 @@ struct OpenEditor {
     ChordMapEdit* editor = nullptr;
 };
 
-bool IsSetChordSafe(const Call& c, const Kord& k) { return c.kind == Call::kSetChordSafe && c.chord == k; }
+bool IsSetChordSafe(const Call& c, const Kord& k)
+{
+    return c.kind == Call::kSetChordSafe && c.chord == k;
+}
 
-std::vector<std::string> Calls(std::initializer_list<const char*> calls) { return {calls.begin(), calls.end()}; }
+std::vector<std::string> Calls(std::initializer_list<const char*> calls)
+{
+    return {calls.begin(), calls.end()};
+}
 
 // One tab handed to the mode; its reload notice reloads the play view only.
 std::vector<std::string> HandedOver(const char* name)
@@ -157,8 +104,8 @@ TEST(ChordTabEditor, TheCellsSitInFiveColumnsOfTheDefaultPopupWithTheTabOrderTop
     EXPECT_EQ(e.Cell(0).Frame(), Rect(8, 77, 148, 38));
     EXPECT_EQ(e.Cell(24).Frame(), Rect(624, 33, 148, 38));
     EXPECT_EQ(e.Cell(30).Frame(), Rect(624, 297, 148, 38));
-    const std::vector<std::vector<int>> columns = {{1, 2, 4, 8, 16, 3}, {6, 12, 24, 5, 10, 20}, {9, 18, 17, 7, 14, 28},
-        {11, 22, 13, 26, 19, 21}, {25, 15, 30, 29, 27, 23, 31}};
+    const std::vector<std::vector<int>> columns = {{1, 2, 4, 8, 16, 3}, {6, 12, 24, 5, 10, 20},
+        {9, 18, 17, 7, 14, 28}, {11, 22, 13, 26, 19, 21}, {25, 15, 30, 29, 27, 23, 31}};
     for (size_t c = 0; c < columns.size(); ++c) {
         const int top = c == 4 ? 33 : 77;
         for (size_t r = 0; r < columns[c].size(); ++r) {
@@ -211,7 +158,8 @@ TEST(ChordTabEditor, TheChordEditorShowsTheTransposedChordAndStoresTheEditUntran
     EXPECT_EQ(e.mode.Take(), HandedOver("Tab"));
     EXPECT_EQ(e.editor->ChordMapCopy(), copy) << "no reload of the editor through parameter 47";
     ASSERT_FALSE(e.synth.log.empty());
-    EXPECT_TRUE(IsSetChordSafe(e.synth.log[e.synth.log.size() - 2], Kord(4, kSeventh, -1, 1, 0, 0))) << "E7 sounds";
+    EXPECT_TRUE(IsSetChordSafe(e.synth.log[e.synth.log.size() - 2], Kord(4, kSeventh, -1, 1, 0, 0)))
+        << "E7 sounds";
 
     e.synth.log.clear();
     e.editor->ChordEditor().SetRoot(4);
@@ -234,7 +182,8 @@ TEST(ChordTabEditor, ASlashChordLosesItsBassWhenItsTypeBecomesNeitherMajorNorMin
 
 TEST(ChordTabEditor, WholeTabMovesStopAtTheirLimitsAndEachEditIsOneTabHandedToTheMode)
 {
-    OpenEditor e(FakeChordMap("Tab").Set(1, 0, 0, 4, 1).Set(2, 5, 0, -1, 4).Set(4, 7, 0, -1, -2).Set(8, 9, 0, -1, 0));
+    OpenEditor e(
+        FakeChordMap("Tab").Set(1, 0, 0, 4, 1).Set(2, 5, 0, -1, 4).Set(4, 7, 0, -1, -2).Set(8, 9, 0, -1, 0));
     e.editor->OnContextMenu(ChordMapViewBase::kPositionUp, e.editor);
     EXPECT_EQ(e.Entry(1).position(), 2);
     EXPECT_EQ(e.Entry(2).position(), 4);
@@ -306,7 +255,8 @@ TEST(ChordTabEditor, ATypedNameAddsTheTabOrAsksBeforeOverwritingAnother)
     e.root.alertAnswers.push_back(0);
     e.editor->saveAsEvent("other");
     ASSERT_EQ(e.root.alerts.size(), 1u);
-    EXPECT_EQ(e.root.alerts[0].message, "The chord tab with the same name already exists. Do you want to overwrite it?");
+    EXPECT_EQ(e.root.alerts[0].message,
+        "The chord tab with the same name already exists. Do you want to overwrite it?");
     EXPECT_EQ(e.root.alerts[0].kind, 1);
     EXPECT_TRUE(e.lib.Take().empty()) << "NO stores nothing";
     EXPECT_EQ(e.mode.Current().displayName(), "Fresh");
@@ -355,7 +305,8 @@ TEST(ChordTabEditor, TheTabMenuMakesANewTabAndExportsAndImportsTabsAndTheLibrary
     std::vector<std::string> texts;
     for (const MenuItem& item : e.root.menus[0].items)
         texts.push_back(item.Id() >= 0 ? item.Text().c_str() : "-");
-    EXPECT_EQ(texts, Calls({"New Tab", "-", "Import Tab...", "Export Tab...", "Import Lib...", "Export Lib..."}));
+    EXPECT_EQ(
+        texts, Calls({"New Tab", "-", "Import Tab...", "Export Tab...", "Import Lib...", "Export Lib..."}));
     ASSERT_FALSE(e.root.alerts.empty());
     EXPECT_EQ(e.root.alerts.back().message, "This chord tab is not saved. Do you want to save it?");
     EXPECT_EQ(e.mode.Current().displayName(), "New Tab");
@@ -381,7 +332,8 @@ TEST(ChordTabEditor, TheTabMenuMakesANewTabAndExportsAndImportsTabsAndTheLibrary
     EXPECT_EQ(e.files.asked[3].defaultName, "");
     EXPECT_TRUE(e.files.asked[4].open);
     EXPECT_EQ(e.lib.Take(),
-        Calls({"Import /tmp/y.tabbank", "Save", "Load", "Save /tmp/l.tablib", "Import /tmp/m.tablib", "Save", "Load"}));
+        Calls({"Import /tmp/y.tabbank", "Save", "Load", "Save /tmp/l.tablib", "Import /tmp/m.tablib", "Save",
+            "Load"}));
     EXPECT_TRUE(e.root.alerts.size() == 1u) << "nothing failed";
 }
 
@@ -428,13 +380,9 @@ TEST(ChordTabEditor, ParameterNinetyOneIsSetWhileOpenAndTheTeardownRunsOnceByEit
 TEST(ChordTabEditor, WithoutItsBackgroundImageTheEditorStillShowsTheCloseCross)
 {
     TestRootPane root(Rect(0, 0, 780, 343));
-    kvtest::FakeZuruvovePars pars;
-    kvtest::FakeQel qel;
-    kvtest::TestZuruvoveMaster master {&pars, &qel};
-    master.Join();
-    TestPanel panel {master};
+    kvtest::ChordTabDoubles d;
     ChordMapEdit editor;
-    editor.SetPanel(&panel);
+    editor.SetPanel(&d.panel);
     editor.Create(&root, Rect(0, 0, 780, 343));
     const kvtest::TestImage image = root.Paint();
     const Rect close = editor.CloseButton().Frame();
@@ -445,13 +393,14 @@ TEST(ChordTabEditor, WithoutItsBackgroundImageTheEditorStillShowsTheCloseCross)
     EXPECT_EQ(image.Argb(close.x + 4, close.y + 4), ground);
     EXPECT_TRUE(kvtest::WriteEditorPicture(image, "chord_tab_editor_without_images"));
     editor.Destroy();
-    EXPECT_TRUE(panel.owned.empty()) << "the transposition controller went with the editor";
+    EXPECT_TRUE(d.panel.owned.empty()) << "the transposition controller went with the editor";
 }
 
 TEST(ChordTabEditor, WithTheGeneratedImagesTheEditorShowsItsBackgroundBulbsAndIcons)
 {
     kvtest::GeneratedImages images;
-    OpenEditor e(FakeChordMap("Demo").Set(1, 0, 0).Set(2, 7, 0, -1, 2).Set(3, 9, kMinor).Set(5, 2, kSeventh, -1, -1));
+    OpenEditor e(
+        FakeChordMap("Demo").Set(1, 0, 0).Set(2, 7, 0, -1, 2).Set(3, 9, kMinor).Set(5, 2, kSeventh, -1, -1));
     e.pars.SetPar(48, 2);
     e.editor->SelectCellWithChild(&e.CellOf(3), false);
     EXPECT_TRUE(kvtest::WriteEditorPicture(e.root.Paint(), "chord_tab_editor"));

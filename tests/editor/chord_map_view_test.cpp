@@ -2,6 +2,7 @@
 #include "editor/ChordMapView.h"
 
 #include "GuitarSynthDouble.h"
+#include "editor/ChordTabKit.h"
 #include "editor/EditorPictures.h"
 #include "editor/FakeChordTabs.h"
 #include "editor/FakeKnobs.h"
@@ -23,36 +24,6 @@ using Call = kvtest::GuitarSynthDouble::Call;
 
 namespace {
 
-// The Joystick panel as the chord-tab controllers see it.
-class TestPanel : public ChordTabPanel {
-public:
-    explicit TestPanel(Zorvanta::Zuruvove::MasterController& master) : master(master) {}
-    ~TestPanel() override
-    {
-        for (auto* c : owned) {
-            c->DeInit();
-            delete c;
-        }
-    }
-    void addController(Zorvanta::Zuruvove::Controller* c, bool) override
-    {
-        c->Init(&master);
-        owned.push_back(c);
-    }
-    void removeController(Zorvanta::Zuruvove::Controller* c) override
-    {
-        std::erase(owned, c);
-        c->DeInit();
-        delete c;
-    }
-    Event& HideEvent() override { return hide; }
-    Zorvanta::Zuruvove::MasterController* Master() override { return &master; }
-
-    Zorvanta::Zuruvove::MasterController& master;
-    std::vector<Zorvanta::Zuruvove::Controller*> owned;
-    Event hide;
-};
-
 // A tab of n enabled chords on the first n combinations of the tab order.
 FakeChordMap TabOf(int n, const char* name = "Tab")
 {
@@ -64,13 +35,11 @@ FakeChordMap TabOf(int n, const char* name = "Tab")
 
 // The play view on a root with its controller, over the fakes; the panel's first full
 // update delivered.
-struct PlayView {
+struct PlayView : kvtest::ChordTabDoubles {
     explicit PlayView(const FakeChordMap& tab, Rect bounds = Rect(0, 0, 600, 200))
         : root(bounds)
     {
-        pars.chordMaps = &lib;
         mode.Store(tab);
-        master.Join();
         view.Create(&root, bounds);
         controller = std::make_unique<ChordMapViewController>(&mode, &knobs, &synth, &panel, &view);
         controller->Init(&master);
@@ -100,14 +69,6 @@ struct PlayView {
         return keys;
     }
 
-    kvtest::FakeZuruvovePars pars;
-    kvtest::FakeChordMapsLib lib;
-    kvtest::FakeZuruvove mode {pars};
-    kvtest::FakeKnobs knobs;
-    kvtest::GuitarSynthDouble synth;
-    kvtest::FakeQel qel;
-    kvtest::TestZuruvoveMaster master {&pars, &qel};
-    TestPanel panel {master};
     ChordMapView view;
     TestRootPane root;
     std::unique_ptr<ChordMapViewController> controller;

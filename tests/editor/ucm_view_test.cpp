@@ -3,6 +3,7 @@
 #include "editor/EditorPictures.h"
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
+#include "editor/ScriptedFiles.h"
 #include "editor/UcmFakes.h"
 #include "joystick/Parameters.h"
 #include "ui/TestRootPane.h"
@@ -19,6 +20,7 @@ using kvtest::FakeKnobs;
 using kvtest::FakeQel;
 using kvtest::FakeUserChordMapsMan;
 using kvtest::kFixedVoicing;
+using kvtest::ScriptedFiles;
 using kvtest::TestRootPane;
 using Log = std::vector<std::string>;
 
@@ -31,25 +33,6 @@ const UserChord kAmStored {0, 1, 2, 2, 0, -1};
 const StdChord kG {7, 0, -1, 1};
 const UserChord kGStored {3, 0, 0, 0, 2, 3};
 const char* const kNames[] = {"IQel", "IZuruvovePars", "IUserChordMapsMan", "IGuitarSynth", "GuitarUI::Knobs"};
-
-// Answers from a script (an empty answer cancels) and keeps what it was asked.
-struct ScriptedFiles : UcmFileChooser {
-    struct Request {
-        bool open;
-        std::string title, extension, defaultName;
-    };
-    std::deque<std::string> answers;
-    std::vector<Request> asked;
-    bool Choose(void*, bool open, const char* title, const char* extension, const char* defaultName,
-        String& path) override
-    {
-        asked.push_back({open, title, extension, defaultName ? defaultName : ""});
-        path = answers.empty() ? "" : answers.front().c_str();
-        if (!answers.empty())
-            answers.pop_front();
-        return !path.IsEmpty();
-    }
-};
 
 struct UcmViewTest : ::testing::Test {
     kvtest::UcmEngineDoubles doubles;

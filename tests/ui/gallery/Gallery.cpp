@@ -1,5 +1,6 @@
 #include "ChordBankPage.h"
 #include "ChordEditorsPage.h"
+#include "ChordTabEditorPage.h"
 #include "ChordTabsPage.h"
 #include "ChordWheelPage.h"
 #include "Gallery.h"
@@ -112,6 +113,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
         {"chord-tabs", kChordTabsWidth, kChordTabsHeight, BuildChordTabs},
+        {"chord-tab-editor", kChordTabEditorWidth, kChordTabEditorHeight, BuildChordTabEditor},
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
