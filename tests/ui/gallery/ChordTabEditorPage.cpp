@@ -30,10 +30,14 @@ public:
             controller->DeInit();
             controller.reset();
         }
+        // As the play view closes it: the panes first (the transposition's controller
+        // leaves with them), then the editor's controller, while the editor still exists.
         for (Pane* p : {static_cast<Pane*>(&editor), static_cast<Pane*>(&view)}) {
             if (p->Parent())
                 p->Destroy();
         }
+        while (!panel.owned.empty())
+            panel.removeController(panel.owned.back());
     }
     void Create(Pane* parent, const Rect& r) override
     {
