@@ -1,6 +1,8 @@
 #include "editor/ChordEdit.h"
 
 #include "chords/ChordName.h"
+#include "editor/ModePanel.h"
+#include "ui/Bitmap.h"
 #include "ui/ColorTable.h"
 #include "ui/GraphicsContext.h"
 
@@ -500,6 +502,16 @@ void ChordEdit::onPositionChosen(int index)
     mChord.setPosition(position);
     refresh();
     fire(TypeChanged);
+}
+
+void StyleEmbeddedChordEdit(ChordEdit& edit)
+{
+    const Color frame = colorTable.get_color(ModePanel::Palette::kFace);
+    edit.setFrameColor(frame, frame);
+    edit.setEmbossedTextColor(colorTable.get_color(ModePanel::Palette::kEmbossed));
+    edit.setTriangle(CreateBitmap("ce-combo-triangle").get());
+    edit.noRootText = "";
+    edit.noBassText = "no";
 }
 
 } // namespace Zorvanta

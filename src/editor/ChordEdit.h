@@ -222,4 +222,9 @@ private:
     bool mFlats = false;
 };
 
+// The look of a chord editor embedded in a Joystick-panel editor: face-coloured frames,
+// embossed text, "ce-combo-triangle", no text for a missing root and "no" for a missing
+// bass.
+void StyleEmbeddedChordEdit(ChordEdit& edit);
+
 } // namespace Zorvanta

@@ -110,12 +110,7 @@ ChordMapEdit::ChordMapEdit()
     menuDelegate = MemberDelegate(this, &ChordMapEdit::showBankMenu);
     menuButton.AddCommandListener(menuDelegate.get());
 
-    const Color frame = colorTable.get_color(ModePanel::Palette::kFace);
-    chordEdit.setFrameColor(frame, frame);
-    chordEdit.setEmbossedTextColor(colorTable.get_color(ModePanel::Palette::kEmbossed));
-    chordEdit.setTriangle(CreateBitmap("ce-combo-triangle").get());
-    chordEdit.noRootText = "";
-    chordEdit.noBassText = "no";
+    StyleEmbeddedChordEdit(chordEdit);
     chordDelegate = MemberDelegate(this, &ChordMapEdit::chordEditChanged);
     chordEdit.chordChanged.Add(chordDelegate.get());
 }

@@ -183,12 +183,7 @@ UcmView::UcmView(const FretBoardDescription& description)
     mCompare.setText("Compare");
     mDelete.setText("Delete");
 
-    const Color frame = colorTable.get_color(ModePanel::Palette::kFace);
-    mChordEdit.setFrameColor(frame, frame);
-    mChordEdit.setEmbossedTextColor(colorTable.get_color(ModePanel::Palette::kEmbossed));
-    mChordEdit.setTriangle(CreateBitmap("ce-combo-triangle").get());
-    mChordEdit.noRootText = "";
-    mChordEdit.noBassText = "no";
+    StyleEmbeddedChordEdit(mChordEdit);
 
     for (Zuruvove::TheButton* b : {&mApply, &mDelete, &mCompare, &mAutoPlay, &mDeleteBank, &mSaveBank})
         b->mClicked.Add(MemberDelegate(this, &UcmView::OnClicked).get());
