@@ -4,6 +4,7 @@
 #include "editor/ModePanel.h"
 #include "ui/Button.h"
 #include "ui/ColorTable.h"
+#include "ui/Combo.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Label.h"
 #include "ui/Slider.h"
@@ -18,6 +19,30 @@ constexpr const char* kThumbV = "slider-thumb-sm-v.png";
 constexpr const char* kThumbH = "slider-thumb-sm-h.png";
 constexpr int kThumbFrames = 2;
 
+// A caption that reads upward from the foot of its pane, centred across it. The label
+// anchors turned text a third in from its right edge at the bottom, a font size further
+// right and two thirds of one higher, with the glyphs above their baseline; the origin is
+// moved so that the baseline runs up the middle of the pane (the glyphs' body centred)
+// and starts at its bottom edge.
+class VerticalCaption : public ALabel {
+public:
+    static constexpr float kAngle = -90.0f; // a quarter turn counter-clockwise on screen
+    static constexpr double kFontPixels = 12.0; // the label's turned face, 9 pt
+    static constexpr int kFootMargin = 2;
+
+    VerticalCaption() { SetTextAngle(kAngle); }
+    void DrawSelf(GraphicsContext& gc) override
+    {
+        const double baselineX = Width() / 2.0 + 0.35 * kFontPixels;
+        const int dx = static_cast<int>(baselineX + kFontPixels) - (Width() - Width() / 3);
+        const int dy = -kFootMargin - static_cast<int>(2 * kFontPixels / 3);
+        const Point origin = gc.GetOrigin();
+        gc.SetOrigin(origin.x + dx, origin.y + dy);
+        ALabel::DrawSelf(gc);
+        gc.SetOrigin(origin.x, origin.y);
+    }
+};
+
 const ViewParameters* paramsOf(const ViewDescription& d, int kind)
 {
     const auto* p = static_cast<const ViewParameters*>(d.parameters);
@@ -26,7 +51,7 @@ const ViewParameters* paramsOf(const ViewDescription& d, int kind)
 
 ALabel* makeCaption(const ViewDescription& d)
 {
-    auto* label = new ALabel();
+    ALabel* label = d.type == ViewDescription::kVerticalLabel ? new VerticalCaption() : new ALabel();
     if (const auto* p = paramsOf(d, ViewParameters::kLabelInfo)) {
         const auto* info = reinterpret_cast<const LabelInfo*>(p);
         label->SetText(info->text);
@@ -34,8 +59,6 @@ ALabel* makeCaption(const ViewDescription& d)
         label->SetTextAlignment(info->alignment);
         label->SetEmbossedColor(colorTable.get_color(ModePanel::Palette::kEmbossed));
     }
-    if (d.type == ViewDescription::kVerticalLabel)
-        label->SetTextAngle(90.0f);
     return label;
 }
 
@@ -65,7 +88,8 @@ Pane* makeView(const ViewDescription& d)
     case ViewDescription::kSwitch:
         return new BitmapToggleButton("switch.png");
     case ViewDescription::kCombo:
-        return ModePanel::CreateComboBox();
+        // The house combo, as the class the sampler bindings drive.
+        return ModePanel::InitStyleComboBox(new BCombo());
     case ViewDescription::kNumberBox:
         return ModePanel::CreateNumberBox();
     case ViewDescription::kLabel:
