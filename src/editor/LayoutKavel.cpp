@@ -11,7 +11,7 @@ const int32_t fretPos[numFrets] = {
 const int32_t stringPos[6] = {183, 193, 203, 213, 223, 233};
 const int32_t stringUpPos[6] = {175, 189, 203, 217, 230, 245};
 
-const MainViewDescription description = {
+const FretBoardDescription description = {
     "bkgnd-kavel.png", numFrets, 6, fretPos, stringPos, stringUpPos, 0, 675, 161, 255, "capo2.png"};
 
 const int fxSoloVeloUp[17] = {0, 1, 2, 4, 6, 13, 14, 15, 16, 17, 19, 21, 22, 23, 29, 34, 40};

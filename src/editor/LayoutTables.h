@@ -8,24 +8,13 @@
 //
 // Thread roles: [any] the tables are constant.
 #include "editor/ControlPanel.h"
+#include "editor/UcmView.h" // FretBoardDescription, ucm::Kavel::description
 #include "ui/ControlAdapters.h"
 #include "ui/Geometry.h"
 
 #include <cstdint>
 
 namespace Zorvanta {
-
-// A main view: its background, the fretboard lines and the neck band.
-struct MainViewDescription {
-    char image[32];
-    int32_t numFrets;
-    int32_t numStrings;
-    const int32_t* fretPos;
-    const int32_t* stringPos;
-    const int32_t* stringUpPos;
-    int32_t bandLeft, bandRight, bandTop, bandBottom;
-    const char* capoImage; // none for the user-chord view
-};
 
 // The play-mode pages: page index, value of the engine's Mode, tab id, Pattern-mode page id.
 struct QelModeRow {
@@ -66,7 +55,7 @@ extern const Rect rcPickPosition;
 extern const int32_t fretPos[numFrets];
 extern const int32_t stringPos[6];
 extern const int32_t stringUpPos[6];
-extern const MainViewDescription description;
+extern const FretBoardDescription description;
 
 extern const int fxSoloVeloUp[17];
 extern const int fxSoloVeloDown[6];
@@ -76,11 +65,7 @@ extern const int fxSoloModulation[19];
 extern const int fxSoloKeySwitch[40];
 } // namespace Kavel
 
-namespace ucm::Kavel {
-extern const int32_t fretPos[23];
-extern const int32_t stringPos[6];
-extern const MainViewDescription description;
-} // namespace ucm::Kavel
+// The user-chord view's description, ucm::Kavel::description, lives with that view.
 
 namespace Electric {
 extern const ViewDescription accentPanel;

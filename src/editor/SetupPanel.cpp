@@ -98,11 +98,6 @@ SetupPanel::~SetupPanel()
         destroyIfAttached(label);
 }
 
-void SetupPanel::SetResetHandler(Delegate* handler)
-{
-    mResetHandler = Ref<Delegate>(handler);
-}
-
 void SetupPanel::SetQel_Sampler(IQel* engine, ISampler* sampler)
 {
     if (mDetectListener) {
@@ -136,7 +131,7 @@ void SetupPanel::operator()()
 
 void SetupPanel::Create(Pane* parent, const Rect& bounds)
 {
-    Pane::Create(parent, bounds);
+    BaseSetupPanel::Create(parent, bounds);
     create_label("Keyboard range", Rect(8, 8, 100, 20), 1, 4);
     mLeft->Create(this, Rect(16, 33, 40, 23));
     mRight->Create(this, Rect(61, 33, 40, 23));

@@ -8,9 +8,12 @@
 // The panel registers itself with the engine (its parameter and all-parameters delegates):
 // unbind it with SetQel_Sampler(null, null) before it is deleted.
 //
+// The reset handler ("Reset") is the base's; it fires the base's mSharpsChosen.
+//
 // Thread roles: [ui] the UI thread only; the engine's calls reach it through the editor's
 // proxy, already on that thread.
 #include "base/Ptr.h"
+#include "editor/BaseGuitarView.h"
 #include "editor/ModePanel.h"
 #include "editor/ParameterBinders.h"
 #include "plugin/IQel.h"
@@ -27,7 +30,7 @@ namespace Zorvanta {
 // Octave names by octave index: 1 is "C0" … 8 is "C7".
 extern const char* const Cnames[11];
 
-class SetupPanel : public Pane, public Inner_delegate<Delegate1<EQelPars>>, public Inner_delegate<Delegate> {
+class SetupPanel : public BaseSetupPanel, public Inner_delegate<Delegate1<EQelPars>>, public Inner_delegate<Delegate> {
 public:
     // Pane ids, a contract with the editor root.
     static constexpr int kQuickLoad = 65;
@@ -47,13 +50,11 @@ public:
     SetupPanel(const SetupPanel&) = delete;
     SetupPanel& operator=(const SetupPanel&) = delete;
 
-    // The delegate "Reset" calls; held.
-    virtual void SetResetHandler(Delegate* handler);
     // Unbinds from the engine bound before (its delegates and the detect-time listener),
     // then binds to engine; null unbinds.
-    virtual void SetQel_Sampler(IQel* engine, ISampler* sampler);
+    void SetQel_Sampler(IQel* engine, ISampler* sampler) override;
     // Nothing when unchanged; else shows the choice and fires mSharpsChosen.
-    virtual void SetDisplayMode(bool sharps);
+    void SetDisplayMode(bool sharps) override;
     // The engine's parameter and all-parameters calls.
     void operator()(EQelPars id) override;
     void operator()() override;
@@ -74,9 +75,6 @@ public:
     int LabelCount() const { return static_cast<int>(mLabels.size()); }
     ALabel* LabelAt(int k) const { return mLabels[static_cast<size_t>(k)].get(); }
 
-    // The user picked sharps (true) or flats.
-    Event1<bool> mSharpsChosen;
-
 private:
     ptr_<NumberEditor> mDetectTime;
     ptr_<Combo> mLeft;
@@ -95,7 +93,6 @@ private:
     bool mSharps = false;
     std::vector<ptr_<ALabel>> mLabels;
 
-    Ref<Delegate> mResetHandler;
     Ref<RangeControlListener_for_IQel> mDetectListener;
     Ref<Delegate1<Pane*>> mOnButton;
     Ref<Delegate1<Combo*>> mOnLeft;

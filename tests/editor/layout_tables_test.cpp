@@ -115,10 +115,15 @@ TEST(LayoutTables, EveryListHoldsItsDeclaredCount)
     EXPECT_EQ(std::string(theMacromodeName[3]), "Joystick");
     EXPECT_EQ(qelModes[4].tabId, 83);
     EXPECT_EQ(qelModes[4].patternPageId, 88);
-    EXPECT_EQ(Kavel::description.numFrets, Kavel::numFrets);
+    EXPECT_EQ(Kavel::description.frets, Kavel::numFrets);
+    EXPECT_EQ(Kavel::description.strings, 6);
+    EXPECT_STREQ(Kavel::description.image, "bkgnd-kavel.png");
+    EXPECT_EQ(Kavel::description.right, 675);
+    EXPECT_EQ(Kavel::description.bottom, 255);
     EXPECT_STREQ(Kavel::description.capoImage, "capo2.png");
+    EXPECT_EQ(Kavel::description.stringY2, Kavel::stringUpPos);
     EXPECT_EQ(ucm::Kavel::description.capoImage, nullptr);
-    EXPECT_EQ(ucm::Kavel::description.stringUpPos, ucm::Kavel::description.stringPos);
+    EXPECT_EQ(ucm::Kavel::description.stringY2, ucm::Kavel::description.stringY);
     EXPECT_EQ(Kavel::fretPos[22], 666);
 }
 
