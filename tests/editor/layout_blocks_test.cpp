@@ -2,6 +2,8 @@
 #include "editor/MacromodeButtons.h"
 #include "editor/TabSwitch.h"
 
+#include "editor/EditorPictures.h"
+
 #include "ui/ColorTable.h"
 #include "ui/ImageFolder.h"
 #include "ui/Label.h"
@@ -327,4 +329,20 @@ TEST(ControlPanel, CaptionsDefaultToWhiteTextAndTheColourIsRestoredAfter)
     EXPECT_EQ(texts[0].color, Color::White);
     EXPECT_EQ(gc.TextColor(), Color(1, 2, 3));
     top.Destroy();
+}
+
+TEST(MacroModesPicture, TheGeneratedStripsShowTheSixModesOneSelectedOnePressed)
+{
+    kvtest::GeneratedImages images;
+    TestRootPane root {Rect(0, 0, 800, 44)};
+    root.SetBackgroundColor(Color(52, 52, 52));
+    MacromodeButtonGroup group(6, "macromodes-v4");
+    group.Create(&root, Rect(7, 5, 786, 34));
+    for (int s = 0; s < MacromodeImageSet::kStates; ++s)
+        EXPECT_TRUE(Bitmap_isValid(group.Images().images[s].get())) << s;
+    group.SetSelection(1);
+    root.Press(group.ButtonAt(3)->BoundsInWorld().Center().x, 20);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "macro-modes"));
+    root.Release(group.ButtonAt(3)->BoundsInWorld().Center().x, 20);
+    group.Destroy();
 }
