@@ -71,6 +71,18 @@ struct SamplerPanels {
         panels.back()->SetLocation(3 * 268 + 4 + 22, 136 + 4 + 26);
     }
     ~SamplerPanels() { site.Destroy(); }
+    // The sampler first: check boxes bind only to a site.
+    void Bind(FakeSampler& engine, ControlAdapterHost& host)
+    {
+        site.Connect(nullptr, &engine, &engine);
+        site.controller.AddSink(&host);
+        host.AddControls(&site, samplerControls_size, samplerControls);
+    }
+    void Unbind(ControlAdapterHost& host)
+    {
+        site.controller.RemoveSink(&host);
+        site.Disconnect();
+    }
     Pane& Panel(int i) { return *panels[static_cast<size_t>(i)]; }
 };
 
@@ -171,12 +183,9 @@ TEST(LayoutTables, EverySamplerBindingFindsAPaneOrIsOneNamedAbsent)
     }
     FakeSampler engine;
     ControlAdapterHost host;
-    p.site.Connect(nullptr, &engine, &engine);
-    p.site.controller.AddSink(&host);
-    host.AddControls(&p.site, samplerControls_size, samplerControls);
+    p.Bind(engine, host);
     EXPECT_EQ(host.AdapterCount(), bound) << "absent ids bind nothing, without error";
-    p.site.controller.RemoveSink(&host);
-    p.site.Disconnect();
+    p.Unbind(host);
     EXPECT_EQ(bound, 45);
 }
 
@@ -209,9 +218,7 @@ TEST(LayoutTables, BoundPanelsFollowTheSamplerAndSendGesturesBracketed)
     FakeSampler engine;
     engine.ResetToDefaults();
     ControlAdapterHost host;
-    p.site.Connect(nullptr, &engine, &engine);
-    p.site.controller.AddSink(&host);
-    host.AddControls(&p.site, samplerControls_size, samplerControls);
+    p.Bind(engine, host);
 
     // Master volume (slider 9, parameter 0) follows the sampler.
     auto* volume = dynamic_cast<Slider*>(p.site.FindById(9));
@@ -235,8 +242,7 @@ TEST(LayoutTables, BoundPanelsFollowTheSamplerAndSendGesturesBracketed)
     p.root.Release(c.x, c.y - 10);
     EXPECT_EQ(engine.captures, (Log {"capture 0 on", "capture 0 off"}));
 
-    p.site.controller.RemoveSink(&host);
-    p.site.Disconnect();
+    p.Unbind(host);
 }
 
 TEST(LayoutTables, TheSevenSamplerPanelsAndTheAccentPanelMatchTheirGoldenImage)
@@ -249,15 +255,12 @@ TEST(LayoutTables, TheSevenSamplerPanelsAndTheAccentPanelMatchTheirGoldenImage)
     FakeSampler engine;
     engine.ResetToDefaults();
     ControlAdapterHost host;
-    p.site.Connect(nullptr, &engine, &engine);
-    p.site.controller.AddSink(&host);
-    host.AddControls(&p.site, samplerControls_size, samplerControls);
+    p.Bind(engine, host);
     // The MIDI-controller wah mode is the one shown.
     for (int id = 61; id <= 63; ++id)
         p.site.FindById(id)->SetVisible(false);
     const kvtest::TestImage picture = p.root.Paint();
     EXPECT_TRUE(kvtest::WriteEditorPicture(picture, "sampler-panels"));
     EXPECT_TRUE(kvtest::MatchesGolden(picture, "sampler-panels"));
-    p.site.controller.RemoveSink(&host);
-    p.site.Disconnect();
+    p.Unbind(host);
 }

@@ -121,3 +121,7 @@ KAVELIN_IMAGE(accentPanel, "accent-panel.png", 220, 80) { PanelFace(cr, width, h
 KAVELIN_IMAGE(wahMidi, "wahMIDI.png", 195, 95) { WahPanel(cr, width, height, 0.45, 0.75, 1.0); }
 KAVELIN_IMAGE(wahAuto, "wahAu.png", 195, 95) { WahPanel(cr, width, height, 1.0, 0.7, 0.3); }
 KAVELIN_IMAGE(wahMod, "wahMod.png", 195, 95) { WahPanel(cr, width, height, 0.7, 1.0, 0.5); }
+
+// The mode names are set with cairo's own text, over fontconfig, which keeps blocks of its
+// parsed configuration for the whole run; the sanitizer builds' leak checker asks this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
