@@ -187,6 +187,12 @@ TEST(LayoutTables, EverySamplerBindingFindsAPaneOrIsOneNamedAbsent)
     EXPECT_EQ(host.AdapterCount(), bound) << "absent ids bind nothing, without error";
     p.Unbind(host);
     EXPECT_EQ(bound, 45);
+
+    // A record over a pane of another class binds nothing either.
+    static const ControlDescrT wrongClass[] = {{16, 44, "Modulation duration", nullptr, ControlDescrT::kSlider, 0}};
+    ControlAdapterHost other;
+    other.AddControls(&p.site, 1, wrongClass);
+    EXPECT_EQ(other.AdapterCount(), 0);
 }
 
 TEST(LayoutTables, OnlyTheFirstThreePanelsGoLeft)
