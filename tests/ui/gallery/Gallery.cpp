@@ -6,6 +6,7 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
 #include "ModePages.h"
@@ -122,6 +123,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
         {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
         {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
+        {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
     };
     return pages;
 }
