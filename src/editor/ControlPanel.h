@@ -54,6 +54,16 @@ struct LabelInfo {
     int32_t alignment;
 };
 
+// Records for constant tables.
+constexpr LabelInfo LabelRecord(const char* text, int32_t alignment)
+{
+    return LabelInfo {{0, ViewParameters::kLabelInfo}, text, alignment};
+}
+constexpr PanelInfo PanelRecord(const ViewDescription* views, intptr_t count, const char* image, int32_t mode)
+{
+    return PanelInfo {{0, ViewParameters::kPanelInfo}, views, count, image, mode};
+}
+
 class ControlPanel : public Pane {
 public:
     enum BackgroundMode { kAtOrigin = 0, kTiled = 1, kStretched = 2 };

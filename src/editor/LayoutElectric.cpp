@@ -17,15 +17,9 @@ constexpr int32_t LB = ViewDescription::kLabel;
 constexpr int32_t VL = ViewDescription::kVerticalLabel;
 constexpr int32_t PN = ViewDescription::kPanel;
 
-constexpr LabelInfo label(const char* text, int32_t alignment)
-{
-    return LabelInfo {{0, ViewParameters::kLabelInfo}, text, alignment};
-}
+constexpr auto label = LabelRecord;
 
-constexpr PanelInfo panel(const ViewDescription* views, intptr_t count, const char* image, int32_t mode)
-{
-    return PanelInfo {{0, ViewParameters::kPanelInfo}, views, count, image, mode};
-}
+constexpr auto panel = PanelRecord;
 
 // Accent.
 constexpr LabelInfo lAccent = label("Accent", 4);

@@ -8,10 +8,7 @@ namespace Zorvanta {
 
 namespace {
 
-constexpr LabelInfo label(const char* text, int32_t alignment)
-{
-    return LabelInfo {{0, ViewParameters::kLabelInfo}, text, alignment};
-}
+constexpr auto label = LabelRecord;
 
 constexpr LabelInfo lVolume = label("Volume", 5);
 constexpr LabelInfo lEQ = label("EQ", 5);
