@@ -294,3 +294,24 @@ TEST(EventViewPictures, ThePlayersPatternIsDrawnAsAPianoRoll)
     EXPECT_EQ(frame.B(), 92);
     EXPECT_NE(image.ColorAt(60, 60), image.ColorAt(400, 15));
 }
+
+TEST(EventViewPictures, WithoutAPatternTheHintImageSitsAtTheInsetCorner)
+{
+    kvtest::GeneratedImages images;
+    kvtest::TempDir dir;
+    CLooper player;
+    player.InitWithPath(dir.path().c_str());
+    RecordingGraphicsContext gc;
+    EventViewState state;
+    state.player = &player;
+    DrawLooperEvents(gc, Size(300, 80), state);
+    const auto bitmaps = Of(gc.calls, DrawCall::kBitmap);
+    ASSERT_EQ(bitmaps.size(), 1u);
+    EXPECT_EQ(bitmaps[0].rect.Origin(), Point(1, 1));
+    EXPECT_TRUE(BlackLines(gc.calls).empty()); // no cursor offset, no cursor
+
+    kvtest::TestRootPane root(Rect(0, 0, 320, 100));
+    EventViewPane view(&player);
+    view.Create(&root, Rect(10, 10, 300, 80));
+    EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "event-view-select-pattern"));
+}
