@@ -110,6 +110,11 @@ bool ReadPatternPayload(const void* data, size_t size, PatternDragPayload& out)
     return true;
 }
 
+String StylePathOf(const DirectoryTrees::Tree* style)
+{
+    return style && style->Parent() ? style->PathName(nullptr) : String();
+}
+
 bool IsAcceptableLibraryName(const char* name)
 {
     if (!name || !*name || name[0] == '.')
@@ -299,7 +304,7 @@ DirectoryTrees::Tree* PatternLibraryOwner::AddStyleBelow(Tree* style)
     const String folder = FolderPath(*at);
     if (folder.IsEmpty() || find_filename("New Style", folder, "", 1000).IsEmpty())
         return nullptr;
-    const String stylePath = at->PathName(nullptr);
+    const String stylePath = StylePathOf(at);
     BeginUpdate();
     const String made = LibraryFiles::CreateFreeFolder("New Style", folder, 1000);
     library->updateAndNotify();
@@ -318,7 +323,7 @@ bool PatternLibraryOwner::DeleteStyle(Tree* style, String* parentPath)
     if (!style || !library || !library->Root() || style == library->Root())
         return false;
     if (parentPath)
-        *parentPath = style->Parent() ? style->Parent()->PathName(nullptr) : String();
+        *parentPath = StylePathOf(style->Parent());
     BeginUpdate();
     // A linked folder goes as a link; nothing outside the library is touched.
     style->Remove();

@@ -43,6 +43,9 @@ std::string WritePatternPayload(const std::string& style, const std::string& pat
 // missing tempo byte reads as 0, a tempo type outside 0-2 as 1. Never throws.
 bool ReadPatternPayload(const void* data, size_t size, PatternDragPayload& out);
 
+// The style path of a library folder: empty for the root.
+String StylePathOf(const DirectoryTrees::Tree* style);
+
 // True when a typed name may become a style or pattern name.
 bool IsAcceptableLibraryName(const char* name);
 
