@@ -1,5 +1,5 @@
 // The private item of a pattern drag, as any X client may offer it.
-#include "editor/PatternLibrary.h"
+#include "editor/PatternPayload.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "FuzzKit.h"
 
-#include "editor/PatternLibrary.h"
+#include "editor/PatternPayload.h"
 
 void kvfuzz::WriteSeeds(kvfuzz::Seeds& seeds)
 {

@@ -12,9 +12,10 @@
 //
 // Thread roles: [UI].
 
+#include "base/Delegate.h"
 #include "base/String.h"
 #include "editor/LooperLibraryController.h"
-#include "base/Delegate.h"
+#include "editor/PatternPayload.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,22 +27,6 @@ class PatternTree;
 namespace Zorvanta {
 
 class Pane;
-
-// The private drag item of a pattern.
-extern const char* const ZV_FMT_PATT;
-
-struct PatternDragPayload {
-    std::string style;
-    std::string pattern;
-    int tempoType = 1; // 0 half, 1 as written, 2 double
-};
-
-// Int32 length and bytes of the style, the same of the pattern, one tempo-type byte;
-// little-endian.
-std::string WritePatternPayload(const std::string& style, const std::string& pattern, int tempoType);
-// False for anything that is not such an item: lengths negative or past the end. A
-// missing tempo byte reads as 0, a tempo type outside 0-2 as 1. Never throws.
-bool ReadPatternPayload(const void* data, size_t size, PatternDragPayload& out);
 
 // The style path of a library folder: empty for the root.
 String StylePathOf(const DirectoryTrees::Tree* style);
