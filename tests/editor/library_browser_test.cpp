@@ -1,5 +1,6 @@
 #include "SmfKit.h"
 #include "TempDir.h"
+#include "editor/EditorPictures.h"
 #include "editor/FakeQel.h"
 #include "ui/TestRootPane.h"
 
@@ -308,4 +309,21 @@ TEST_F(Browser, PopupButtonsAddDeleteAndCloseAfterTheClick)
     root.Tick();
     EXPECT_FALSE(buttons.IsConnectedToView());
     delete popup;
+}
+
+TEST_F(Browser, TheBrowserIsWrittenToAPicture)
+{
+    kvtest::GeneratedImages images;
+    styles.InitWithController(&owner);
+    styles.ConnectToView(&container);
+    styles.InitSource(&library, nullptr);
+    styles.Expand("Pattern Library\\Funk_Style");
+    patterns.InitWithController(&owner);
+    patterns.ConnectToView(&container);
+    patterns.SetSelectedTree(Style("Pattern Library\\Funk_Style"));
+    patterns.SetSelectedPattern("Funk_Two");
+    container.SetBackgroundColor(Color(221, 221, 170));
+    const kvtest::TestImage image = root.Paint();
+    EXPECT_TRUE(kvtest::WriteEditorPicture(image, "pattern-library-browser"));
+    EXPECT_GT(image.CountPainted(), 0);
 }
