@@ -1,4 +1,4 @@
-#include "SmfKit.h"
+#include "editor/PatternFiles.h"
 #include "TempDir.h"
 #include "editor/EditorPictures.h"
 #include "editor/FakeQel.h"
@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Bars(int bars)
-{
-    smfkit::Track t;
-    t.meter(0, 4, 2).on(0, 0, 3, 100).off(static_cast<uint32_t>(bars * 1920 - 10), 0, 3).end();
-    return smfkit::Header(0, 1, 480) + t.chunk();
-}
 
 class Owner : public PatternLibraryOwner {
 public:
@@ -86,9 +80,9 @@ protected:
         const std::string lib = dir.path() + "/Pattern Library/";
         fs::create_directories(lib + "Funk_Style/Slow_Funk");
         fs::create_directories(lib + "Rock");
-        kvtest::WriteFileBytes(lib + "Funk_Style/Funk_One.mid", Bars(2));
-        kvtest::WriteFileBytes(lib + "Funk_Style/Funk_Two.mid", Bars(3));
-        kvtest::WriteFileBytes(lib + "Funk_Style/Slow_Funk/Deep.mid", Bars(1));
+        kvtest::WriteFileBytes(lib + "Funk_Style/Funk_One.mid", kvtest::PatternOfBars(2));
+        kvtest::WriteFileBytes(lib + "Funk_Style/Funk_Two.mid", kvtest::PatternOfBars(3));
+        kvtest::WriteFileBytes(lib + "Funk_Style/Slow_Funk/Deep.mid", kvtest::PatternOfBars(1));
         kvtest::WriteFileBytes(lib + "Funk_Style/About.txt", "A funk style.");
         library.SetRoot(dir.path().c_str());
         owner.SetLibrary(&library);

@@ -1,4 +1,4 @@
-#include "SmfKit.h"
+#include "editor/PatternFiles.h"
 #include "TempDir.h"
 
 #include "editor/LibraryIndex.h"
@@ -15,17 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SmallPattern()
-{
-    smfkit::Track t;
-    t.meter(0, 4, 2).on(0, 0, 4, 100).off(480, 0, 4).end();
-    return smfkit::Header(0, 1, 480) + t.chunk();
-}
 
 void WritePattern(const std::string& path)
 {
     fs::create_directories(fs::path(path).parent_path());
-    kvtest::WriteFileBytes(path, SmallPattern());
+    kvtest::WriteFileBytes(path, kvtest::PatternOfBars(1));
 }
 
 Row Parsed(const std::string& rel)

@@ -1,4 +1,4 @@
-#include "SmfKit.h"
+#include "editor/PatternFiles.h"
 #include "TempDir.h"
 #include "ui/TestRootPane.h"
 
@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string SmallPattern()
-{
-    smfkit::Track t;
-    t.meter(0, 4, 2).on(0, 0, 3, 100).off(1900, 0, 3).end();
-    return smfkit::Header(0, 1, 480) + t.chunk();
-}
 
 // The pattern tree with its update bracket counted.
 class CountingTree : public PatternTree {
@@ -81,9 +75,9 @@ protected:
         style = dir.path() + "/Pattern Library/Funk_Style/";
         fs::create_directories(style + "Funk");
         for (const char* name : {"Funk.mid", "Funk 2.mid"})
-            kvtest::WriteFileBytes(style + name, SmallPattern());
+            kvtest::WriteFileBytes(style + name, kvtest::PatternOfBars(1));
         tree.SetRoot(dir.path().c_str());
-        const std::string smf = SmallPattern();
+        const std::string smf = kvtest::PatternOfBars(1);
         StreamBuffer buffer(smf.data(), smf.size());
         MemoryStream in(buffer);
         ASSERT_TRUE(player.LoadTrack(in, "Funk"));
@@ -198,7 +192,7 @@ TEST_F(PatternLibrary, HostileNamesAreRefusedAndNothingMoves)
 TEST_F(PatternLibrary, DeletingAStyleRemovesALinkedFolderAsALinkAndLeavesItsTarget)
 {
     kvtest::TempDir outside;
-    kvtest::WriteFileBytes(outside.file("Keep.mid"), SmallPattern());
+    kvtest::WriteFileBytes(outside.file("Keep.mid"), kvtest::PatternOfBars(1));
     fs::create_directory_symlink(outside.path(), style + "Linked");
     tree.update();
     Tree* funk = Style("Pattern Library\\Funk_Style");
