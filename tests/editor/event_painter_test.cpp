@@ -283,8 +283,8 @@ TEST(EventViewPictures, ThePlayersPatternIsDrawnAsAPianoRoll)
     StreamBuffer buffer(smf.data(), smf.size());
     MemoryStream in(buffer);
     ASSERT_TRUE(player.LoadTrack(in, "Funk"));
-    kvtest::TestRootPane root(Rect(0, 0, 420, 120));
     EventViewPane view(&player);
+    kvtest::TestRootPane root(Rect(0, 0, 420, 120));
     view.Create(&root, Rect(10, 10, 400, 100));
     const kvtest::TestImage image = root.Paint();
     EXPECT_TRUE(kvtest::WriteEditorPicture(image, "event-view"));
@@ -310,8 +310,8 @@ TEST(EventViewPictures, WithoutAPatternTheHintImageSitsAtTheInsetCorner)
     EXPECT_EQ(bitmaps[0].rect.Origin(), Point(1, 1));
     EXPECT_TRUE(BlackLines(gc.calls).empty()); // no cursor offset, no cursor
 
-    kvtest::TestRootPane root(Rect(0, 0, 320, 100));
     EventViewPane view(&player);
+    kvtest::TestRootPane root(Rect(0, 0, 320, 100));
     view.Create(&root, Rect(10, 10, 300, 80));
     EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "event-view-select-pattern"));
 }

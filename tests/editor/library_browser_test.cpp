@@ -115,10 +115,11 @@ protected:
     kvtest::TempDir dir;
     PatternTree library;
     Owner owner;
-    kvtest::TestRootPane root {Rect(0, 0, 400, 300)};
+    // The root goes before its panes, and takes them off as it goes.
     Pane container;
     TreeView treeView;
     ListView listView;
+    kvtest::TestRootPane root {Rect(0, 0, 400, 300)};
     StyleTreeController styles;
     PatternListController patterns;
 };

@@ -217,8 +217,8 @@ TEST_F(PatternLibrary, DeletingAPatternAppendsMidAndIgnoresMissingOnes)
 
 TEST_F(PatternLibrary, QuickEndsLeaveOneDelayedTaskAndOneWatchRestart)
 {
-    kvtest::TestRootPane root(Rect(0, 0, 100, 100));
     Pane view;
+    kvtest::TestRootPane root(Rect(0, 0, 100, 100));
     view.Create(&root, Rect(0, 0, 50, 50));
     owner.SetEventView(&view);
     const size_t timers = root.Timers().size();
