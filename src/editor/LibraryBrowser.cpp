@@ -360,6 +360,7 @@ void PatternListController::ConnectToView(Pane* container)
     mView->mMenuCommand.Add(makeDelegate(this, &PatternListController::onMenuCommand));
     mView->mItemChanging.Add(makeDelegate(this, &PatternListController::onItemChanging));
     mView->mRowMouse.Add(makeDelegate(this, &PatternListController::onRowMouse));
+    mView->mKeyDown.Add(makeDelegate(this, &PatternListController::onKeyDown));
 }
 
 void PatternListController::DisconnectFromView()
@@ -370,6 +371,7 @@ void PatternListController::DisconnectFromView()
         mView->mMenuCommand.Remove(makeDelegate(this, &PatternListController::onMenuCommand));
         mView->mItemChanging.Remove(makeDelegate(this, &PatternListController::onItemChanging));
         mView->mRowMouse.Remove(makeDelegate(this, &PatternListController::onRowMouse));
+        mView->mKeyDown.Remove(makeDelegate(this, &PatternListController::onKeyDown));
         if (mView->DataSource() == this)
             mView->SetDataSource(nullptr);
     }
@@ -539,6 +541,8 @@ void PatternListController::onRowMouse(const MouseEvent& e, int row)
     else if (e.type == kMouseDown && e.clickCount == 2)
         mView->SetFocus();
 }
+
+bool PatternListController::onKeyDown(int keyCode, unsigned) { return onKey(keyCode); }
 
 bool PatternListController::onKey(int keyCode)
 {

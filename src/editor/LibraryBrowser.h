@@ -170,6 +170,7 @@ public:
     void onRowMouse(const MouseEvent& e, int row);
     // True when consumed.
     bool onKey(int keyCode);
+    bool onKeyDown(int keyCode, unsigned modifiers);
 
 private:
     bool deep() const { return mOwner && mOwner->ShowDeepList(); }

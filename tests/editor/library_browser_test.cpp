@@ -274,7 +274,9 @@ TEST_F(Browser, RenamingARowAppendsMidAndReturnSwitchesToLibraryMode)
     EXPECT_TRUE(fs::exists(dir.path() + "/Pattern Library/Funk_Style/intro.mid"));
     EXPECT_FALSE(patterns.onItemChanging(7, {0, "nothing"}));
     EXPECT_FALSE(owner.IsInLibraryMode());
-    EXPECT_TRUE(patterns.onKey(PatternListController::kReturnKey));
+    KeyEvent ret(kKeyDown, PatternListController::kReturnKey, 0);
+    listView.HandleKey(ret);
+    EXPECT_TRUE(ret.handled);
     EXPECT_TRUE(owner.IsInLibraryMode());
     EXPECT_EQ(qel.GetPar(kQelPatternMode), 3);
     EXPECT_FALSE(patterns.onKey(49));
