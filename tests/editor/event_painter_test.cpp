@@ -1,4 +1,5 @@
 #include "editor/EditorPictures.h"
+#include "editor/FakeQel.h"
 #include "SmfKit.h"
 #include "TempDir.h"
 #include "ui/RecordingGraphicsContext.h"
@@ -314,4 +315,41 @@ TEST(EventViewPictures, WithoutAPatternTheHintImageSitsAtTheInsetCorner)
     kvtest::TestRootPane root(Rect(0, 0, 320, 100));
     view.Create(&root, Rect(10, 10, 300, 80));
     EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "event-view-select-pattern"));
+}
+
+TEST(EventViewColours, NotesFadeOutsideLibraryModeAndDimWhilePassingThrough)
+{
+    const auto plain = EventViewColors(false, false);
+    EXPECT_EQ(plain.notes[2][0], Color(85, 170, 68));
+    const auto faded = EventViewColors(false, true);
+    Color mixed(85, 170, 68);
+    mixed.MixWithColor(Color(221, 221, 170), 0.6f);
+    EXPECT_EQ(faded.notes[2][0], mixed);
+    EXPECT_EQ(faded.background, plain.background);
+    const auto dimmed = EventViewColors(true, false);
+    Color dark(85, 170, 68);
+    dark.MultiplyBrightness(0.75f);
+    Color background(221, 221, 170);
+    background.MultiplyBrightness(0.7f);
+    dark.MixWithColor(background, 0.6f);
+    EXPECT_EQ(dimmed.notes[2][0], dark);
+    EXPECT_EQ(dimmed.background, background);
+
+    // The engine's pattern mode decides the fading.
+    kvtest::TempDir dir;
+    CLooper player;
+    player.InitWithPath(dir.path().c_str());
+    kvtest::FakeQel qel;
+    EventViewState state;
+    state.player = &player;
+    state.qel = &qel;
+    qel.SetPar(kQelPatternMode, 3);
+    RecordingGraphicsContext library;
+    DrawLooperEvents(library, Size(200, 60), state);
+    qel.SetPar(kQelPatternMode, 1);
+    RecordingGraphicsContext pattern;
+    DrawLooperEvents(pattern, Size(200, 60), state);
+    // A player not enabled is dimmed either way: same background, frame first.
+    ASSERT_FALSE(library.calls.empty());
+    EXPECT_EQ(library.calls[0].color, pattern.calls[0].color);
 }
