@@ -86,6 +86,12 @@ public:
     // may be none) mirrors the auditions.
     void Connect(IQel* qel, Keyboard* keyboard);
     void Disconnect();
+    // The engine is going away: forget it without calling it.
+    void Forget()
+    {
+        mQel = nullptr;
+        mKeyboard = nullptr;
+    }
 
     void SetCapo(int fret);
     int Capo() const { return mCapo; }
@@ -94,6 +100,7 @@ public:
     void SetCapoImage(const char* name);
     void SetEditMode(bool on);
     bool EditMode() const { return mEditMode; }
+    bool CapoShown() const { return mCapoShown; }
 
     // A display event of the engine.
     void OnEvent(SPlaybackEvent e);

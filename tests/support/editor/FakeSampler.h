@@ -40,7 +40,7 @@ public:
         , level(renderLevel)
     {
         ++Live();
-        events.reserve(4096);
+        events.reserve(1 << 16);
         calls.reserve(4096);
     }
     static int& Live()
@@ -61,6 +61,11 @@ public:
     void SetBlockSize(int frames) override { mBlockSize = frames; }
     void ProcessEvent(const char* m, int frame) override
     {
+        // Called on the audio thread: the list never grows there, a full one drops.
+        if (events.size() == events.capacity()) {
+            ++droppedEvents;
+            return;
+        }
         events.push_back({{static_cast<uint8_t>(m[0]), static_cast<uint8_t>(m[1]), static_cast<uint8_t>(m[2]),
                               static_cast<uint8_t>(m[3])},
             frame, static_cast<int>(calls.size())});
@@ -115,7 +120,21 @@ public:
         pars[static_cast<size_t>(par)] = std::clamp<int>(value, info.minimum, info.maximum);
         FireParChanged(par);
     }
-    int GetPar(int par) override { return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0; }
+    int GetPar(int par) override
+    {
+        if (par >= kFirstStatus && par < kFirstStatus + kStatusCount)
+            return status[static_cast<size_t>(par - kFirstStatus)];
+        return par >= 0 && par < kParCount ? pars[static_cast<size_t>(par)] : 0;
+    }
+    // The read-only status parameters 256.. (load progress, voices, memory), set by the
+    // test and announced with FireParChanged.
+    static constexpr int kFirstStatus = 256;
+    static constexpr int kStatusCount = 8;
+    void SetStatus(int par, int value)
+    {
+        if (par >= kFirstStatus && par < kFirstStatus + kStatusCount)
+            status[static_cast<size_t>(par - kFirstStatus)] = value;
+    }
     bool GetParInfo(int par, Zorvanta::tagSamplerParamInfo* info, unsigned long size) const override
     {
         const int row = Zorvanta::SamplerPars::RowOf(par);
@@ -199,18 +218,24 @@ public:
     }
     void AddCurInstrChangedDelegate(Zorvanta::Delegate* d) override { AddDelegate(instrumentListeners, d); }
     void RemoveCurInstrChangedDelegate(Zorvanta::Delegate* d) override { RemoveDelegate(instrumentListeners, d); }
-    void EnumInstruments() override { }
-    void ForceEnumInstruments() override { }
-    void SetUIDelegate(UIDelegate*) override { }
-    bool CanLocateBanks() const override { return false; }
+    void EnumInstruments() override { ++enumerations; }
+    void ForceEnumInstruments() override { ++forcedEnumerations; }
+    void SetUIDelegate(UIDelegate* delegate) override { uiDelegate = delegate; }
+    bool CanLocateBanks() const override { return canLocateBanks; }
 
     std::vector<std::string> names;
     int current = -1;
     std::vector<int> requested; // every index asked for
+    int enumerations = 0;
+    int forcedEnumerations = 0;
+    bool canLocateBanks = false;
+    UIDelegate* uiDelegate = nullptr;
     float level;
     std::array<int, kParCount> pars {};
+    std::array<int, kStatusCount> status {};
     std::array<bool, kParCount> states {};
-    std::vector<Event> events;
+    std::vector<Event> events; // reserved; past its capacity events are counted, not kept
+    int droppedEvents = 0;
     std::vector<int> calls; // the frames of each processing call (reserved)
     int suspends = 0;
     int resumes = 0;
