@@ -91,7 +91,8 @@ int ModeController::PageOf(long playMode)
     }
 }
 
-void ModeController::Update(int, long value) { mView->selectPage(PageOf(value)); }
+// A hidden panel shows no page; showing it updates every controller again.
+void ModeController::Update(int, long value) { mView->selectPage(mView->IsVisible() ? PageOf(value) : -1); }
 
 // --- ZuruvoveBoxController --------------------------------------------------------------
 
@@ -378,6 +379,13 @@ void ZuruvoveView::onZuruvovePars(int pid, int value)
 void ZuruvoveView::onQelParChanged(EQelPars p) { InvokeTask(this, &ZuruvoveView::handleQelParChanged, p); }
 
 void ZuruvoveView::onQelAllParChanged() { InvokeTask(this, &ZuruvoveView::handleQelAllParChanged); }
+
+void ZuruvoveView::handleQelAllParChanged()
+{
+    // The unbinding of a hide reports too; the next show updates everything.
+    if (IsVisible())
+        UpdateAll();
+}
 
 void ZuruvoveView::handleQelParChanged(EQelPars p)
 {

@@ -224,7 +224,7 @@ private:
     void onQelAllParChanged();
     void onZuruvovePars(int pid, int value);
     void handleQelParChanged(EQelPars p);
-    void handleQelAllParChanged() { UpdateAll(); }
+    void handleQelAllParChanged();
     void handleZuruvovePars(int pid, int value) { UpdatePar(pid, value); }
     // Marks the id dirty and posts to the hand-off: no allocation, no lock.
     void markDirty(std::atomic<uint64_t>* words, int id, int count);

@@ -76,7 +76,7 @@ protected:
 
     ZuruvoveView& Open(bool create = true)
     {
-        view = std::make_unique<ZuruvoveView>(&mode.pars, &host, &qel, &root);
+        view = std::make_unique<ZuruvoveView>(pars, &host, &qel, &root);
         view->SetupFxStarPower(kStarPower, 3);
         view->SetupFxStarPowerHold(kStarPowerHold, 2);
         view->SetupFxDirPad(kDirPad, 2);
@@ -108,13 +108,14 @@ protected:
     }
     Combo* DeviceCombo() const
     {
-        // The settings' "Controller: " combo, the first combo of the settings content.
-        return FindAll<Combo>(*view->SettingsContent()).back();
+        // The settings' "Controller: " combo, the first of the settings content.
+        return FindAll<Combo>(*view->SettingsContent()).front();
     }
 
     kvtest::XdgFolders folders;
     kvtest::FakeQel qel;
     kvtest::FakeJoystickMode mode;
+    kvtest::FakeZuruvovePars* pars = &mode.pars;
     kvtest::FakeHost host;
     FakeMidiPortProbe probe {MidiPortState::PortMissing};
     kvtest::TestRootPane root {kPanel};
@@ -166,4 +167,176 @@ TEST_F(JoystickPanel, AnAcousticInstrumentShowsTheHarmonicsCheckInsteadOfTheStru
         }
         Close();
     }
+}
+
+TEST_F(JoystickPanel, ThePlayModeChoosesThePageAndATabClickWritesItWithoutShowingIt)
+{
+    ZuruvoveView& v = Open();
+    using Shown = std::vector<bool>;
+    struct Case {
+        int mode;
+        Shown pages;
+    };
+    for (const Case& c : {Case {1, {false, true, false, false}}, Case {2, {true, false, false, false}}, Case {5, {false, false, true, false}},
+             Case {3, Shown(4, false)}, Case {4, Shown(4, false)}, Case {6, Shown(4, false)}, Case {7, Shown(4, false)}}) {
+        mode.pars.SetPar(1, c.mode);
+        EXPECT_EQ(PagesShown(), c.pages) << c.mode;
+        EXPECT_EQ(TabsSelected(), c.pages) << c.mode;
+    }
+
+    // A click on another tab asks for its mode; the page follows what the mode reports.
+    mode.pars.SetPar(1, 2);
+    mode.pars.Take();
+    v.PageButton(2)->DoCommand();
+    EXPECT_EQ(mode.pars.GetPar(1), 5);
+    EXPECT_EQ(PagesShown(), (Shown {false, false, true, false}));
+
+    // Settings open; a click on the selected tab closes them and keeps the page.
+    v.PageButton(3)->DoCommand();
+    EXPECT_EQ(PagesShown(), (Shown {false, false, true, true}));
+    EXPECT_TRUE(v.PageButton(3)->isSelected());
+    mode.pars.Take();
+    v.PageButton(2)->DoCommand();
+    EXPECT_EQ(PagesShown(), (Shown {false, false, true, false}));
+    EXPECT_EQ(TabsSelected(), (Shown {false, false, true, false}));
+    for (const std::string& call : mode.pars.Take())
+        EXPECT_EQ(call.rfind("SetPar", 0), std::string::npos) << call;
+}
+
+TEST_F(JoystickPanel, ATabClickChangesNothingUntilTheModeReportsIt)
+{
+    // A mode that takes its time: a write is only remembered until the test passes it on.
+    struct SlowPars : kvtest::FakeZuruvovePars {
+        void SetPar(::Zuruvove::ParId id, int value) override { asked.emplace_back(id, value); }
+        std::vector<std::pair<int, int>> asked;
+    } slow;
+    slow.Store(1, 2);
+    pars = &slow;
+    ZuruvoveView& v = Open();
+    v.PageButton(1)->DoCommand();
+    EXPECT_EQ(slow.asked, (std::vector<std::pair<int, int>> {{1, 1}}));
+    EXPECT_EQ(PagesShown(), (std::vector<bool> {true, false, false, false}));
+    EXPECT_EQ(TabsSelected(), (std::vector<bool> {true, false, false, false}));
+    slow.FakeZuruvovePars::SetPar(1, 1);
+    EXPECT_EQ(PagesShown(), (std::vector<bool> {false, true, false, false}));
+    EXPECT_EQ(TabsSelected(), (std::vector<bool> {false, true, false, false}));
+    Close();
+}
+
+TEST_F(JoystickPanel, HidingAndShowingRestoresThePageAndAnEngineChangeWhileHiddenReachesNoControl)
+{
+    ZuruvoveView& v = Open();
+    mode.pars.SetPar(1, 1);
+    auto* velo = FindAll<NumberEditor>(*v.SettingsContent())[3]; // "Velo Curve:" on engine 13
+    ASSERT_EQ(velo->Frame(), Rect(97, 4, 46, 23));
+    v.SetVisible(false);
+    EXPECT_EQ(PagesShown(), std::vector<bool>(4, false));
+    EXPECT_EQ(TabsSelected(), std::vector<bool>(4, false));
+    qel.SetPar(static_cast<EQelPars>(13), 2);
+    EXPECT_EQ(velo->GetValue(), 0);
+    v.SetVisible(true);
+    EXPECT_EQ(velo->GetValue(), 2);
+    EXPECT_EQ(PagesShown(), (std::vector<bool> {false, true, false, false}));
+    // Shown, an engine change reaches it at once on the UI thread.
+    qel.SetPar(static_cast<EQelPars>(13), 3);
+    EXPECT_EQ(velo->GetValue(), 3);
+}
+
+TEST_F(JoystickPanel, IdsOfOtherKindsReadZeroAndThreeEngineParametersAreDescribedByThePanel)
+{
+    ZuruvoveView& v = Open();
+    qel.Take();
+    v.SetPar(0x2000 + 5, 9);
+    EXPECT_EQ(v.GetPar(0x2000 + 5), 0);
+    EXPECT_FALSE(v.CopyParameterInfo(0x3000));
+    EXPECT_TRUE(qel.Take().empty());
+    qel.SetDefault(static_cast<EQelPars>(47), 120);
+    struct Case {
+        int id;
+        long min, max;
+    };
+    for (const Case& c : {Case {13, 0, 3}, Case {47, 45, 300}, Case {96, 40, 200}}) {
+        Ref<::Zuruvove::IZuruvoveParInfo> info = v.CopyParameterInfo(zv::Par(zv::kEditorPars, c.id));
+        ASSERT_TRUE(info) << c.id;
+        EXPECT_EQ(info->MinimumValue(), c.min);
+        EXPECT_EQ(info->MaximumValue(), c.max);
+        EXPECT_EQ(info->DefaultValue(), qel.GetDefVal(static_cast<EQelPars>(c.id)));
+    }
+    EXPECT_FALSE(v.CopyParameterInfo(zv::Par(zv::kEditorPars, 14)));
+}
+
+TEST_F(JoystickPanel, TheChooserFollowsTheModesDevicesAcrossThreads)
+{
+    Ref<FakeGameController> first(new FakeGameController("Guitar One"));
+    Ref<FakeGameController> second(new FakeGameController("Guitar Two"));
+    mode.manager.Attach(first);
+    mode.manager.Attach(second);
+    mode.current = second;
+    ZuruvoveView& v = Open();
+    root.Tick();
+    Combo* combo = DeviceCombo();
+    ASSERT_EQ(combo->Frame(), Rect(83, 10, 346, 23));
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetItemText(0), "Guitar One");
+    EXPECT_EQ(combo->GetSelection(), 1);
+    EXPECT_EQ(v.CurrentDevice(), second.get());
+
+    // Tilt and buttons come on the device's thread and show after the tick.
+    second->SendOnThread(::Zuruvove::Event::Of(::Zuruvove::Event::kTilt, 0xF0));
+    second->SendOnThread(::Zuruvove::Event::ButtonEvent(2, true));
+    EXPECT_EQ(v.DeviceBox()->TiltValue(), 64);
+    root.Tick();
+    EXPECT_EQ(v.DeviceBox()->TiltValue(), -16);
+    for (ButtonStrip* strip : v.Strips())
+        EXPECT_EQ(strip->Buttons(), 1u << 2);
+    second->Send(::Zuruvove::Event::ButtonEvent(2, false));
+    root.Tick();
+    EXPECT_EQ(v.Strips()[0]->Buttons(), 0u);
+
+    // "Set" beside "   Max: " writes what the tilt display shows.
+    second->Send(::Zuruvove::Event::Of(::Zuruvove::Event::kTilt, 100));
+    root.Tick();
+    v.SetButtons()[0]->DoCommand();
+    EXPECT_EQ(mode.pars.GetPar(65), 100);
+
+    v.LearnButton()->DoCommand();
+    EXPECT_EQ(second->learns, 1);
+    EXPECT_EQ(first->learns, 0);
+
+    // A refused choice shows the mode's own after the deferred update.
+    mode.acceptChoices = false;
+    combo->OnMenu(0);
+    EXPECT_EQ(mode.choices, (std::vector<std::string> {"Guitar One"}));
+    root.Tick();
+    EXPECT_EQ(combo->GetSelection(), 1);
+
+    // Unplugged on the device thread: one item left, and nothing selected.
+    mode.current = nullptr;
+    mode.manager.DetachOnThread(second.get());
+    EXPECT_EQ(combo->GetCount(), 2);
+    root.Tick(2);
+    EXPECT_EQ(combo->GetCount(), 1);
+    EXPECT_EQ(combo->GetSelection(), -1);
+    EXPECT_EQ(combo->DefaultText(), "< Select controller >");
+    EXPECT_EQ(v.CurrentDevice(), nullptr);
+    v.LearnButton()->DoCommand();
+    EXPECT_EQ(second->learns, 1);
+}
+
+TEST_F(JoystickPanel, TheDeviceComboSaysWhenThereIsNoControllerAndArrivalsAfterADestroyAreDropped)
+{
+    Open();
+    root.Tick();
+    Combo* combo = DeviceCombo();
+    EXPECT_EQ(combo->GetCount(), 0);
+    EXPECT_EQ(combo->DefaultText(), "< No controller found >");
+    Ref<FakeGameController> pad(new FakeGameController("Pad"));
+    mode.manager.AttachOnThread(pad);
+    root.Tick(2);
+    EXPECT_EQ(combo->GetCount(), 1);
+    mode.manager.AttachOnThread(Ref<FakeGameController>(new FakeGameController("Late")));
+    Close();
+    root.Tick(2); // the queued arrival finds its box gone
+    EXPECT_EQ(mode.manager.AddedListeners(), 0);
+    EXPECT_EQ(mode.manager.RemovedListeners(), 0);
 }
