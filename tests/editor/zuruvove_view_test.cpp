@@ -340,3 +340,110 @@ TEST_F(JoystickPanel, TheDeviceComboSaysWhenThereIsNoControllerAndArrivalsAfterA
     EXPECT_EQ(mode.manager.AddedListeners(), 0);
     EXPECT_EQ(mode.manager.RemovedListeners(), 0);
 }
+
+namespace {
+
+std::vector<AlertPopupPane*> OpenAlerts(kvtest::TestRootPane& root) { return FindAll<AlertPopupPane>(root); }
+
+} // namespace
+
+TEST_F(JoystickPanel, TwoShowsWithThePortMissingWarnTwiceAndOfferTheAlertOnce)
+{
+    mode.portAbsent = true;
+    ZuruvoveView& v = Open();
+    ::testing::internal::CaptureStderr();
+    v.SetVisible(true);
+    v.SetVisible(false);
+    v.SetVisible(true);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port is not open!\n");
+    std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_TRUE(v.AlertOpen());
+    EXPECT_FALSE(ZuruvoveView::PortOfferPending());
+    EXPECT_EQ(alerts[0]->contentFrame(), Rect(150, 100, 600, 120));
+    EXPECT_EQ(alerts[0]->Lines().front(),
+        "Guitar Controller events are recorded onto a DAW's MIDI track through the ALSA sequencer port \"Kavelin Joystick\".");
+    EXPECT_EQ(alerts[0]->Lines().back(), "The port could not be created. Refer to Kavelin User Manual, Joystick section for details.");
+
+    // "OK" leaves the preference alone; the help button shows the alert again.
+    alerts[0]->onButton(FindButton(*alerts[0], "OK"));
+    root.Tick();
+    EXPECT_FALSE(v.AlertOpen());
+    EXPECT_EQ(Module::GetProfileInt("", ZuruvoveView::kPortPreference, -5), -5);
+    ASSERT_TRUE(v.PortHelpButton());
+    EXPECT_EQ(v.PortHelpButton()->text(), "MIDI PORT HELP");
+    EXPECT_EQ(v.PortHelpButton()->Frame(), Rect(400, 162, 149, 27));
+    v.PortHelpButton()->DoCommand();
+    v.PortHelpButton()->DoCommand(); // one open at a time
+    alerts = OpenAlerts(root);
+    ASSERT_EQ(alerts.size(), 1u);
+    // "Don't ask again" writes the preference.
+    alerts[0]->onButton(FindButton(*alerts[0], "Don't ask again"));
+    root.Tick();
+    EXPECT_EQ(Module::GetProfileInt("", ZuruvoveView::kPortPreference, 0), 1);
+    EXPECT_TRUE(OpenAlerts(root).empty());
+}
+
+TEST_F(JoystickPanel, WithThePreferenceSetTheCheckOnlyWarns)
+{
+    mode.portAbsent = true;
+    Module::WriteProfileInt("", ZuruvoveView::kPortPreference, 1);
+    ZuruvoveView& v = Open();
+    ::testing::internal::CaptureStderr();
+    v.SetVisible(true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port warning disabled.\n");
+    EXPECT_TRUE(OpenAlerts(root).empty());
+    EXPECT_TRUE(ZuruvoveView::PortOfferPending());
+    EXPECT_EQ(probe.probes, 1); // only the settings asked, for the help button
+}
+
+TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
+{
+    struct Case {
+        MidiPortState state;
+        const char* last;
+    };
+    for (const Case& c : {Case {MidiPortState::SequencerMissing,
+                              "The ALSA sequencer is not loaded: run \"sudo modprobe snd-seq\" (add snd-seq to /etc/modules to keep it), then "
+                              "restart Kavelin."},
+             Case {MidiPortState::SequencerDenied, "/dev/snd/seq cannot be opened: add your user to the \"audio\" group and log in again."},
+             Case {MidiPortState::PortMissing, "The port could not be created. Refer to Kavelin User Manual, Joystick section for details."}}) {
+        ZuruvoveView::ResetPortOffer();
+        mode.portAbsent = true;
+        probe.state = c.state;
+        ZuruvoveView& v = Open();
+        ::testing::internal::CaptureStderr();
+        v.SetVisible(true);
+        ::testing::internal::GetCapturedStderr();
+        std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->Lines().back(), c.last);
+        EXPECT_TRUE(v.PortHelpButton());
+        alerts[0]->onButton(FindButton(*alerts[0], "OK"));
+        root.Tick();
+        Close();
+    }
+
+    ZuruvoveView::ResetPortOffer();
+    probe.state = MidiPortState::PortPresent;
+    ZuruvoveView& v = Open();
+    ::testing::internal::CaptureStderr();
+    v.SetVisible(true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port found; nothing to advise.\n");
+    EXPECT_TRUE(OpenAlerts(root).empty());
+    EXPECT_TRUE(ZuruvoveView::PortOfferPending());
+    EXPECT_FALSE(v.PortHelpButton());
+    Close();
+
+    // A port reported open: no warning, no button.
+    mode.portAbsent = false;
+    probe.state = MidiPortState::PortMissing;
+    ZuruvoveView& open = Open();
+    ::testing::internal::CaptureStderr();
+    open.SetVisible(true);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(open.PortHelpButton());
+}
