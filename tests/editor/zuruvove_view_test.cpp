@@ -6,6 +6,7 @@
 #include "editor/EditorPictures.h"
 #include "editor/FakeJoystickMode.h"
 #include "editor/FakeQel.h"
+#include "editor/KeySwitchWindow.h"
 #include "editor/PaneTreeDump.h"
 #include "ui/Popup.h"
 #include "ui/TestRootPane.h"
@@ -446,4 +447,34 @@ TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
     open.SetVisible(true);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(open.PortHelpButton());
+}
+
+TEST_F(JoystickPanel, ThePanelAndTheKeySwitchWindowOnOneSlotNeverAnswerANoticeWithAWrite)
+{
+    // Slot 31 holds an effect neither offers.
+    qel.Store(static_cast<EQelPars>(80), 1);
+    qel.mSlotState[31].fx = 40;
+    qel.mSlotState[31].on = true;
+    mode.pars.Store(50, 0);
+    ZuruvoveView& v = Open();
+    v.SetVisible(false);
+    v.SetVisible(true);
+    root.Tick(2);
+    EXPECT_EQ(qel.mSlotState[31].fx, 40) << "showing the panel changes no sound";
+    const int keySwitchEffects[] = {15, 28};
+    KeySwitchWindow window(&qel, 2, keySwitchEffects);
+    window.Create(&root, Rect(0, 0, KeySwitchWindow::kWidth, KeySwitchWindow::kHeight));
+    root.Tick();
+    qel.Take();
+    const int chosen = qel.mSlotState[31].fx; // the window's own set-up may choose
+    for (int round = 0; round < 3; ++round) {
+        qel.FireFx({31, 0, 1});
+        qel.FireFx({SoloFx::kAllFx, 0, 1});
+        v.SetVisible(false);
+        v.SetVisible(true);
+        root.Tick(2);
+    }
+    EXPECT_EQ(qel.Take({"FxControl_SetFx", "FxControl_SetOn", "FxControl_SetParam"}), std::vector<std::string> {});
+    EXPECT_EQ(qel.mSlotState[31].fx, chosen);
+    window.Destroy();
 }
