@@ -1,12 +1,14 @@
 #include "editor/ZuruvoveView.h"
 
 #include "base/Module.h"
+#include "ui/ColorTable.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Popup.h"
 #include "ui/TooltipViewer.h"
 #include "ui/Tooltips.h"
 
 #include <cstdio>
+#include <string>
 
 namespace Zorvanta {
 
@@ -576,7 +578,12 @@ void ZuruvoveView::Create(Pane* parent, const Rect& r)
     createColorTabs(mPages[0]);
     createSmartStrums(mPages[1]);
     createSmartStrings(mPages[2]);
+    // Opaque over the pages, in the face colour of the toolkit's pop-ups.
     mSettingsContent = new Pane;
+    mSettingsContent->SetOpaque(true);
+    Color face = colorTable.get_color(9);
+    face.MultiplyBrightness(0.9f);
+    mSettingsContent->SetBackgroundColor(face);
     mSettingsContent->Create(mPages[kSettings], mPages[kSettings]->Bounds());
     OnCreateSettings(mSettingsContent);
 
@@ -1031,10 +1038,42 @@ void ZuruvoveView::checkTarnelAvailable()
         showPortAlert(state);
 }
 
+namespace {
+
+// The alert breaks lines only at newlines: longer lines are broken at the last blank
+// within limit characters, so that the 600-pixel alert shows all of them.
+std::string WrapLines(const std::string& text, size_t limit)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        while (line.size() > limit) {
+            size_t cut = line.rfind(' ', limit);
+            if (cut == std::string::npos || cut == 0)
+                cut = limit;
+            out += line.substr(0, cut) + '\n';
+            line.erase(0, line[cut] == ' ' ? cut + 1 : cut);
+        }
+        out += line;
+        if (end < text.size())
+            out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 void ZuruvoveView::showPortAlert(platform::MidiPortState state)
 {
     mAlertOpen = true;
-    auto* alert = new AlertPopupPane("Joystick MIDI port not available", PortMessage(state).c_str(), 0);
+    constexpr size_t kAlertLineChars = 96;
+    const std::string message = WrapLines(PortMessage(state).c_str(), kAlertLineChars);
+    auto* alert = new AlertPopupPane("Joystick MIDI port not available", message.c_str(), 0);
     alert->SetWillBeDeletedOnDestroy(true);
     alert->SetButtons(MemberDelegate(this, &ZuruvoveView::OnTarnelAlert).get(), {String("OK"), String("Don't ask again")});
     alert->ShowAlert(mRoot, 600, 120);

@@ -6,6 +6,7 @@
 #include "editor/EditorPictures.h"
 #include "editor/FakeJoystickMode.h"
 #include "editor/FakeQel.h"
+#include "editor/JoystickPanelPage.h"
 #include "editor/KeySwitchWindow.h"
 #include "editor/PaneTreeDump.h"
 #include "ui/Popup.h"
@@ -346,6 +347,15 @@ namespace {
 
 std::vector<AlertPopupPane*> OpenAlerts(kvtest::TestRootPane& root) { return FindAll<AlertPopupPane>(root); }
 
+// The alert's lines joined again: the breaks it was given to fit stand for blanks.
+std::string AlertText(const AlertPopupPane& alert)
+{
+    std::string text;
+    for (const String& line : alert.Lines())
+        text += std::string(line.c_str()) + (line == alert.Lines().back() ? "" : " ");
+    return text;
+}
+
 } // namespace
 
 TEST_F(JoystickPanel, TwoShowsWithThePortMissingWarnTwiceAndOfferTheAlertOnce)
@@ -363,9 +373,11 @@ TEST_F(JoystickPanel, TwoShowsWithThePortMissingWarnTwiceAndOfferTheAlertOnce)
     EXPECT_TRUE(v.AlertOpen());
     EXPECT_FALSE(ZuruvoveView::PortOfferPending());
     EXPECT_EQ(alerts[0]->contentFrame(), Rect(150, 100, 600, 120));
-    EXPECT_EQ(alerts[0]->Lines().front(),
-        "Guitar Controller events are recorded onto a DAW's MIDI track through the ALSA sequencer port \"Kavelin Joystick\".");
-    EXPECT_EQ(alerts[0]->Lines().back(), "The port could not be created. Refer to Kavelin User Manual, Joystick section for details.");
+    EXPECT_EQ(AlertText(*alerts[0]),
+        "Guitar Controller events are recorded onto a DAW's MIDI track through the ALSA sequencer port \"Kavelin Joystick\". "
+        "The port could not be created. Refer to Kavelin User Manual, Joystick section for details.");
+    for (const String& line : alerts[0]->Lines())
+        EXPECT_LE(line.GetLength(), 96) << line.c_str();
 
     // "OK" leaves the preference alone; the help button shows the alert again.
     alerts[0]->onButton(FindButton(*alerts[0], "OK"));
@@ -420,7 +432,11 @@ TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
         ::testing::internal::GetCapturedStderr();
         std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
         ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0]->Lines().back(), c.last);
+        const std::string text = AlertText(*alerts[0]);
+        EXPECT_EQ(text.substr(text.size() - std::string(c.last).size()), c.last);
+        EXPECT_EQ(std::string(ZuruvoveView::PortMessage(c.state).c_str()),
+            "Guitar Controller events are recorded onto a DAW's MIDI track through the ALSA sequencer port \"Kavelin Joystick\".\n"
+                + std::string(c.last));
         EXPECT_TRUE(v.PortHelpButton());
         alerts[0]->onButton(FindButton(*alerts[0], "OK"));
         root.Tick();
@@ -477,4 +493,26 @@ TEST_F(JoystickPanel, ThePanelAndTheKeySwitchWindowOnOneSlotNeverAnswerANoticeWi
     EXPECT_EQ(qel.Take({"FxControl_SetFx", "FxControl_SetOn", "FxControl_SetParam"}), std::vector<std::string> {});
     EXPECT_EQ(qel.mSlotState[31].fx, chosen);
     window.Destroy();
+}
+
+TEST(JoystickPanelPictures, EachPageTheSettingsAndThePortAlertAreDrawn)
+{
+    kvtest::XdgFolders folders;
+    Module::Init("Kavelin", nullptr);
+    kvtest::GeneratedImages images;
+    using Page = kvtest::JoystickPanelPage;
+    const std::pair<Page::Show, const char*> shows[] = {{Page::kColorTabs, "joystick-panel-color-tabs"},
+        {Page::kSmartStrums, "joystick-panel-smart-strums"}, {Page::kSmartStrings, "joystick-panel-smart-strings"},
+        {Page::kSettings, "joystick-panel-settings"}, {Page::kAcousticSettings, "joystick-panel-settings-acoustic"},
+        {Page::kPortAlert, "joystick-panel-port-alert"}};
+    for (const auto& [show, name] : shows) {
+        kvtest::TestRootPane root(Rect(0, 0, Page::kWidth, Page::kHeight));
+        Page page(show);
+        page.Create(&root, Rect(0, 0, Page::kWidth, Page::kHeight));
+        root.Tick(2);
+        EXPECT_EQ(page.view->Strips()[0]->Buttons(), 1u << 2);
+        EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), name)) << name;
+        page.Destroy();
+        root.Tick();
+    }
 }

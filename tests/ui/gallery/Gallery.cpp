@@ -6,6 +6,7 @@
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
+#include "JoystickPanelGallery.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
 
@@ -114,6 +115,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
             BuildJoystickWidgets},
         {"play-pages", 845, 640, BuildPlayPages},
+        {"joystick-panel", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanel},
     };
     return pages;
 }
