@@ -6,6 +6,7 @@
 #include "ui/Popup.h"
 #include "ui/TooltipViewer.h"
 #include "ui/Tooltips.h"
+#include "ui/WidgetDelegates.h"
 
 #include <cstdio>
 #include <string>
@@ -1075,7 +1076,9 @@ void ZuruvoveView::showPortAlert(platform::MidiPortState state)
     const std::string message = WrapLines(PortMessage(state).c_str(), kAlertLineChars);
     auto* alert = new AlertPopupPane("Joystick MIDI port not available", message.c_str(), 0);
     alert->SetWillBeDeletedOnDestroy(true);
-    alert->SetButtons(MemberDelegate(this, &ZuruvoveView::OnTarnelAlert).get(), {String("OK"), String("Don't ask again")});
+    // The alert may outlive the panel (it sits over the editor root): its answer is
+    // dropped once the panel is gone.
+    alert->SetButtons(MakeLiveCall(this, &ZuruvoveView::OnTarnelAlert).get(), {String("OK"), String("Don't ask again")});
     alert->ShowAlert(mRoot, 600, 120);
 }
 

@@ -516,3 +516,18 @@ TEST(JoystickPanelPictures, EachPageTheSettingsAndThePortAlertAreDrawn)
         root.Tick();
     }
 }
+
+TEST_F(JoystickPanel, AnAlertLeftOpenWhenThePanelGoesAnswersNobody)
+{
+    mode.portAbsent = true;
+    ZuruvoveView& v = Open();
+    ::testing::internal::CaptureStderr();
+    v.SetVisible(true);
+    ::testing::internal::GetCapturedStderr();
+    std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
+    ASSERT_EQ(alerts.size(), 1u);
+    Close();
+    alerts[0]->onButton(FindButton(*alerts[0], "Don't ask again"));
+    root.Tick();
+    EXPECT_EQ(Module::GetProfileInt("", ZuruvoveView::kPortPreference, 0), 0);
+}
