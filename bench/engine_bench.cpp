@@ -6,11 +6,17 @@
 // "realtime" is the real-time factor on one core: seconds of audio rendered per second
 // of processor time. "voices" is the mean number of voices sounding, "ns/voice-sample"
 // the processor time per voice and frame. Both loads use cubic interpolation.
-//   Reference     the plain loop of a voice's core work over the demo bank's samples, for
-//                 the 64 voices of Voices64 (same keys, same restarts): cubic
+//   Reference     the best plain kernel of a voice's core work over the demo bank's
+//                 samples, for the 64 voices of Voices64 (same keys, same restarts), in
+//                 one pass per voice, eight frames at a time in AVX2 with FMA where the
+//                 processor has them (as the engine then does), else four in SSE2: cubic
 //                 interpolation of a 16-bit mono sample at the key's transposing step,
-//                 times a gain, added into a stereo float buffer. Its ns/voice-sample is
-//                 the yardstick the engine's figures are compared with in the same run.
+//                 times an envelope ramp (each frame's gain from the start value and its
+//                 distance from it), times the two stereo levels, added into the stereo
+//                 bus. Its ns/voice-sample is the limit the engine's figures are
+//                 compared with in the same run.
+//   ReferenceScalar  the same voices as a plain scalar loop with one gain, the yardstick
+//                 of earlier runs.
 #include "BenchKit.h"
 #include "PluckTone.h"
 
@@ -21,6 +27,8 @@
 #include "sampler/SamplerPars.h"
 
 #include <benchmark/benchmark.h>
+
+#include <immintrin.h>
 
 #include <dlfcn.h>
 
@@ -178,17 +186,18 @@ BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
 
 // Keys and restarts as Voices64 plays them: voice v holds key 30 + v and starts again
 // every 64 / 4 blocks, four voices a block.
-void Reference(benchmark::State& state)
+constexpr int kVoices = 64;
+constexpr int kRestartBlocks = kVoices / 4;
+
+struct Voice {
+    const std::vector<std::int16_t>* sample;
+    std::uint32_t step;
+    std::uint64_t position; // 15 fraction bits
+    float gainLeft, gainRight;
+};
+
+std::vector<Voice> ReferenceVoices(std::vector<std::vector<std::int16_t>>& samples)
 {
-    constexpr int kVoices = 64;
-    constexpr int kRestartBlocks = kVoices / 4;
-    struct Voice {
-        const std::vector<std::int16_t>* sample;
-        std::uint32_t step;
-        std::uint64_t position; // 15 fraction bits
-        float gainLeft, gainRight;
-    };
-    std::vector<std::vector<std::int16_t>> samples;
     for (int root : kvtest::kPluckRoots)
         samples.push_back(kvtest::PluckSamples(root));
     std::vector<Voice> voices;
@@ -203,6 +212,20 @@ void Reference(benchmark::State& state)
         voices.push_back(Voice {&samples[static_cast<std::size_t>(index)],
             static_cast<std::uint32_t>(ratio * 32768.0), 0, 0.8f * gain, 0.6f * gain});
     }
+    return voices;
+}
+
+// Frames a voice plays this block before its window would pass the sample's end.
+int FramesBeforeEnd(const Voice& voice, std::uint64_t acc)
+{
+    const std::uint64_t last = (voice.sample->size() - 3) << 15;
+    return acc >= last ? 0 : static_cast<int>(std::min<std::uint64_t>(kBlock, (last - acc + voice.step - 1) / voice.step));
+}
+
+void ReferenceScalar(benchmark::State& state)
+{
+    std::vector<std::vector<std::int16_t>> samples;
+    std::vector<Voice> voices = ReferenceVoices(samples);
     std::vector<float> out(2 * kBlock);
     long long block = 0;
     const double start = kvbench::ThreadSeconds();
@@ -214,10 +237,9 @@ void Reference(benchmark::State& state)
                 voice.position = 32768; // one frame in: the window reaches one behind
             const std::int16_t* __restrict x = voice.sample->data();
             float* __restrict o = out.data();
-            const std::uint64_t last = (voice.sample->size() - 3) << 15;
             const std::uint64_t step = voice.step;
             std::uint64_t acc = voice.position;
-            const int n = acc >= last ? 0 : static_cast<int>(std::min<std::uint64_t>(kBlock, (last - acc + step - 1) / step));
+            const int n = FramesBeforeEnd(voice, acc);
             const float gl = voice.gainLeft, gr = voice.gainRight;
             for (int i = 0; i < n; ++i) {
                 const std::int16_t* p = x + (acc >> 15);
@@ -234,6 +256,142 @@ void Reference(benchmark::State& state)
             voice.position = acc;
         }
         benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        ++block;
+    }
+    Report(state, static_cast<long long>(state.iterations()) * kVoices, kvbench::ThreadSeconds() - start);
+}
+BENCHMARK(ReferenceScalar)->Unit(benchmark::kMicrosecond);
+
+// A slow decay, as a voice's envelope ramps over a block.
+constexpr float kDecay = -1.0f / (4 * kRate);
+
+float ReferenceLevel(long long block, int v)
+{
+    return 1.0f - 0.25f * static_cast<float>((block + v / 4) % kRestartBlocks) / kRestartBlocks;
+}
+
+void ReferenceVoiceSse2(Voice& voice, float* o, int n, float level)
+{
+    const std::int16_t* x = voice.sample->data();
+    const std::uint64_t step = voice.step;
+    std::uint64_t acc = voice.position;
+    const __m128 gl = _mm_set1_ps(voice.gainLeft * (1.0f / 32767.0f));
+    const __m128 gr = _mm_set1_ps(voice.gainRight * (1.0f / 32767.0f));
+    const __m128 lanes = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int i = 0; i < n; i += 4) {
+        auto window = [&](int l) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + ((acc + l * step) >> 15) - 1));
+        };
+        const __m128i f = _mm_and_si128(_mm_setr_epi32(static_cast<int>(acc), static_cast<int>(acc + step),
+                                            static_cast<int>(acc + 2 * step), static_cast<int>(acc + 3 * step)),
+            _mm_set1_epi32(32767));
+        const __m128i a = _mm_unpacklo_epi16(window(0), window(1));
+        const __m128i b = _mm_unpacklo_epi16(window(2), window(3));
+        const __m128i lo = _mm_unpacklo_epi32(a, b);
+        const __m128i hi = _mm_unpackhi_epi32(a, b);
+        const __m128 xm = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(lo, lo), 16));
+        const __m128 x0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(lo, lo), 16));
+        const __m128 x1 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(hi, hi), 16));
+        const __m128 x2 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(hi, hi), 16));
+        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(f), _mm_set1_ps(1.0f / 32768.0f));
+        const __m128 c1 = _mm_mul_ps(half, _mm_sub_ps(x1, xm));
+        const __m128 c2 = _mm_sub_ps(_mm_add_ps(xm, _mm_add_ps(x1, x1)),
+            _mm_mul_ps(half, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(5.0f), x0), x2)));
+        const __m128 c3 = _mm_mul_ps(half, _mm_sub_ps(_mm_add_ps(x2, _mm_mul_ps(_mm_set1_ps(3.0f), _mm_sub_ps(x0, x1))), xm));
+        const __m128 y = _mm_add_ps(x0, _mm_mul_ps(t, _mm_add_ps(c1, _mm_mul_ps(t, _mm_add_ps(c2, _mm_mul_ps(t, c3))))));
+        const __m128 g = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(i)), lanes), _mm_set1_ps(kDecay)));
+        const __m128 s = _mm_mul_ps(y, g);
+        const __m128 l = _mm_mul_ps(s, gl), r = _mm_mul_ps(s, gr);
+        float* p = o + 2 * i;
+        _mm_storeu_ps(p, _mm_add_ps(_mm_loadu_ps(p), _mm_unpacklo_ps(l, r)));
+        _mm_storeu_ps(p + 4, _mm_add_ps(_mm_loadu_ps(p + 4), _mm_unpackhi_ps(l, r)));
+        acc += 4 * step;
+    }
+    voice.position = acc;
+}
+
+__attribute__((target("avx2,fma"))) void ReferenceVoiceAvx2(Voice& voice, float* o, int n, float level)
+{
+    const std::int16_t* x = voice.sample->data();
+    const std::uint64_t step = voice.step;
+    std::uint64_t acc = voice.position;
+    const __m256 pan = _mm256_setr_ps(voice.gainLeft, voice.gainRight, voice.gainLeft, voice.gainRight,
+        voice.gainLeft, voice.gainRight, voice.gainLeft, voice.gainRight);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 lanes = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    // The positions' low bits move on in their lanes; the fractions are those bits.
+    const auto low = [&](std::uint64_t l) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(acc + l * step)); };
+    __m256i positions = _mm256_setr_epi32(low(0), low(1), low(2), low(3), low(4), low(5), low(6), low(7));
+    const __m256i advance = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(8 * step)));
+    for (int i = 0; i + 8 <= n; i += 8) {
+        const std::int16_t* base = x - 1;
+        const __m128i q[8] = {_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (acc >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 2 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 3 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 4 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 5 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 6 * step) >> 15))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + ((acc + 7 * step) >> 15)))};
+        const __m256i fv = _mm256_and_si256(positions, _mm256_set1_epi32(32767));
+        positions = _mm256_add_epi32(positions, advance);
+        __m128i part[2][4];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i a = _mm_unpacklo_epi16(q[4 * h], q[4 * h + 1]);
+            const __m128i b = _mm_unpacklo_epi16(q[4 * h + 2], q[4 * h + 3]);
+            const __m128i lo = _mm_unpacklo_epi32(a, b);
+            const __m128i hi = _mm_unpackhi_epi32(a, b);
+            part[h][0] = _mm_unpacklo_epi16(lo, lo);
+            part[h][1] = _mm_unpackhi_epi16(lo, lo);
+            part[h][2] = _mm_unpacklo_epi16(hi, hi);
+            part[h][3] = _mm_unpackhi_epi16(hi, hi);
+        }
+        __m256 w[4];
+        for (int k = 0; k < 4; ++k)
+            w[k] = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_set_m128i(part[1][k], part[0][k]), 16));
+        const __m256 xm = w[0], x0 = w[1], x1 = w[2], x2 = w[3];
+        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(fv),
+            _mm256_set1_ps(1.0f / 32768.0f));
+        const __m256 c1 = _mm256_mul_ps(half, _mm256_sub_ps(x1, xm));
+        const __m256 c2 = _mm256_fnmadd_ps(half, _mm256_fmadd_ps(_mm256_set1_ps(5.0f), x0, x2), _mm256_add_ps(xm, _mm256_add_ps(x1, x1)));
+        const __m256 c3 = _mm256_mul_ps(half, _mm256_sub_ps(_mm256_fmadd_ps(_mm256_set1_ps(3.0f), _mm256_sub_ps(x0, x1), x2), xm));
+        const __m256 y = _mm256_fmadd_ps(t, _mm256_fmadd_ps(t, _mm256_fmadd_ps(t, c3, c2), c1), x0);
+        const __m256 g = _mm256_fmadd_ps(_mm256_add_ps(_mm256_set1_ps(static_cast<float>(i)), lanes), _mm256_set1_ps(kDecay),
+            _mm256_set1_ps(level * (1.0f / 32767.0f)));
+        const __m256 s = _mm256_mul_ps(y, g);
+        const __m256 lo = _mm256_unpacklo_ps(s, s), hi = _mm256_unpackhi_ps(s, s);
+        float* p = o + 2 * i;
+        _mm256_storeu_ps(p, _mm256_fmadd_ps(_mm256_permute2f128_ps(lo, hi, 0x20), pan, _mm256_loadu_ps(p)));
+        _mm256_storeu_ps(p + 8, _mm256_fmadd_ps(_mm256_permute2f128_ps(lo, hi, 0x31), pan, _mm256_loadu_ps(p + 8)));
+        acc += 8 * step;
+    }
+    voice.position = acc;
+}
+
+void Reference(benchmark::State& state)
+{
+    std::vector<std::vector<std::int16_t>> samples;
+    std::vector<Voice> voices = ReferenceVoices(samples);
+    std::vector<float> bus(2 * kBlock + 16);
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    state.SetLabel(avx2 ? "AVX2 with FMA" : "SSE2");
+    long long block = 0;
+    const double start = kvbench::ThreadSeconds();
+    for (auto _ : state) {
+        std::fill(bus.begin(), bus.end(), 0.0f);
+        for (int v = 0; v < kVoices; ++v) {
+            Voice& voice = voices[static_cast<std::size_t>(v)];
+            if ((block + v / 4) % kRestartBlocks == 0)
+                voice.position = 32768;
+            const int n = FramesBeforeEnd(voice, voice.position) & ~7;
+            if (avx2)
+                ReferenceVoiceAvx2(voice, bus.data(), n, ReferenceLevel(block, v));
+            else
+                ReferenceVoiceSse2(voice, bus.data(), n, ReferenceLevel(block, v));
+        }
+        benchmark::DoNotOptimize(bus.data());
         benchmark::ClobberMemory();
         ++block;
     }

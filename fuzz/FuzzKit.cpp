@@ -7,15 +7,28 @@
 #include <memory>
 #include <stdexcept>
 
+#include <unistd.h>
+
 namespace kvfuzz {
 
 namespace {
 
+// The folder scratch folders go in: TMPDIR when set, else the memory-backed /dev/shm
+// (targets that write and sync a bank per input then never wait for a disk), else /tmp.
+std::string ScratchBase()
+{
+    if (const char* base = std::getenv("TMPDIR"); base && *base)
+        return base;
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return "/tmp";
+}
+
 struct ScratchFolder {
     ScratchFolder()
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string templ = std::string(base && *base ? base : "/tmp") + "/kavelin-fuzz-XXXXXX";
+        std::string templ = ScratchBase() + "/kavelin-fuzz-XXXXXX";
         if (!mkdtemp(templ.data()))
             throw std::runtime_error("mkdtemp failed for " + templ);
         path = templ;

@@ -111,14 +111,15 @@ public:
     SamplerRun(const SamplerRun&) = delete;
     SamplerRun& operator=(const SamplerRun&) = delete;
 
-    // Selects the first instrument and waits for its program; false when there is none.
-    bool SelectFirst()
+    // Selects the first instrument and waits for its program (up to the bound: a damaged
+    // bank may start no load at all); false when there is none.
+    bool SelectFirst(std::chrono::milliseconds bound = std::chrono::milliseconds(300))
     {
         if (!guitar || guitar->GetNumInstruments() <= 0)
             return false;
         const int mark = gLoadsEnded.load();
         guitar->SetCurrentInstrument(0);
-        WaitForLoads(mark, 1);
+        WaitForLoads(mark, 1, bound);
         return true;
     }
 

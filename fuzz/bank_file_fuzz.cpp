@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the steering asks for it.
     if (!steering.empty() && (steering[0] & 7) == 7) {
         kvfuzz::SamplerRun run;
-        if (run.SelectFirst()) {
+        // Most inputs are damaged banks that start no load: a short wait, not the usual.
+        if (run.SelectFirst(std::chrono::milliseconds(30))) {
             kvfuzz::Reader notes(reinterpret_cast<const uint8_t*>(steering.data()) + 1, steering.size() - 1);
             run.Play(notes, 12);
         }

@@ -12,6 +12,8 @@
 // keyboard as a musician's would. The guitar engine reads the chord keys as a keyboard
 // player means them (chord mode "Kbd Jazz"). Rendering runs at the offline process
 // level, so streamed sample data is waited for.
+#include "RenderCommandLine.h"
+
 #include "base/MidiTrack.h"
 #include "base/SoftSynth.h"
 #include "base/Stream.h"
@@ -237,27 +239,18 @@ int main(int argc, char** argv)
     // end the program with it left behind.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::string here = ProgramFolder();
-    std::string out = "kavelin-demo.wav";
-    std::string midi;
-    std::string banks = here + "../banks/";
-    std::string enginePath = here + "../KavelinEngine.bundle/Contents/Linux/KavelinEngine.so";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (i + 1 < argc && (a == "--out" || a == "--midi" || a == "--banks" || a == "--engine")) {
-            std::string& target = a == "--out" ? out
-                : a == "--midi"                ? midi
-                : a == "--banks"               ? banks
-                                               : enginePath;
-            target = argv[++i];
-        } else {
-            std::fprintf(stderr,
-                "usage: %s [--out FILE.wav] [--midi FILE.mid] [--banks FOLDER] [--engine FILE.so]\n",
-                argv[0]);
-            return 2;
-        }
+    standalone::RenderCommandLine line;
+    line.banks = here + "../banks/";
+    line.engine = here + "../KavelinEngine.bundle/Contents/Linux/KavelinEngine.so";
+    std::string error;
+    if (!standalone::ParseRenderCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+        std::fprintf(stderr, "kavelin-render: %s\n%s", error.c_str(), standalone::RenderUsageText(argv[0]).c_str());
+        return 2;
     }
-    if (!banks.empty() && banks.back() != '/')
-        banks += '/';
+    const std::string& out = line.out;
+    const std::string& midi = line.midi;
+    const std::string& banks = line.banks;
+    const std::string& enginePath = line.engine;
 
     std::vector<Timed> phrase;
     if (midi.empty()) {

@@ -79,6 +79,7 @@ bool InputChunkData::Attach(InputRandomAccessStream* stream)
     stream->Seek(pos, 0);
 
     ResetLevels();
+    ForgetIndexes();
     m_current.start = pos;
     m_current.dataPos = pos;
     m_current.length = length;
@@ -91,6 +92,7 @@ void InputChunkData::AttachMemory(const void* data, size_t size)
 {
     // The root is all zero: it ends 8 bytes in, so only the chunk at offset 0 is visited.
     ResetLevels();
+    ForgetIndexes();
     m_buffer.emplace(data, size);
     m_memoryStream.emplace(*m_buffer);
     m_wrapper.emplace(*m_memoryStream);
@@ -130,6 +132,7 @@ bool InputChunkData::SetListIds(unsigned count, const uint32_t* ids)
         return Fail(kBadArgument);
     m_listIds = ids;
     m_listIdCount = count;
+    ForgetIndexes();
     return Succeed();
 }
 
@@ -217,8 +220,67 @@ bool InputChunkData::FindItem(uint32_t id)
     if (id == 0)
         return Fail(kBadArgument);
 
+    if (m_depth >= kMaxDepth) {
+        m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
+        return OpenNextChild(false, id); // fails as Open does there
+    }
+    const ItemIndex& index = IndexOfCurrent();
+    for (unsigned i = 0; i < index.count; ++i) {
+        if (index.ids[i] == id) {
+            m_in->Seek(static_cast<size_t>(index.starts[i]), 0);
+            return Open(0);
+        }
+    }
+    if (index.complete) {
+        m_in->Seek(static_cast<size_t>(m_current.PaddedEnd()), 0);
+        return Fail(kNotFound);
+    }
     m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
     return OpenNextChild(false, id);
+}
+
+InputChunkData::ItemIndex& InputChunkData::IndexOfCurrent()
+{
+    for (ItemIndex& index : m_indexes) {
+        if (index.listEnd != 0 && index.listData == m_current.dataPos && index.listEnd == m_current.PaddedEnd()
+            && index.depth == m_depth)
+            return index;
+    }
+    ItemIndex& index = m_indexes[m_nextIndex];
+    m_nextIndex = (m_nextIndex + 1) % kItemIndexes;
+    index.listData = m_current.dataPos;
+    index.listEnd = m_current.PaddedEnd();
+    index.depth = m_depth;
+    index.count = 0;
+    index.complete = false;
+    const uint64_t end = index.listEnd;
+    m_in->Seek(static_cast<size_t>(index.listData), 0);
+    while (m_in->Tell() < end) {
+        Level child;
+        if (ReadHeader(child) != kOk)
+            return index; // damaged: a search reads up to the damage itself
+        if (!child.IsList()) {
+            bool known = false;
+            for (unsigned i = 0; i < index.count && !known; ++i)
+                known = index.ids[i] == child.id;
+            if (!known) {
+                if (index.count == ItemIndex::kItems)
+                    return index;
+                index.ids[index.count] = child.id;
+                index.starts[index.count] = child.start;
+                ++index.count;
+            }
+        }
+        m_in->Seek(static_cast<size_t>(child.PaddedEnd()), 0);
+    }
+    index.complete = true;
+    return index;
+}
+
+void InputChunkData::ForgetIndexes()
+{
+    for (ItemIndex& index : m_indexes)
+        index.listEnd = 0;
 }
 
 bool InputChunkData::OpenNextChild(bool list, uint32_t id)

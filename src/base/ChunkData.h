@@ -198,6 +198,29 @@ private:
     template<typename T> bool FindGetNumber(uint32_t id, T& value);
     void AttachMemory(const void* data, size_t size);
 
+    // The items of a few lists read lately, each list's headers read once: a state reader
+    // asks one list for dozens of items, and reading every header from its first child
+    // for each would be quadratic. An index holds the first item of each identifier (the
+    // one a search from the first child finds); one whose list has more identifiers than
+    // it holds, or a damaged header, is not complete, and a search it cannot answer reads
+    // the list as before.
+    struct ItemIndex {
+        static constexpr unsigned kItems = 96;
+        uint64_t listData = 0;
+        uint64_t listEnd = 0; // 0: unused
+        int depth = 0;
+        unsigned count = 0;
+        bool complete = false;
+        uint32_t ids[kItems] = {};
+        uint64_t starts[kItems] = {};
+    };
+    static constexpr unsigned kItemIndexes = 4;
+    // The current list's index, made when there is none; never null.
+    ItemIndex& IndexOfCurrent();
+    void ForgetIndexes();
+    ItemIndex m_indexes[kItemIndexes];
+    unsigned m_nextIndex = 0;
+
     InputRandomAccessStream* m_in = nullptr;
     IData* m_container = nullptr;
     const void* m_memory = nullptr;

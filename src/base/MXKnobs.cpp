@@ -194,14 +194,6 @@ long MXKnobsType::ID2Idx(unsigned long id) const
     return it == mIdMap.end() ? -1 : it->second;
 }
 
-long MXKnobsType::Idx2Pos(long idx) const
-{
-    ZV_ASSERT(mMinIdx <= idx && idx <= mMaxIdx);
-    long ret = mPos[static_cast<size_t>(idx - mMinIdx)];
-    ZV_ASSERT(ret > -1);
-    return ret;
-}
-
 long MXKnobsType::FindPos(long index) const
 {
     if (index < mMinIdx || index > mMaxIdx)
@@ -270,16 +262,6 @@ void MXKnobs::ResetToDefaults()
 {
     for (long i = 0; i < mType->GetCount(); ++i)
         SetKnobValue2Def(mType->GetType(i).mIndex);
-}
-
-long MXKnobs::p(long index) const
-{
-    return mValues[mType->Idx2Pos(index)];
-}
-
-long MXKnobs::p1(long index) const
-{
-    return mValues1[mType->Idx2Pos(index)];
 }
 
 void MXKnobs::Count(const MXKnobType& type)

@@ -20,6 +20,7 @@
 // threads serialise the calls. Hooks run on the thread that changes the value. The knob
 // descriptions are shared by every set over the same table.
 
+#include "base/Assert.h"
 #include "base/Stream.h"
 
 #include <cstdint>
@@ -116,7 +117,14 @@ public:
     long ID2Idx(unsigned long id) const;
     // The position of an index in the descriptions; an index the table does not hold
     // stops the program.
-    long Idx2Pos(long index) const;
+    long Idx2Pos(long idx) const
+    {
+        // Read on every key event: inline, the checks only compares.
+        ZV_ASSERT(mMinIdx <= idx && idx <= mMaxIdx);
+        const long ret = mPos[static_cast<size_t>(idx - mMinIdx)];
+        ZV_ASSERT(ret > -1);
+        return ret;
+    }
     // The same, but -1 for an index the table does not hold.
     long FindPos(long index) const;
 
@@ -163,8 +171,8 @@ public:
     virtual void ResetToDefaults();
 
     // Reads; an index the table does not hold stops the program.
-    long p(long index) const;
-    long p1(long index) const;
+    long p(long index) const { return mValues[static_cast<size_t>(mType->Idx2Pos(index))]; }
+    long p1(long index) const { return mValues1[static_cast<size_t>(mType->Idx2Pos(index))]; }
     int int_p(long index) const { return static_cast<int>(p(index)); }
     long long_p(long index) const { return p(index); }
 

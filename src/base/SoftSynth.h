@@ -68,6 +68,10 @@ struct ERect {
 // begins, 1 the value changed, 2 the gesture ends. Called on the thread that changed it.
 using ZVSS_HostCallback = void (*)(int32_t parameter, int32_t event, void* user);
 
+// The sample rates the engine's objects take, in hertz; others are refused.
+inline constexpr float kZVSSMinSampleRate = 1.0f;
+inline constexpr float kZVSSMaxSampleRate = 768000.0f;
+
 class IZorvantaSoftSynth {
 public:
     IZorvantaSoftSynth() = default;

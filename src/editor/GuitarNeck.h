@@ -86,6 +86,12 @@ public:
     // may be none) mirrors the auditions.
     void Connect(IQel* qel, Keyboard* keyboard);
     void Disconnect();
+    // The engine is going away: forget it without calling it.
+    void Forget()
+    {
+        mQel = nullptr;
+        mKeyboard = nullptr;
+    }
 
     void SetCapo(int fret);
     int Capo() const { return mCapo; }

@@ -1,11 +1,12 @@
+#include "editor/ChordModePages.h"
 #include "editor/DirectPage.h"
 #include "editor/HarmonyPage.h"
 #include "editor/PageBase.h"
 #include "editor/SequencerPage.h"
+#include "editor/SoloPage.h"
 
 namespace Zorvanta {
 
-// The Solo and chord-mode pages are plain bases until their own pages exist.
 SequencerPage* SequencerPage::CreatePage(PageType type)
 {
     switch (type) {
@@ -14,10 +15,13 @@ SequencerPage* SequencerPage::CreatePage(PageType type)
     case kDirect:
         return new DirectPage;
     case kSolo:
+        return new SoloPage;
     case kChord:
+        return new ChordPage;
     case kBassAndChord:
+        return new BassAndChordPage;
     case kBassAndPick:
-        return new SequencerPageBase;
+        return new BassAndPickPage;
     }
     return nullptr;
 }
@@ -28,10 +32,13 @@ SequencerPage* PatternPage_CreatePage(SequencerPage::PageType type)
     case SequencerPage::kHarmony:
         return new PatternMode::HarmonyPage;
     case SequencerPage::kSolo:
+        return new PatternMode::SoloPage;
     case SequencerPage::kChord:
+        return new PatternMode::ChordPage;
     case SequencerPage::kBassAndChord:
+        return new PatternMode::BassAndChordPage;
     case SequencerPage::kBassAndPick:
-        return new PatternMode::PageBase;
+        return new PatternMode::BassAndPickPage;
     case SequencerPage::kDirect:
         break;
     }

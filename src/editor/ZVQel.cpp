@@ -81,8 +81,13 @@ void ZVQel::Unregister(IQel& engine)
 
 void ZVQel::Init(IQel* engine)
 {
-    if (mEngine)
+    if (mEngine) {
+        for (int p = 0; p < plugin::config::kQelPars; ++p)
+            if (mCaptured.test(static_cast<size_t>(p)))
+                mEngine->SetParCapture(static_cast<EQelPars>(p), false);
         Unregister(*mEngine);
+    }
+    mCaptured.reset();
     mEngine = engine;
     if (mEngine) {
         Register(*mEngine);
@@ -223,8 +228,11 @@ void ZVQel::LeavePlayback()
 
 void ZVQel::SetParCapture(EQelPars p, bool on)
 {
-    if (mEngine)
-        mEngine->SetParCapture(p, on);
+    if (!mEngine)
+        return;
+    if (p >= 0 && p < plugin::config::kQelPars)
+        mCaptured.set(static_cast<size_t>(p), on);
+    mEngine->SetParCapture(p, on);
 }
 
 void ZVQel::SetPar(EQelPars p, int value)

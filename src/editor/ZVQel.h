@@ -38,10 +38,12 @@
 #include "base/CriticalSection.h"
 #include "base/Delegate.h"
 #include "editor/ZVProxySite.h"
+#include "plugin/Config.h"
 #include "plugin/IQel.h"
 #include "ui/ViewDelegates.h"
 
 #include <atomic>
+#include <bitset>
 #include <map>
 #include <vector>
 
@@ -226,6 +228,9 @@ private:
     Event mAllParsChanged;
     Event1<FxListenerArgs> mFxEvent;
     IQel* mEngine = nullptr;
+    // The captures opened through this proxy and not yet closed: an engine the proxy leaves
+    // gets them closed, so a control released after unbinding leaves no parameter captured.
+    std::bitset<plugin::config::kQelPars> mCaptured;
     ZVProxySite* const mSite;
     Event1<SPlaybackEvent> mPlayback;
     CriticalSection mPlaybackLock;

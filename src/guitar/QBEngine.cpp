@@ -103,16 +103,6 @@ void CQBEngine::LoadDefaultChordMap()
         gDefaultChordMap.Load(resource.c_str());
 }
 
-int CQBEngine::PlayMode() const
-{
-    return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0;
-}
-
-long CQBEngine::Knob(long id) const
-{
-    return gKnobs ? gKnobs->p(id) : 0;
-}
-
 void CQBEngine::SetKnobIfChanged(long id, long value)
 {
     if (gKnobs)
@@ -427,6 +417,15 @@ bool CQBEngine::isChangeModeFx(int slot) const
     if (slot < 0 || slot >= kCtrlSlots || Knob(gk::SlotKnob(slot, gk::kSlotEffect)) != 38)
         return false;
     return mSlotChanged[slot] || (mChangeMode && KnobOn(gk::SlotKnob(slot, gk::kSlotOn)));
+}
+
+// Next to isChangeModeFx, so the loop inlines it: it runs for every chord key.
+bool CQBEngine::hasChangeModeFx() const
+{
+    for (int slot = 0; slot < kCtrlSlots; ++slot)
+        if (isChangeModeFx(slot))
+            return true;
+    return false;
 }
 
 int CQBEngine::getActiveHarmonicsFX() const

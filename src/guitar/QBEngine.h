@@ -44,6 +44,7 @@
 #include "guitar/ChordConstructor.h"
 #include "guitar/Config.h"
 #include "guitar/GuitarKnobs.h"
+#include "guitar/KnobIds.h"
 #include "guitar/PlaybackEvent.h"
 #include "guitar/QBEngineRecords.h"
 #include "guitar/RTRing.h"
@@ -864,8 +865,8 @@ protected:
 private:
     friend class UserChordMapReader;
 
-    int PlayMode() const;
-    long Knob(long id) const;
+    int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0; }
+    long Knob(long id) const { return gKnobs ? gKnobs->p(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
     // A value the engine only shows (see CGuitarKnobs::ShowValue).

@@ -410,14 +410,6 @@ void CQBEngine::handleNRPN()
         sendPersonalBend(key, j, true);
 }
 
-bool CQBEngine::hasChangeModeFx() const
-{
-    for (int slot = 0; slot < kCtrlSlots; ++slot)
-        if (isChangeModeFx(slot))
-            return true;
-    return false;
-}
-
 // --- Notes -------------------------------------------------------------------------------------
 
 void CQBEngine::readNote(MXMidiPkt& pkt, int forcedString, bool stringNote, bool handled)

@@ -13,7 +13,10 @@
 #include "base/CriticalSection.h"
 #include "base/RealTime.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 template<class T, size_t N> class RTRing {
 public:
@@ -33,10 +36,11 @@ public:
         } else {
             mLock.Enter();
         }
-        const bool stored = mCount < N;
+        const size_t count = mCount.load(std::memory_order_relaxed);
+        const bool stored = count < N;
         if (stored) {
-            mItems[(mRead + mCount) % N] = value;
-            ++mCount;
+            mItems[(mRead + count) % N] = value;
+            mCount.store(count + 1, std::memory_order_release);
         }
         mLock.Leave();
         return stored;
@@ -46,17 +50,24 @@ public:
     // taken, when the lock is held elsewhere.
     template<class F> bool TryDrain(F&& f)
     {
+        // An empty ring, the common case, costs one load: no lock.
+        if (mCount.load(std::memory_order_acquire) == 0)
+            return true;
         if (!mLock.TryEnter())
             return false;
-        T taken[N];
-        const size_t n = mCount;
+        const size_t n = mCount.load(std::memory_order_relaxed);
+        // Only the values taken are constructed: a drain of a few values costs a few,
+        // not N default-made ones.
+        alignas(T) unsigned char storage[sizeof(T) * N];
+        T* taken = reinterpret_cast<T*>(storage);
         for (size_t i = 0; i < n; ++i)
-            taken[i] = mItems[(mRead + i) % N];
+            std::construct_at(taken + i, mItems[(mRead + i) % N]);
         mRead = (mRead + n) % N;
-        mCount = 0;
+        mCount.store(0, std::memory_order_relaxed);
         mLock.Leave();
         for (size_t i = 0; i < n; ++i)
-            f(taken[i]);
+            f(std::as_const(taken[i]));
+        std::destroy_n(taken, n);
         return true;
     }
 
@@ -64,12 +75,12 @@ public:
     size_t Count() const
     {
         Zorvanta::CriticalSectionLock hold(mLock);
-        return mCount;
+        return mCount.load(std::memory_order_relaxed);
     }
 
 private:
     Zorvanta::CriticalSection mLock;
     T mItems[N] {};
     size_t mRead = 0;
-    size_t mCount = 0;
+    std::atomic<size_t> mCount {0}; // written under the lock
 };

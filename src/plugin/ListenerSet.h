@@ -2,26 +2,32 @@
 // plugin::ListenerSet: the counted listeners of one notification, added and removed by
 // control threads and told of events by any thread, the audio thread included.
 //
-// One lock guards the list. Adding and removing take it. Telling the listeners:
+// The listeners sit in a fixed array of kListenersPerSet; one lock guards it. Adding and
+// removing take it (an Add past the capacity is refused and traced). Telling the
+// listeners allocates nothing on any thread:
 //   * on the audio thread the lock is only tried; a busy lock (a control thread adding or
 //     removing at that moment) drops this notification and says so, and the caller
 //     decides whether to keep it for later. The listeners run while the lock is held, so
-//     none is removed (and freed) under them, and nothing is allocated.
-//   * on a control thread the lock is taken just long enough to copy the list, and the
-//     listeners run after it is given back. A listener may then change knobs or add and
-//     remove listeners without any lock of this set being held, so two control threads
-//     that notify each other's listeners cannot deadlock here.
+//     none is removed (and freed) under them.
+//   * on a control thread the lock is taken just long enough to copy the list into a
+//     fixed array on the stack (a reference each), and the listeners run after it is
+//     given back. A listener may then change knobs or add and remove listeners without
+//     any lock of this set being held, so two control threads that notify each other's
+//     listeners cannot deadlock here.
 //
 // Thread roles: Add, Remove and RemoveSame [control]; ForEach and Empty [any].
 #include "base/CriticalSection.h"
+#include "base/LogFile.h"
 #include "base/Object.h"
 #include "base/RealTime.h"
 
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 namespace plugin {
+
+// Listeners one notification can have: the editor's pages and the host's records use a few.
+inline constexpr size_t kListenersPerSet = 64;
 
 template<class D> class ListenerSet {
 public:
@@ -29,14 +35,21 @@ public:
     ListenerSet(const ListenerSet&) = delete;
     ListenerSet& operator=(const ListenerSet&) = delete;
 
-    // [control] Appends d, keeping a reference; null is ignored.
-    void Add(D* d)
+    // [control] Appends d, keeping a reference; false for null and when the set is full.
+    bool Add(D* d)
     {
         if (!d)
-            return;
+            return false;
         Zorvanta::Ref<D> hold(d);
-        Zorvanta::CriticalSectionLock lock(mLock);
-        mItems.push_back(hold);
+        {
+            Zorvanta::CriticalSectionLock lock(mLock);
+            if (mCount < kListenersPerSet) {
+                mItems[mCount++] = std::move(hold);
+                return true;
+            }
+        }
+        Zorvanta::zv_trace("ListenerSet: full at %zu listeners, one more refused\n", kListenersPerSet);
+        return false;
     }
 
     // [control] Drops the first listener that is d or equals it; true when one was.
@@ -58,18 +71,20 @@ public:
         if (Zorvanta::IsAudioThread()) {
             if (!mLock.TryEnter())
                 return false;
-            for (size_t i = 0; i < mItems.size(); ++i)
+            for (size_t i = 0; i < mCount; ++i)
                 f(*mItems[i]);
             mLock.Leave();
             return true;
         }
-        std::vector<Zorvanta::Ref<D>> copy;
+        Zorvanta::Ref<D> copy[kListenersPerSet];
+        size_t n = 0;
         {
             Zorvanta::CriticalSectionLock lock(mLock);
-            copy = mItems;
+            for (; n < mCount; ++n)
+                copy[n] = mItems[n];
         }
-        for (const Zorvanta::Ref<D>& d : copy)
-            f(*d);
+        for (size_t i = 0; i < n; ++i)
+            f(*copy[i]);
         return true;
     }
 
@@ -77,7 +92,7 @@ public:
     bool Empty() const
     {
         Zorvanta::CriticalSectionLock lock(mLock);
-        return mItems.empty();
+        return mCount == 0;
     }
 
 private:
@@ -89,10 +104,12 @@ private:
         Zorvanta::Ref<D> dropped; // released after the lock is given back
         {
             Zorvanta::CriticalSectionLock lock(mLock);
-            for (auto it = mItems.begin(); it != mItems.end(); ++it) {
-                if (match(**it)) {
-                    dropped = std::move(*it);
-                    mItems.erase(it);
+            for (size_t i = 0; i < mCount; ++i) {
+                if (match(*mItems[i])) {
+                    dropped = std::move(mItems[i]);
+                    for (size_t j = i + 1; j < mCount; ++j)
+                        mItems[j - 1] = std::move(mItems[j]);
+                    mItems[--mCount] = nullptr;
                     break;
                 }
             }
@@ -101,7 +118,8 @@ private:
     }
 
     mutable Zorvanta::CriticalSection mLock;
-    std::vector<Zorvanta::Ref<D>> mItems;
+    Zorvanta::Ref<D> mItems[kListenersPerSet];
+    size_t mCount = 0;
 };
 
 } // namespace plugin

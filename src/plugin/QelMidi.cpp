@@ -177,6 +177,16 @@ void QelMidi::Forward(const uint8_t* message, int64_t frame)
 
 void QelMidi::post(const Command& c)
 {
+    if (IsAudioThread()) {
+        // Its own ring, of which the audio thread is the only producer: no lock, no wait.
+        if (mAudioCommands.Push(c))
+            return;
+        if (c.kind == Command::kParameter || c.kind == Command::kAllParameters)
+            mCommandsOverflowed.store(true, std::memory_order_release);
+        else
+            mCommandsDropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     std::lock_guard<std::mutex> producer(mCommandProducers);
     if (mCommands.Push(c))
         return;
@@ -198,6 +208,8 @@ void QelMidi::applyCommands()
 {
     Command c;
     while (mCommands.Pop(c))
+        apply(c);
+    while (mAudioCommands.Pop(c))
         apply(c);
     if (mCommandsOverflowed.exchange(false, std::memory_order_acq_rel))
         applyAllParameters();

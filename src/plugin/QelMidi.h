@@ -47,7 +47,10 @@
 //     re-read every parameter the part follows instead, and a request waits up to 50 ms
 //     for room (the control thread sleeps; the audio thread is never waited for), then is
 //     dropped and counted.
-// Made on the audio thread (host automation, the host transport), reactions apply at once.
+// Made on the audio thread (host automation, the host transport), reactions apply at once;
+// a request made there (a play or preview request of the host's render thread) goes into
+// a ring of its own, which only the audio thread fills, without a lock or a wait, applied
+// at the next block after the other ring; full, it is dropped and counted.
 // State(), IsPreviewing() and GetLocation() read values the audio thread publishes as
 // atomic words at the end of each block and of each command it applies.
 // Full queues drop the newest event and count it. The life-cycle calls (Reset, Resume,
@@ -373,6 +376,8 @@ private:
     std::atomic<size_t> mAsyncDropped {0};
     AsyncRing<Command, plugin::config::kCommandRingEntries> mCommands;
     std::mutex mCommandProducers;
+    // The requests made on the audio thread itself, applied after the others.
+    AsyncRing<Command, plugin::config::kCommandRingEntries> mAudioCommands;
     std::atomic<bool> mCommandsOverflowed {false};
     std::atomic<size_t> mCommandsDropped {0};
 

@@ -300,6 +300,7 @@ void QelSoftSynth::ResetNrpn()
 
 void QelSoftSynth::Suspend()
 {
+    mRenderThread.store(std::thread::id(), std::memory_order_relaxed);
     ResetNrpn();
     mParts.midi->Reset();
     mEngine.Reset();
@@ -323,9 +324,11 @@ void QelSoftSynth::Resume()
 
 void QelSoftSynth::SetSampleRate(float rate)
 {
-    // The clock and the frame stamps divide by it.
-    if (!(rate > 0.0f))
+    // The clock and the frame stamps divide by it, and the sampler takes no other.
+    if (!(rate >= kZVSSMinSampleRate && rate <= kZVSSMaxSampleRate)) {
+        zv_trace("SetSampleRate: %g Hz refused\n", static_cast<double>(rate));
         return;
+    }
     // The clock goes on from where it stands, at the new rate.
     mClockBaseMs = ClockMs(mClockFrames);
     mClockFrames = 0;
@@ -627,14 +630,34 @@ ISampler* QelSoftSynth::GetISampler()
     return mSamplerProxy.Target() ? &mSamplerProxy : nullptr;
 }
 
+bool QelSoftSynth::KnownKnob(long knob, const char* call) const
+{
+    if (mKnobs && mKnobs->GetKnobType(knob))
+        return true;
+    zv_trace("%s: no knob %ld\n", call, knob);
+    return false;
+}
+
+bool QelSoftSynth::NumberKnob(long knob, const char* call) const
+{
+    if (!KnownKnob(knob, call))
+        return false;
+    // A text knob's value is the address of its text, which no host's number can be.
+    if (!mKnobs->GetKnobType(knob)->IsText())
+        return true;
+    zv_trace("%s: knob %ld holds a text\n", call, knob);
+    return false;
+}
+
 void QelSoftSynth::SetQBPar(int knob, int value)
 {
-    SetKnobFrom(knob, value);
+    if (NumberKnob(knob, "SetQBPar"))
+        SetKnobFrom(knob, value);
 }
 
 int QelSoftSynth::GetQBPar(int knob)
 {
-    return static_cast<int>(Knob(knob));
+    return NumberKnob(knob, "GetQBPar") ? static_cast<int>(Knob(knob)) : 0;
 }
 
 // --- Display events -------------------------------------------------------------------------
@@ -750,12 +773,13 @@ bool QelSoftSynth::KnobType(long knob, MXKnobType& type)
 
 long QelSoftSynth::KnobValue(long knob)
 {
-    return Knob(knob);
+    return KnownKnob(knob, "KnobValue") ? Knob(knob) : 0;
 }
 
 void QelSoftSynth::SetKnobValue(long knob, long value)
 {
-    SetKnob(knob, value);
+    if (KnownKnob(knob, "SetKnobValue"))
+        SetKnob(knob, value);
 }
 
 bool QelSoftSynth::GetParInfo(EQelPars p, IZVSSExParamInfo::Info* info)

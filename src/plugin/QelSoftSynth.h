@@ -48,11 +48,24 @@
 // reached. Processing and ProcessEvent mark the thread as the audio thread
 // (AudioThreadScope) and hold the guitar engine for each pass (GuitarEngine::AudioSection).
 //
+// The render thread. A host calls the parameter slots (SetParam, GetParam, the texts and
+// descriptions) from its render thread between processing calls, to automate, and from
+// other threads at other times. Every processing call records its thread; a parameter
+// call on that thread is an audio-thread call (it opens the AudioThreadScope itself), so
+// automation takes the audio path: knob hooks and listener sets only tried, the sampler's
+// notifications posted, nothing allocated, no trace printed. A set there also needs the
+// state lock and the guitar engine, as a host event does; while either is busy the value
+// waits (kHostParams slots, the latest value of each parameter) for the next pass that
+// has both. Suspend forgets the thread: until processing starts again every caller is a
+// control thread, and a parameter call from any other thread keeps the control path.
+//
 // Host MIDI (ProcessEvent) first passes the parameter mapping: parameter messages, NRPN
 // capture of the effect slots, controllers mapped to host parameters, the pitch-bend
 // centre before controller 121, the octave shift (knob 83, remembered per held key so a
 // change while a key is down still releases it) and the count of keys held (knob 315,
-// never below 0). Message bytes are read unsigned and data bytes held to 7 bits.
+// never below 0). Message bytes are read unsigned and data bytes held to 7 bits. A
+// parameter message or mapped controller that finds the guitar engine busy waits, as a set
+// of the render thread does (below).
 //
 // State (QelSoftSynthState.cpp): GetState writes the blob of version 7; SetState, Load,
 // LoadTrack and LoadSetupFrom read their whole input first (the sampler chunk as bytes, the
@@ -87,6 +100,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,7 +167,7 @@ public:
     void Suspend() override; // [control]
     void Resume() override; // [control] also sets the sampler's pitch-bend range
     void Destroy() override; // [control] deletes the object
-    void SetSampleRate(float rate) override; // [control] rates of 0 or below are refused
+    void SetSampleRate(float rate) override; // [control] rates outside 1 Hz to 768 kHz are refused
     void SetBlockSize(int frames) override; // [control] sizes below 1 are refused
     void ProcessEvent(const char* message, int deltaFrames) override; // [audio]
     void Process(float** outputs, int frames) override; // [audio]
@@ -214,19 +228,21 @@ public:
     // notifications posted or tried as their owners describe); the host callback runs on
     // the thread that made the change (for a sampler parameter changed on the audio
     // thread: the control thread that delivers the sampler's posted notification).
+    // The texts and descriptions are [any] too: on the render thread they read words and
+    // format into the caller's buffer.
     int GetParamNum() override; // [any] 73
     float GetParam(int index) override;
     void SetParam(int index, float value) override;
-    void GetParamLabel(int index, char* text, int size) override; // [control]
-    void GetParamDisplay(int index, char* text, int size) override; // [control]
-    void GetParamName(int index, char* text, int size) override; // [control]
+    void GetParamLabel(int index, char* text, int size) override;
+    void GetParamDisplay(int index, char* text, int size) override;
+    void GetParamName(int index, char* text, int size) override;
     // [control] 1, 4097, 4099 and 8192; null for any other number.
     void* QueryExtendedInterface(IZVSSExID id) override;
     // [any] The host parameter a MIDI controller sets: -1 above 127 and for the
     // controller the wah-wah follows.
     virtual int Ctrl2Par(int controller);
 
-    // --- IZVSSExParamInfo [control] -------------------------------------------------
+    // --- IZVSSExParamInfo [any], as the texts above ---------------------------------
     bool getInfo(int i, Info* info) override;
     bool getEnumText(int i, int value, char* text) override;
     bool getExtName(int i, char* text) override;
@@ -269,7 +285,11 @@ public:
     // --- ISamplerOwner ---------------------------------------------------------------
     // [control] Remembers the capture and tells the host the gesture begins or ends.
     void SamplerSetParCapture(int par, bool capture) override;
-    void SetQBPar(int knob, int value) override; // [any] with notification
+    // [any] With notification. A knob the set does not have, or a text knob (whose value
+    // is its text's address), is not written and reads 0 (traced off the audio thread). A
+    // knob the set does not have is neither read nor written by KnobValue and SetKnobValue
+    // either; their text knobs take and give the text's address, as the knob set does.
+    void SetQBPar(int knob, int value) override;
     int GetQBPar(int knob) override; // [any]
 
     // --- MXEffect host hooks (what the effect asks of its host) --------------------
@@ -448,8 +468,8 @@ private:
         {
         }
         void HandleMidiEvent(const uint8_t* message, long frame) override;
-        void PatternPlayStarted() override { mSynth.startPatternPlay(); }
-        void PatternPlayStopped() override { mSynth.stopPatternPlay(); }
+        void PatternPlayStarted() override { mSynth.CountPatternPlay(1); }
+        void PatternPlayStopped() override { mSynth.CountPatternPlay(-1); }
         void HostTempoChanged(int tempo) override;
         IQel* Qel() override { return &mSynth; }
         IGuitarSynth* GuitarSynth() override { return &mSynth.mEngine; }
@@ -474,8 +494,15 @@ private:
     // busy the write waits (a fixed list, the latest value of each knob) for the next pass
     // that has it.
     void SetKnobFrom(long knob, long value);
+    // [any] Whether the knob set has that knob; traced as call's (off the audio thread) when not.
+    bool KnownKnob(long knob, const char* call) const;
+    // [any] KnownKnob, and not a text knob.
+    bool NumberKnob(long knob, const char* call) const;
     // [audio] With the engine's lock held: the writes that waited.
     void WriteKeptKnobs();
+    // [any] Pattern starts not yet ended (knob 311, never below 0), written as SetKnobFrom
+    // writes: the MIDI part starts and stops patterns inside its block.
+    void CountPatternPlay(int step);
     // One processing call: the Joystick mode, before_process, the render, the run closed.
     template<class Sample> void ProcessBlock(Sample** outputs, int frames, bool replacing);
     // The most host channels a layout gives (seven stereo outputs).
@@ -514,6 +541,21 @@ private:
     // Host parameters: the host callback with (parameter, event); the capture flags.
     void TellHost(int par, int event);
     float ParamValue(int index);
+    // The body of SetParam, on the thread's own path.
+    void ApplyParam(int index, float value);
+    // A parameter call of the host: on the recorded render thread it opens the audio scope.
+    class HostCall;
+    bool OnRenderThread() const { return mRenderThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+    void RecordRenderThread() { mRenderThread.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+    // [audio] A set of the render thread that found the state lock or the engine busy,
+    // and those sets applied (with both held), in the order they first came.
+    void KeepParam(int index, float value);
+    void ApplyKeptParams();
+    std::atomic<std::thread::id> mRenderThread {};
+    float mKeptParams[plugin::config::kHostParams] = {};
+    int mKeptParamOrder[plugin::config::kHostParams] = {};
+    bool mKeptParamWaiting[plugin::config::kHostParams] = {};
+    int mKeptParamCount = 0;
     std::atomic<bool> mSamplerCapture[plugin::config::kSamplerPars] = {};
     std::atomic<bool> mQelCapture[plugin::config::kQelPars] = {};
     // Set while the Joystick mode's switch moves the mirrored knobs.

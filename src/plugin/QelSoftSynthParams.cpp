@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace plugin::config;
@@ -140,6 +141,45 @@ bool FindSamplerTarget(ISampler* sampler, const HostParRecord& r, SamplerTarget&
 
 } // namespace
 
+// --- The render thread ------------------------------------------------------------------
+
+class QelSoftSynth::HostCall {
+public:
+    explicit HostCall(const QelSoftSynth& synth)
+    {
+        if (!IsAudioThread() && synth.OnRenderThread())
+            mAudio.emplace();
+    }
+    // True when this call made the thread an audio thread (not already inside a scope).
+    bool Opened() const { return mAudio.has_value(); }
+
+private:
+    std::optional<AudioThreadScope> mAudio;
+};
+
+void QelSoftSynth::KeepParam(int index, float value)
+{
+    if (!HostPar(index))
+        return;
+    const auto i = static_cast<size_t>(index);
+    mKeptParams[i] = value;
+    if (!mKeptParamWaiting[i]) {
+        mKeptParamWaiting[i] = true;
+        mKeptParamOrder[mKeptParamCount++] = index;
+    }
+}
+
+void QelSoftSynth::ApplyKeptParams()
+{
+    const int count = mKeptParamCount;
+    mKeptParamCount = 0;
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<size_t>(mKeptParamOrder[k]);
+        mKeptParamWaiting[i] = false;
+        ApplyParam(mKeptParamOrder[k], mKeptParams[i]);
+    }
+}
+
 // --- The host callback -------------------------------------------------------------------
 
 void QelSoftSynth::TellHost(int par, int event)
@@ -200,10 +240,32 @@ float QelSoftSynth::ParamValue(int index)
 
 float QelSoftSynth::GetParam(int index)
 {
+    const HostCall call(*this);
     return ParamValue(index);
 }
 
 void QelSoftSynth::SetParam(int index, float value)
+{
+    const HostCall call(*this);
+    if (!call.Opened()) {
+        ApplyParam(index, value);
+        return;
+    }
+    // Between blocks on the render thread: what a host event needs, only tried.
+    CriticalSectionTryLock state(mStateLock);
+    if (!state.held()) {
+        KeepParam(index, value);
+        return;
+    }
+    GuitarEngine::AudioSection engine(mEngine);
+    if (!engine) {
+        KeepParam(index, value);
+        return;
+    }
+    ApplyParam(index, value);
+}
+
+void QelSoftSynth::ApplyParam(int index, float value)
 {
     const HostParRecord* r = HostPar(index);
     if (!r || ParamValue(index) == value)
@@ -264,6 +326,7 @@ int QelSoftSynth::Controller2Param(int controller)
 
 void QelSoftSynth::GetParamName(int index, char* text, int size)
 {
+    const HostCall call(*this);
     if (!text || size <= 0)
         return;
     const HostParRecord* r = HostPar(index);
@@ -292,6 +355,7 @@ void QelSoftSynth::GetParamName(int index, char* text, int size)
 
 void QelSoftSynth::GetParamLabel(int index, char* text, int size)
 {
+    const HostCall call(*this);
     if (!text || size <= 0)
         return;
     Empty(text, size);
@@ -309,6 +373,7 @@ void QelSoftSynth::GetParamLabel(int index, char* text, int size)
 
 void QelSoftSynth::GetParamDisplay(int index, char* text, int size)
 {
+    const HostCall call(*this);
     if (!text || size <= 0)
         return;
     Empty(text, size);
@@ -368,6 +433,7 @@ void QelSoftSynth::GetParamDisplay(int index, char* text, int size)
 
 bool QelSoftSynth::getInfo(int i, Info* info)
 {
+    const HostCall call(*this);
     const HostParRecord* r = HostPar(i);
     if (!r || !info)
         return false;
@@ -438,6 +504,7 @@ bool QelSoftSynth::getInfo(int i, Info* info)
 
 bool QelSoftSynth::getEnumText(int i, int value, char* text)
 {
+    const HostCall call(*this);
     const HostParRecord* r = HostPar(i);
     if (!r || !text)
         return false;

@@ -147,6 +147,18 @@ void QelSoftSynth::WriteKeptKnobs()
     mKeptKnobCount = 0;
 }
 
+void QelSoftSynth::CountPatternPlay(int step)
+{
+    // The count a write still waiting gives, else the knob's.
+    long count = Knob(kKnobPatternStarts);
+    for (int i = 0; i < mKeptKnobCount; ++i)
+        if (mKeptKnobs[i].knob == kKnobPatternStarts)
+            count = mKeptKnobs[i].value;
+    if (step < 0 && count < 1)
+        return;
+    SetKnobFrom(kKnobPatternStarts, count + step);
+}
+
 void QelSoftSynth::handleNRPN()
 {
     const int32_t h = mNrpnHigh;
@@ -185,6 +197,7 @@ void QelSoftSynth::ProcessEvent(const char* message, int deltaFrames)
     if (!message || !mContext)
         return;
     AudioThreadScope audio;
+    RecordRenderThread();
     // While a state is being applied the knobs the mapping reads are being replaced: the
     // event waits for the next call that gets the lock.
     CriticalSectionTryLock state(mStateLock);
@@ -211,10 +224,17 @@ void QelSoftSynth::MapHostEvent(const char* message, int deltaFrames)
     uint8_t m[4] = {static_cast<uint8_t>(message[0]), static_cast<uint8_t>(message[1]),
         static_cast<uint8_t>(message[2]), static_cast<uint8_t>(message[3])};
     const long frame = std::max(deltaFrames, 0);
+    // A parameter writes knobs: without the engine it waits for the next pass that has it.
+    const auto setParam = [&](int index, float value) {
+        if (engine)
+            SetParam(index, value);
+        else
+            KeepParam(index, value);
+    };
 
     if (m[0] == 0xF0) {
         if (m[1] < GetParamNum())
-            SetParam(m[1], std::min<int>(m[2], 127) / 127.0f);
+            setParam(m[1], std::min<int>(m[2], 127) / 127.0f);
         return;
     }
     const uint8_t kind = m[0] & 0xF0;
@@ -240,7 +260,7 @@ void QelSoftSynth::MapHostEvent(const char* message, int deltaFrames)
         } else {
             const int p = Ctrl2Par(c);
             if (p >= 0 && p < GetParamNum() && c != 64) {
-                SetParam(p, m[2] / 127.0f);
+                setParam(p, m[2] / 127.0f);
                 return;
             }
             if (c == 121) {
@@ -339,6 +359,7 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
     if (!mContext || !mSynth || !outputs || frames <= 0)
         return;
     AudioThreadScope audio;
+    RecordRenderThread();
     const int block = std::max(1, mBlockSize);
     const int channels = std::min(mNumChannels, kMaxHostChannels);
     Sample* pass[kMaxHostChannels] = {};
@@ -353,8 +374,10 @@ template<class Sample> void QelSoftSynth::ProcessBlock(Sample** outputs, int fra
         } else {
             DeliverHeldEvents();
             GuitarEngine::AudioSection engine(mEngine);
-            if (engine)
+            if (engine) {
                 WriteKeptKnobs();
+                ApplyKeptParams();
+            }
             mContext->SetRunFrames(n);
             mZuruvove->Render(n);
             before_process(n, done + n >= frames);

@@ -14,6 +14,14 @@ DelayLine::DelayLine() noexcept
 
 void DelayLine::Feed(const float* x, int stride, int n) noexcept
 {
+    if (!mBuffer.Data() || n <= 0)
+        return;
+    Store(x, stride, n);
+    mRead = static_cast<std::uint16_t>(mRead + n);
+}
+
+void DelayLine::Store(const float* x, int stride, int n) noexcept
+{
     float* buf = mBuffer.Data();
     if (!buf || n <= 0)
         return;
@@ -27,7 +35,35 @@ void DelayLine::Feed(const float* x, int stride, int n) noexcept
         mWrite = static_cast<std::uint16_t>(mWrite + part);
         done += part;
     }
-    mRead = static_cast<std::uint16_t>(mRead + n);
+}
+
+void DelayLine::SkipPositions(int n) noexcept
+{
+    constexpr std::int32_t kOne = 32768;
+    while (n > 0) {
+        if (mDistance != mStepDistance || mDelay != mStepDelay) {
+            mStepDistance = mDistance;
+            mStepDelay = mDelay;
+            mStep = static_cast<std::int32_t>((static_cast<std::int64_t>(mDistance) * kOne) / mDelay);
+        }
+        // Frames whose read step carries exactly one sample leave the distance alone:
+        // the fraction moves by the step's excess over one sample in each.
+        const std::int32_t excess = mStep - kOne;
+        std::int64_t plain = n;
+        if (excess > 0)
+            plain = (kOne - mFraction - 1) / excess;
+        else if (excess < 0)
+            plain = mFraction / -excess;
+        const int k = static_cast<int>(std::min<std::int64_t>(plain, n));
+        mRead = static_cast<std::uint16_t>(mRead + k);
+        mFraction += k * excess;
+        n -= k;
+        if (n == 0)
+            return;
+        // The frame that carries more or less than one sample changes the distance.
+        Advance();
+        --n;
+    }
 }
 
 void DelayLine::Clear() noexcept

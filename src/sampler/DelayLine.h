@@ -31,13 +31,13 @@ public:
         return v * mLevel;
     }
 
-    // [audio] One frame of a silent line (IsSilent): stores x and moves the positions as
-    // Run does, without reading what it would only scale by 0.
-    void Skip(float x) noexcept
-    {
-        mBuffer.Data()[mWrite++] = x;
-        Advance();
-    }
+    // [audio] What `n` frames of Run do to the positions of a silent line (IsSilent)
+    // at a delay that holds over them (Store keeps the input): exactly the same moves,
+    // at a cost that grows with the times the distance changes, not with n.
+    void SkipPositions(int n) noexcept;
+    // [audio] Stores `n` frames of input (every `stride`-th float from `x`) from the
+    // write position on and moves it past them; the read position stays.
+    void Store(const float* x, int stride, int n) noexcept;
     // [audio] True when the line outputs nothing for a whole block, whatever its delay
     // does: it has a buffer, its level is 0 and has nothing to ramp.
     bool IsSilent() const noexcept { return HasBuffer() && mLevelCounter == 0 && (mOff || mLevelTarget == 0); }

@@ -6,102 +6,83 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zorvanta {
 
-void _zerom(tagEnvParam* p) noexcept
+void _zero(tagEnvParam* p) noexcept
 {
-    float* x = p->out;
-    for (int i = 0; i < p->count; ++i)
-        x[i] = 0.0f;
+    std::fill(p->out, p->out + std::max(0, p->count), 0.0f);
     p->out += p->count;
 }
 
-void _zeros(tagEnvParam* p) noexcept
+void _const(tagEnvParam* p) noexcept
+{
+    const float g = p->level * p->gain;
+    std::fill(p->out, p->out + std::max(0, p->count), g);
+    p->out += p->count;
+}
+
+#if defined(__SSE2__)
+// Frames j .. j + 3 of a segment, as floats (exact below 2^24).
+inline __m128 FrameNumbers(std::int32_t j) noexcept
+{
+    return _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3)));
+}
+#endif
+
+// Frame j of a ramp has level start + j * step, j counted from the segment's start: no
+// running sum, so four frames are one step, and how blocks cut the segment changes
+// nothing.
+void _change(tagEnvParam* p) noexcept
 {
     float* x = p->out;
-    const int n = 2 * p->count;
-    for (int i = 0; i < n; ++i)
-        x[i] = 0.0f;
+    const float l = p->start, g = p->gain, s = p->step;
+    const std::int32_t j = p->index;
+    const int n = p->count;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 lv = _mm_set1_ps(l), gv = _mm_set1_ps(g), sv = _mm_set1_ps(s);
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(x + i, _mm_mul_ps(_mm_add_ps(lv, _mm_mul_ps(FrameNumbers(j + i), sv)), gv));
+#endif
+    for (; i < n; ++i)
+        x[i] = (l + static_cast<float>(j + i) * s) * g;
+    if (n > 0) {
+        p->index = j + n;
+        p->level = l + static_cast<float>(j + n) * s;
+    }
     p->out += n;
 }
 
-void _constm(tagEnvParam* p) noexcept
+// The curved attack: level c * c, where frame j of the segment has c = start + j * step.
+void _curve(tagEnvParam* p) noexcept
 {
     float* x = p->out;
-    const float g = p->level * p->gain;
-    for (int i = 0; i < p->count; ++i)
-        x[i] *= g;
-    p->out += p->count;
-}
-
-void _consts(tagEnvParam* p) noexcept
-{
-    float* x = p->out;
-    const float g = p->level * p->gain;
-    const int n = 2 * p->count;
-    for (int i = 0; i < n; ++i)
-        x[i] *= g;
+    const float c = p->start, g = p->gain, s = p->step;
+    const std::int32_t j = p->index;
+    const int n = p->count;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 cv = _mm_set1_ps(c), gv = _mm_set1_ps(g), sv = _mm_set1_ps(s);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 ci = _mm_add_ps(cv, _mm_mul_ps(FrameNumbers(j + i), sv));
+        _mm_storeu_ps(x + i, _mm_mul_ps(_mm_mul_ps(ci, ci), gv));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float ci = c + static_cast<float>(j + i) * s;
+        x[i] = ci * ci * g;
+    }
+    if (n > 0) {
+        const float last = c + static_cast<float>(j + n - 1) * s;
+        p->index = j + n;
+        p->level = last * last;
+        p->curve = c + static_cast<float>(j + n) * s;
+    }
     p->out += n;
-}
-
-void _changem(tagEnvParam* p) noexcept
-{
-    float* x = p->out;
-    float l = p->level;
-    const float g = p->gain, s = p->step;
-    for (int i = 0; i < p->count; ++i) {
-        x[i] *= l * g;
-        l += s;
-    }
-    p->level = l;
-    p->out += p->count;
-}
-
-void _changes(tagEnvParam* p) noexcept
-{
-    float* x = p->out;
-    float l = p->level;
-    const float g = p->gain, s = p->step;
-    for (int i = 0; i < p->count; ++i) {
-        const float f = l * g;
-        x[2 * i] *= f;
-        x[2 * i + 1] *= f;
-        l += s;
-    }
-    p->level = l;
-    p->out += 2 * p->count;
-}
-
-void _curvem(tagEnvParam* p) noexcept
-{
-    float* x = p->out;
-    float c = p->curve, l = p->level;
-    const float g = p->gain, s = p->step;
-    for (int i = 0; i < p->count; ++i) {
-        l = c * c;
-        x[i] *= l * g;
-        c += s;
-    }
-    p->level = l;
-    p->curve = c;
-    p->out += p->count;
-}
-
-void _curves(tagEnvParam* p) noexcept
-{
-    float* x = p->out;
-    float c = p->curve, l = p->level;
-    const float g = p->gain, s = p->step;
-    for (int i = 0; i < p->count; ++i) {
-        l = c * c;
-        const float f = l * g;
-        x[2 * i] *= f;
-        x[2 * i + 1] *= f;
-        c += s;
-    }
-    p->level = l;
-    p->curve = c;
-    p->out += 2 * p->count;
 }
 
 void StreamEnvelope::Init(const _Layer* layer, const _Articulation* art, int velocity) noexcept
@@ -155,10 +136,7 @@ void StreamEnvelope::Start(const EnvelopeSettings& s) noexcept
     mHold = s.hold == 0 ? -1 : s.hold;
     mDecay = std::max(0, s.decay);
     mRelease = std::max(0, s.release);
-    mZeroFn = sZero[mStereo];
-    mChangeFn = sChng[mStereo];
-    mConstFn = sCnst[mStereo];
-    mAttackFn = s.curvedAttack ? sCurv[mStereo] : sChng[mStereo];
+    mAttackFn = s.curvedAttack ? _curve : _change;
     mParam = tagEnvParam {};
     mParam.gain = mGain * mPeak;
     mStage = kDelay;
@@ -178,6 +156,8 @@ void StreamEnvelope::BeginAttack() noexcept
     }
     mParam.level = 0.0f;
     mParam.curve = 0.0f;
+    mParam.start = 0.0f;
+    mParam.index = 0;
     mParam.step = 1.0f / static_cast<float>(mAttack);
     mParam.gain = mGain * mPeak;
     mStage = kAttack;
@@ -198,6 +178,8 @@ void StreamEnvelope::BeginDecay() noexcept
         return;
     }
     mParam.step = (mSustain - mParam.level) / static_cast<float>(mDecay);
+    mParam.start = mParam.level;
+    mParam.index = 0;
     mParam.gain = mGain;
     mStage = kDecay;
 }
@@ -209,6 +191,8 @@ void StreamEnvelope::BeginRelease() noexcept
         return;
     }
     mParam.step = -mParam.level / static_cast<float>(mRelease);
+    mParam.start = mParam.level;
+    mParam.index = 0;
     mStage = kRelease;
 }
 
@@ -228,7 +212,7 @@ int StreamEnvelope::Run(float* buffer, int n, int r) noexcept
                 continue;
             }
             const int k = std::min(left, mDelay);
-            Segment(mZeroFn, k);
+            Segment(_zero, k);
             mDelay -= k;
             left -= k;
             if (r >= 0)
@@ -242,7 +226,7 @@ int StreamEnvelope::Run(float* buffer, int n, int r) noexcept
         case kHold:
         case kDecay: {
             std::int32_t& remaining = mStage == kAttack ? mAttack : (mStage == kHold ? mHold : mDecay);
-            const EnvSegment fn = mStage == kAttack ? mAttackFn : (mStage == kHold ? mConstFn : mChangeFn);
+            const EnvSegment fn = mStage == kAttack ? mAttackFn : (mStage == kHold ? _const : _change);
             const bool releasing = r >= 0 && r <= remaining;
             const int k = releasing ? r : std::min(left, remaining);
             Segment(fn, k);
@@ -269,17 +253,17 @@ int StreamEnvelope::Run(float* buffer, int n, int r) noexcept
         }
         case kSustain:
             if (r >= 0) {
-                Segment(mConstFn, r);
+                Segment(_const, r);
                 left -= r;
                 r = -1;
                 BeginRelease();
                 continue;
             }
-            Segment(mConstFn, left);
+            Segment(_const, left);
             return 1;
         case kRelease: {
             const int k = std::min(left, mRelease);
-            Segment(mChangeFn, k);
+            Segment(_change, k);
             mRelease -= k;
             left -= k;
             if (mRelease > 0)
@@ -289,20 +273,50 @@ int StreamEnvelope::Run(float* buffer, int n, int r) noexcept
         }
         case kEnded:
         default:
-            Segment(mZeroFn, left);
+            Segment(_zero, left);
             return 0;
         }
     }
 }
 
+int StreamEnvelope::Gains(float* gains, int n, int& releaseAt) noexcept
+{
+    const int result = Run(gains, n, releaseAt);
+    if (releaseAt >= 0)
+        releaseAt = -1;
+    return result;
+}
+
 int StreamEnvelope::FlowSustained(void* buffer, int n) noexcept
 {
-    return Run(static_cast<float*>(buffer), n, -1);
+    int none = -1;
+    return Flow(buffer, n, none);
 }
 
 int StreamEnvelope::Flow(void* buffer, int n, int& releaseAt) noexcept
 {
-    const int result = Run(static_cast<float*>(buffer), n, releaseAt);
+    // The gains a stretch at a time, each applied to its frames.
+    constexpr int kStretch = 256;
+    float gains[kStretch];
+    float* x = static_cast<float*>(buffer);
+    const int channels = mStereo + 1;
+    n = std::max(0, n);
+    int r = releaseAt >= 0 ? std::min(releaseAt, n) : -1;
+    int result = 1;
+    int done = 0;
+    do {
+        const int k = std::min(kStretch, n - done);
+        // A release due after this stretch waits for its own; one at the very end
+        // begins in the last stretch.
+        int here = r >= 0 && (r - done < k || done + k == n) ? r - done : -1;
+        if (here >= 0)
+            r = -1;
+        result = Gains(gains, k, here);
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < channels; ++c)
+                x[(done + i) * channels + c] *= gains[i];
+        done += k;
+    } while (done < n);
     if (releaseAt >= 0)
         releaseAt = -1;
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 // The amplitude envelope of one voice: delay, attack (a linear ramp or a squared curve),
-// hold, decay, sustain and release, counted in frames and applied in place to the
-// voice's rendered block. Each stage runs as one call of a plain segment function over
+// hold, decay, sustain and release, counted in frames and given as one gain a frame,
+// which the voice applies as it mixes (or scales a buffer by). Each stage runs as one call of a plain segment function over
 // the frames it covers in the block, so a stage may span any number of blocks.
 //
 // Threads: the owning voice's thread, the audio thread [audio]; nothing allocates.
@@ -18,21 +18,18 @@ struct alignas(16) tagEnvParam {
     float step = 0.0f; // change of the level, or of the curve variable, per frame
     float curve = 0.0f; // the curved attack's variable; the level is its square
     float gain = 0.0f;
+    float start = 0.0f; // level (or curve variable) at the ramp's first frame
+    std::int32_t index = 0; // frames of the ramp rendered
     float* out = nullptr; // advanced by every segment function
     std::int32_t count = 0;
 };
 
-// [audio] Each processes `count` frames from `out` and advances it (two floats per frame
-// for the stereo forms).
+// [audio] Each writes the gains of `count` frames from `out` and advances it.
 using EnvSegment = void (*)(tagEnvParam* p) noexcept;
-void _zerom(tagEnvParam* p) noexcept; // x = 0
-void _zeros(tagEnvParam* p) noexcept;
-void _constm(tagEnvParam* p) noexcept; // x *= level * gain
-void _consts(tagEnvParam* p) noexcept;
-void _changem(tagEnvParam* p) noexcept; // x *= level * gain, then level += step
-void _changes(tagEnvParam* p) noexcept;
-void _curvem(tagEnvParam* p) noexcept; // l = c * c, x *= l * gain, c += step
-void _curves(tagEnvParam* p) noexcept;
+void _zero(tagEnvParam* p) noexcept; // 0
+void _const(tagEnvParam* p) noexcept; // level * gain
+void _change(tagEnvParam* p) noexcept; // (start + j * step) * gain, j the ramp's frame
+void _curve(tagEnvParam* p) noexcept; // c = start + j * step, c * c * gain
 
 // The values an envelope starts a note with.
 struct EnvelopeSettings {
@@ -52,12 +49,6 @@ class StreamEnvelope {
 public:
     enum Stage : std::int32_t { kDelay, kAttack, kHold, kDecay, kSustain, kRelease, kEnded };
 
-    // Segment functions by the stereo flag.
-    static constexpr EnvSegment sZero[2] = {_zerom, _zeros};
-    static constexpr EnvSegment sChng[2] = {_changem, _changes};
-    static constexpr EnvSegment sCurv[2] = {_curvem, _curves};
-    static constexpr EnvSegment sCnst[2] = {_constm, _consts};
-
     // [control] Ended, gain 1.
     StreamEnvelope() noexcept = default;
 
@@ -67,7 +58,12 @@ public:
     // [audio] Starts a note with the given values.
     void Start(const EnvelopeSettings& s) noexcept;
 
-    // [audio] Renders n frames of `buffer` without a release. 0 when the envelope has
+    // [audio] Writes the gain of each of n frames into `gains` (the voice scales its
+    // frames by them); when releaseAt is 0 or more the release begins at that frame
+    // (values above n count as n), and releaseAt is then set to -1. 0 when the envelope
+    // has ended (the gains after its end are 0), else 1.
+    int Gains(float* gains, int n, int& releaseAt) noexcept;
+    // [audio] Scales n frames of `buffer` by the gains, without a release. 0 when the envelope has
     // ended (the frames after its end are zeroed), else 1.
     int FlowSustained(void* buffer, int n) noexcept;
     // [audio] As FlowSustained, but when releaseAt is 0 or more the release begins at that
@@ -96,7 +92,7 @@ public:
     std::int32_t HoldTime() const noexcept { return mHold; }
     std::int32_t DecayTime() const noexcept { return mDecay; }
     std::int32_t ReleaseTime() const noexcept { return mRelease; }
-    bool IsCurved() const noexcept { return mAttackFn == sCurv[0] || mAttackFn == sCurv[1]; }
+    bool IsCurved() const noexcept { return mAttackFn == _curve; }
 
 private:
     int Run(float* buffer, int n, int releaseAt) noexcept;
@@ -114,10 +110,7 @@ private:
     std::int32_t mAttack = 0;
     std::int32_t mHold = 0;
     std::int32_t mDecay = 0;
-    EnvSegment mZeroFn = _zerom;
-    EnvSegment mAttackFn = _changem;
-    EnvSegment mChangeFn = _changem;
-    EnvSegment mConstFn = _constm;
+    EnvSegment mAttackFn = _change;
     std::int32_t mRelease = 0;
     Stage mStage = kEnded;
     std::int32_t mStereo = 0;

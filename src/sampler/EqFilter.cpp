@@ -323,6 +323,36 @@ void EqFilter::Flown(float* frames, int n) noexcept
         Run<2>(frames, n, mCoefficients.Front());
 }
 
+bool EqFilter::PassesUnchanged() const noexcept
+{
+    if (LeavesSamplesAlone())
+        return true;
+    const BiquadCoefficients& c = mCoefficients.Front();
+    if (!(c.b0 == 1.0f && c.b1 == -c.fb1 && c.b2 == -c.fb2))
+        return false;
+    for (int ch = 0; ch < mChannels; ++ch)
+        if (mHistory[2 + ch] != mHistory[6 + ch] || mHistory[ch] != mHistory[4 + ch])
+            return false;
+    return true;
+}
+
+void EqFilter::TakeUnchanged(const float* lastTwo, int n) noexcept
+{
+    mFrameCount = n;
+    if (n <= 0 || LeavesSamplesAlone())
+        return;
+    bool finite = true;
+    for (int ch = 0; ch < mChannels; ++ch) {
+        const float x2 = n >= 2 ? lastTwo[ch] : mHistory[2 + ch];
+        const float x1 = lastTwo[mChannels + ch];
+        mHistory[ch] = mHistory[4 + ch] = Flush(x2);
+        mHistory[2 + ch] = mHistory[6 + ch] = Flush(x1);
+        finite = finite && Finite(x2) && Finite(x1);
+    }
+    if (!finite)
+        std::fill(std::begin(mHistory), std::end(mHistory), 0.0f);
+}
+
 void EqFilter::SetMonoPhase(const float* p) noexcept
 {
     mHistory[0] = mHistory[4] = p[0];

@@ -112,6 +112,19 @@ public:
     void Flown(float* frames, int n) noexcept;
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
+    // [audio] True when Flown would leave every sample alone (no kind yet, or bypassed).
+    bool LeavesSamplesAlone() const noexcept
+    {
+        return mKind == kAllPass || mBypass.load(std::memory_order_relaxed);
+    }
+    // [audio] True when the next Flown would give every sample back unchanged: it leaves
+    // them alone, or it is at unity with histories that agree (as of the coefficients
+    // the last Flown took). TakeUnchanged then stands in for that Flown.
+    bool PassesUnchanged() const noexcept;
+    // [audio] What Flown over n frames does to a filter that PassesUnchanged, given only
+    // the block's last two frames (older first; one float a frame, or two interleaved):
+    // they become the histories.
+    void TakeUnchanged(const float* lastTwo, int n) noexcept;
     // [audio, or while not running] Seeds the histories as if the filter had passed
     // these samples unchanged: mono p[0], p[1] (older first); stereo two frames.
     void SetMonoPhase(const float* p) noexcept;

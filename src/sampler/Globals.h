@@ -23,6 +23,7 @@
 #include "sampler/EqFilter.h"
 #include "sampler/LockedEvent.h"
 #include "sampler/Mixer.h"
+#include "sampler/PitchShifter.h"
 #include "sampler/SamplerPars.h"
 #include "sampler/WahWah.h"
 
@@ -164,6 +165,12 @@ public:
     void SetProcessLevel(int level) noexcept;
     int ProcessLevel() const noexcept { return mProcessLevel.load(std::memory_order_relaxed); }
     std::uint32_t EngineFlags() const noexcept { return mEngineFlags.load(std::memory_order_relaxed); }
+    // [any] The generator set the voices start with: the processor's best, chosen when
+    // the engine is made.
+    KernelSet Kernels() const noexcept { return mKernels.load(std::memory_order_relaxed); }
+    // [control] Another set for the notes that start from now on (tests hold SSE2 on
+    // machines that have more).
+    void ForceKernels(KernelSet set) noexcept { mKernels.store(set, std::memory_order_relaxed); }
 
     // [any] A channel's flags word.
     std::uint32_t ChannelFlags(int channel) const noexcept;
@@ -224,6 +231,7 @@ private:
     EffectSettings mEffects;
     std::atomic<float> mSampleRate {static_cast<float>(config::kDefaultSampleRate)};
     std::atomic<std::uint32_t> mEngineFlags {0};
+    std::atomic<KernelSet> mKernels {BestKernelSet()};
     std::atomic<int> mProcessLevel {0};
     std::atomic<int> mKind;
 };

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Zorvanta {
 
 namespace {
@@ -26,6 +30,24 @@ inline std::int32_t ChorusOffset(Lfo& lfo, float rate) noexcept
     lfo.phase += lfo.increment;
     return c;
 }
+
+#if defined(__SSE2__)
+// ChorusOffset for four frames, lane by lane the same float operations; the depth must
+// already be in use (ChorusOffset sets it from the target before the first frame).
+inline __m128i OffsetLanes(Lfo& lfo, float rate) noexcept
+{
+    const std::uint32_t p = lfo.phase + lfo.phaseOffset;
+    lfo.phase += 4 * lfo.increment;
+    if (lfo.depthTarget == 0)
+        return _mm_setzero_si128();
+    const std::uint32_t d = lfo.increment;
+    auto at = [&](std::uint32_t k) noexcept {
+        return Lfo::sLfoTriangle[((p + k * d) >> config::kLfoPhaseShift) & config::kLfoTableMask];
+    };
+    const __m128 t = _mm_setr_ps(at(0), at(1), at(2), at(3));
+    return _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(lfo.depth), t), _mm_set1_ps(rate)));
+}
+#endif
 
 inline void RampTremolo(Lfo& lfo) noexcept
 {
@@ -139,20 +161,52 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         for (Lfo* lfo : {&u.chorusLeft1, &u.chorusRight1, &u.chorus2})
             if (lfo->depthTarget != 0 && n > 0)
                 lfo->depth = static_cast<float>(lfo->depthTarget) / 254.0f;
-        auto offset = [rate](Lfo& lfo) noexcept {
-            const std::int32_t c = lfo.depthTarget != 0
-                ? static_cast<std::int32_t>(lfo.depth * Lfo::sLfoTriangle[lfo.Index()] * rate)
-                : 0;
-            lfo.phase += lfo.increment;
-            return c;
+        // A line's delay holds for runs of frames (the modulation moves it by whole
+        // samples): the positions move a run at a time.
+        DelayLine* lines[2] = {&u.leftLine, &u.rightLine};
+        std::int32_t delay[2] = {u.leftLine.Delay(), u.rightLine.Delay()};
+        int from[2] = {0, 0};
+        auto ask = [&](int i, std::int64_t left, std::int64_t right) noexcept {
+            const std::int64_t asked[2] = {left, right};
+            for (int k = 0; k < 2; ++k) {
+                if (asked[k] == delay[k] || asked[k] < config::kChorusMinDelay || asked[k] > config::kChorusMaxDelay)
+                    continue;
+                lines[k]->SkipPositions(i - from[k]);
+                delay[k] = static_cast<std::int32_t>(asked[k]);
+                lines[k]->SetDelay(delay[k]);
+                from[k] = i;
+            }
         };
-        for (int i = 0; i < n; ++i) {
-            const std::int64_t c2 = offset(u.chorus2);
-            SetChorusDelay(u.leftLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusLeft1));
-            SetChorusDelay(u.rightLine, std::int64_t{u.chorusDelay} + c2 + offset(u.chorusRight1));
-            u.rightLine.Skip(in[2 * i + 1]);
-            u.leftLine.Skip(in[2 * i]);
+        int i = 0;
+#if defined(__SSE2__)
+        // Four frames' offsets at once, by the same float operations as one frame's;
+        // only a group in which a delay changes goes frame by frame.
+        if (u.chorusDelay > -(1 << 30) && u.chorusDelay < (1 << 30)) {
+            const __m128i base = _mm_set1_epi32(u.chorusDelay);
+            for (; i + 4 <= n; i += 4) {
+                const __m128i c2 = OffsetLanes(u.chorus2, rate);
+                const __m128i left = _mm_add_epi32(_mm_add_epi32(base, c2), OffsetLanes(u.chorusLeft1, rate));
+                const __m128i right = _mm_add_epi32(_mm_add_epi32(base, c2), OffsetLanes(u.chorusRight1, rate));
+                const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(left, _mm_set1_epi32(delay[0])),
+                    _mm_cmpeq_epi32(right, _mm_set1_epi32(delay[1])));
+                if (_mm_movemask_epi8(same) == 0xFFFF)
+                    continue;
+                alignas(16) std::int32_t l[4], r[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(l), left);
+                _mm_store_si128(reinterpret_cast<__m128i*>(r), right);
+                for (int j = 0; j < 4; ++j)
+                    ask(i + j, l[j], r[j]);
+            }
         }
+#endif
+        for (; i < n; ++i) {
+            const std::int64_t c2 = std::int64_t {u.chorusDelay} + ChorusOffset(u.chorus2, rate);
+            ask(i, c2 + ChorusOffset(u.chorusLeft1, rate), c2 + ChorusOffset(u.chorusRight1, rate));
+        }
+        for (int k = 0; k < 2; ++k)
+            lines[k]->SkipPositions(n - from[k]);
+        u.leftLine.Store(in, 2, n);
+        u.rightLine.Store(in + 1, 2, n);
         out.PutScaled(in, u.outputGain, n);
         return;
     }
@@ -222,6 +276,33 @@ void mmx_mix_r2r_level(tagFlowBuffers& f, float level) noexcept
     for (int i = 0; i < f.frames; ++i) {
         out[2 * i] += gl * (in[2 * i] * level);
         out[2 * i + 1] += gr * (in[2 * i + 1] * level);
+    }
+}
+
+void mmx_mix_r1r_gains(tagFlowBuffers& f, const float* gains) noexcept
+{
+    const float* __restrict in = f.source;
+    const float* __restrict g = gains;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        const float x = in[i] * g[i];
+        out[2 * i] += gl * x;
+        out[2 * i + 1] += gr * x;
+    }
+}
+
+void mmx_mix_r2r_gains(tagFlowBuffers& f, const float* gains) noexcept
+{
+    const float* __restrict in = f.source;
+    const float* __restrict g = gains;
+    float* __restrict out = f.destination;
+    const float gl = f.gainLeft;
+    const float gr = f.gainRight;
+    for (int i = 0; i < f.frames; ++i) {
+        out[2 * i] += gl * (in[2 * i] * g[i]);
+        out[2 * i + 1] += gr * (in[2 * i + 1] * g[i]);
     }
 }
 
@@ -345,7 +426,8 @@ bool Mixer::reallocate_buffers(int buses, int blockFrames) noexcept
     ZV_SAFE_ASSERT_RETURN(blockFrames >= 1 && blockFrames <= config::kMaxBlockFrames, false);
     const auto bytes = static_cast<std::size_t>(config::MixerBufferBytes(blockFrames));
     bool ok = mChannel.Allocate(bytes, config::kMixerBufferAlignment, false)
-        && mOsc.Allocate(bytes, config::kMixerBufferAlignment, false);
+        && mOsc.Allocate(bytes, config::kMixerBufferAlignment, false)
+        && mGains.Allocate(bytes, config::kMixerBufferAlignment, false);
     for (int b = 0; ok && b < buses; ++b)
         ok = mBus[b].Allocate(bytes, config::kMixerBufferAlignment, false);
     if (!ok) {
@@ -361,6 +443,7 @@ bool Mixer::reallocate_buffers(int buses, int blockFrames) noexcept
 void Mixer::free_buffers() noexcept
 {
     mOsc.Free();
+    mGains.Free();
     mChannel.Free();
     for (auto& b : mBus)
         b.Free();
@@ -400,7 +483,7 @@ int Mixer::BusIndex(int bus) const noexcept
     return ((bus % n) + n) % n;
 }
 
-void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level) noexcept
+void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level, const float* gains) noexcept
 {
     float* dst = mChannel.Data();
     if (!dst || !mOsc.Data() || offset < 0 || offset >= mCapacityFrames)
@@ -411,7 +494,12 @@ void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float 
     mFlow.gainRight = g.right;
     mFlow.destination = dst + 2 * offset;
     mFlow.frames = std::clamp(frames, 0, mCapacityFrames - offset);
-    if (level == 1.0f)
+    if (gains) {
+        if (channels == 2)
+            mmx_mix_r2r_gains(mFlow, gains);
+        else
+            mmx_mix_r1r_gains(mFlow, gains);
+    } else if (level == 1.0f)
         mix_rr[(channels - 1) & 1](mFlow);
     else if (channels == 2)
         mmx_mix_r2r_level(mFlow, level);

@@ -58,6 +58,9 @@ void mmx_mix_r2r(tagFlowBuffers& f) noexcept;
 // [audio] As the two above, each source sample first scaled by `level`.
 void mmx_mix_r1r_level(tagFlowBuffers& f, float level) noexcept;
 void mmx_mix_r2r_level(tagFlowBuffers& f, float level) noexcept;
+// [audio] As the two above, each source frame i first scaled by gains[i].
+void mmx_mix_r1r_gains(tagFlowBuffers& f, const float* gains) noexcept;
+void mmx_mix_r2r_gains(tagFlowBuffers& f, const float* gains) noexcept;
 // [audio] Stereo source copied, scaled by the two gains, over the destination.
 void mmx_cpy_r2r(tagFlowBuffers& f) noexcept;
 
@@ -143,6 +146,8 @@ public:
     bool IsBusActive(int bus) const noexcept { return (mActiveBuses >> (bus & 3)) & 1u; }
 
     float* OscBuffer() const noexcept { return mOsc.Data(); }
+    // One gain a frame: a voice's envelope over the block.
+    float* GainBuffer() const noexcept { return mGains.Data(); }
     float* ChannelBuffer() const noexcept { return mChannel.Data(); }
     float* BusBuffer(int bus) const noexcept { return (bus >= 0 && bus < config::kMaxBuses) ? mBus[bus].Data() : nullptr; }
 
@@ -152,10 +157,11 @@ public:
     void WipeBus(int bus) noexcept { mmx_wipe(BusBuffer(bus), mWipeUnits); }
 
     // [audio] Adds `frames` frames of the oscillator buffer (mono for 1 channel, stereo
-    // for 2), each scaled by `level` first, into the channel buffer from frame `offset`
-    // on, with the gains of `pan`. A voice whose envelope holds one level over the block
-    // passes it here instead of scaling its buffer in a pass of its own.
-    void MixOsc2Channel(int channels, int pan, int offset, int frames, float level = 1.0f) noexcept;
+    // for 2), each scaled first by gains[i] (by `level` when gains is null), into the
+    // channel buffer from frame `offset` on, with the gains of `pan`. A voice passes its
+    // envelope here instead of scaling its buffer in a pass of its own.
+    void MixOsc2Channel(int channels, int pan, int offset, int frames, float level = 1.0f,
+        const float* gains = nullptr) noexcept;
     // [audio] Pan and volume for the next MixChan2Global, into bus (bus mod bus count).
     void InitMixChan2Global(int bus, int pan, double gain) noexcept;
     // [audio] The channel buffer into its bus: the first channel of a block on a bus
@@ -225,6 +231,7 @@ private:
     EffectControls mControls[config::kMaxBuses];
     AlignedFloats mBus[config::kMaxBuses];
     AlignedFloats mOsc;
+    AlignedFloats mGains;
     AlignedFloats mChannel;
     std::int32_t mBlockFrames = 0;
     std::int32_t mWipeUnits = 0;

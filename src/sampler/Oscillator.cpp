@@ -56,6 +56,7 @@ PitchShifter::Setup Oscillator::ShifterSetup() const noexcept
     s.quality = mGlobals.smplPars.GetPar(kRowPchQual);
     s.prefetch = mGlobals.smplPars.GetPar(kRowPreftch);
     s.waitMode = mGlobals.EngineFlags();
+    s.kernels = mGlobals.Kernels();
     return s;
 }
 
@@ -288,24 +289,41 @@ void Oscillator::ApplyEvent(const ControlItem& e) noexcept
     }
 }
 
+void Oscillator::FollowBends(int ptFilter) noexcept
+{
+    const int b = mPitchBend + mStringBend + mNoteOffset;
+    const float scale = mGlobals.Work().bendScale.load(kRelaxed);
+    if (b > mBendPeak) {
+        mBendPeak = b;
+        if (scale > 0.0f)
+            mPitchFilter.SetGain(
+                static_cast<float>(std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+    }
+}
+
 void Oscillator::ShiftEvents(int by) noexcept
 {
     for (int k = 0, i = mReadIndex; k < mCount; ++k, i = (i + 1) & config::kEventRingMask)
         mEvents[i].frame = std::max(0, mEvents[i].frame - by);
 }
 
-int Oscillator::Render(float* out, int n) noexcept
+int Oscillator::Render(int at, int n, const MixTarget* mix) noexcept
 {
-    return mShifter.GetSamples(out, n);
+    if (!mix)
+        return mShifter.GetSamples(
+            mMixer.OscBuffer() + static_cast<std::ptrdiff_t>(at) * static_cast<int>(mLayer->channels), n);
+    MixTarget t = *mix;
+    t.out += static_cast<std::ptrdiff_t>(at) * 2;
+    if (t.gains)
+        t.gains += at;
+    return mShifter.MixSamples(t, n);
 }
 
-int Oscillator::MakeSource(int n, int& written) noexcept
+int Oscillator::MakeSource(int n, int& written, const MixTarget* mix) noexcept
 {
-    float* out = mMixer.OscBuffer();
-    const int ch = static_cast<int>(mLayer->channels);
     written = 0;
     if (mCount == 0) {
-        written = Render(out, n);
+        written = Render(0, n, mix);
         return written == n;
     }
     if (n < 1) {
@@ -319,7 +337,7 @@ int Oscillator::MakeSource(int n, int& written) noexcept
         --mCount;
         if (e.frame > done) {
             const int want = e.frame - done;
-            const int got = Render(out + static_cast<std::ptrdiff_t>(done) * ch, want);
+            const int got = Render(done, want, mix);
             done += got;
             if (got < want) {
                 written = done;
@@ -330,7 +348,7 @@ int Oscillator::MakeSource(int n, int& written) noexcept
             ApplyEvent(e);
     }
     if (done < n)
-        done += Render(out + static_cast<std::ptrdiff_t>(done) * ch, n - done);
+        done += Render(done, n - done, mix);
     ShiftEvents(done);
     written = done;
     return done == n;
@@ -369,42 +387,77 @@ int Oscillator::Run() noexcept
         ShiftEvents(mStartDelay);
     }
 
-    float* buffer = mMixer.OscBuffer();
-    int written = 0;
-    const bool sourceAlive = MakeSource(frames, written) != 0;
-    // Only what the generator did not write (after the sample's end) needs zeroing.
     const int channels = static_cast<int>(mLayer->channels);
-    if (written < frames)
-        std::fill(buffer + static_cast<std::ptrdiff_t>(std::max(written, 0)) * channels,
-            buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
     if (mStopPosition >= 0 && mArt->controls.sustain.load(kRelaxed) == 0)
         mFlags |= kReleasing;
-
-    mHighVelocityEq.Flown(buffer, frames);
-    mLowVelocityEq.Flown(buffer, frames);
-    const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
-    if (ptFilter != 0) {
-        const int b = mPitchBend + mStringBend + mNoteOffset;
-        const float scale = mGlobals.Work().bendScale.load(kRelaxed);
-        if (b > mBendPeak) {
-            mBendPeak = b;
-            if (scale > 0.0f)
-                mPitchFilter.SetGain(static_cast<float>(
-                    std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
-        }
-        mPitchFilter.Flown(buffer, frames);
-    }
-    if (mFlags & (kGlissando | kHammerOn))
-        mSlideFilter.Flown(buffer, frames);
-
+    // The envelope's gains for the block come first: they depend on the note's stages
+    // alone. While it sustains one level, that level is the gain of every frame.
     const bool releasing = (mFlags & kStopped) && (mFlags & kReleasing);
-    // While the envelope sustains one level, the mix applies it on its way to the channel.
     float level = 1.0f;
     const bool held = !(releasing && mStopPosition >= 0) && mEnvelope.HoldsLevel(level);
-    const bool envelopeAlive = held
-        || (releasing ? mEnvelope.Flow(buffer, frames, mStopPosition) : mEnvelope.FlowSustained(buffer, frames))
-            != 0;
-    mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level);
+    float* gains = held ? nullptr : mMixer.GainBuffer();
+    bool envelopeAlive = held;
+    if (!held && gains) {
+        int none = -1;
+        envelopeAlive = mEnvelope.Gains(gains, frames, releasing ? mStopPosition : none) != 0;
+    }
+
+    // The pitch shelf follows the bends as the block's events leave them; with no event
+    // queued they stand already, and a shelf that then changes nothing lets the voice
+    // take the one pass.
+    const int ptFilter = mGlobals.smplPars.GetPar(kRowPtFilter);
+    const bool bendsStand = ptFilter != 0 && mCount == 0;
+    if (bendsStand) {
+        FollowBends(ptFilter);
+        mPitchFilter.Flown(nullptr, frames); // takes the gain just set, filters nothing
+    }
+
+    float* buffer = mMixer.OscBuffer();
+    float* channel = mMixer.ChannelBuffer();
+    int written = 0;
+    bool sourceAlive = true;
+    if (mHighVelocityEq.LeavesSamplesAlone() && mLowVelocityEq.LeavesSamplesAlone()
+        && (ptFilter == 0 || (bendsStand && mPitchFilter.PassesUnchanged())) && !(mFlags & (kGlissando | kHammerOn)) && buffer
+        && channel && (held || gains)) {
+        // One pass: the generator scales each frame by its gain and adds it, panned,
+        // into the channel. The filters that change nothing still take the block.
+        const PanGains pan = PanLaw(static_cast<int>(mLayer->pan));
+        float tail[4] = {};
+        const MixTarget target {
+            channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right, tail};
+        sourceAlive = MakeSource(frames, written, &target) != 0;
+        mHighVelocityEq.Flown(nullptr, frames);
+        mLowVelocityEq.Flown(nullptr, frames);
+        if (ptFilter != 0) {
+            // The frames after the sample's end are silence.
+            float last[4] = {};
+            for (int c = 0; c < channels; ++c) {
+                if (written >= frames) {
+                    last[c] = tail[c];
+                    last[channels + c] = tail[channels + c];
+                } else if (written == frames - 1) {
+                    last[c] = tail[channels + c];
+                }
+            }
+            mPitchFilter.TakeUnchanged(last, frames);
+        }
+    } else {
+        sourceAlive = MakeSource(frames, written, nullptr) != 0;
+        // Only what the generator did not write (after the sample's end) needs zeroing.
+        if (written < frames && buffer)
+            std::fill(buffer + static_cast<std::ptrdiff_t>(std::max(written, 0)) * channels,
+                buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+        mHighVelocityEq.Flown(buffer, frames);
+        mLowVelocityEq.Flown(buffer, frames);
+        if (ptFilter != 0) {
+            if (!bendsStand)
+                FollowBends(ptFilter);
+            mPitchFilter.Flown(buffer, frames);
+        }
+        if (mFlags & (kGlissando | kHammerOn))
+            mSlideFilter.Flown(buffer, frames);
+        mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
+    }
     mStartDelay = 0;
 
     if (envelopeAlive && sourceAlive) {

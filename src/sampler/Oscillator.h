@@ -111,10 +111,14 @@ public:
 
 private:
     int Start(int startFrame, int bends) noexcept;
-    int MakeSource(int n, int& written) noexcept;
-    int Render(float* out, int n) noexcept;
+    // Renders n frames, into the oscillator buffer or, with `mix`, straight into its
+    // target; `written` says how many the sample gave.
+    int MakeSource(int n, int& written, const MixTarget* mix) noexcept;
+    int Render(int at, int n, const MixTarget* mix) noexcept;
     void ApplyEvent(const ControlItem& e) noexcept;
     void UpdateStep() noexcept;
+    // The pitch shelf's gain for the highest bend since the note began.
+    void FollowBends(int ptFilter) noexcept;
     int VibratoFor(int amount) const noexcept;
     void SetUpVelocityEqs(bool fromRecords) noexcept;
     void SetUpPitchFilter() noexcept;

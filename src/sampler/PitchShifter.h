@@ -33,19 +33,53 @@ struct GenArgs {
     std::uint32_t vibratoPhase = 0; // 2^28 per cycle
     std::uint32_t vibratoIncrement = 0;
     std::int32_t vibratoDepth = 0; // 0..127
+    // For the mixing generators: frame i's gain is gains[i], or `level` when gains is
+    // null; it scales the frame before the pan gains.
+    const float* gains = nullptr;
+    float level = 1.0f;
+    float panLeft = 1.0f;
+    float panRight = 1.0f;
+    // Where not null, the last two frames produced (older first, unscaled) are kept here.
+    float* tail = nullptr;
 };
 
-// [audio] Writes up to n frames (interleaved when stereo) and stops early when the read
-// position reaches the window's limit; returns the frames written and leaves the state
-// after them.
+// [audio] Writes up to n frames (interleaved when stereo; a mixing generator adds them,
+// scaled, into a stereo output instead) and stops early when the read position reaches
+// the window's limit; returns the frames written and leaves the state after them.
 using Generator = int (*)(GenArgs& a, float* out, int n) noexcept;
 
-// One family: unity copy, with vibrato, transposed without vibrato.
+// One family: unity copy, with vibrato, transposed without vibrato; then the same three
+// mixing.
 struct GeneratorTable {
     Generator copy;
     Generator vibrato;
     Generator transposed;
+    Generator copyMix;
+    Generator vibratoMix;
+    Generator transposedMix;
 };
+
+// Where MixSamples renders: every frame times its gain, then times the pan gains, added
+// into an interleaved stereo buffer.
+struct MixTarget {
+    float* out = nullptr; // frame 0 of the render
+    const float* gains = nullptr; // one a frame; null: `level` for every frame
+    float level = 1.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+    // Where not null: the last two frames rendered, before their gains (older first).
+    float* tail = nullptr;
+};
+
+// The instruction sets the generators are built for: SSE2, which every x86-64 runs (the
+// plain loops elsewhere), and AVX2 with fused multiply-adds. Their outputs differ by
+// float rounding only.
+enum class KernelSet : std::uint8_t { kSse2, kAvx2Fma };
+// [any] The fastest set this processor runs; asked of the processor once per process.
+KernelSet BestKernelSet() noexcept;
+// [any] The AVX2 tables by family (cubic 8, stereo 4, then 16-, 24-, 32-bit, float);
+// null where the build has none. Only for a processor that runs them.
+const GeneratorTable* Avx2FmaGenerators(int family) noexcept;
 
 class PitchShifter {
 public:
@@ -73,6 +107,7 @@ public:
         int quality = 0; // "PchQual": 0 linear, 1 or 2 cubic
         int prefetch = 2; // "Preftch": blocks ordered ahead of the current one
         std::uint32_t waitMode = 0; // kWait... bits
+        KernelSet kernels = KernelSet::kSse2;
         WaitFunction wait = &PitchShifter::WaitForData;
     };
 
@@ -95,6 +130,9 @@ public:
     // sample has ended (its end, a failed block, or a block that was not ready in time,
     // which counts a loss) and every block has been given back.
     int GetSamples(float* out, int n) noexcept;
+    // [audio] As GetSamples, but each frame is scaled by its gain and added, with the pan
+    // gains, into the target: one pass for the voice's generator, envelope and mix.
+    int MixSamples(const MixTarget& target, int n) noexcept;
     // [audio] Moves the read position `frames` source frames forward, crossing blocks under
     // the same rules as GetSamples; may end the sample.
     void AddPitchOffset(int frames) noexcept;
@@ -117,9 +155,10 @@ public:
     int VibratoDepth() const noexcept { return mVibratoDepth; }
     std::uint32_t VibratoIncrement() const noexcept { return mVibratoIncrement; }
     const GeneratorTable* Table() const noexcept { return mTable; }
-    // The generator the next GetSamples runs: vibrato when the depth is not 0, else the
-    // transposed one unless the step is exactly 1.0 with no fraction, else the copy.
-    Generator ChooseGenerator() const noexcept;
+    // The generator the next GetSamples (or, mixing, MixSamples) runs: vibrato when the
+    // depth is not 0, else the transposed one unless the step is exactly 1.0 with no
+    // fraction, else the copy.
+    Generator ChooseGenerator(bool mixing = false) const noexcept;
 
     // [any] Blocks that were not ready in time or failed, over the whole process.
     static std::atomic<std::uint32_t> sDsLosses;
@@ -146,6 +185,7 @@ private:
         return block == mLastBlock ? mTotalFrames - BlockStart(block) : mBlockFrames;
     }
 
+    int Produce(float* out, const MixTarget* mix, int n) noexcept;
     bool Settle() noexcept;
     bool AwaitBlock(const BlockRecord& r) noexcept;
     bool AcquireNext() noexcept;

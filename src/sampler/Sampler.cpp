@@ -165,8 +165,9 @@ void Sampler::Resume()
 
 void Sampler::SetSampleRate(float rate)
 {
-    // A rate below one hertz would make the engine's seconds divide by zero.
-    ZV_SAFE_ASSERT_RETURN(std::isfinite(rate) && rate >= 1.0f, );
+    // A rate below one hertz would make the engine's seconds divide by zero; one beyond
+    // any device's would overflow the integer rates of the filters.
+    ZV_SAFE_ASSERT_RETURN(rate >= kZVSSMinSampleRate && rate <= kZVSSMaxSampleRate, );
     DeliverNotifications();
     StructureChange change(*this);
     if (mGlobals.previousRate != 0.0f && rate == mGlobals.SampleRate())

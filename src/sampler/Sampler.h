@@ -121,7 +121,7 @@ public:
     void Suspend() override; // [control] every voice cut, not resumed
     void Resume() override; // [control] banks searched when the rate changed
     void Destroy() override; // [control] deletes the sampler
-    void SetSampleRate(float rate) override; // [control] ignored below 1 Hz
+    void SetSampleRate(float rate) override; // [control] ignored outside 1 Hz to 768 kHz
     void SetBlockSize(int frames) override; // [control] 1..16384
     void ProcessEvent(const char* message, int deltaFrames) override; // [audio]
     void Process(float** outputs, int frames) override; // [audio] adds

@@ -240,6 +240,43 @@ TEST(ChunkData, FindGetItemSkipsNestedListsWhoseTypeIsTheWantedId)
     EXPECT_EQ(none.GetDepth(), 1);
 }
 
+// A list asked for many items, in any order, answers as a search from its first child
+// would: the first item of each id, a missing id not found (also among more ids than one
+// index holds, and past a damaged header), each time with the reader back in the list.
+TEST(ChunkData, ManyLookupsInOneListFindTheFirstItemOfEachIdInAnyOrder)
+{
+    std::string children;
+    const auto id = [](int n) {
+        const char text[5] = {'i', static_cast<char>('a' + n / 26 % 26), static_cast<char>('a' + n % 26), 'x', 0};
+        return ChunkId(text[0], text[1], text[2], text[3]);
+    };
+    const auto idText = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    constexpr int kIds = 200; // more than one index holds
+    for (int n = 0; n < kIds; ++n)
+        children += Chunk(idText(id(n)).c_str(), Le32(static_cast<uint32_t>(n)));
+    children += Chunk(idText(id(5)).c_str(), Le32(999)); // a later item of the same id
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        // The damaged list ends in a header whose length runs past the list.
+        const std::string list = List("outr", children + (damaged ? std::string("bad!") + Le32(1000) : ""));
+        InputChunkData reader(list.data(), list.size());
+        ASSERT_TRUE(reader.Open(ChunkId("outr")));
+        for (int round = 0; round < 2; ++round) {
+            for (int k = 0; k < kIds; ++k) {
+                const int n = (k * 37 + round * 11) % kIds;
+                uint32_t v = 0;
+                ASSERT_TRUE(reader.FindGetItem(id(n), v)) << n;
+                EXPECT_EQ(v, static_cast<uint32_t>(n));
+                EXPECT_EQ(reader.GetDepth(), 1);
+            }
+            uint32_t v = 0;
+            EXPECT_FALSE(reader.FindGetItem(ChunkId("none"), v));
+            EXPECT_EQ(reader.GetStatus(), damaged ? ChunkData::kPastEnd : ChunkData::kNotFound);
+            EXPECT_EQ(reader.GetDepth(), 1);
+        }
+    }
+}
+
 TEST(ChunkData, FindOpenListVisitsTheListsOfOneTypeInTurn)
 {
     const std::string data = List("outr",

@@ -75,6 +75,9 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"ksLamps", 12, 14, 1, 2},
         {"finger", 66, 42, 1, 1}, // frames (2, 1) and (2, 2) are unused
         {"capo", 14, 94, 1, 1},
+        {"ct-bulbs-32x11", 32, 110, 1, 10},
+        {"ct-bulbs-21x8", 21, 80, 1, 10},
+        {"ct-bulbs-17x8", 17, 80, 1, 10},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {

@@ -130,7 +130,7 @@ TEST(PageFactories, AnswerEachFamilysPagesAndNullOutsideTheirRanges)
         ASSERT_NE(nullptr, midi);
         EXPECT_EQ(type == 1, dynamic_cast<HarmonyPage*>(midi.get()) != nullptr);
         EXPECT_EQ(type == 5, dynamic_cast<DirectPage*>(midi.get()) != nullptr);
-        EXPECT_EQ(nullptr, midi->GetSoloEffectPage());
+        EXPECT_EQ(type == 0, midi->GetSoloEffectPage() != nullptr);
         if (type == 5)
             continue;
         std::unique_ptr<SequencerPage> pattern(PatternPage_CreatePage(static_cast<SequencerPage::PageType>(type)));

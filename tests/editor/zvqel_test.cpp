@@ -322,6 +322,25 @@ TEST_F(Proxy, ADestroyedBoundProxyLeavesTheEngineWithoutListenersAndTellsTheSite
     EXPECT_EQ(log, (Log {"site all", "preset all", "preset all"}));
 }
 
+TEST_F(Proxy, CapturesStillOpenWhenTheProxyLeavesAnEngineAreClosedThereAndOnlyThose)
+{
+    FakeQel other;
+    {
+        ZVQel qel(&site);
+        qel.Init(&engine);
+        qel.SetParCapture(EQelPars(3), true);
+        qel.SetParCapture(EQelPars(7), true);
+        qel.SetParCapture(EQelPars(7), false);
+        engine.Take();
+        // A page that unbinds before its controls go: the release after it reaches nothing.
+        qel.Init(&other);
+        EXPECT_FALSE(engine.mCaptured[3]);
+        EXPECT_EQ(engine.Take({"SetParCapture"}), Log {"SetParCapture 3 off"});
+        qel.SetParCapture(EQelPars(5), true);
+    }
+    EXPECT_FALSE(other.mCaptured[5]);
+}
+
 // An owner that is its proxy's site unbinds in its own teardown; the proxy's destructor
 // then must not call into what is left of it.
 TEST_F(Proxy, AnUnboundProxyDestroyedByItsSiteDoesNotCallIntoTheHalfDestroyedSite)

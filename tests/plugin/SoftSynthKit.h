@@ -5,6 +5,7 @@
 #include "EffectKit.h"
 #include "editor/FakeSampler.h"
 #include "FixtureBank.h"
+#include "ToneBank.h"
 
 #include "bankdb/MainObjects.h"
 #include "plugin/QelSoftSynth.h"
@@ -12,6 +13,7 @@
 #include "sampler/SamplerExports.h"
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +89,23 @@ inline IZorvantaSamplerEngine* RealSampler(const char* folder, bool flag, int co
     Zorvanta::SamplerEngine::SetBankObjects(objects);
     const Zorvanta::String where = folder ? Zorvanta::String(folder) : Zorvanta::Sampler::GetAppFolder();
     return Zorvanta::create_sampler(mode, where.c_str(), flag, count, Zorvanta::kSamplerBankTag);
+}
+
+// The engine library's three sampler factories, made from the real sampler.
+inline plugin::SamplerFactories RealSamplerFactories()
+{
+    return {&RealSampler, [](const char* folder, bool flag, int count) { return RealSampler(folder, flag, count, 1); },
+        nullptr};
+}
+
+// A bank folder in the test's data folder holding the bank of a 220 Hz tone on key 60; its
+// path ends in "/".
+inline std::string ToneBankFolder(const PluginFolders& folders)
+{
+    const std::string folder = folders.xdg.dir.file("banks") + "/";
+    std::filesystem::create_directories(folder);
+    WriteFileBytes(folder + "Kavel4_0AC44.zvn", WriteBank(BankWithWave(SineWave(220.0, 88200))));
+    return folder;
 }
 
 // A MIDI part whose block processing runs what the test gives it; received events are

@@ -188,3 +188,30 @@ TEST(HostConnection, ConnectingHandsOverTheHostsAnswersAndStartsTheUsageLogOnce)
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(stops, 3);
 }
+
+// A host's knob number once reached knobs the set does not have (an assertion) and text
+// knobs, whose value is their text's address (a read through the host's number): both are
+// refused, the knob set unchanged, and read as 0; the editor's own calls still read texts.
+TEST(GuitarFromAnotherApplication, AKnobTheSetDoesNotHaveOrATextKnobIsNeitherReadNorWrittenByTheHost)
+{
+    HostParamsRig rig;
+    ASSERT_EQ(rig.status, 0);
+    auto& s = *rig.synth;
+    constexpr long kTextKnob = plugin::config::kKnobCtrlPreset;
+    MXKnobType type;
+    ASSERT_TRUE(s.KnobType(kTextKnob, type));
+    ASSERT_TRUE(type.IsText());
+    const long text = s.KnobValue(kTextKnob);
+    s.SetQBPar(static_cast<int>(kTextKnob), 0x1000a00);
+    EXPECT_EQ(s.KnobValue(kTextKnob), text);
+    EXPECT_EQ(s.GetQBPar(static_cast<int>(kTextKnob)), 0);
+    for (const long knob : {-1L, 99999L, static_cast<long>(plugin::config::kKnobIndexes)}) {
+        s.SetQBPar(static_cast<int>(knob), 1);
+        s.SetKnobValue(knob, 1);
+        EXPECT_EQ(s.GetQBPar(static_cast<int>(knob)), 0);
+        EXPECT_EQ(s.KnobValue(knob), 0);
+        EXPECT_FALSE(s.KnobType(knob, type));
+    }
+    s.SetQBPar(plugin::config::kKnobOctave, 1);
+    EXPECT_EQ(s.GetQBPar(plugin::config::kKnobOctave), 1);
+}

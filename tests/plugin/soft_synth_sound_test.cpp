@@ -12,16 +12,6 @@ using Zorvanta::QelSoftSynth;
 
 namespace {
 
-IZorvantaSamplerEngine* RealWithParams(const char* folder, bool flag, int count, int mode)
-{
-    return kvtest::RealSampler(folder, flag, count, mode);
-}
-
-IZorvantaSamplerEngine* RealWithPath(const char* folder, bool flag, int count)
-{
-    return kvtest::RealSampler(folder, flag, count, 1);
-}
-
 // The object over two real samplers' factories and a bank of a 220 Hz tone on key 60,
 // resumed offline (streamed blocks are waited for) at 44100 Hz in blocks of 512.
 struct SoundRig {
@@ -29,13 +19,10 @@ struct SoundRig {
 
     explicit SoundRig(int layout)
     {
-        const std::string folder = folders.xdg.dir.file("banks") + "/";
-        std::filesystem::create_directories(folder);
-        kvtest::WriteFileBytes(
-            folder + "Kavel4_0AC44.zvn", kvtest::WriteBank(kvtest::BankWithWave(kvtest::SineWave(220.0, 88200))));
+        const std::string folder = kvtest::ToneBankFolder(folders);
         app.InitInstance();
         plugin::SoftSynthParts parts;
-        parts.samplers = {&RealWithParams, &RealWithPath, nullptr};
+        parts.samplers = kvtest::RealSamplerFactories();
         auto scripted = std::make_unique<kvtest::ScriptedMidi>();
         midi = scripted.get();
         parts.midi = std::move(scripted);

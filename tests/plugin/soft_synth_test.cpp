@@ -129,13 +129,16 @@ TEST(QelSoftSynthProduct, TheProductStringsAnswer)
     EXPECT_EQ(s.CtrlFxKnobs()[2], s.GetGuitarKnobs()->GetDefKnobValue(920));
 }
 
-TEST(QelSoftSynthLifecycle, RatesAndBlockSizesThatWouldDivideByZeroAreRefused)
+// A rate beyond any device's once overflowed the sampler's integer rates, and a rate far
+// below one hertz the clock's milliseconds.
+TEST(QelSoftSynthLifecycle, RatesThatWouldDivideByZeroOrOverflowAndEmptyBlockSizesAreRefused)
 {
     SynthRig rig;
     QelSoftSynth& s = *rig.synth;
     s.SetSampleRate(48000.0f);
     s.SetBlockSize(256);
-    for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN()})
+    for (float bad : {0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(), 1e-30f, 0.5f, 7.7e31f,
+             std::numeric_limits<float>::infinity()})
         s.SetSampleRate(bad);
     s.SetBlockSize(0);
     s.SetBlockSize(-3);

@@ -87,17 +87,23 @@ struct VoiceBench {
         return r;
     }
 
-    // Runs the oscillator for `blocks` blocks, collecting what it rendered (its own
-    // buffer, before panning); stops early when it ends. `ran` receives the blocks run.
+    // Runs the oscillator for `blocks` blocks, collecting what it rendered (what it
+    // mixed into the channel, its pan gains taken out again: one float a frame for a
+    // mono layer, two for stereo); stops early when it ends. `ran` receives the blocks
+    // run.
     std::vector<float> Run(Zorvanta::Oscillator& osc, int blocks, int channels = 1, int* ran = nullptr)
     {
         std::vector<float> out;
         int b = 0;
         for (; b < blocks; ++b) {
             globals.mixer.BeginBlock(kBlock);
+            globals.mixer.WipeChannelBuffer();
+            const Zorvanta::PanGains pan = Zorvanta::PanLaw(osc.Layer() ? static_cast<int>(osc.Layer()->pan) : 64);
             const int alive = osc.Run();
-            const float* buf = globals.mixer.OscBuffer();
-            out.insert(out.end(), buf, buf + kBlock * channels);
+            const float* buf = globals.mixer.ChannelBuffer();
+            for (int i = 0; i < kBlock; ++i)
+                for (int c = 0; c < channels; ++c)
+                    out.push_back(buf[2 * i + c] / (c == 0 ? pan.left : pan.right));
             if (!alive) {
                 ++b;
                 break;

@@ -330,6 +330,25 @@ TEST_F(MixerFixture, TremoloAndChorusSwitchedOffFadeOutWithin128Frames)
     }
 }
 
+namespace {
+
+// Block `block` of two slow waves through bus 0's effect unit: what the host gets, left
+// then right.
+std::vector<float> EffectBlock(Mixer& m, int block, int frames)
+{
+    m.BeginBlock(frames);
+    float* bus = m.BusBuffer(0);
+    for (int i = 0; i < frames; ++i)
+        bus[2 * i] = std::sin(0.05f * (block * frames + i)), bus[2 * i + 1] = std::cos(0.03f * (block * frames + i));
+    std::vector<float> l(static_cast<std::size_t>(frames)), r(static_cast<std::size_t>(frames));
+    void* outs[2] = {l.data(), r.data()};
+    m.CpyGlobal2Host(outs, 0);
+    l.insert(l.end(), r.begin(), r.end());
+    return l;
+}
+
+} // namespace
+
 TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
 {
     // Tremolo depth target 1 keeps the depth at 0 (the gain is unchanged) but forces the
@@ -345,17 +364,7 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
     forced.tremoloDepth = 1;
     shortcut.SetEffectSettings(0, quiet);
     full.SetEffectSettings(0, forced);
-    auto run = [&](Mixer& m, int block) {
-        m.BeginBlock(kFrames);
-        float* bus = m.BusBuffer(0);
-        for (int i = 0; i < kFrames; ++i)
-            bus[2 * i] = std::sin(0.05f * (block * kFrames + i)), bus[2 * i + 1] = std::cos(0.03f * (block * kFrames + i));
-        std::vector<float> l(kFrames), r(kFrames);
-        void* outs[2] = {l.data(), r.data()};
-        m.CpyGlobal2Host(outs, 0);
-        l.insert(l.end(), r.begin(), r.end());
-        return l;
-    };
+    auto run = [&](Mixer& m, int block) { return EffectBlock(m, block, kFrames); };
     for (int block = 0; block < 12; ++block) {
         if (block == 6) { // chorus on: what it plays depends on what the lines stored
             quiet.chorusLevel = forced.chorusLevel = 100;
@@ -365,6 +374,47 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
             full.SetEffectSettings(0, forced);
         }
         ASSERT_EQ(run(shortcut, block), run(full, block)) << "block " << block;
+    }
+}
+
+TEST(MixerEffect, SilentModulatedChorusMovesItsLinesAsTheFramePathDoes)
+{
+    // The silent lines' positions move a block at a time; tremolo depth target 1 forces
+    // the frame-by-frame path. Once the chorus is turned up, what it plays shows where
+    // each line's read position and fraction ended, through delay changes that glide.
+    struct Case {
+        const char* what;
+        std::int32_t depth1, depth2, delay, laterDelay;
+        double hertz1, hertz2;
+    };
+    const Case cases[] = {
+        {"both LFOs, a longer delay", 40, 20, 300, 700, 0.7, 1.1},
+        {"LFO 2 only, a shorter delay", 0, 32, 900, 250, 0.0, 4.0},
+        {"full depth, fast LFO 1", 128, 0, 128, 128, 9.0, 0.0},
+    };
+    constexpr int kFrames = 200;
+    for (const Case& c : cases) {
+        Mixer blockwise(0, kFrames), framewise(0, kFrames);
+        EffectSettings quiet{.outputGain = 0.7f,
+                             .tremoloIncrement = Lfo::IncrementFor(3.0),
+                             .chorusDelay = c.delay,
+                             .chorusDepth1 = c.depth1,
+                             .chorusIncrement1 = Lfo::IncrementFor(c.hertz1),
+                             .chorusDepth2 = c.depth2,
+                             .chorusIncrement2 = Lfo::IncrementFor(c.hertz2)};
+        auto run = [&](Mixer& m, const EffectSettings& s, int block) {
+            m.SetEffectSettings(0, s);
+            return EffectBlock(m, block, kFrames);
+        };
+        for (int block = 0; block < 40; ++block) {
+            if (block == 10)
+                quiet.chorusDelay = c.laterDelay; // the lines glide to it while silent
+            if (block == 30)
+                quiet.chorusLevel = 100;
+            EffectSettings forced = quiet;
+            forced.tremoloDepth = 1;
+            ASSERT_EQ(run(blockwise, quiet, block), run(framewise, forced, block)) << c.what << ", block " << block;
+        }
     }
 }
 

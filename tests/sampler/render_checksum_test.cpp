@@ -3,8 +3,12 @@
 // mono and stereo; unity, transposed and with vibrato), bends that move the pitch shelf
 // away from unity in the middle of notes, attacks, releases, the sustain pedal, the
 // chorus and the tremolo switched on and off and a bus shelf away from 0 dB and back.
-// Work on the render path's cost must leave these samples exactly as they are.
+// Work on the render path's cost must leave these samples exactly as they are, or, where
+// it changes float rounding on purpose, within the stated bound of the earlier render
+// (RenderReference.h holds every 127th sample of it; set KAVELIN_PRINT_RENDER_SAMPLES to
+// print the table anew from a build).
 #include "EngineKit.h"
+#include "RenderReference.h"
 
 #include "sampler/SamplerPars.h"
 
@@ -14,6 +18,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace Zorvanta;
@@ -86,10 +92,14 @@ struct Checksum {
     }
 };
 
-Checksum RenderPerformance()
+constexpr std::size_t kReferenceStride = 127;
+
+// The whole render with one generator set, left and right interleaved.
+std::vector<float> RenderPerformance(KernelSet kernels)
 {
     kvtest::SamplerRig rig(AllFormatsBank(), 64, kBlock);
     Sampler& s = *rig.sampler;
+    s.Globals().ForceKernels(kernels);
     auto par = [&](int row, int value, bool on = true) {
         s.SetPar(SamplerPars::NumberOf(row), value);
         s.SetState(SamplerPars::NumberOf(row), on);
@@ -98,7 +108,8 @@ Checksum RenderPerformance()
     par(kRowTremDpth, 0, false);
     std::vector<float> left(kBlock), right(kBlock);
     float* outs[2] = {left.data(), right.data()};
-    Checksum sum;
+    std::vector<float> all;
+    all.reserve(static_cast<std::size_t>(kBlocks) * kBlock * 2);
     for (int block = 0; block < kBlocks; ++block) {
         const int bar = block / kBarBlocks;
         const int at = block % kBarBlocks;
@@ -132,21 +143,90 @@ Checksum RenderPerformance()
                     rig.Send(0x80, r * kRegionKeys + k, 0, 5 * r);
         s.ProcessReplacing(outs, kBlock);
         for (int i = 0; i < kBlock; ++i) {
-            sum.Add(left[static_cast<std::size_t>(i)]);
-            sum.Add(right[static_cast<std::size_t>(i)]);
+            all.push_back(left[static_cast<std::size_t>(i)]);
+            all.push_back(right[static_cast<std::size_t>(i)]);
         }
     }
+    return all;
+}
+
+Checksum SumOf(const std::vector<float>& render)
+{
+    Checksum sum;
+    for (float x : render)
+        sum.Add(x);
     return sum;
 }
 
 } // namespace
 
+std::string Hex(std::uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// Each set renders the same samples on every processor that runs it: SSE2 is checked
+// everywhere, AVX2 with FMA where the processor has them.
 TEST(SamplerRender, AFixedPerformanceRendersExactlyTheSamplesItDidBefore)
 {
-    const Checksum sum = RenderPerformance();
+    const Checksum sum = SumOf(RenderPerformance(KernelSet::kSse2));
     // Not silence: the performance sounds throughout.
     EXPECT_GT(sum.energy, 1000.0);
     char energy[32];
     std::snprintf(energy, sizeof energy, "%.9g", sum.energy);
-    EXPECT_EQ(sum.hash, 0x80cf08fe277e3939ull) << "energy " << energy;
+    EXPECT_EQ(Hex(sum.hash), "f17b0021a4a1311f") << "energy " << energy;
+}
+
+TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
+{
+    if (BestKernelSet() != KernelSet::kAvx2Fma)
+        GTEST_SKIP() << "this processor has no AVX2 with FMA";
+    const Checksum sum = SumOf(RenderPerformance(KernelSet::kAvx2Fma));
+    EXPECT_EQ(Hex(sum.hash), "095dd4756bb01c25") << "energy " << sum.energy;
+}
+
+namespace {
+
+void HoldsTheEarlierRenderWithinRounding(const std::vector<float>& render)
+{
+    if (std::getenv("KAVELIN_PRINT_RENDER_SAMPLES")) {
+        for (std::size_t i = 0; i < render.size(); i += kReferenceStride)
+            std::printf("%a,%c", static_cast<double>(render[i]), (i / kReferenceStride) % 6 == 5 ? '\n' : ' ');
+        std::printf("\n");
+    }
+    const std::size_t n = std::size(kvtest::kEarlierRender);
+    ASSERT_EQ((render.size() + kReferenceStride - 1) / kReferenceStride, n);
+    double largest = 0.0, squares = 0.0, signal = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double was = kvtest::kEarlierRender[k];
+        const double d = static_cast<double>(render[k * kReferenceStride]) - was;
+        largest = std::max(largest, std::abs(d));
+        squares += d * d;
+        signal += was * was;
+    }
+    const double rms = std::sqrt(squares / static_cast<double>(n));
+    // The envelope ramps are computed per frame from the ramp's start instead of by a
+    // running sum, whose rounding drifted over a long ramp, and the AVX2 generators
+    // round once per fused multiply-add: the samples differ in their low bits (measured
+    // against the earlier render: 4.6e-6 largest, 5.5e-7 rms, either set). The bound stays
+    // under one step of 16-bit audio (3.05e-5), so a real change of the sound, which
+    // moves samples by far more, still fails here.
+    EXPECT_GT(signal, 1.0) << "the earlier render sounds";
+    EXPECT_LT(largest, 2e-5);
+    EXPECT_LT(rms, 2e-6);
+    std::printf("largest difference %.3g, rms %.3g over %zu samples\n", largest, rms, n);
+}
+
+} // namespace
+
+TEST(SamplerRender, AFixedPerformanceStaysWithinFloatRoundingOfItsEarlierRender)
+{
+    for (KernelSet set : {KernelSet::kSse2, KernelSet::kAvx2Fma}) {
+        if (set != KernelSet::kSse2 && BestKernelSet() != set)
+            continue;
+        SCOPED_TRACE(set == KernelSet::kSse2 ? "SSE2" : "AVX2 with FMA");
+        HoldsTheEarlierRenderWithinRounding(RenderPerformance(set));
+    }
 }

@@ -82,7 +82,10 @@ TEST(VoiceStreamingThreads, ArticulationChangesWhileVoicesPlayOnTheChannel)
     });
     Oscillator osc(bench.globals.mixer, bench.globals);
     int notes = 0;
-    for (int round = 0; round < 300; ++round) {
+    bool finite = true;
+    // Rounds until enough notes were started, bounded: how long a release the editor left
+    // in place decides how soon a stopped voice frees the oscillator.
+    for (int round = 0; round < 300 || (notes <= 10 && round < 20000); ++round) {
         const ExtNote rec = VoiceBench::Record(60, 1 + round % 127);
         bench.art.controls.rawPitchBend.store(round * 10);
         if (!osc.IsPlaying() && osc.Play(0, &note, &rec, &bench.art))
@@ -90,12 +93,16 @@ TEST(VoiceStreamingThreads, ArticulationChangesWhileVoicesPlayOnTheChannel)
         if (round % 7 == 6)
             osc.Stop(10);
         bench.globals.mixer.BeginBlock(VoiceBench::kBlock);
+        bench.globals.mixer.WipeChannelBuffer();
         osc.Run();
-        for (int i = 0; i < VoiceBench::kBlock; ++i)
-            ASSERT_TRUE(std::isfinite(bench.globals.mixer.OscBuffer()[i]));
+        // What the voice mixed into its channel (the editor thread must be joined, so
+        // no ASSERT here).
+        for (int i = 0; i < 2 * VoiceBench::kBlock; ++i)
+            finite = finite && std::isfinite(bench.globals.mixer.ChannelBuffer()[i]);
     }
     done.store(true);
     editor.join();
+    EXPECT_TRUE(finite);
     osc.QuickStop();
     EXPECT_GT(notes, 10);
     EXPECT_EQ(bench.storage.refs, 0);

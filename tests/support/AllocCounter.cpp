@@ -1,22 +1,14 @@
 #include "AllocCounter.h"
 
-#include "base/RealTime.h"
+#include "CountedThread.h"
+#include "Interposer.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
 // The sanitizers own malloc and friends: under them only operator new is counted.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_COUNT_C_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KV_COUNT_C_ALLOCATIONS 0
-#endif
-#endif
-#ifndef KV_COUNT_C_ALLOCATIONS
-#define KV_COUNT_C_ALLOCATIONS 1
-#endif
+#define KV_COUNT_C_ALLOCATIONS (!KV_UNDER_SANITIZER)
 
 namespace {
 std::atomic<std::size_t> gAudioAllocs{0};
@@ -26,7 +18,7 @@ std::atomic<std::size_t> gAudioFrees{0};
 // so the interposed functions below can call it without recursing.
 void CountIfAudio(std::atomic<std::size_t>& counter = gAudioAllocs)
 {
-    if (Zorvanta::IsAudioThread())
+    if (kvtest::CountedThread())
         counter.fetch_add(1, std::memory_order_relaxed);
 }
 } // namespace

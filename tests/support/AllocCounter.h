@@ -2,8 +2,8 @@
 // Linked only into real-time test programs: replaces the global operator new/delete and,
 // outside the sanitizers, interposes malloc, calloc, realloc and free. Counts every
 // allocation (operator new, malloc, calloc, realloc) and, apart, every free of a block
-// (free, and delete through it) made while the calling thread is inside an
-// AudioThreadScope.
+// (free, and delete through it) made on a counted thread (CountedThread.h: inside an
+// AudioThreadScope, or marked as a host's render thread).
 #include <cstddef>
 
 namespace kvtest {

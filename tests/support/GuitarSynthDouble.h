@@ -10,6 +10,10 @@
 // it (highest first) and countBass12 reports bassPitch; Pitch2Fret places a pitch on
 // the preferred string of a standard-tuned guitar.
 //
+// The chord calls and the queued MIDI (SetChord, SetChordSafe, SelectChord,
+// OnMidiEventSafe) also go into one ordered log, so a test can check what reached the
+// engine in which order.
+//
 // Header-only; links nothing but the chord model. Recording grows vectors: call Reserve
 // before counting allocations on the audio thread.
 #include "chords/Kord.h"
@@ -38,6 +42,7 @@ public:
         bendOffs.reserve(n);
         pullOffsDisabled.reserve(n);
         noteTrans.reserve(n);
+        log.reserve(2 * n);
     }
     void Clear()
     {
@@ -52,6 +57,7 @@ public:
         bendOffs.clear();
         pullOffsDisabled.clear();
         noteTrans.clear();
+        log.clear();
     }
     void FireRecognised(const Kord& chord)
     {
@@ -59,11 +65,23 @@ public:
             (*l)(chord);
     }
 
-    void SetChord(const Kord& chord) override { chords.push_back(chord); }
-    void SetChordSafe(const Kord& chord) override { chords.push_back(chord); }
-    void SelectChord(const Kord&) override { }
+    void SetChord(const Kord& chord) override
+    {
+        chords.push_back(chord);
+        log.push_back({Call::kSetChord, chord, 0});
+    }
+    void SetChordSafe(const Kord& chord) override
+    {
+        chords.push_back(chord);
+        log.push_back({Call::kSetChordSafe, chord, 0});
+    }
+    void SelectChord(const Kord& chord) override { log.push_back({Call::kSelectChord, chord, 0}); }
     void OnMidiEvent(unsigned int packet) override { packets.push_back(packet); }
-    void OnMidiEventSafe(unsigned int packet) override { packets.push_back(packet); }
+    void OnMidiEventSafe(unsigned int packet) override
+    {
+        packets.push_back(packet);
+        log.push_back({Call::kOnMidiEventSafe, Kord(), packet});
+    }
     void SetPar(int id, int value) override
     {
         knobWrites.emplace_back(id, value);
@@ -133,7 +151,15 @@ public:
         return true;
     }
 
+    struct Call {
+        enum Kind { kSetChord, kSetChordSafe, kSelectChord, kOnMidiEventSafe };
+        Kind kind;
+        Kord chord; // the chord calls
+        unsigned int packet; // OnMidiEventSafe
+    };
+
     std::vector<unsigned int> packets;
+    std::vector<Call> log;
     std::vector<std::pair<int, int>> knobWrites;
     std::map<int, int> knobs;
     std::vector<Kord> chords;

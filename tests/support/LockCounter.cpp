@@ -1,19 +1,11 @@
 #include "LockCounter.h"
 
-#include "base/RealTime.h"
+#include "CountedThread.h"
+#include "Interposer.h"
 
 #include <atomic>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KV_COUNT_LOCKS 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define KV_COUNT_LOCKS 0
-#endif
-#endif
-#ifndef KV_COUNT_LOCKS
-#define KV_COUNT_LOCKS 1
-#endif
+#define KV_COUNT_LOCKS (!KV_UNDER_SANITIZER)
 
 namespace {
 std::atomic<std::size_t> gAudioLocks {0};
@@ -21,27 +13,16 @@ std::atomic<std::size_t> gAudioLocks {0};
 
 #if KV_COUNT_LOCKS
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <semaphore.h>
 
 namespace {
 
-// The C library's own entry point, looked up once; no function-local static, whose guard
-// may itself take a mutex.
-template<class Fn> Fn Next(std::atomic<Fn>& slot, const char* name)
-{
-    Fn fn = slot.load(std::memory_order_acquire);
-    if (!fn) {
-        fn = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
-        slot.store(fn, std::memory_order_release);
-    }
-    return fn;
-}
+using kvtest::NextSymbol;
 
 void CountIfAudio()
 {
-    if (Zorvanta::IsAudioThread())
+    if (kvtest::CountedThread())
         gAudioLocks.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -60,31 +41,31 @@ std::atomic<CondFn> gCondWait {nullptr};
 extern "C" int pthread_mutex_lock(pthread_mutex_t* m)
 {
     CountIfAudio();
-    return Next(gMutexLock, "pthread_mutex_lock")(m);
+    return NextSymbol(gMutexLock, "pthread_mutex_lock")(m);
 }
 
 extern "C" int pthread_rwlock_rdlock(pthread_rwlock_t* l)
 {
     CountIfAudio();
-    return Next(gReadLock, "pthread_rwlock_rdlock")(l);
+    return NextSymbol(gReadLock, "pthread_rwlock_rdlock")(l);
 }
 
 extern "C" int pthread_rwlock_wrlock(pthread_rwlock_t* l)
 {
     CountIfAudio();
-    return Next(gWriteLock, "pthread_rwlock_wrlock")(l);
+    return NextSymbol(gWriteLock, "pthread_rwlock_wrlock")(l);
 }
 
 extern "C" int sem_wait(sem_t* s)
 {
     CountIfAudio();
-    return Next(gSemWait, "sem_wait")(s);
+    return NextSymbol(gSemWait, "sem_wait")(s);
 }
 
 extern "C" int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m)
 {
     CountIfAudio();
-    return Next(gCondWait, "pthread_cond_wait")(c, m);
+    return NextSymbol(gCondWait, "pthread_cond_wait")(c, m);
 }
 
 #endif

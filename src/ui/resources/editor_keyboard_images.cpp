@@ -140,7 +140,9 @@ KAVELIN_IMAGE(ksLamps, "ksLamps.png", 12, 14)
 
 // Frames (column, row): (0, 0) and (1, 0) the first style's pulse pair, (0, 1) and (1, 1)
 // the second's, (0, 2) and (1, 2) the third's; (2, 0) the held note and the edit finger.
-KAVELIN_IMAGE(finger, "finger.png", 66, 42)
+namespace {
+
+void FingerGrid(cairo_t* cr, int width, int height)
 {
     const int w = width / 3;
     const int h = height / 3;
@@ -151,6 +153,12 @@ KAVELIN_IMAGE(finger, "finger.png", 66, 42)
     }
     Finger(cr, 2 * w, 0, w, h, 0.92, 0.92, 0.90, true);
 }
+
+} // namespace
+
+KAVELIN_IMAGE(finger, "finger.png", 66, 42) { FingerGrid(cr, width, height); }
+// The bank editor's neck: the same grid, its frames sized to the 13-14-pixel strings.
+KAVELIN_IMAGE(fingerEdit, "fingerEdit.png", 66, 42) { FingerGrid(cr, width, height); }
 
 // A bar across the strings, as high as the neck, with a rubber pad and a metal edge.
 KAVELIN_IMAGE(capo, "capo.png", 14, 94)

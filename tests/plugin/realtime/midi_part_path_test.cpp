@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -196,4 +197,34 @@ TEST(MidiPartAudioPathThreads, ABusySongThroughTheChainAllocatesNothingAndTakesN
     EXPECT_EQ(midi.State(), 1);
     EXPECT_GT(midi.SongTrack()->getCurrentTick(), 0);
     rig.synth->Disconnect();
+}
+
+// Requests made on the audio thread itself (a host's render thread asking to play, to
+// locate, to stop) take no lock and do not wait, even past the ring's capacity, and
+// apply at the next block in order.
+TEST(MidiPartAudioPathThreads, RequestsMadeOnTheAudioThreadGoThroughARingWithoutALockOrAWait)
+{
+    kvtest::MidiRig rig(false);
+    rig.Par(kQelPatternMode, Zorvanta::QelMidi::kModeSong);
+    rig.Block();
+    kvtest::ResetAudioThreadAllocations();
+    kvtest::ResetAudioThreadBlockingLocks();
+    const auto started = std::chrono::steady_clock::now();
+    {
+        Zorvanta::AudioThreadScope audio;
+        rig.midi.SetLocation(3840);
+        rig.midi.SetState(Zorvanta::MidiContext2::kPlay);
+        // Far more than the ring holds: the rest are dropped and counted, never waited for.
+        for (uint32_t i = 0; i < 2 * plugin::config::kCommandRingEntries; ++i)
+            rig.midi.StopPreview();
+    }
+    const auto spent = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
+    EXPECT_EQ(kvtest::AudioThreadBlockingLocks(), 0u);
+    EXPECT_LT(spent, std::chrono::milliseconds(40));
+    EXPECT_GT(rig.midi.DroppedCommands(), 0u);
+    EXPECT_EQ(rig.midi.State(), 0);
+    rig.Block();
+    EXPECT_EQ(rig.midi.State(), 1);
+    EXPECT_GE(rig.midi.GetLocation(), 3840);
 }

@@ -3,12 +3,14 @@
 // stored without a range check, a change event raised only when a value changes, as the
 // engine's set does, and a log of the writes ("13=4").
 //
-// Thread roles: the test's thread.
+// Thread roles: the test's thread; SetParOnThread raises the change on a thread of its
+// own, as a host loading a state does.
 
 #include "guitar/EditorKnobs.h"
 
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kvtest {
@@ -39,6 +41,12 @@ public:
     {
         if (Holds(i))
             mValues[static_cast<std::size_t>(i)] = v;
+    }
+
+    // SetPar on a new thread, waited for.
+    void SetParOnThread(int i, long v)
+    {
+        std::thread([this, i, v] { SetPar(i, v); }).join();
     }
 
     std::vector<std::string> writes;

@@ -40,7 +40,7 @@ public:
         , level(renderLevel)
     {
         ++Live();
-        events.reserve(4096);
+        events.reserve(1 << 16);
         calls.reserve(4096);
     }
     static int& Live()
@@ -61,6 +61,11 @@ public:
     void SetBlockSize(int frames) override { mBlockSize = frames; }
     void ProcessEvent(const char* m, int frame) override
     {
+        // Called on the audio thread: the list never grows there, a full one drops.
+        if (events.size() == events.capacity()) {
+            ++droppedEvents;
+            return;
+        }
         events.push_back({{static_cast<uint8_t>(m[0]), static_cast<uint8_t>(m[1]), static_cast<uint8_t>(m[2]),
                               static_cast<uint8_t>(m[3])},
             frame, static_cast<int>(calls.size())});
@@ -210,7 +215,8 @@ public:
     float level;
     std::array<int, kParCount> pars {};
     std::array<bool, kParCount> states {};
-    std::vector<Event> events;
+    std::vector<Event> events; // reserved; past its capacity events are counted, not kept
+    int droppedEvents = 0;
     std::vector<int> calls; // the frames of each processing call (reserved)
     int suspends = 0;
     int resumes = 0;

@@ -7,7 +7,8 @@
 //     ids are ignored and read 0. Records every call ("SetPar 6 2", "GetPar 21",
 //     "copyParameterInfo 12", "getPatLib_WithRefresh 1"...) and counts pattern refreshes.
 //     SetParOnThread makes a change from a thread of its own.
-//   * FakePatLib: patterns by display name only.
+//   * FakePatLib: patterns by display name only. The chord-tab library is whatever the
+//     test puts in chordMaps (none by default).
 //   * FakeParInfo: a counted description with the given range and default.
 //   * TestZuruvoveMaster: kind 0 to a parameter set, kind 0x1000 to an IQel (FakeQel),
 //     descriptions from the set's table or the engine's GetParInfo. Join() makes it the
@@ -70,7 +71,7 @@ public:
     void AddParsListener(Zuruvove::ParListener* listener) override;
     void RemoveParsListener(Zuruvove::ParListener* listener) override;
     void ResetToDefaults() override;
-    Zuruvove::IChordMapsLib* getChordMapsLib() override { return nullptr; }
+    Zuruvove::IChordMapsLib* getChordMapsLib() override { return chordMaps; }
     Zuruvove::IPatLib* getPatLib_WithRefresh(bool refresh) override;
     Zuruvove::IZuruvoveParInfo* copyParameterInfo(Zuruvove::ParId id) const override;
     void SaveFactoryDefaults() override;
@@ -85,6 +86,7 @@ public:
     int Listeners() const { return static_cast<int>(mListeners.size()); }
 
     FakePatLib patterns;
+    Zuruvove::IChordMapsLib* chordMaps = nullptr; // what getChordMapsLib answers
     int refreshes = 0; // getPatLib_WithRefresh(true) calls
 
 private:

@@ -1,4 +1,6 @@
+#include "ChordBankPage.h"
 #include "ChordEditorsPage.h"
+#include "ChordTabsPage.h"
 #include "ChordWheelPage.h"
 #include "Gallery.h"
 #include "EditorPages.h"
@@ -7,6 +9,7 @@
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
 #include "JoystickPanelGallery.h"
+#include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
 
@@ -109,12 +112,17 @@ const std::vector<GalleryPage>& GalleryPages()
         {"editor-song", 1216, 600, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
+        {"chord-tabs", kChordTabsWidth, kChordTabsHeight, BuildChordTabs},
         {"editor-effects", 1160, 480, BuildEditorEffects},
         {"editor-panels", 1000, 840, BuildEditorPanels},
         {"editor-instruments", InstrumentPanelsPage::kWidth, InstrumentPanelsPage::kHeight, BuildEditorInstruments},
         {"joystick-widgets", kvtest::JoystickWidgetsPage::kWidth, kvtest::JoystickWidgetsPage::kHeight,
             BuildJoystickWidgets},
         {"play-pages", 845, 640, BuildPlayPages},
+        {"chord-bank", kChordBankWidth, kChordBankHeight, BuildChordBank},
+        {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
+        {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
+        {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
         {"joystick-panel", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanel},
     };
     return pages;
