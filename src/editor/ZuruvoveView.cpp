@@ -52,30 +52,6 @@ private:
 
 } // namespace
 
-// --- ButtonStrip ------------------------------------------------------------------------
-
-void ButtonStrip::SetButton(int index, bool pressed)
-{
-    if (index < 0 || index > 31)
-        return;
-    const uint32_t bit = 1u << index;
-    const uint32_t next = pressed ? (mButtons | bit) : (mButtons & ~bit);
-    if (next == mButtons)
-        return;
-    mButtons = next;
-    Invalidate();
-}
-
-void ButtonStrip::DrawSelf(GraphicsContext& gc)
-{
-    static const Color kFret[5] = {Color(0, 200, 100), Color(224, 0, 0), Color(255, 255, 0), Color(128, 160, 255), Color(255, 128, 0)};
-    const int cell = Width() / 5;
-    for (int i = 0; i < 5; ++i) {
-        const Rect r(i * cell + 2, 2, cell - 4, Height() - 4);
-        gc.FillRect(r, (mButtons >> i) & 1 ? kFret[i] : Color(70, 70, 70));
-    }
-}
-
 // --- ModeController ---------------------------------------------------------------------
 
 ModeController::ModeController(ZuruvoveView* view) : SingleParController(kPlayModePar), mView(view) {}
@@ -99,7 +75,7 @@ void ModeController::Update(int, long value) { mView->selectPage(mView->IsVisibl
 
 // --- ZuruvoveBoxController --------------------------------------------------------------
 
-ZuruvoveBoxController::ZuruvoveBoxController(::Zuruvove::IZuruvove* zuruvove, Combo* combo, NumEditor* tilt, ButtonLights* strip)
+ZuruvoveBoxController::ZuruvoveBoxController(::Zuruvove::IZuruvove* zuruvove, Combo* combo, NumEditor* tilt, ButtonsView* strip)
     : mZuruvove(zuruvove), mCombo(combo), mTilt(tilt), mStrip(strip)
 {
     ZV_ASSERT(mZuruvove && "zuruvove");
@@ -453,6 +429,8 @@ void ZuruvoveView::removeController(Zuruvove::Controller* c)
                 c->DeInit();
             if (c == mDeviceBox)
                 mDeviceBox = nullptr;
+            if (c == mChordTabController)
+                mChordTabController = nullptr;
             mControllers.erase(it);
             return;
         }
@@ -462,6 +440,7 @@ void ZuruvoveView::removeController(Zuruvove::Controller* c)
 void ZuruvoveView::removeAllControllers()
 {
     mDeviceBox = nullptr;
+    mChordTabController = nullptr;
     for (auto& c : mControllers) {
         if (c->Master())
             c->DeInit();
@@ -656,13 +635,12 @@ Pane* ZuruvoveView::createStrumBlocks(Pane* page, int hm)
     return common;
 }
 
-ButtonStrip* ZuruvoveView::createButtonsView(Pane* parent, bool top)
+ButtonsView* ZuruvoveView::createButtonsView(Pane* parent, bool top)
 {
     const int W = parent->Width(), H = parent->Height();
     const int x0 = (W - 87) / 2;
     const int y = top ? 3 : H - 32;
-    ButtonStrip* strip = mParts ? mParts->CreateButtonStrip() : new ButtonStrip;
-    keep(static_cast<Pane*>(strip));
+    ButtonsView* strip = keep(new ButtonsView);
     strip->Create(parent, BoxRect(87, x0, y));
     mStrips.push_back(strip);
     keep(zv::CreateLabel(parent, FlatRect(43, x0 - 43, y), "Frets: ", kAlignRight));
@@ -684,12 +662,13 @@ void ZuruvoveView::createColorTabs(Pane* page)
     NumberEditor* transpose = keep(zv::CreateNumEditor(common, BoxRect(36, w22 - 42, 35)));
     bind(new RangeController(48, transpose, false));
 
-    const Rect tabRect(0, 98, Wp, Hp - 98);
-    if (mParts) {
-        mChordTabView = mParts->CreateChordTabView(*this, page, tabRect);
-    } else {
-        mChordTabView = new Pane;
-        mChordTabView->Create(page, tabRect);
+    mChordTabView = new ChordMapView;
+    mChordTabView->Create(page, Rect(0, 98, Wp, Hp - 98));
+    // The grid needs the mode, the editor knobs and the guitar; without them it stays empty.
+    if (mZuruvove && mKnobs && mSynth) {
+        mChordTabController = new ChordMapViewController(mZuruvove, mKnobs, mSynth, this, mChordTabView);
+        mChordTabController->SetEditorFactory(mEditorFactory);
+        addController(mChordTabController, false);
     }
     createButtonsView(mChordTabView, true);
 }
@@ -917,7 +896,7 @@ void ZuruvoveView::onControllerEvent(::Zuruvove::Event e)
 {
     if (e.kind() != ::Zuruvove::Event::kButton)
         return;
-    for (ButtonStrip* strip : mStrips)
+    for (ButtonsView* strip : mStrips)
         strip->SetButton(e.buttonIndex(), e.pressed());
 }
 

@@ -23,11 +23,12 @@
 // Thread roles: [ui] except the site operations and the parameter listener, [any].
 #include "base/Delegate.h"
 #include "base/SoftSynth.h"
+#include "editor/ChordCells.h"
+#include "editor/ChordMapController.h"
 #include "editor/UiHandOff.h"
 #include "editor/ZVProxySite.h"
 #include "editor/ZVQel.h"
 #include "editor/ZuruvoveFx.h"
-#include "editor/ZuruvovePanel.h"
 #include "editor/ZuruvoveViewControllers.h"
 #include "editor/ZuruvoveWidgets.h"
 #include "joystick/IZuruvove.h"
@@ -72,7 +73,7 @@ public:
     static constexpr int kTiltMax = 190;
     static constexpr int kTiltRest = 64;
 
-    ZuruvoveBoxController(::Zuruvove::IZuruvove* zuruvove, Combo* combo, NumEditor* tilt, ButtonLights* strip);
+    ZuruvoveBoxController(::Zuruvove::IZuruvove* zuruvove, Combo* combo, NumEditor* tilt, ButtonsView* strip);
     ~ZuruvoveBoxController() override;
     void Init(Zuruvove::MasterController* aMaster) override;
     void Update(int, long) override {}
@@ -107,7 +108,7 @@ private:
     ::Zuruvove::IControllerManager* mManager = nullptr;
     Combo* mCombo;
     NumEditor* mTilt;
-    ButtonLights* mStrip;
+    ButtonsView* mStrip;
     std::vector<Ref<::Zuruvove::Controller>> mDevices;
     Ref<::Zuruvove::Controller> mFollowed;
     Hook mAddedHook, mRemovedHook;
@@ -115,7 +116,7 @@ private:
     bool mSubscribed = false;
 };
 
-class ZuruvoveView : public Pane, public Zuruvove::MasterController, public ZuruvovePanel, private ZVProxySite {
+class ZuruvoveView : public Pane, public Zuruvove::MasterController, public ChordTabPanel, private ZVProxySite {
 public:
     static constexpr int kPages = 4; // three tabs and the settings
     static constexpr int kSettings = 3;
@@ -133,8 +134,8 @@ public:
     void SetupFxStarPowerHold(const int* ids, size_t n);
     void SetupFxDirPad(const int* ids, size_t n);
     void SetTooltipHandler(TooltipHandler* handler) { mTooltips = handler; }
-    // Before Create; not owned. Null parts build the plain stand-ins.
-    void SetParts(ZuruvovePanelParts* parts) { mParts = parts; }
+    // The maker of the chord-tab editor that "EDIT..." opens; not owned, before Create.
+    void SetChordTabEditorFactory(ChordMapEditFactory* factory) { mEditorFactory = factory; }
     // Not owned; null returns to the ALSA sequencer's own probe.
     void SetPortProbe(platform::MidiPortProbe* probe) { mProbe = probe ? probe : &mOwnProbe; }
 
@@ -149,7 +150,7 @@ public:
     long GetPar(int pid) override;
     Ref<::Zuruvove::IZuruvoveParInfo> CopyParameterInfo(int pid) const override;
 
-    // --- ZuruvovePanel ----------------------------------------------------------------
+    // --- ChordTabPanel ----------------------------------------------------------------
     void addController(Zuruvove::Controller* c, bool updateNow) override;
     void removeController(Zuruvove::Controller* c) override;
     Event& HideEvent() override { return mHideEvent; }
@@ -166,7 +167,7 @@ public:
     void setTiltMin(Pane*) { setTilt(67); }
     void onSaveDefaults(Pane*);
     // A strip with its labels, tilt display and chooser on parent; answers the strip.
-    ButtonStrip* createButtonsView(Pane* parent, bool top);
+    ButtonsView* createButtonsView(Pane* parent, bool top);
 
     // The port check of every show, the alert's answer and the help button.
     void checkTarnelAvailable();
@@ -181,10 +182,11 @@ public:
     // --- for tests and the gallery ----------------------------------------------------
     Pane* Page(int i) const { return mPages[static_cast<size_t>(i)]; }
     SelectableButton* PageButton(int i) const { return mButtons[static_cast<size_t>(i)]; }
-    Pane* ChordTabView() const { return mChordTabView; }
+    ChordMapView* ChordTabView() const { return mChordTabView; }
+    ChordMapViewController* ChordTabController() const { return mChordTabController; }
     Pane* SettingsContent() const { return mSettingsContent; }
     ZuruvoveBoxController* DeviceBox() const { return mDeviceBox; }
-    const std::vector<ButtonStrip*>& Strips() const { return mStrips; }
+    const std::vector<ButtonsView*>& Strips() const { return mStrips; }
     ::Zuruvove::Controller* CurrentDevice() const { return mDevice.get(); }
     Button* PortHelpButton() const { return mPortHelp; }
     Button* LearnButton() const { return mLearn; }
@@ -264,11 +266,12 @@ private:
     std::vector<std::unique_ptr<Zuruvove::Controller>> mControllers;
     std::vector<std::unique_ptr<Pane>> mControls;
     std::unique_ptr<Zuruvove::WidgetKeeper> mSliderKeeper;
-    std::vector<ButtonStrip*> mStrips;
+    std::vector<ButtonsView*> mStrips;
     std::array<SelectableButton*, kPages> mButtons {};
     std::array<Pane*, kPages> mPages {};
     Pane* mSettingsContent = nullptr;
-    Pane* mChordTabView = nullptr;
+    ChordMapView* mChordTabView = nullptr;
+    ChordMapViewController* mChordTabController = nullptr;
     ZuruvoveBoxController* mDeviceBox = nullptr;
     Button* mLearn = nullptr;
     Button* mPortHelp = nullptr;
@@ -282,7 +285,7 @@ private:
     IZorvantaHost* mHost;
     IQel* mEngine;
     std::unique_ptr<ZVQel> mQel;
-    ZuruvovePanelParts* mParts = nullptr;
+    ChordMapEditFactory* mEditorFactory = nullptr;
 
     struct FxList {
         const int* ids = nullptr;

@@ -1,10 +1,13 @@
 // The Joystick panel over the fakes of the Joystick mode, its devices and the engine.
 #include "editor/ZuruvoveView.h"
 
+#include "GuitarSynthDouble.h"
 #include "XdgFolders.h"
 #include "base/Module.h"
 #include "editor/EditorPictures.h"
+#include "editor/FakeHost.h"
 #include "editor/FakeJoystickMode.h"
+#include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "editor/JoystickPanelPage.h"
 #include "editor/KeySwitchWindow.h"
@@ -70,7 +73,9 @@ protected:
     {
         Module::Init("Kavelin", nullptr);
         ZuruvoveView::ResetPortOffer();
-        host.interfaces["IZuruvove"] = &mode;
+        host.Answer("IZuruvove", static_cast<::Zuruvove::IZuruvove*>(&mode));
+        host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
+        host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
         mode.pars.Store(1, 2);
         qel.mElectric = true;
     }
@@ -118,6 +123,8 @@ protected:
     kvtest::FakeQel qel;
     kvtest::FakeJoystickMode mode;
     kvtest::FakeZuruvovePars* pars = &mode.pars;
+    kvtest::FakeKnobs knobs;
+    kvtest::GuitarSynthDouble synth;
     kvtest::FakeHost host;
     FakeMidiPortProbe probe {MidiPortState::PortMissing};
     kvtest::TestRootPane root {kPanel};
@@ -289,7 +296,7 @@ TEST_F(JoystickPanel, TheChooserFollowsTheModesDevicesAcrossThreads)
     EXPECT_EQ(v.DeviceBox()->TiltValue(), 64);
     root.Tick();
     EXPECT_EQ(v.DeviceBox()->TiltValue(), -16);
-    for (ButtonStrip* strip : v.Strips())
+    for (ButtonsView* strip : v.Strips())
         EXPECT_EQ(strip->Buttons(), 1u << 2);
     second->Send(::Zuruvove::Event::ButtonEvent(2, false));
     root.Tick();

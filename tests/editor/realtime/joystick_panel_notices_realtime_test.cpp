@@ -1,6 +1,7 @@
 #include "AllocCounter.h"
 
 #include "base/RealTime.h"
+#include "editor/FakeHost.h"
 #include "editor/FakeJoystickMode.h"
 #include "editor/FakeQel.h"
 #include "editor/ZuruvoveView.h"
@@ -61,7 +62,7 @@ TEST(JoystickPanelNoticesThreads, NoticesFromTheAudioThreadAllocateNothingAndSho
     AnnouncingPars pars;
     pars.Store(1, 2);
     kvtest::FakeHost host;
-    host.interfaces["IZuruvove"] = &mode;
+    host.Answer("IZuruvove", static_cast<::Zuruvove::IZuruvove*>(&mode));
     kvtest::FakeMidiPortProbe probe(platform::MidiPortState::PortPresent);
     kvtest::TestRootPane root(Rect(0, 0, 900, 420));
     auto view = std::make_unique<ZuruvoveView>(&pars, &host, &qel, &root);

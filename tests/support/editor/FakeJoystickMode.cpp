@@ -63,11 +63,4 @@ void FakeJoystickMode::SetController(Ref<Zuruvove::Controller> controller)
         current = controller;
 }
 
-void* FakeHost::get_interface(const char* name)
-{
-    asked.emplace_back(name);
-    const auto it = interfaces.find(name);
-    return it == interfaces.end() ? nullptr : it->second;
-}
-
 } // namespace kvtest

@@ -7,20 +7,17 @@
 //   * FakeControllerManager: calls a new arrival listener at once for every attached
 //     controller; Attach and Detach tell the listeners on the calling thread, or on a
 //     thread of their own (...OnThread).
-//   * FakeJoystickMode: an IZuruvove over a FakeZuruvovePars and a FakeControllerManager;
-//     SetController accepts only controllers the test allows (all by default) and
-//     records the calls; IsTarnelAbsent answers what the test sets.
-//   * FakeHost: get_interface by name from a table the test fills.
+//   * FakeJoystickMode: the chord tabs' FakeZuruvove over its own FakeZuruvovePars, with a
+//     FakeControllerManager; SetController accepts only controllers the test allows (all
+//     by default) and records the calls; IsTarnelAbsent answers what the test sets.
 //   * FakeMidiPortProbe: answers the state set, counting the probes.
 //
 // Thread roles: one thread at a time, except the ...OnThread calls.
-#include "base/SoftSynth.h"
+#include "editor/FakeChordTabs.h"
 #include "editor/FakeZuruvove.h"
 #include "joystick/IZuruvove.h"
 #include "platform/sequencer/MidiPortProbe.h"
 
-#include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,48 +55,25 @@ private:
     std::vector<Zorvanta::Ref<Listener>> mAdded, mRemoved;
 };
 
-class FakeJoystickMode : public Zuruvove::IZuruvove {
+// The parameter set, built before the mode that refers to it.
+struct JoystickModePars {
+    FakeZuruvovePars pars;
+};
+
+class FakeJoystickMode : public JoystickModePars, public FakeZuruvove {
 public:
-    void SetSynth(IGuitarSynth*) override {}
-    void SetSong(ITransport*, IScore*) override {}
-    void SetTonality(char, Zuruvove::TonalityTypeT) override {}
-    void SetChord(const Kord&) override {}
-    void AuditChord() override {}
-    void SetCurrentChordMap(const Zuruvove::IChordMap&) override {}
-    Zuruvove::IChordMap* GetCurrentChordMap() override { return nullptr; }
-    void Suspend() override {}
-    void Resume() override {}
-    bool ProcessEvent(const unsigned char*, int) override { return false; }
-    void Render(int) override {}
-    void OnSongChanged() override {}
-    void CreateLiveView(int, int, void*) override {}
-    void DestroyLiveView() override {}
-    bool Save(Zorvanta::OutputStream&) const override { return true; }
-    bool Load(Zorvanta::InputStream&) override { return true; }
+    FakeJoystickMode() : FakeZuruvove(pars) {}
     void SetController(Zorvanta::Ref<Zuruvove::Controller> controller) override;
     Zorvanta::Ref<Zuruvove::Controller> GetController() const override { return current; }
     bool IsTarnelAbsent() const override { return portAbsent; }
-    Zuruvove::IZuruvovePars* GetIZuruvovePars() override { return &pars; }
     Zuruvove::IControllerManager* GetIControllerManager() override { return withManager ? &manager : nullptr; }
-    void AddStrumEventListener(Zuruvove::StrumListener*) override {}
-    void RemoveStrumEventListener(Zuruvove::StrumListener*) override {}
-    void AddSoloEventListener(Zuruvove::SoloListener*) override {}
-    void RemoveSoloEventListener(Zuruvove::SoloListener*) override {}
 
-    FakeZuruvovePars pars;
     FakeControllerManager manager;
     Zorvanta::Ref<Zuruvove::Controller> current;
     bool acceptChoices = true;
     bool portAbsent = false;
     bool withManager = true;
     std::vector<std::string> choices; // the names chosen, "-" for none
-};
-
-class FakeHost : public IZorvantaHost {
-public:
-    void* get_interface(const char* name) override;
-    std::map<std::string, void*> interfaces;
-    std::vector<std::string> asked;
 };
 
 class FakeMidiPortProbe : public Zorvanta::platform::MidiPortProbe {

@@ -12,7 +12,16 @@ const int kDirPad[] = {20, 21};
 
 JoystickPanelPage::JoystickPanelPage(Show show) : mShow(show)
 {
-    host.interfaces["IZuruvove"] = &mode;
+    host.Answer("IZuruvove", static_cast<::Zuruvove::IZuruvove*>(&mode));
+    host.Answer("GuitarUI::Knobs", static_cast<GuitarUI::Knobs*>(&knobs));
+    host.Answer("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
+    // Seven chords round the circle of fifths, every third minor.
+    FakeChordMap tab("Campfire");
+    for (int i = 0; i < 7; ++i)
+        tab.Set(static_cast<size_t>(ChordMapViewBase::i2b[i]), (i * 7) % 12, i % 3 == 2 ? 36 : 0);
+    tabs.add(tab);
+    mode.pars.chordMaps = &tabs;
+    mode.Store(tab);
     qel.mElectric = show != kAcousticSettings;
     qel.Store(static_cast<EQelPars>(80), 1);
     qel.mSlotState[31] = {15, true, {}, {3, 2, 0}};

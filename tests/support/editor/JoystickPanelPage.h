@@ -1,10 +1,14 @@
 #pragma once
 // A Joystick panel over the fakes of the Joystick mode, for the gallery and the panel's
-// pictures: two attached guitars (the second in use, its yellow button held, tilted to
-// 80), and one of the pages, the settings or the MIDI port alert shown.
+// pictures: a tab of seven chords, two attached guitars (the second in use, its yellow
+// button held, tilted to 80), and one of the pages, the settings or the MIDI port alert
+// shown.
 //
 // Thread roles: [ui].
+#include "GuitarSynthDouble.h"
+#include "editor/FakeHost.h"
 #include "editor/FakeJoystickMode.h"
+#include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "editor/ZuruvoveView.h"
 
@@ -26,6 +30,9 @@ public:
 
     FakeQel qel;
     FakeJoystickMode mode;
+    FakeKnobs knobs;
+    GuitarSynthDouble synth;
+    FakeChordMapsLib tabs;
     FakeHost host;
     FakeMidiPortProbe probe {Zorvanta::platform::MidiPortState::SequencerMissing};
     Zorvanta::Ref<FakeGameController> guitars[2];
