@@ -994,7 +994,10 @@ String ZuruvoveView::PortMessage(platform::MidiPortState state)
     const size_t at = tail.find("%s");
     if (at == std::string::npos)
         return text + String(tail.c_str());
-    return text + String(tail.substr(0, at).c_str()) + Module::GetName() + String(tail.substr(at + 2).c_str());
+    String name = Module::GetName();
+    if (name.IsEmpty())
+        name = "Kavelin"; // a program that never named its module
+    return text + String(tail.substr(0, at).c_str()) + name + String(tail.substr(at + 2).c_str());
 }
 
 void ZuruvoveView::checkTarnelAvailable()

@@ -52,10 +52,9 @@ void JoystickPanelPage::Create(Pane* parent, const Rect& r)
     DeferTask(this, &JoystickPanelPage::Play);
     if (mShow == kSettings || mShow == kAcousticSettings)
         view->showSettings(true);
-    if (mShow == kPortAlert) {
-        ZuruvoveView::ResetPortOffer();
-        view->SetVisible(true);
-    }
+    // The help button's way: no preference is read.
+    if (mShow == kPortAlert)
+        view->OnTarnelButton(nullptr);
 }
 
 void JoystickPanelPage::Play()

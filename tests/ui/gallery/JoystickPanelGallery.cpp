@@ -4,18 +4,37 @@
 
 namespace kvgallery {
 
-void BuildJoystickPanel(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned)
+namespace {
+
+using Page = kvtest::JoystickPanelPage;
+
+// Two panels, one above the other.
+void BuildPair(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned, Page::Show top, Page::Show bottom)
 {
-    using Page = kvtest::JoystickPanelPage;
-    const Page::Show shows[] = {Page::kColorTabs, Page::kSmartStrums, Page::kSmartStrings, Page::kSettings,
-        Page::kAcousticSettings, Page::kPortAlert};
-    int i = 0;
-    for (Page::Show show : shows) {
+    int y = 0;
+    for (Page::Show show : {top, bottom}) {
         auto page = std::make_unique<Page>(show);
-        page->Create(&root, Zorvanta::Rect((i % 2) * (Page::kWidth + 8), (i / 2) * (Page::kHeight + 8), Page::kWidth, Page::kHeight));
+        page->Create(&root, Zorvanta::Rect(0, y, Page::kWidth, Page::kHeight));
         owned.push_back(std::move(page));
-        ++i;
+        y += Page::kHeight + 8;
     }
+}
+
+} // namespace
+
+void BuildJoystickPanelTabs(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned)
+{
+    BuildPair(root, owned, Page::kColorTabs, Page::kSmartStrums);
+}
+
+void BuildJoystickPanelStrings(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned)
+{
+    BuildPair(root, owned, Page::kSmartStrings, Page::kSettings);
+}
+
+void BuildJoystickPanelAlert(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned)
+{
+    BuildPair(root, owned, Page::kAcousticSettings, Page::kPortAlert);
 }
 
 } // namespace kvgallery

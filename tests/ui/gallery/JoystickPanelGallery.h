@@ -1,6 +1,7 @@
 #pragma once
-// The Joystick panel in the gallery over the fakes of the Joystick mode: its three pages,
-// the settings of an electric and of an acoustic instrument, and the MIDI port alert.
+// The Joystick panel in the gallery over the fakes of the Joystick mode, two panels a
+// page: "Color Tabs" and "Smart Strums"; "Smart Strings" and the settings; the settings of
+// an acoustic instrument and the MIDI port alert.
 #include "ui/Pane.h"
 
 #include <memory>
@@ -8,9 +9,11 @@
 
 namespace kvgallery {
 
-inline constexpr int kJoystickPanelGalleryWidth = 2 * 900 + 8;
-inline constexpr int kJoystickPanelGalleryHeight = 3 * 420 + 16;
+inline constexpr int kJoystickPanelGalleryWidth = 900;
+inline constexpr int kJoystickPanelGalleryHeight = 2 * 420 + 8;
 
-void BuildJoystickPanel(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+void BuildJoystickPanelTabs(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+void BuildJoystickPanelStrings(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+void BuildJoystickPanelAlert(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
 
 } // namespace kvgallery
