@@ -99,6 +99,13 @@ protected:
             view.reset();
         }
     }
+    // Shows the panel (running the port check) and answers what it wrote to standard error.
+    std::string Show()
+    {
+        ::testing::internal::CaptureStderr();
+        view->SetVisible(true);
+        return ::testing::internal::GetCapturedStderr();
+    }
     std::vector<bool> PagesShown() const
     {
         std::vector<bool> shown;
@@ -369,12 +376,9 @@ TEST_F(JoystickPanel, TwoShowsWithThePortMissingWarnTwiceAndOfferTheAlertOnce)
 {
     mode.portAbsent = true;
     ZuruvoveView& v = Open();
-    ::testing::internal::CaptureStderr();
-    v.SetVisible(true);
+    const std::string first = Show();
     v.SetVisible(false);
-    v.SetVisible(true);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port is not open!\n");
+    EXPECT_EQ(first + Show(), "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port is not open!\n");
     std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_TRUE(v.AlertOpen());
@@ -409,10 +413,8 @@ TEST_F(JoystickPanel, WithThePreferenceSetTheCheckOnlyWarns)
 {
     mode.portAbsent = true;
     Module::WriteProfileInt("", ZuruvoveView::kPortPreference, 1);
-    ZuruvoveView& v = Open();
-    ::testing::internal::CaptureStderr();
-    v.SetVisible(true);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    Open();
+    EXPECT_EQ(Show(),
         "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port warning disabled.\n");
     EXPECT_TRUE(OpenAlerts(root).empty());
     EXPECT_TRUE(ZuruvoveView::PortOfferPending());
@@ -434,9 +436,7 @@ TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
         mode.portAbsent = true;
         probe.state = c.state;
         ZuruvoveView& v = Open();
-        ::testing::internal::CaptureStderr();
-        v.SetVisible(true);
-        ::testing::internal::GetCapturedStderr();
+        Show();
         std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
         ASSERT_EQ(alerts.size(), 1u);
         const std::string text = AlertText(*alerts[0]);
@@ -453,9 +453,7 @@ TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
     ZuruvoveView::ResetPortOffer();
     probe.state = MidiPortState::PortPresent;
     ZuruvoveView& v = Open();
-    ::testing::internal::CaptureStderr();
-    v.SetVisible(true);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(Show(),
         "WARNING: Kavelin Joystick MIDI port is not open!\nWARNING: Kavelin Joystick MIDI port found; nothing to advise.\n");
     EXPECT_TRUE(OpenAlerts(root).empty());
     EXPECT_TRUE(ZuruvoveView::PortOfferPending());
@@ -466,9 +464,7 @@ TEST_F(JoystickPanel, TheAlertFollowsTheProbesDiagnosisAndAPresentPortShowsNone)
     mode.portAbsent = false;
     probe.state = MidiPortState::PortMissing;
     ZuruvoveView& open = Open();
-    ::testing::internal::CaptureStderr();
-    open.SetVisible(true);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Show(), "");
     EXPECT_FALSE(open.PortHelpButton());
 }
 
@@ -527,10 +523,8 @@ TEST(JoystickPanelPictures, EachPageTheSettingsAndThePortAlertAreDrawn)
 TEST_F(JoystickPanel, AnAlertLeftOpenWhenThePanelGoesAnswersNobody)
 {
     mode.portAbsent = true;
-    ZuruvoveView& v = Open();
-    ::testing::internal::CaptureStderr();
-    v.SetVisible(true);
-    ::testing::internal::GetCapturedStderr();
+    Open();
+    Show();
     std::vector<AlertPopupPane*> alerts = OpenAlerts(root);
     ASSERT_EQ(alerts.size(), 1u);
     Close();
