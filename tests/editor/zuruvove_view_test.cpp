@@ -532,3 +532,21 @@ TEST_F(JoystickPanel, AnAlertLeftOpenWhenThePanelGoesAnswersNobody)
     root.Tick();
     EXPECT_EQ(Module::GetProfileInt("", ZuruvoveView::kPortPreference, 0), 0);
 }
+
+TEST_F(JoystickPanel, AProxyUnbindingWhileThePanelIsDeletedCallsNothingOfThePanel)
+{
+    // Never created: the proxy is still bound when the panel goes, and its unbinding
+    // reports to a site whose destructor has begun.
+    Open(false);
+    EXPECT_EQ(qel.ParListeners(), 1);
+    view.reset();
+    EXPECT_EQ(qel.ParListeners(), 0);
+
+    // Created and destroyed as the shell does: unbound in Destroy, nothing left behind.
+    ZuruvoveView& v = Open();
+    v.Destroy();
+    EXPECT_EQ(qel.ParListeners(), 0);
+    EXPECT_EQ(mode.pars.Listeners(), 0);
+    EXPECT_EQ(mode.manager.AddedListeners(), 0);
+    view.reset();
+}
