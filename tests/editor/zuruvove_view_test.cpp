@@ -14,6 +14,8 @@
 #include "editor/PaneTreeDump.h"
 #include "ui/Popup.h"
 #include "ui/TestRootPane.h"
+#include "ui/TooltipViewer.h"
+#include "ui/Tooltips.h"
 
 #include <gtest/gtest.h>
 
@@ -549,4 +551,31 @@ TEST_F(JoystickPanel, AProxyUnbindingWhileThePanelIsDeletedCallsNothingOfThePane
     EXPECT_EQ(mode.pars.Listeners(), 0);
     EXPECT_EQ(mode.manager.AddedListeners(), 0);
     view.reset();
+}
+
+TEST_F(JoystickPanel, EveryToggleTooltipGoesToTheShellsHandlerWhichDropsThemAtDestroy)
+{
+    struct Handler : TooltipHandler {
+        void AddTooltipNotifier(TooltipNotifier* n) override { held.emplace_back(n); }
+        void RemoveAllTooltipNotifiers() override
+        {
+            ++removals;
+            held.clear();
+        }
+        std::vector<std::unique_ptr<TooltipNotifier>> held;
+        int removals = 0;
+    } handler;
+    ZuruvoveView& v = Open(false);
+    v.SetTooltipHandler(&handler);
+    v.Create(&root, kPanel);
+    std::vector<std::string> names;
+    for (const auto& n : handler.held) {
+        const std::string line = n->generateTooltip().c_str(); // "caption: On"
+        names.push_back(line.substr(0, line.rfind(": ")));
+    }
+    EXPECT_EQ(names, (std::vector<std::string> {"Scrapes on Star Power kick", "Change position with Star Power stroke",
+                         "Modulation on Tilt/Hold", "Hammer-On on Strum Bar hold"}));
+    Close();
+    EXPECT_EQ(handler.removals, 1);
+    EXPECT_TRUE(handler.held.empty());
 }
