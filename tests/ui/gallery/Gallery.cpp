@@ -8,6 +8,7 @@
 #include "EditorPanelsPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
+#include "JoystickPanelGallery.h"
 #include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
@@ -122,6 +123,9 @@ const std::vector<GalleryPage>& GalleryPages()
         {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
         {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
         {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
+        {"joystick-panel", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelTabs},
+        {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
+        {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
     };
     return pages;
 }
