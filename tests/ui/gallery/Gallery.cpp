@@ -9,6 +9,7 @@
 #include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
+#include "JoystickPanelGallery.h"
 #include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
@@ -123,6 +124,9 @@ const std::vector<GalleryPage>& GalleryPages()
         {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
         {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
         {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
+        {"joystick-panel", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelTabs},
+        {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
+        {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
         {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
     };
     return pages;
