@@ -28,6 +28,9 @@ namespace kvfuzz {
 inline constexpr const char* kBankFile = "Kavel4_0AC44.zvn";
 
 inline std::atomic<int> gLoadsEnded {0};
+// Loads the storages of the factory below accepted: each ends with one report 6, so when
+// the two counts meet nothing is loading.
+inline std::atomic<int> gLoadsRequested {0};
 
 // Counts the ends of program loads (report 6) and hands every report on to the engines.
 inline void WatchReports(int code, Zorvanta::ISamplerStorage* storage, unsigned a, unsigned b)
@@ -35,6 +38,91 @@ inline void WatchReports(int code, Zorvanta::ISamplerStorage* storage, unsigned 
     if (code == 6)
         gLoadsEnded.fetch_add(1);
     Zorvanta::SamplerEngine::Callback(code, storage, a, b);
+}
+
+// A storage of the process's factory that counts the loads it accepts; everything else
+// is passed through.
+class CountingStorage final : public Zorvanta::ISamplerStorage {
+public:
+    explicit CountingStorage(Zorvanta::ISamplerStorage* real) : mReal(real) {}
+    int32_t AddRef() override { return ++mRefs; }
+    int32_t Release() override
+    {
+        const int32_t left = --mRefs;
+        if (left == 0) {
+            mReal->Release();
+            delete this;
+        }
+        return left;
+    }
+    bool OpenDataBase(const char* path, unsigned int tag, Zorvanta::IData** info) override
+    {
+        return mReal->OpenDataBase(path, tag, info);
+    }
+    void CloseDataBase() override { mReal->CloseDataBase(); }
+    bool LoadProgram(unsigned int programId, unsigned int flags) override
+    {
+        return Counted(mReal->LoadProgram(programId, flags));
+    }
+    bool LoadProgram(int bankNumber, int programNumber, unsigned int flags) override
+    {
+        return Counted(mReal->LoadProgram(bankNumber, programNumber, flags));
+    }
+    int EnumItems(int kind, unsigned int parentId, Zorvanta::IData** items) override
+    {
+        return mReal->EnumItems(kind, parentId, items);
+    }
+    unsigned int GetItemID(int kind) override { return mReal->GetItemID(kind); }
+    bool GetItemData(unsigned int id, Zorvanta::IData** data) override { return mReal->GetItemData(id, data); }
+    bool SetItemData(unsigned int id, unsigned int size, void* data) override
+    {
+        return mReal->SetItemData(id, size, data);
+    }
+    Zorvanta::PlayMe* QueryNote(unsigned int key, unsigned int velocity) override
+    {
+        return mReal->QueryNote(key, velocity);
+    }
+    void* GetUser() override { return mReal->GetUser(); }
+
+private:
+    ~CountingStorage() = default;
+    static bool Counted(bool accepted)
+    {
+        if (accepted)
+            gLoadsRequested.fetch_add(1);
+        return accepted;
+    }
+    Zorvanta::ISamplerStorage* mReal;
+    std::atomic<int32_t> mRefs {1};
+};
+
+// The process's storage factory handing out counting storages (one reference on the real
+// factory for the caller); the engines get theirs from here.
+class CountingStorageFactory final : public Zorvanta::ISamplerStorageFactory {
+public:
+    int32_t AddRef() override { return mReal->AddRef(); }
+    int32_t Release() override { return mReal->Release(); }
+    bool Init(const char* path) override { return mReal->Init(path); }
+    unsigned int GetParameter(int id) override { return mReal->GetParameter(id); }
+    bool SetParameter(int id, unsigned int value) override { return mReal->SetParameter(id, value); }
+    Zorvanta::ISamplerStorage* QuerySamplerStorage(void* user) override
+    {
+        Zorvanta::ISamplerStorage* real = mReal->QuerySamplerStorage(user);
+        return real ? new CountingStorage(real) : nullptr;
+    }
+    void SetCallback(Zorvanta::SamplerStorageCallback callback) override { mReal->SetCallback(callback); }
+
+    Zorvanta::ISamplerStorageFactory* mReal = nullptr;
+};
+
+inline Zorvanta::ISamplerStorageFactory* CountingFactory()
+{
+    static CountingStorageFactory factory;
+    Zorvanta::ISamplerStorageFactory* real = QuerySamplerStorageFactory();
+    if (!real)
+        return nullptr;
+    factory.mReal = real;
+    return &factory;
 }
 
 // The bank folder, with its "/". The first call points the folders and the bank objects.
@@ -50,7 +138,7 @@ inline const std::string& BankFolder()
         setenv("KAVELIN_SYSTEM_CONFIG_DIR", (root + "/sysconfig").c_str(), 1);
         Zorvanta::SamplerEngine::BankObjects objects;
         objects.create = &CreateMainObjects;
-        objects.query = &QuerySamplerStorageFactory;
+        objects.query = &CountingFactory;
         objects.destroy = &DestroyMainObjects;
         Zorvanta::SamplerEngine::SetBankObjects(objects);
         return root + "/banks/";
@@ -71,6 +159,19 @@ inline bool WaitForLoads(int mark, int count, std::chrono::milliseconds bound = 
 {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (gLoadsEnded.load() - mark < count) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Waits, up to the bound, until every load requested so far has ended; at once when none
+// is under way. False when the bound passed first.
+inline bool WaitForLoadsIdle(std::chrono::milliseconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (gLoadsEnded.load() < gLoadsRequested.load()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -111,15 +212,14 @@ public:
     SamplerRun(const SamplerRun&) = delete;
     SamplerRun& operator=(const SamplerRun&) = delete;
 
-    // Selects the first instrument and waits for its program (up to the bound: a damaged
-    // bank may start no load at all); false when there is none.
+    // Selects the first instrument and waits for its programs (up to the bound); false when
+    // there is none.
     bool SelectFirst(std::chrono::milliseconds bound = std::chrono::milliseconds(300))
     {
         if (!guitar || guitar->GetNumInstruments() <= 0)
             return false;
-        const int mark = gLoadsEnded.load();
         guitar->SetCurrentInstrument(0);
-        WaitForLoads(mark, 1, bound);
+        WaitForLoadsIdle(bound);
         return true;
     }
 
@@ -162,7 +262,7 @@ inline Zorvanta::ISamplerStorageFactory* Factory()
 {
     static SamplerRun* keeper = new SamplerRun; // never destroyed: the objects stay to the end
     (void)keeper;
-    return QuerySamplerStorageFactory();
+    return CountingFactory();
 }
 
 // The voice path without the sampler around it: engine globals at 44100 Hz, offline, one

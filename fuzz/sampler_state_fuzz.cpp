@@ -83,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetStateFrom(*run.engine, world.start.data(), world.start.size());
     const uint32_t presetId = (choice & 3) == 2 ? WriteBank(std::string(payload)) : kSDBNone;
     auto& sampler = static_cast<Sampler&>(*run.engine);
-    const int mark = kvfuzz::gLoadsEnded.load();
     std::string blob(payload);
     switch (choice & 3) {
     case 0: {
@@ -118,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
     if (choice & 8)
-        kvfuzz::WaitForLoads(mark, 1, std::chrono::milliseconds(100));
+        kvfuzz::WaitForLoadsIdle(std::chrono::milliseconds(100));
     kvfuzz::Reader none(nullptr, 0);
     run.Play(none, 6);
     return 0;

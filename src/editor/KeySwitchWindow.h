@@ -74,6 +74,7 @@ public:
     // Binds the chooser to slot, offers it the key-switch effects and attaches the
     // buttons.
     void Init(IQel* engine, int slot, int count, const int* ids);
+    using Pane::Create;
     void Create(Pane* parent, const Rect& r, Color pad);
     void Destroy() override;
     // The row's own state; the chooser follows the row's resulting state.

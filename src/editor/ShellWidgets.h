@@ -80,6 +80,7 @@ public:
     void Init(Pane* host, int width, int height);
     // [ui] Shows the alert; host must have been given.
     void Alert();
+    using AlertPopupPane::Alert;
 
 private:
     Pane* mHost = nullptr;

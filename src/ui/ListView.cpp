@@ -177,6 +177,10 @@ void ListView::onMenuChosen(int id) { mMenuCommand(mMenuRow, id); }
 void ListView::HandleKey(KeyEvent& e)
 {
     const int key = e.key;
+    if (e.type == kKeyDown && mKeyDown(key, e.modifiers)) {
+        e.handled = true;
+        return;
+    }
     if (key == kLeftArrow || key == kRightArrow)
         return; // swallowed
     if (key != kDownArrow && key != kUpArrow) {

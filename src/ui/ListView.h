@@ -108,6 +108,9 @@ public:
     Event2<const MouseEvent&, int> mRowMouse;
     Event2<int, int, bool> mSelectionMoved;
     Event2<int, ItemChangingArgs, bool> mItemChanging;
+    // A key going down (code, modifiers), before the list's own keys; a listener that
+    // answers true consumes it.
+    Event2<int, unsigned, bool> mKeyDown;
 
 protected:
     void refreshPanes() override;

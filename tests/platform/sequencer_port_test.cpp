@@ -3,6 +3,7 @@
 #include "SeqListener.h"
 
 #include "platform/sequencer/MidiPacketList.h"
+#include "platform/sequencer/MidiPortProbe.h"
 #include "platform/sequencer/PacketRing.h"
 #include "platform/sequencer/SequencerPort.h"
 
@@ -135,4 +136,32 @@ TEST(SequencerPortThreads, ASubscriberReceivesWhatThePortSendsInOrder)
     EXPECT_FALSE(port.Send(tooLong, sizeof tooLong));
     port.Close();
     EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(MidiPortProbe, OpenErrorsNameTheirCause)
+{
+    struct Case {
+        int error;
+        MidiPortState state;
+    };
+    for (const Case& c : {Case {ENOENT, MidiPortState::SequencerMissing}, Case {ENODEV, MidiPortState::SequencerMissing},
+             Case {EACCES, MidiPortState::SequencerDenied}, Case {EPERM, MidiPortState::SequencerDenied},
+             Case {EBUSY, MidiPortState::PortMissing}})
+        EXPECT_EQ(SequencerPortProbe::FromOpenError(c.error), c.state) << c.error;
+    EXPECT_EQ(SequencerPortProbe("Kavelin Joystick", "/nonexistent/seq").Probe(), MidiPortState::SequencerMissing);
+}
+
+TEST(MidiPortProbe, FindsThePortOnlyWhileOurSequencerPortHasItOpen)
+{
+    if (!kvtest::HaveSequencer())
+        GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq)";
+    SequencerPortProbe probe;
+    EXPECT_EQ(probe.Probe(), MidiPortState::PortMissing);
+    {
+        SequencerPort port;
+        ASSERT_EQ(port.Open("Kavelin", "Kavelin Joystick"), 0);
+        EXPECT_EQ(probe.Probe(), MidiPortState::PortPresent);
+        EXPECT_EQ(SequencerPortProbe("Kavelin Other").Probe(), MidiPortState::PortMissing);
+    }
+    EXPECT_EQ(probe.Probe(), MidiPortState::PortMissing);
 }

@@ -20,6 +20,7 @@
 // Thread roles: the test's thread, except the Fire and Raise helpers [any].
 #include "GuitarSynthDouble.h"
 #include "TempDir.h"
+#include "editor/FakeHost.h"
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "joystick/Parameters.h"
@@ -241,23 +242,6 @@ private:
     int mListeners = 0;
     CountingEvent mEvent {&mListeners};
     Zorvanta::Ref<Forward> mForward;
-};
-
-class FakeHost : public IZorvantaHost {
-public:
-    void Answer(const char* name, void* object) { mAnswers[name] = object; }
-    void Leave(const std::string& name) { mLeft = name; }
-    void* get_interface(const char* name) override
-    {
-        if (name == mLeft)
-            return nullptr;
-        const auto it = mAnswers.find(name);
-        return it == mAnswers.end() ? nullptr : it->second;
-    }
-
-private:
-    std::map<std::string, void*> mAnswers;
-    std::string mLeft;
 };
 
 struct UcmEngineDoubles {

@@ -7,8 +7,10 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
+#include "JoystickPanelGallery.h"
 #include "ModePages.h"
 #include "PlayPages.h"
 #include "WidgetsPage.h"
@@ -124,6 +126,10 @@ const std::vector<GalleryPage>& GalleryPages()
         {"solo-pages", kModePagesWidth, kSoloPagesHeight, BuildSoloPages},
         {"chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildMidiChordModePages},
         {"pattern-chord-mode-pages", kModePagesWidth, kChordModePagesHeight, BuildPatternChordModePages},
+        {"joystick-panel", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelTabs},
+        {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
+        {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
+        {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
     };
     return pages;
 }
