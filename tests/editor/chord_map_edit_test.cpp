@@ -8,6 +8,7 @@
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
 #include "editor/FakeZuruvove.h"
+#include "editor/JoystickPanelPage.h"
 #include "editor/ScriptedFiles.h"
 #include "ui/TestRootPane.h"
 
@@ -404,4 +405,31 @@ TEST(ChordTabEditor, WithTheGeneratedImagesTheEditorShowsItsBackgroundBulbsAndIc
     e.pars.SetPar(48, 2);
     e.editor->SelectCellWithChild(&e.CellOf(3), false);
     EXPECT_TRUE(kvtest::WriteEditorPicture(e.root.Paint(), "chord_tab_editor"));
+}
+
+TEST(ChordTabEditor, OverTheJoystickPanelItOpensFromEditAndHidingThePanelClosesItOnce)
+{
+    kvtest::GeneratedImages images;
+    TestRootPane root(Rect(0, 0, kvtest::JoystickPanelPage::kWidth, kvtest::JoystickPanelPage::kHeight));
+    kvtest::JoystickPanelPage page(kvtest::JoystickPanelPage::kColorTabs);
+    page.Create(&root, root.Bounds());
+    ChordMapViewController* tabs = page.view->ChordTabController();
+    ASSERT_NE(tabs, nullptr);
+    ChordMapEditorFactory factory;
+    tabs->SetEditorFactory(&factory);
+    page.view->ChordTabView()->SelectCell(1);
+    ClickButton(*page.view->ChordTabView()->EditButton());
+    auto* editor = static_cast<ChordMapEdit*>(tabs->Editor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(page.mode.pars.GetPar(91), 1);
+    EXPECT_EQ(editor->Cells().size(), 31u);
+    ASSERT_NE(editor->SelectedCell(), nullptr);
+    EXPECT_EQ(editor->SelectedCell()->BulbKey(), 1u) << "the play view's highlight";
+    EXPECT_TRUE(kvtest::WriteEditorPicture(root.Paint(), "chord_tab_editor_over_the_panel"));
+
+    page.view->SetVisible(false);
+    EXPECT_EQ(tabs->Editor(), nullptr);
+    EXPECT_EQ(page.mode.pars.GetPar(91), 0);
+    root.Tick();
+    page.Destroy();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The chord-tab editor's page of the gallery: the editor open below the play view, over
-// the Joystick mode's doubles, on a tab of a few chords at transposition 2 with a
-// selected cell.
+// The chord-tab editor's page of the gallery: the editor opened from "EDIT..." over the
+// Joystick panel on the fakes of the Joystick mode, with the play view's selected cell.
 
 #include "ui/Pane.h"
 
@@ -10,8 +9,8 @@
 
 namespace kvgallery {
 
-inline constexpr int kChordTabEditorWidth = 800;
-inline constexpr int kChordTabEditorHeight = 480;
+inline constexpr int kChordTabEditorWidth = 900;
+inline constexpr int kChordTabEditorHeight = 420;
 
 void BuildChordTabEditor(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
 
