@@ -98,17 +98,24 @@ TEST(HostViewEngine, TheEnginesForwarderAttachesTheViewLibrarysPaneOnTheProcesss
         XWindowAttributes m;
         return XGetWindowAttributes(input.Connection(), child, &m) && m.map_state == IsViewable;
     }));
-    // A pane added to the library's root is on the screen at once.
+    // A pane added to the library's root reaches the screen with the UI thread's next
+    // paint, which a loaded machine may run a moment later.
     kvtest::ProbePane probe("probe");
     Toolkit::RunSync([&] {
         probe.Create(nullptr, Rect(10, 10, 50, 50));
         probe.SetBackgroundColor(Color(0xFF, 0, 0));
         pane->AddPane(&probe);
     });
-    XImage* image = XGetImage(input.Connection(), child, 20, 20, 1, 1, AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF0000u);
-    XDestroyImage(image);
+    unsigned long pixel = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        XImage* image = XGetImage(input.Connection(), child, 20, 20, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return false;
+        pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return pixel == 0xFF0000u;
+    }));
+    EXPECT_EQ(pixel, 0xFF0000u);
 
     Toolkit::RunSync([&] { probe.Destroy(); });
     rootPane->Detach();
