@@ -2,7 +2,7 @@
 
 #include "bankmanager/Config.h"
 #include "bankmanager/DBEUCreate.h"
-#include "base/FileSpec.h"
+#include "base/AliasResolution.h"
 #include "base/Module.h"
 #include "base/Path.h"
 

@@ -1,6 +1,6 @@
 #include "TempDir.h"
 
-#include "base/FileSpec.h"
+#include "base/AliasResolution.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using namespace Zorvanta;
 
 namespace {
 
-struct FileSpecs : ::testing::Test {
+struct FileEntryRecords : ::testing::Test {
     kvtest::TempDir dir;
     std::string file;   // an ordinary file
     std::string first;  // a link to a link to file
@@ -32,7 +32,7 @@ struct FileSpecs : ::testing::Test {
 
 } // namespace
 
-TEST_F(FileSpecs, ResolvingAnAliasFollowsTheChainAndNeverWritesOnAFailure)
+TEST_F(FileEntryRecords, ResolvingAnAliasFollowsTheChainAndNeverWritesOnAFailure)
 {
     const std::string missing = dir.path() + "/none/at/all";
     struct Case {
@@ -66,7 +66,7 @@ TEST_F(FileSpecs, ResolvingAnAliasFollowsTheChainAndNeverWritesOnAFailure)
     }
 }
 
-TEST_F(FileSpecs, ASpecIsMadeOnlyForAnExistingEntryAndOtherFailuresKeepErrno)
+TEST_F(FileEntryRecords, ARecordIsMadeOnlyForAnExistingEntryAndOtherFailuresKeepErrno)
 {
     FSSpec spec;
     EXPECT_EQ(FullPathMakeFSSpec(first.c_str(), &spec), 0);

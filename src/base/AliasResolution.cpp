@@ -1,4 +1,4 @@
-#include "base/FileSpec.h"
+#include "base/AliasResolution.h"
 
 #include <cerrno>
 #include <cstdlib>

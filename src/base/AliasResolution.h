@@ -1,10 +1,10 @@
 #pragma once
-// File specifications and alias resolution, for the code that still speaks of them (the
-// bank manager's source and target, the view library's file drags).
+// Records of existing file-system entries (FSSpec) and alias resolution, for the code that
+// still speaks of them (the bank manager's source and target, the view library's file drags).
 //
-// A file specification is only a record of the resolved path of an entry that exists;
-// nothing stores it. An alias is a symbolic link here: resolving follows the whole chain.
-// Paths have no length limit of their own.
+// An FSSpec only records the resolved path of an entry that exists; nothing stores it.
+// An alias is a symbolic link here: resolving follows the whole chain. Paths have no
+// length limit of their own.
 //
 // Statuses: 0 done; -50 a null path; -92 the caller's buffer is too small (the needed size
 // is written); -43 no such entry (ENOENT, ENOTDIR); -36 any other failure, with errno kept.
