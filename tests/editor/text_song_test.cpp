@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,34 @@ RawSong::Chord ChordOf(const std::string& name)
 
 enum Source { kText, kFile };
 
+const char* const kCycle[] = {"C", "Dm", "Em7", "F", "G7", "Am", "Bb"};
+
+// count chords in brackets, cycling through kCycle.
+std::string ManyChords(size_t count)
+{
+    std::string sheet;
+    for (size_t i = 0; i < count; ++i)
+        sheet += std::string("[") + kCycle[i % 7] + "]";
+    return sheet;
+}
+
+// The song of ManyChords(count): marks up to the cap, the rest as written.
+std::string ManyChordsSong(size_t count)
+{
+    std::string song;
+    for (size_t i = 0; i < count; ++i)
+        song += i < RawSong::kMaxChords ? "<" + std::to_string(i + 1) + ">" : std::string("[") + kCycle[i % 7] + "]";
+    return song + "|";
+}
+
+std::vector<std::string> ManyChordsList(size_t count)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count && i < RawSong::kMaxChords; ++i)
+        names.push_back(kCycle[i % 7]);
+    return names;
+}
+
 } // namespace
 
 TEST(ChordSheet, SheetsReadIntoOneSongTextWithChordMarksAndLineEnds)
@@ -48,7 +77,7 @@ TEST(ChordSheet, SheetsReadIntoOneSongTextWithChordMarksAndLineEnds)
         const char* what;
         Source source;
         std::string sheet;
-        const char* song; // null: the load fails
+        std::optional<std::string> song; // none: the load fails
         std::vector<std::string> chords;
     };
     const Case cases[] = {
@@ -69,9 +98,9 @@ TEST(ChordSheet, SheetsReadIntoOneSongTextWithChordMarksAndLineEnds)
         {"U+00D2 holds 0x92 and stays itself", kText, "[C]\xC3\x92la \xC3\x92le", "<1>\xC3\x92la \xC3\x92le|",
             {"C"}},
         {"U+00D2 beside a Windows apostrophe", kText, "\xC3\x92 isn\x92t [G]it", "\xC3\x92 isn't <1>it|", {"G"}},
-        {"another byte that is not UTF-8", kText, "Don\x92t [C]st\xFFop", nullptr, {}},
-        {"a truncated character before 0x92", kText, "[C]a\xE2\x92", nullptr, {}},
-        {"0x92 in a file", kFile, "Don\x92t [C]stop\n", nullptr, {}},
+        {"another byte that is not UTF-8", kText, "Don\x92t [C]st\xFFop", std::nullopt, {}},
+        {"a truncated character before 0x92", kText, "[C]a\xE2\x92", std::nullopt, {}},
+        {"0x92 in a file", kFile, "Don\x92t [C]stop\n", std::nullopt, {}},
         {"blank lines dropped in a text", kText, "C     G\n\n\nHello world", "<1>Hello <2>world|", {"C", "G"}},
         {"blank lines kept in a file", kFile, "C     G\n\nHello world\n", "<1><2>|Hello world|", {"C", "G"}},
         {"the sheet's own marks are not marks", kText, "a\xEE\x80\x81\x05" "b\xEE\x80\x80",
@@ -79,6 +108,12 @@ TEST(ChordSheet, SheetsReadIntoOneSongTextWithChordMarksAndLineEnds)
         {"an unclosed bracket", kText, "Sing it [Am", "Sing it [Am|", {}},
         {"a bracket inside brackets", kText, "x[[C]y", "x<1>y|", {"C"}},
         {"an empty sheet", kText, "", "", {}},
+        {"a dot after a chord stays with it", kText, "C.  G\nRow row", "[C.]Row <1>row|", {"G"}},
+        {"commas and no-break spaces part chords", kText, "Am,F\xC2\xA0G\nOh yes", "<1>Oh <2>ye<3>s|",
+            {"Am", "F", "G"}},
+        // The mark's number is one unit: past 55295 chords it ran into the surrogates, and
+        // chords 57344 and 57345 read as line end and chord mark.
+        {"5000 chords", kText, ManyChords(5000), ManyChordsSong(5000), ManyChordsList(5000)},
     };
     kvtest::TempDir dir;
     for (const Case& c : cases) {
@@ -90,11 +125,11 @@ TEST(ChordSheet, SheetsReadIntoOneSongTextWithChordMarksAndLineEnds)
             uri = "file://" + dir.file("sheet.txt");
         }
         const bool loaded = song.load(uri);
-        ASSERT_EQ(loaded, c.song != nullptr);
+        ASSERT_EQ(loaded, c.song.has_value());
         EXPECT_EQ(song.state(), loaded ? RawSong::kReady : RawSong::kFailed);
         if (!loaded)
             continue;
-        EXPECT_EQ(Shown(song.text()), c.song);
+        EXPECT_EQ(Shown(song.text()), *c.song);
         std::vector<RawSong::Chord> expected;
         for (const std::string& name : c.chords)
             expected.push_back(ChordOf(name));
@@ -148,33 +183,6 @@ TEST(ChordSheet, SheetsAboveOneMebibyteAreRefused)
     EXPECT_FALSE(song.load("data://" + big));
     EXPECT_FALSE(song.load("file://" + dir.file("big.txt")));
     EXPECT_EQ(song.state(), RawSong::kFailed);
-}
-
-// The mark's number is one unit: without the cap, chord 55296 on ran into the surrogates
-// and chords 57344 and 57345 read as line end and chord mark.
-TEST(ChordSheet, ChordsPastTheCapStayAsWrittenAndNoMarkNumberLeavesTheRange)
-{
-    const char* names[] = {"C", "Dm", "Em7", "F", "G7", "Am", "Bb"};
-    std::string sheet;
-    for (int i = 0; i < 5000; ++i)
-        sheet += std::string("[") + names[i % 7] + "]";
-    RawSong song;
-    ASSERT_TRUE(song.load("data://" + sheet));
-    ASSERT_EQ(song.chords().size(), RawSong::kMaxChords);
-    EXPECT_EQ(song.chordsUnique().size(), 7u);
-    const std::u16string& text = song.text();
-    size_t marks = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == RawSong::kChordMark) {
-            EXPECT_EQ(text[++i], ++marks);
-        }
-    EXPECT_EQ(marks, RawSong::kMaxChords);
-    const size_t rest = 5000 - RawSong::kMaxChords;
-    std::string tail;
-    for (size_t i = RawSong::kMaxChords; i < 5000; ++i)
-        tail += std::string("[") + names[i % 7] + "]";
-    EXPECT_EQ(Shown(text.substr(text.size() - tail.size() - 1)), tail + "|");
-    EXPECT_GT(rest, 0u);
 }
 
 TEST(ChordSheet, UniqueChordsKeepFirstOccurrencesAndIgnoreHowTheyAreWritten)
