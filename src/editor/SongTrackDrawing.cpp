@@ -95,9 +95,10 @@ CMidiTrack MeterTrack(const SongTrackView& view, const std::vector<CMidiTrack>& 
         meter.Clear();
         meter.mEvents.clear();
     } else if (view.songTrack) {
-        meter.mTPQ = 960;
         view.songTrack->ProcessToTrack(meter, view.scroll, view.scroll + view.visibleTicks);
     }
+    // Song ticks, whatever the copied track's resolution.
+    meter.mTPQ = 960;
     meter.mNumerator = static_cast<int16_t>(view.meterNumerator);
     meter.mDenominator = static_cast<int16_t>(view.meterDenominator);
     meter.mMeter3 = meter.mDenominator;
@@ -292,10 +293,10 @@ void collectPatternDrawInfo(const APatternTrack& track, long from, long to, cons
         info.selected = selection && selection->count(static_cast<int>(i)) != 0;
         info.velocityOffset = f.velop;
         CMidiTrack events;
-        if (info.loopLength > 0) {
-            track.GetFragmentCopy(i, events);
-        } else {
+        track.GetFragmentCopy(i, events);
+        if (info.loopLength <= 0) {
             // A damaged or empty pattern: its outline alone shows where it lies.
+            events.mEvents.clear();
 #ifndef NDEBUG
             zv_trace("fragment %zu at %ld has no loop length\n", i, f.begin);
 #endif
