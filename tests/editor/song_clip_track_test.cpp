@@ -244,6 +244,7 @@ TEST(SongClipTrack, FragmentShapesNotchEveryLoopBoundaryAndChamferOnlyAWholeNumb
         {480, 960, 6},
         {2000, 0, 6}, // a pattern without length: plain
         {2000, -5, 6},
+        {1L << 40, 960, 6 * 4096 + 6}, // a damaged song: no more notches than passes played
     };
     for (const Case& c : cases) {
         PatternDrawInfo info;
