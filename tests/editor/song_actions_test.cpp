@@ -9,37 +9,23 @@
 #include <tuple>
 
 using namespace Zorvanta;
-using kvtest::FakeChordTrack;
-using kvtest::FakePatternLibrary;
-using kvtest::FakeSongEditor;
-using kvtest::FakeSongTrack;
-using kvtest::PatternFile;
+using kvtest::FakeSong;
 
 namespace {
 
-constexpr long kBar = 3840;
+constexpr long kBar = FakeSong::kBar;
+using Spans = FakeSong::Spans;
+using Chords = FakeSong::Chords;
+using Calls = std::vector<std::string>;
 
 Kord Major(int root) { return Kord(root, 0, -1, 1, 0, 0); }
 
-using Spans = std::vector<std::tuple<long, long, int>>;
-using Chords = std::vector<std::pair<long, Kord>>;
-using Calls = std::vector<std::string>;
+bool Contains(const Calls& calls, const std::string& call)
+{
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
 
-struct Song {
-    Song()
-    {
-        library.Add("Rock", "One", PatternFile(1));
-        library.Add("Rock", "Two", PatternFile(2));
-    }
-    bool contains(const Calls& calls, const std::string& call) const
-    {
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
-
-    FakePatternLibrary library;
-    FakeSongTrack song;
-    FakeChordTrack chords;
-    FakeSongEditor editor {&song, &chords, &library};
+struct Song : FakeSong {
     ActionManager history {30};
 };
 
@@ -249,8 +235,8 @@ TEST(SongActionHistory, ARefusedSplitOrChopLeavesTheTrackAndTheHistoryAsTheyWere
     s.history.AddAction(new PropertiyChangeAction(kSplitPattern, 1000, &s.editor), true);
     s.history.AddAction(new PropertiyChangeAction(kChopPattern, 1000, &s.editor), true);
     s.history.AddAction(new PropertiyChangeAction(kSplitPattern, kBar + 100, &s.editor), true); // a gap
-    EXPECT_TRUE(s.contains(s.song.calls, "SplitPattern 1000"));
-    EXPECT_TRUE(s.contains(s.song.calls, "ChopPattern 1000"));
+    EXPECT_TRUE(Contains(s.song.calls, "SplitPattern 1000"));
+    EXPECT_TRUE(Contains(s.song.calls, "ChopPattern 1000"));
     EXPECT_EQ(s.song.Fragments(), fragments);
     EXPECT_EQ(s.history.size(), 1u);
     EXPECT_STREQ(s.history.UndoName().c_str(), "Insert Chord");
