@@ -42,8 +42,7 @@ int FakePatternPlayer::ListenerCount() const
 
 long FakePatternPlayer::GetLastTick(CMidiTrack* track)
 {
-    const long length = mLoopLength.load();
-    return track || length < 0 ? CLooper::GetLastTick(track) : length;
+    return track || mOwnLength.load() ? CLooper::GetLastTick(track) : mLoopLength.load();
 }
 
 void FakePatternPlayer::ChangePattern(const char* style, const char* pattern)

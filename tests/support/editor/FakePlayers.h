@@ -42,8 +42,14 @@ public:
     // The display track becomes a pattern of bars bars of 4/4 (a note on string 3 in
     // each), named style/pattern; no notification.
     void LoadBars(int bars, const char* style = "Rock", const char* pattern = "Strum_1.mid");
-    // The loop length GetLastTick(nullptr) answers; negative: the track's own.
-    void SetLoopLength(long ticks) { mLoopLength.store(ticks); }
+    // The loop length GetLastTick(nullptr) answers from now on (any value, a damaged
+    // pattern's too), until UseTrackLength.
+    void SetLoopLength(long ticks)
+    {
+        mLoopLength.store(ticks);
+        mOwnLength.store(false);
+    }
+    void UseTrackLength() { mOwnLength.store(true); }
     // The position getCurrentLoopTick (and getCurrentTick) answer.
     void SetLoopTick(long tick) { mLoopTick.store(tick); }
     // The pattern tree GetPatternTree answers (the player's own, none, when not set).
@@ -82,7 +88,8 @@ public:
 
 private:
     std::string mKind;
-    std::atomic<long> mLoopLength {-1};
+    std::atomic<long> mLoopLength {0};
+    std::atomic<bool> mOwnLength {true};
     std::atomic<long> mLoopTick {0};
     PatternTree* mTree = nullptr;
     std::optional<std::string> mTempAnswer;
