@@ -85,6 +85,7 @@ void LooperController::AfterCreatePane(Pane* page)
     mEventView->SetOnDraw(makeDelegate(this, &LooperController::onDrawEvents));
     if (mPlayer) {
         mAudioState.store(kAudioStopped, std::memory_order_relaxed);
+        mPlayedSinceTick.store(false, std::memory_order_relaxed);
         mPlaying = false;
         startCursorTask();
         mPlayer->AddLooperListener(this);
@@ -459,11 +460,16 @@ void LooperController::stateChanged()
         mEventView->InvokeTask(this, &LooperController::redraw);
 }
 
-void LooperController::startPlaying() { mAudioState.store(kAudioStarted, std::memory_order_release); }
+void LooperController::startPlaying()
+{
+    mAudioState.store(kAudioStarted, std::memory_order_release);
+    mPlayedSinceTick.store(true, std::memory_order_release);
+}
 
 void LooperController::playingAt(int tick)
 {
     mAudioTick.store(tick, std::memory_order_relaxed);
+    mPlayedSinceTick.store(true, std::memory_order_release);
     int stopped = kAudioStopped;
     // A position while playing is only news for the cursor task's next tick.
     mAudioState.compare_exchange_strong(stopped, kAudioAt, std::memory_order_release, std::memory_order_relaxed);
@@ -497,9 +503,11 @@ void LooperController::onCursorTask()
         return;
     if (mProgramChanged.exchange(false, std::memory_order_acquire))
         refresh();
+    // A play that began and ended between two ticks still leaves the cursor where it stopped.
+    const bool played = mPlayedSinceTick.exchange(false, std::memory_order_acquire);
     const int state = mAudioState.load(std::memory_order_acquire);
     if (state == kAudioStopped) {
-        if (mPlaying) {
+        if (mPlaying || played) {
             drawPlay();
             mPlaying = false;
         }

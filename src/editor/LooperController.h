@@ -238,6 +238,7 @@ private:
     std::atomic<int> mAudioState {kAudioStopped};
     std::atomic<int> mAudioTick {0};
     std::atomic<bool> mProgramChanged {false};
+    std::atomic<bool> mPlayedSinceTick {false};
 };
 
 } // namespace Zorvanta
