@@ -179,6 +179,9 @@ public:
     // The title in the panel and the library, the browser's reveal, the event view
     // redrawn.
     void updatePatternName();
+    // The cursor at the player's position (what each tick of the cursor task does while
+    // playing).
+    void drawPlay();
 
     CLooper* Player() const { return mPlayer; }
     void* HostObject() const { return mHostObject; }
@@ -198,7 +201,6 @@ private:
     enum AudioState : int { kAudioStopped = 0, kAudioStarted = 1, kAudioAt = 2 };
 
     void onCursorTask();
-    void drawPlay();
     void drawPlayAt(long tick);
     void startCursorTask();
     void stopCursorTask();

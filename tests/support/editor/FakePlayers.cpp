@@ -19,7 +19,11 @@ FakePatternPlayer::~FakePatternPlayer() = default;
 
 void FakePatternPlayer::LoadBars(int bars, const char* style, const char* pattern)
 {
-    const std::string smf = PatternOfBars(bars);
+    LoadSmf(PatternOfBars(bars), style, pattern);
+}
+
+void FakePatternPlayer::LoadSmf(const std::string& smf, const char* style, const char* pattern)
+{
     StreamBuffer buffer(smf.data(), smf.size());
     MemoryStream in(buffer);
     LoadTrack(in, pattern);

@@ -42,6 +42,8 @@ public:
     // The display track becomes a pattern of bars bars of 4/4 (a note on string 3 in
     // each), named style/pattern; no notification.
     void LoadBars(int bars, const char* style = "Rock", const char* pattern = "Strum_1.mid");
+    // The same for a Standard MIDI File's bytes.
+    void LoadSmf(const std::string& smf, const char* style, const char* pattern);
     // The loop length GetLastTick(nullptr) answers from now on (any value, a damaged
     // pattern's too), until UseTrackLength.
     void SetLoopLength(long ticks)
