@@ -171,28 +171,35 @@ void LooperController::initButtons(Pane* page, TooltipHandler* tooltips)
 {
     if (!page)
         return;
+    // Bound again (a page shown anew), a button still calls once per click.
     Ref<Delegate1<Pane*>> clicked = MemberDelegate(this, &LooperController::onButtonClicked);
+    auto listen = [&clicked](Button* button) {
+        button->RemoveCommandListener(clicked.get());
+        button->AddCommandListener(clicked.get());
+    };
     for (const Toggle& t : toggles) {
         auto* button = Find<ToggleButton>(page, t.id);
         if (!button)
             continue;
-        button->AddCommandListener(clicked.get());
+        listen(button);
         if (tooltips)
             tooltips->AddTooltipNotifier(new ToggleTooltip(button, t.tooltip));
         button->setSelected(mParams && (mParams->*t.get)());
     }
     if (auto* library = Find<Button>(page, Id::kLibraryButton)) {
-        library->AddCommandListener(clicked.get());
+        listen(library);
         if (tooltips)
             tooltips->AddTooltipNotifier(new TooltipNotifier(library, "Show Pattern Library"));
     }
     if (auto* more = Find<Button>(page, Id::kMoreSettings)) {
-        more->AddCommandListener(clicked.get());
+        listen(more);
         if (tooltips)
             tooltips->AddTooltipNotifier(new TooltipNotifier(more, "Show additional settings"));
     }
     if (auto* tempo = Find<Combo>(page, Id::kTempo)) {
-        tempo->mSelectionChanged.Add(MemberDelegate(this, &LooperController::onTempo).get());
+        Ref<Delegate1<Combo*>> chosen = MemberDelegate(this, &LooperController::onTempo);
+        tempo->mSelectionChanged.Remove(chosen.get());
+        tempo->mSelectionChanged.Add(chosen.get());
         if (tooltips)
             tooltips->AddTooltipNotifier(new ComboTooltip(*tempo, "Pattern tempo"));
         if (mPlayer)

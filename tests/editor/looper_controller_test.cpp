@@ -1,5 +1,6 @@
 #include "editor/EditorPictures.h"
 #include "editor/FakePlayers.h"
+#include "editor/FakeQel.h"
 #include "editor/PatternFiles.h"
 #include "TempDir.h"
 #include "ui/TestRootPane.h"
@@ -14,6 +15,9 @@
 #include "ui/NumEditor.h"
 #include "ui/Popup.h"
 #include "ui/TreeView.h"
+#include "ui/Tooltips.h"
+#include "ui/TooltipViewer.h"
+#include "plugin/QelPars.h"
 
 #include <gtest/gtest.h>
 
@@ -444,4 +448,79 @@ TEST_F(LooperPanel, ListensToThePlayerExactlyWhileAnEventViewIsAttached)
     controller->BeforeDestroyPane();
     empty.Destroy();
     controller->AfterCreatePane(&page);
+}
+
+namespace {
+
+class RecordingTooltips : public TooltipHandler {
+public:
+    void AddTooltipNotifier(TooltipNotifier* notifier) override { notifiers.emplace_back(notifier); }
+    void RemoveAllTooltipNotifiers() override
+    {
+        while (!notifiers.empty())
+            notifiers.pop_back();
+    }
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> out;
+        for (auto& n : notifiers)
+            out.push_back(n->generateTooltip().c_str());
+        return out;
+    }
+    std::vector<std::unique_ptr<TooltipNotifier>> notifiers;
+};
+
+std::string OnOff(bool on) { return on ? ": On" : ": Off"; }
+
+} // namespace
+
+TEST_F(LooperPanel, TooltipsComeWithAHandlerAndABoundAgainToggleStillFlipsOncePerClick)
+{
+    RecordingTooltips tips;
+    player.TempoType(1);
+    controller->initButtons(&page, tips);
+    EXPECT_EQ(tips.Texts(), (std::vector<std::string> {"Velocity via chord" + OnOff(player.isVelocityUsed()),
+                                "Velocity via pitch-bender wheel" + OnOff(player.isPitchWheelUsed()),
+                                "Randomize velocity" + OnOff(player.isRandomVelo()), "Show Pattern Library",
+                                "Show additional settings", "Pattern tempo: Tempo 1:1"}));
+    const bool before = player.isPitchWheelUsed();
+    Click(Page(Id::kVelocityViaPitchBend));
+    EXPECT_EQ(player.isPitchWheelUsed(), !before);
+    tips.RemoveAllTooltipNotifiers();
+}
+
+TEST(LooperSongViewPanel, FadesTheNotesUnlessTheEnginePreviewsTheLibraryAndThePatternModePanelNever)
+{
+    const uint32_t fill = colorEvent[key_color_index(3)][0]; // the fixture's one note
+    struct Case {
+        const char* name;
+        bool withQel;
+        int patternMode;
+        bool faded;
+    };
+    for (const Case& c : {Case {"pattern-mode panel", false, 0, false}, Case {"song view, not previewing", true, 0, true},
+             Case {"song view, library", true, LooperLibraryController::kLibraryPatternMode, false}}) {
+        kvtest::FakePatternPlayer player("PreviewLooper");
+        player.LoadBars(1);
+        player.Enable();
+        kvtest::FakeQel qel;
+        qel.Store(kQelPatternMode, c.patternMode);
+        Pane page;
+        LinearLayout* view = Layouts::loadLooperMiniView();
+        {
+            kvtest::TestRootPane root {Rect(0, 0, 300, 90)};
+            page.Create(&root, Rect(0, 0, 300, 90));
+            view->measure(0, 0);
+            view->Create(&page, Rect(0, 0, 300, 90));
+            LooperController controller(&player, nullptr, nullptr, c.withQel ? &qel : nullptr);
+            controller.AfterCreatePane(&page);
+            const kvtest::TestImage image = root.Paint();
+            const int unfaded = image.Count([fill](uint32_t p) { return (p & 0xFFFFFF) == fill; });
+            EXPECT_EQ(unfaded == 0, c.faded) << c.name;
+            controller.BeforeDestroyPane();
+            view->Destroy();
+            page.Destroy();
+        }
+        delete view;
+    }
 }
