@@ -46,11 +46,28 @@ class ModalPopupPane;
 class Pane;
 class TooltipHandler;
 
+namespace detail {
+
+// A listener counted for itself, equal only to itself (so removing one of two alike keeps
+// the other).
+template <class Base>
+class OwnListener : public Base, public Object {
+public:
+    int32_t keepRef() override { return Object::keepRef(); }
+    int32_t releaseRef() override { return Object::releaseRef(); }
+    bool equals_to(const AbstractDelegate& other) const override
+    {
+        return static_cast<const AbstractDelegate*>(this) == &other;
+    }
+};
+
+} // namespace detail
+
 // A button's command listener: toggles the clicked button, the mirror button too (when
 // there is one, it still lives and it is not the clicked one), then hands the clicked
 // button's new state to the setter.
 template <class P>
-class ALooperToggleListener : public Delegate1<Pane*>, public Object {
+class ALooperToggleListener : public detail::OwnListener<Delegate1<Pane*>> {
 public:
     using Setter = void (P::*)(bool);
     ALooperToggleListener(P* parameters, Setter setter, ToggleButton* mirror)
@@ -69,12 +86,6 @@ public:
         if (mParameters && mSetter)
             (mParameters->*mSetter)(button->isSelected());
     }
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    bool equals_to(const AbstractDelegate& other) const override
-    {
-        return static_cast<const AbstractDelegate*>(this) == &other;
-    }
 
 private:
     P* mParameters;
@@ -91,7 +102,7 @@ Ref<Delegate1<Pane*>> LooperToggleListener(P* parameters, void (P::*setter)(bool
 
 // A range control's listener: every step hands the editor's value to the setter.
 template <class P>
-class ALooperRangeListener : public RangeControlListener, public Object {
+class ALooperRangeListener : public detail::OwnListener<RangeControlListener> {
 public:
     using Setter = void (P::*)(int);
     ALooperRangeListener(P* parameters, Setter setter) : mParameters(parameters), mSetter(setter) {}
@@ -102,13 +113,6 @@ public:
             (mParameters->*mSetter)(control->GetValue());
     }
     void EndNotify(RangeControl*) override {}
-    int32_t keepRef() override { return Object::keepRef(); }
-    int32_t releaseRef() override { return Object::releaseRef(); }
-    // Two listeners of one class are still two listeners (removing one keeps the other).
-    bool equals_to(const AbstractDelegate& other) const override
-    {
-        return static_cast<const AbstractDelegate*>(this) == &other;
-    }
 
 private:
     P* mParameters;

@@ -3,9 +3,7 @@
 #include "editor/PatternFiles.h"
 
 #include "base/StreamBuffer.h"
-#include "looper/PatternTree.h"
 
-#include <cstring>
 
 using namespace Zorvanta;
 
@@ -55,22 +53,7 @@ void FakePatternPlayer::ChangePattern(const char* style, const char* pattern)
         std::lock_guard<std::mutex> hold(mLogLock);
         mChanges.push_back(std::string(style ? style : "") + "|" + (pattern ? pattern : ""));
     }
-    if (!mTree || !style || !pattern)
-        return;
-    Zorvanta::Pattern found;
-    {
-        PatternTree::Reader reading(*mTree);
-        DirectoryTrees::LeafIterator it = mTree->FindNode(String(style));
-        if (!it.find(pattern))
-            return;
-        found = Zorvanta::Pattern(it.Current());
-    }
-    CMidiTrack track;
-    found.LoadTo(&track);
-    set_track(track);
-    SetStyleName(style);
-    SetPatternName(pattern);
-    broadcast(&Listener::loaded);
+    CLooper::ChangePattern(style, pattern);
 }
 
 String FakePatternPlayer::processEventsToTempFile()

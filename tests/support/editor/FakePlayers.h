@@ -82,8 +82,8 @@ public:
     long getCurrentTick() override { return mLoopTick.load(); }
     long getCurrentLoopTick() override { return mLoopTick.load(); }
     PatternTree* GetPatternTree() override { return mTree ? mTree : CLooper::GetPatternTree(); }
-    // Recorded; with a pattern tree set, the pattern found there is loaded as the engine
-    // does (and loaded() told).
+    // Recorded, then the engine's own (which loads only from the library of a connected
+    // player).
     void ChangePattern(const char* style, const char* pattern) override;
     using CLooper::ChangePattern;
     Zorvanta::String processEventsToTempFile() override;
