@@ -12,6 +12,7 @@
 #include "ui/Popup.h"
 #include "ui/Tooltips.h"
 #include "ui/TooltipViewer.h"
+#include "ui/UiThread.h"
 #include "ui/WidgetDelegates.h"
 
 #include <cstdint>
@@ -430,7 +431,19 @@ void LooperController::redraw()
 
 void LooperController::disconnect()
 {
-    // The player is going away: it has emptied its list already.
+    if (UiThread::IsCurrent() || !mEventView) {
+        finishDisconnect();
+        return;
+    }
+    // Another thread's: the player lives on, disconnected and silent; the UI thread forgets
+    // it at its next tick and moves no cursor meanwhile.
+    mGone.store(true, std::memory_order_release);
+    mEventView->DeferTask(this, &LooperController::finishDisconnect);
+}
+
+void LooperController::finishDisconnect()
+{
+    // The player has emptied its list already.
     closeSettings();
     unbindVelocity();
     stopCursorTask();
@@ -506,7 +519,7 @@ void LooperController::stopCursorTask()
 
 void LooperController::onCursorTask()
 {
-    if (!mPlayer || !mEventView)
+    if (!mPlayer || !mEventView || mGone.load(std::memory_order_acquire))
         return;
     if (mProgramChanged.exchange(false, std::memory_order_acquire))
         refresh();

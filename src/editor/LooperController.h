@@ -17,6 +17,9 @@
 // once when called there). The event view is set before the controller registers with
 // the player and forgotten only after it is removed, so a notification always finds it.
 //
+// A disconnect on another thread than the UI thread (the player stays alive, disconnected)
+// stops the cursor at once and is taken in at the UI thread's next tick.
+//
 // Thread roles: [UI], except the PatternPlayerNotifier::Listener operations [any] (the
 // playing ones and programChange [audio]).
 
@@ -205,6 +208,7 @@ private:
     enum AudioState : int { kAudioStopped = 0, kAudioStarted = 1, kAudioAt = 2 };
 
     void onCursorTask();
+    void finishDisconnect();
     void drawPlayAt(long tick);
     void startCursorTask();
     void stopCursorTask();
@@ -245,6 +249,8 @@ private:
     std::atomic<int> mAudioTick {0};
     std::atomic<bool> mProgramChanged {false};
     std::atomic<bool> mPlayedSinceTick {false};
+    // Set by a disconnect from another thread until the UI thread has taken it in.
+    std::atomic<bool> mGone {false};
 };
 
 } // namespace Zorvanta

@@ -86,7 +86,7 @@ TEST(LooperControllerThreads, PlayingNotificationsAllocateNothingWhileTheUiThrea
     EXPECT_EQ(panel.controller->CursorOffset(), 1920 * inner / 3840);
 }
 
-TEST(LooperControllerThreads, ChangesOnAnotherThreadReachTheTitleAtTheUiThreadsNextTick)
+TEST(LooperControllerThreads, ChangesAndADisconnectOnAnotherThreadAreTakenInAtTheUiThreadsNextTick)
 {
     Panel panel;
     auto* title = dynamic_cast<ALabel*>(panel.page.FindById(Id::kPatternName));
@@ -106,4 +106,18 @@ TEST(LooperControllerThreads, ChangesOnAnotherThreadReachTheTitleAtTheUiThreadsN
     engine.join();
     panel.root.Tick();
     EXPECT_EQ(title->Text(), String("Blues/Shuffle"));
+
+    // The player disconnected on its own thread while the UI thread ticks: forgotten at a
+    // tick, the cursor still.
+    done.store(false);
+    std::thread control([&] {
+        panel.player.RaiseDisconnect();
+        done.store(true);
+    });
+    while (!done.load())
+        panel.root.Tick();
+    control.join();
+    panel.root.Tick();
+    EXPECT_EQ(panel.controller->Player(), nullptr);
+    EXPECT_EQ(panel.player.ListenerCount(), 0);
 }
