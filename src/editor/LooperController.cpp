@@ -260,6 +260,22 @@ void LooperController::DeletePattern()
         DeletePatternFrom(StylePathOf(style), leaf->Name());
 }
 
+void LooperController::revealStyle(const String& stylePath, const String& patternName)
+{
+    mStyles.Expand(stylePath);
+    Tree* style = nullptr;
+    if (PatternTree* library = Library()) {
+        PatternTree::Reader reading(*library);
+        if (library->Root())
+            style = library->Root()->FindTree(stylePath);
+    }
+    if (!style)
+        return;
+    mPatterns.SetSelectedTree(style);
+    if (!patternName.IsEmpty())
+        mPatterns.SetSelectedPattern(patternName);
+}
+
 void LooperController::onLibraryButton(Pane* button)
 {
     if (mLibrary.IsConnectedToView()) {

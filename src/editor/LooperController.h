@@ -203,6 +203,10 @@ public:
     StyleTreeController& StyleTree() { return mStyles; }
     PatternListController& PatternList() { return mPatterns; }
 
+protected:
+    // After the browser's own change: the style opened and listed, the pattern selected.
+    void revealStyle(const String& stylePath, const String& patternName) override;
+
 private:
     // What the audio thread last said about playing.
     enum AudioState : int { kAudioStopped = 0, kAudioStarted = 1, kAudioAt = 2 };

@@ -524,3 +524,37 @@ TEST(LooperSongViewPanel, FadesTheNotesUnlessTheEnginePreviewsTheLibraryAndThePa
         delete view;
     }
 }
+
+TEST_F(LooperPanel, AddingThePatternFromThePopupListsItAndEndsTheUpdateASecondLaterOnTheEventView)
+{
+    kvtest::TempDir dir;
+    const std::string style = dir.path() + "/Pattern Library/Funk_Style/";
+    fs::create_directories(style);
+    kvtest::WriteFileBytes(style + "Funk_One.mid", kvtest::PatternOfBars(2));
+    PatternTree tree;
+    tree.SetRoot(dir.path().c_str());
+    player.SetPatternTree(&tree);
+    player.LoadBars(1, "Pattern Library\\Funk_Style", "Funk_One.mid");
+    Click(Page(Id::kLibraryButton));
+    ModalPopupPane* popup = controller->LibraryPopup();
+    ASSERT_NE(popup, nullptr);
+    auto* list = dynamic_cast<ListView*>(popup->FindById(Id::kPatternList));
+
+    Click(popup->FindById(Id::kAddPattern));
+    EXPECT_TRUE(fs::is_regular_file(style + "Funk_One 2.mid"));
+    ASSERT_EQ(controller->PatternList().NumberOfRows(list), 2);
+    EXPECT_EQ(controller->PatternList().GetSelectedLeaf()->Name(), String("Funk_One 2.mid"));
+    EXPECT_TRUE(controller->IsUpdating());
+    root.Tick(97); // 980 ms after the click
+    EXPECT_TRUE(controller->IsUpdating());
+    root.Tick(3);
+    EXPECT_FALSE(controller->IsUpdating());
+
+    // Delete takes the selected pattern away again.
+    Click(popup->FindById(Id::kDeletePattern));
+    EXPECT_FALSE(fs::exists(style + "Funk_One 2.mid"));
+    EXPECT_EQ(controller->PatternList().NumberOfRows(list), 1);
+    Click(popup->FindById(Id::kLibraryClose));
+    controller->BeforeDestroyPane(); // a pending end of the update ends with the view
+    EXPECT_FALSE(controller->IsUpdating());
+}
