@@ -127,7 +127,7 @@ public:
     {
         Pane::Create(parent, r);
         mView.Create(this, Rect(0, 0, r.width, r.height));
-        mView.CloseButton().mCommand.Add(mClose.get());
+        mView.CloseButton().AddCommandListener(mClose.get());
     }
     UcmView& View() { return mView; }
 
@@ -231,7 +231,7 @@ void GuitarView::OnCreate()
             theMakerLogoRect.height));
     mMenuButton = new Button;
     mMenuDelegate = MemberDelegate(this, &GuitarView::showDefaultsMenu);
-    mMenuButton->mCommand.Add(mMenuDelegate.get());
+    mMenuButton->AddCommandListener(mMenuDelegate.get());
     mMenuButton->Create(
         this, Rect((kWidth - theMenuRect.width) / 2, theMenuRect.y, theMenuRect.width, theMenuRect.height));
 
@@ -275,10 +275,10 @@ void GuitarView::OnCreate()
     auto* holdButton = ModePanel::CreateButton("HOLD");
     SetAutoFretButton(autoButton);
     SetHoldButton(holdButton);
-    holdButton->mCommand.Add(MemberDelegate(this, &GuitarView::holdButtonClicked));
+    holdButton->AddCommandListener(MemberDelegate(this, &GuitarView::holdButtonClicked).get());
     holdButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kSlKeyHld)));
     holdButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kHold)));
-    autoButton->mCommand.Add(MemberDelegate(this, &GuitarView::autoButtonClicked));
+    autoButton->AddCommandListener(MemberDelegate(this, &GuitarView::autoButtonClicked).get());
     autoButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kAutoFret)));
     autoButton->Create(this, Rect(c - 50, 136, 50, 27));
     holdButton->Create(this, Rect(c + 299, 136, 50, 27));
@@ -399,7 +399,7 @@ void GuitarView::OnCreate()
     for (int k = 0; k < PageCount(); ++k) {
         SelectableButton* tab = CreateModeButton(k);
         SetModeButton(k, tab);
-        tab->mCommand.Add(selectPage.get());
+        tab->AddCommandListener(selectPage.get());
         tab->AddNotifyListener(modeCapture);
         tab->Create(ModeContainer(), Rect(1 + 130 * k, 1, 130, 30));
         tab->SetId(qelModes[k].tabId);
@@ -432,7 +432,7 @@ void GuitarView::OnCreate()
         if (!p)
             continue;
         SelectableButton* tab = CreateModeButton(k);
-        tab->mCommand.Add(selectPatternPage.get());
+        tab->AddCommandListener(selectPatternPage.get());
         tab->AddNotifyListener(patternModeCapture);
         tab->Create(mPatternArea.get(), Rect(1 + 130 * k, 1, 130, 30));
         tab->SetId(qelModes[k].tabId);
@@ -532,7 +532,7 @@ void GuitarView::InitSequencerPage(SequencerPage* page, bool allEffects, Tooltip
         }
     }
     if (auto* ucm = dynamic_cast<Button*>(page->FindById(kUserChordsButton))) {
-        ucm->mCommand.Add(MemberDelegate(this, &GuitarView::onUcmButtonCommand));
+        ucm->AddCommandListener(MemberDelegate(this, &GuitarView::onUcmButtonCommand).get());
         tips.AddTooltipNotifier(new TooltipNotifier(ucm, "Show User Chords"));
     }
     bindToggle(page, Layouts::PaneId::kLatch, kLatch, "Pattern Latch", tips);
@@ -862,6 +862,7 @@ void GuitarView::deleteAreas()
         GuitarTips().RemoveAllTooltipNotifiers();
     mGuitarBinders.clear();
     DestroyAndDelete(mGuitarArea.release());
+    deleteRetiredAreas();
     DestroyAndDelete(mPatternArea.release());
     DestroyAndDelete(mSongArea.release());
     DestroyAndDelete(mDirectArea.release());
@@ -877,7 +878,7 @@ void GuitarView::OnDestroy()
     mOutputDrain.Stop(*this);
     clearQueued();
     if (mMenuButton && mMenuDelegate)
-        mMenuButton->mCommand.Remove(mMenuDelegate.get());
+        mMenuButton->RemoveCommandListener(mMenuDelegate.get());
     if (mPatternLooper)
         mPatternLooper->BeforeDestroyPane();
     InitSongView(nullptr);

@@ -246,6 +246,8 @@ private:
     bool PushOutput(int parameter, int value);
     void clearQueued();
     void deleteAreas();
+    void retireGuitarArea();
+    void deleteRetiredAreas();
 
     Ref<Bitmap> mBackground;
     Ref<Bitmap> mPanelBackground;
@@ -273,6 +275,7 @@ private:
     ptr_<MacroPanel> mSongArea;
     ptr_<MacroPanel> mGuitarArea;
     ptr_<MacroPanel> mDirectArea;
+    std::vector<ptr_<MacroPanel>> mRetiredAreas; // left Guitar areas, deleted at the next tick
     TabSwitch* mLeftTabs = nullptr;
     TabSwitch* mRightTabs = nullptr;
     Pane* mDisplay = nullptr;
