@@ -70,6 +70,8 @@ constexpr int kAlertWidth = 320;
 constexpr int kAlertHeight = 100;
 constexpr int kButtonAlertWidth = 500;
 
+const Color kRootFace(24, 24, 24);
+
 // A plain pane with one bundle image drawn by its alignment word.
 class ImagePane : public Pane {
 public:
@@ -222,6 +224,9 @@ void GuitarView::OnCreate()
 {
     ZVQel& qel = QelProxy();
     const int c = (kWidth - 300) / 2;
+    // Under the background images; all that shows where one is missing.
+    SetOpaque(true);
+    SetBackgroundColor(kRootFace);
 
     // 1-3: logos and the menu button over them.
     own(new ImagePane(Kavel::logoImageName, 1, 1))

@@ -562,3 +562,21 @@ TEST_F(Root, PlaybackStartedByTheEngineMovesTheEditorToItsAreaEvenWhenThePlayMod
     EXPECT_EQ(VisibleArea(), GuitarView::kMidi);
 }
 
+
+// --- Pictures -----------------------------------------------------------------------------
+
+TEST_F(Root, EveryMacroModeIsPaintedForPeopleToLookAt)
+{
+    host.sampler.names = {"Electric Test::Clean", "Electric Test::Crunch"};
+    host.qel.Store(P(kMode), 3);
+    Open();
+    const char* names[] = {"midi", "pattern", "song", "joystick", "guitar", "direct"};
+    for (int mode = 0; mode < 6; ++mode) {
+        view.OnMacromodeSelection(mode);
+        root.Tick(2);
+        ASSERT_EQ(VisibleArea(), mode);
+        const kvtest::TestImage picture = root.Paint();
+        EXPECT_GT(picture.CountPainted(), 800 * 588 / 2);
+        EXPECT_TRUE(kvtest::WriteEditorPicture(picture, std::string("guitar-view-") + names[mode]));
+    }
+}

@@ -7,6 +7,7 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "EditorRootPage.h"
 #include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
@@ -130,6 +131,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
         {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
         {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
+        {"editor-root", kEditorRootWidth, kEditorRootHeight, BuildEditorRoot},
     };
     return pages;
 }
