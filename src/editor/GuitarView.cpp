@@ -477,8 +477,9 @@ void GuitarView::OnCreate()
 
     // 26.
     Viewer().AddTooltipNotifier(JoystickTips().CreateNotifier());
-    UpdateMacromode();
     OnQelAllParametersChanged();
+    // The areas made after the mode bar show the engine's mode now, not a tick later.
+    updateMode();
 }
 
 void GuitarView::bindRange(Pane* root, int paneId, int par, int minimum, int maximum, const char* tip)

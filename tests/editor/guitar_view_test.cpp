@@ -13,6 +13,8 @@
 #include "joystick/Parameters.h"
 #include "TempDir.h"
 #include "ui/Combo.h"
+#include "ui/Label.h"
+#include "ui/Popup.h"
 #include "ui/Slider.h"
 #include "ui/TestRootPane.h"
 
@@ -563,6 +565,54 @@ TEST_F(Root, PlaybackStartedByTheEngineMovesTheEditorToItsAreaEvenWhenThePlayMod
 }
 
 
+// --- About, alerts, labels ------------------------------------------------------------
+
+TEST_F(Root, TheAboutImageOpensCentredOverTheRoot)
+{
+    ImageFolder folder({{"about-kavel.png", 300, 200}});
+    Open();
+    view.ShowAbout();
+    const auto about = FindAll(&root, [](Pane* p) { return dynamic_cast<AboutPane*>(p) != nullptr; });
+    ASSERT_EQ(about.size(), 1u);
+    EXPECT_EQ(about[0]->BoundsInWorld(), Rect(250, 194, 300, 200));
+}
+
+TEST_F(Root, AlertsFromAnyThreadOpenOnTheUiThreadWhereThePartPlacesThem)
+{
+    Open();
+    view.updateInstrument();
+    std::vector<String> buttons {"Yes", "No"};
+    FakeEngineHost::OnEngineThread([&] {
+        view.AsyncAlert("Bank", "No bank was found", 0);
+        view.AsyncAlert("Bank", "Locate it?", 0, nullptr, buttons);
+    });
+    auto alerts = [&] { return FindAll(&root, [](Pane* p) { return dynamic_cast<AlertPopupPane*>(p) != nullptr; }); };
+    EXPECT_TRUE(alerts().empty());
+    root.Tick();
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 2u);
+    auto* plain = static_cast<AlertPopupPane*>(shown[0]);
+    auto* asking = static_cast<AlertPopupPane*>(shown[1]);
+    EXPECT_EQ(plain->contentFrame().GetSize(), Size(320, 100));
+    const Rect combo = view.InstrumentCombo()->BoundsInWorld();
+    EXPECT_EQ(asking->contentFrame().Moved(asking->PositionInWorld()), Rect(150, combo.y + combo.height / 2, 500, 100));
+}
+
+TEST_F(Root, C13TheEditorHasNoPlayModeLabel)
+{
+    Open();
+    const char* modes[] = {"Solo", "Harmony", "Chords", "Bass'n'Chord", "Bass'n'Pick", "Direct", "MIDI Guitar"};
+    for (int mode : {1, 2, 3, 4, 5, 6, 9}) {
+        host.qel.SetPar(P(kMode), mode);
+        root.Tick();
+        const auto labels = FindAll(&view, [&](Pane* p) {
+            auto* label = dynamic_cast<ALabel*>(p);
+            return label && std::any_of(std::begin(modes), std::end(modes), [&](const char* m) { return label->Text() == String(m); });
+        });
+        EXPECT_TRUE(labels.empty()) << mode;
+    }
+}
+
 // --- Pictures -----------------------------------------------------------------------------
 
 TEST_F(Root, EveryMacroModeIsPaintedForPeopleToLookAt)
@@ -579,4 +629,14 @@ TEST_F(Root, EveryMacroModeIsPaintedForPeopleToLookAt)
         EXPECT_GT(picture.CountPainted(), 800 * 588 / 2);
         EXPECT_TRUE(kvtest::WriteEditorPicture(picture, std::string("guitar-view-") + names[mode]));
     }
+}
+
+TEST(GuitarViewDeathTest, PreparingANullPageStopsWithTheFunctionTheFileAndTheCondition)
+{
+    EXPECT_DEATH(
+        {
+            GuitarView view;
+            view.InitSequencerPage(nullptr, true, view.Viewer());
+        },
+        "InitSequencerPage.*GuitarView.cpp.*page != 0");
 }
