@@ -3,7 +3,12 @@
 // editor interface, rebuilding, and the six macro modes.
 #include "editor/EditorPictures.h"
 #include "editor/FakeEngineHost.h"
+#include "GuitarSynthDouble.h"
+#include "editor/ChordMapEdit.h"
+#include "editor/FakeChordTabs.h"
 #include "editor/FakeJoystickMode.h"
+#include "editor/UcmFakes.h"
+#include "editor/UcmView.h"
 #include "editor/GuitarView.h"
 #include "editor/MacromodeButtons.h"
 #include "editor/ModePanel.h"
@@ -525,6 +530,56 @@ TEST_F(Root, TheJoystickSwitchedOffDuringASelectionLeavesTheAreaToTheSelection)
     EXPECT_EQ(VisibleArea(), GuitarView::kJoystick);
     host.joystick.SetPar(::Zuruvove::par::kOn, 0);
     EXPECT_EQ(VisibleArea(), GuitarView::kSong);
+}
+
+TEST_F(Root, TheJoystickViewsEditButtonOpensTheChordTabEditor)
+{
+    kvtest::FakeJoystickMode mode;
+    kvtest::FakeChordMapsLib tabs;
+    kvtest::GuitarSynthDouble synth;
+    kvtest::FakeChordMap tab("Campfire");
+    tab.Set(6, 0, 0);
+    tabs.add(tab);
+    mode.pars.chordMaps = &tabs;
+    mode.Store(tab);
+    host.Set("IZuruvove", static_cast<::Zuruvove::IZuruvove*>(&mode));
+    host.Set("IZuruvovePars", static_cast<::Zuruvove::IZuruvovePars*>(&mode.pars));
+    host.Set("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
+    Open();
+    view.OnMacromodeSelection(GuitarView::kJoystick);
+    root.Tick();
+    auto* joystick = dynamic_cast<ZuruvoveView*>(view.ZuruvoveView());
+    ASSERT_NE(joystick, nullptr);
+    ASSERT_NE(joystick->ChordTabController(), nullptr);
+    joystick->ChordTabView()->SelectCell(6);
+    Button* edit = joystick->ChordTabView()->EditButton();
+    edit->OnClickDoCommand(ButtonListenerArgs {edit, 1, 0});
+    EXPECT_NE(dynamic_cast<ChordMapEdit*>(joystick->ChordTabController()->Editor()), nullptr);
+    view.Destroy();
+    view.disconnectFromPlugin();
+}
+
+TEST_F(Root, AUserChordsButtonOpensTheUserChordBankEditorAndItsCloseButtonClosesIt)
+{
+    kvtest::ChordLibraryFolder folder;
+    kvtest::FakeUserChordMapsMan man;
+    kvtest::FakeGuitarSynth synth;
+    host.Set("IUserChordMapsMan", static_cast<IUserChordMapsMan*>(&man));
+    host.Set("IGuitarSynth", static_cast<IGuitarSynth*>(&synth));
+    host.qel.Store(P(kMode), 3);
+    Open();
+    auto* button = dynamic_cast<Button*>(view.Page(2)->FindById(90));
+    ASSERT_NE(button, nullptr);
+    button->OnClickDoCommand(ButtonListenerArgs {button, 1, 0});
+    ASSERT_NE(view.UcmView(), nullptr);
+    EXPECT_EQ(view.UcmView()->Frame().GetSize(), Size(UcmView::kWidth, UcmView::kHeight));
+    const auto banks = FindAll(view.UcmView(), [](Pane* p) { return dynamic_cast<UcmView*>(p) != nullptr; });
+    ASSERT_EQ(banks.size(), 1u);
+    Button& close = static_cast<UcmView*>(banks[0])->CloseButton();
+    close.OnClickDoCommand(ButtonListenerArgs {&close, 1, 0});
+    root.Tick();
+    EXPECT_EQ(view.UcmView(), nullptr);
+    EXPECT_EQ(view.UcmPopup(), nullptr);
 }
 
 TEST_F(Root, APatternTabSetsThePlayModeAndShowsItsPatternPage)
