@@ -173,11 +173,7 @@ Rect GuitarView::PageRect(const Size& area)
 
 // --- Construction and binding -----------------------------------------------------------
 
-GuitarView::GuitarView()
-{
-    for (std::size_t i = 0; i < kOutputSlots; ++i)
-        mOutputRing[i].sequence.store(i, std::memory_order_relaxed);
-}
+GuitarView::GuitarView() = default;
 
 GuitarView::~GuitarView()
 {
@@ -701,49 +697,19 @@ void GuitarView::OnOutputEvent(void* context, int event, va_list args)
     va_end(copy);
     if (!root->Connected())
         return;
-    if (root->onUiThread() && root->mOutputHead.load(std::memory_order_acquire) == root->mOutputTail)
+    if (root->onUiThread() && root->mOutputRing.Empty())
         return root->OnOutputParameterChanged(parameter, value);
-    if (!root->PushOutput(parameter, value))
+    if (!root->mOutputRing.Push(OutputEvent {parameter, value}))
         root->mOutputDropped.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The base's bounded multi-producer ring, for (parameter, value) pairs.
-bool GuitarView::PushOutput(int parameter, int value)
-{
-    std::size_t head = mOutputHead.load(std::memory_order_relaxed);
-    for (;;) {
-        OutputSlot& slot = mOutputRing[head % kOutputSlots];
-        const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-        const auto diff = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head);
-        if (diff == 0) {
-            if (mOutputHead.compare_exchange_weak(head, head + 1, std::memory_order_relaxed)) {
-                slot.parameter = parameter;
-                slot.value = value;
-                slot.sequence.store(head + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (diff < 0) {
-            return false;
-        } else {
-            head = mOutputHead.load(std::memory_order_relaxed);
-        }
-    }
 }
 
 void GuitarView::ProcessOutputEvents()
 {
     const bool connected = Connected();
-    for (;;) {
-        OutputSlot& slot = mOutputRing[mOutputTail % kOutputSlots];
-        if (slot.sequence.load(std::memory_order_acquire) != mOutputTail + 1)
-            break;
-        const int parameter = slot.parameter;
-        const int value = slot.value;
-        slot.sequence.store(mOutputTail + kOutputSlots, std::memory_order_release);
-        ++mOutputTail;
+    OutputEvent e;
+    while (mOutputRing.Pop(e))
         if (connected)
-            OnOutputParameterChanged(parameter, value);
-    }
+            OnOutputParameterChanged(e.parameter, e.value);
     const bool all = mAllMark.exchange(false, std::memory_order_acq_rel);
     std::array<uint64_t, (kQelPars + 63) / 64> marks {};
     for (std::size_t w = 0; w < mMarks.size(); ++w)
@@ -762,10 +728,7 @@ void GuitarView::ProcessOutputEvents()
 
 void GuitarView::clearQueued()
 {
-    while (mOutputRing[mOutputTail % kOutputSlots].sequence.load(std::memory_order_acquire) == mOutputTail + 1) {
-        mOutputRing[mOutputTail % kOutputSlots].sequence.store(mOutputTail + kOutputSlots, std::memory_order_release);
-        ++mOutputTail;
-    }
+    mOutputRing.Clear();
     for (auto& w : mMarks)
         w.store(0);
     mAllMark.store(false);

@@ -30,6 +30,7 @@
 // everything else [ui].
 #include "base/Ptr.h"
 #include "editor/BaseGuitarView.h"
+#include "editor/NoticeRing.h"
 #include "editor/ShellWidgets.h"
 #include "ui/Bitmap.h"
 #include "ui/Button.h"
@@ -243,7 +244,6 @@ private:
     void reactToQelParameter(EQelPars id);
     void onPattrnChanged();
     bool onUiThread() const { return UiThread::IsCurrent() && isCalledOnUIThread(); }
-    bool PushOutput(int parameter, int value);
     void clearQueued();
     void deleteAreas();
     void retireGuitarArea();
@@ -290,14 +290,11 @@ private:
     bool mListening = false;
 
     // The hand-over from the engine threads.
-    struct OutputSlot {
-        std::atomic<std::size_t> sequence {0};
-        int parameter = 0;
-        int value = 0;
+    struct OutputEvent {
+        int parameter;
+        int value;
     };
-    std::array<OutputSlot, kOutputSlots> mOutputRing;
-    std::atomic<std::size_t> mOutputHead {0};
-    std::size_t mOutputTail = 0;
+    NoticeRing<OutputEvent, kOutputSlots> mOutputRing;
     std::atomic<std::size_t> mOutputDropped {0};
     std::array<std::atomic<uint64_t>, (kQelPars + 63) / 64> mMarks {};
     std::atomic<bool> mAllMark {false};

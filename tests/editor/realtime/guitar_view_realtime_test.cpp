@@ -28,17 +28,32 @@ void SendOutputEvent(void* root, int event, ...)
     va_end(args);
 }
 
-} // namespace
+// An editor root created over the fake engine host.
+class GuitarViewThreads : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.SetPortProbe(&probe);
+        ASSERT_TRUE(view.connectToPlugin(&host));
+        view.Create(&root, Rect(0, 0, 800, 588));
+    }
+    void TearDown() override
+    {
+        if (view.Parent())
+            view.Destroy();
+        view.disconnectFromPlugin();
+    }
 
-TEST(GuitarViewThreads, OutputEventsAndParameterNoticesFromTheAudioThreadNeitherAllocateNorWait)
-{
     FakeEngineHost host;
     kvtest::FakeMidiPortProbe probe {platform::MidiPortState::PortPresent};
     GuitarView view;
-    view.SetPortProbe(&probe);
     kvtest::TestRootPane root;
-    ASSERT_TRUE(view.connectToPlugin(&host));
-    view.Create(&root, Rect(0, 0, 800, 588));
+};
+
+} // namespace
+
+TEST_F(GuitarViewThreads, OutputEventsAndParameterNoticesFromTheAudioThreadNeitherAllocateNorWait)
+{
     auto* channels = dynamic_cast<Combo*>(view.FindById(67));
     ASSERT_NE(channels, nullptr);
 
@@ -68,19 +83,10 @@ TEST(GuitarViewThreads, OutputEventsAndParameterNoticesFromTheAudioThreadNeither
 
     root.Tick();
     EXPECT_EQ(channels->GetSelection(), static_cast<int>((GuitarView::kOutputSlots - 1) % 16));
-    view.Destroy();
-    view.disconnectFromPlugin();
 }
 
-TEST(GuitarViewThreads, AnEngineThreadKeepsSendingOutputEventsWhileTheEditorIsTakenDown)
+TEST_F(GuitarViewThreads, AnEngineThreadKeepsSendingOutputEventsWhileTheEditorIsTakenDown)
 {
-    FakeEngineHost host;
-    kvtest::FakeMidiPortProbe probe {platform::MidiPortState::PortPresent};
-    GuitarView view;
-    view.SetPortProbe(&probe);
-    kvtest::TestRootPane root;
-    ASSERT_TRUE(view.connectToPlugin(&host));
-    view.Create(&root, Rect(0, 0, 800, 588));
     std::atomic<bool> stop {false};
     std::atomic<int> sent {0};
     std::thread engine([&] {
