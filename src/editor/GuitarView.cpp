@@ -152,6 +152,14 @@ void DestroyAndDeleteAll(std::vector<ptr_<Pane>>& panes)
 
 } // namespace
 
+Pane* LibraryPane::createContentPane()
+{
+    Pane* content = new Pane;
+    content->SetOpaque(true);
+    content->SetBackgroundColor(colorTable.get_color(kDarkPalette));
+    return content;
+}
+
 // --- Geometry ---------------------------------------------------------------------------
 
 GuitarView::Geometry GuitarView::ComputeGeometry(const Bitmap* keyboard, const Bitmap* panel)

@@ -103,6 +103,14 @@ public:
         = 0;
 };
 
+// The pattern library's pop-up over the song view: its content a plain dark face, and no
+// drawing of its own.
+class LibraryPane : public ModalPopupPane {
+public:
+    Pane* createContentPane() override;
+    void DrawSelf(GraphicsContext&) override {}
+};
+
 class GuitarView : public BaseGuitarView {
 public:
     static constexpr int kWidth = 800;
@@ -264,7 +272,7 @@ private:
     std::unique_ptr<SongEditorController> mLibraryController;
     std::unique_ptr<LooperPanelController> mSongLooper;
     Ref<RangeController_for_IQel> mSongVelocity;
-    ptr_<ModalPopupPane> mLibraryPopup;
+    ptr_<LibraryPane> mLibraryPopup;
     bool mSongViewWired = false;
     bool mSongViewWiring = false;
     std::array<TooltipProxy, 2> mTips;

@@ -17,6 +17,7 @@
 #include "editor/ZuruvoveView.h"
 #include "joystick/Parameters.h"
 #include "TempDir.h"
+#include "ui/ColorTable.h"
 #include "ui/Combo.h"
 #include "ui/Label.h"
 #include "ui/Popup.h"
@@ -270,6 +271,17 @@ TEST_F(Root, WithoutTheEditorInterfaceTheLayoutIsBuiltWithoutModeTabsOrSilentSwi
     EXPECT_TRUE(view.DirectArea()->Parent());
     EXPECT_EQ(VisibleArea(), GuitarView::kMidi);
     root.Paint();
+}
+
+TEST_F(Root, TheLibraryPopUpShowsAPlainDarkFace)
+{
+    Open();
+    LibraryPane popup;
+    popup.Create(&view, Rect(100, 100, 300, 200));
+    ASSERT_NE(popup.ContentPane(), nullptr);
+    EXPECT_TRUE(popup.ContentPane()->IsOpaque());
+    EXPECT_EQ(popup.ContentPane()->BackgroundColor(), colorTable.get_color(9));
+    popup.Destroy();
 }
 
 // --- Reactions and binders ----------------------------------------------------------------
@@ -600,6 +612,23 @@ TEST_F(Root, APatternTabSetsThePlayModeAndShowsItsPatternPage)
     EXPECT_EQ(host.knobs.Par(kSavedModeKnob), 3);
 }
 
+TEST_F(Root, LeavingGuitarOnAnEngineNoticeTakesTheAreaDownOnlyAtTheNextTick)
+{
+    host.knobs.SetPar(kSavedModeKnob, 2);
+    Open();
+    view.OnMacromodeSelection(GuitarView::kGuitar);
+    root.Tick();
+    ASSERT_NE(view.GuitarArea(), nullptr);
+    // The Solo page of the area listens to the notice being raised.
+    host.qel.SetPar(P(kPattrn), 1);
+    EXPECT_EQ(view.GuitarArea(), nullptr);
+    EXPECT_EQ(VisibleArea(), GuitarView::kPattern);
+    root.Tick();
+    host.qel.SetPar(P(kMode), 2);
+    root.Tick();
+    EXPECT_EQ(view.PatternTabs()->Selected(), 1);
+}
+
 TEST_F(Root, PlaybackStartedByTheEngineMovesTheEditorToItsAreaEvenWhenThePlayModeStays)
 {
     host.knobs.SetPar(kSavedModeKnob, 2);
@@ -653,7 +682,7 @@ TEST_F(Root, AlertsFromAnyThreadOpenOnTheUiThreadWhereThePartPlacesThem)
     EXPECT_EQ(asking->contentFrame().Moved(asking->PositionInWorld()), Rect(150, combo.y + combo.height / 2, 500, 100));
 }
 
-TEST_F(Root, C13TheEditorHasNoPlayModeLabel)
+TEST_F(Root, TheEditorHasNoPlayModeLabel)
 {
     Open();
     const char* modes[] = {"Solo", "Harmony", "Chords", "Bass'n'Chord", "Bass'n'Pick", "Direct", "MIDI Guitar"};
