@@ -23,7 +23,7 @@
 // any engine thread, the audio thread included. Off the UI thread they allocate nothing,
 // take no lock and touch no pane: parameter notices set atomic marks (a bit per id) and
 // output events go into a fixed ring of (parameter, value) pairs (a full ring drops the
-// oldest-unread newcomer and counts it); a 10 ms task of the root drains both on the UI
+// newcomer and counts it); a 10 ms task of the root drains both on the UI
 // thread. The output event's va_list is read during the call and never kept.
 //
 // Thread roles: OnQelParameterChanged, OnQelAllParametersChanged, OnOutputEvent [any];
