@@ -133,7 +133,8 @@ void PatternController::PlayChord(const Kord& chord)
     StopChord();
     if (!mSynth || chord.kind() == Kord::kEmpty)
         return;
-    if (chord.isRegularKord() && (chord.root() == 255 || chord.type() == 255))
+    // An unset root or type is the byte 255 (read back as -1).
+    if (chord.isRegularKord() && ((chord.root() & 0xFF) == 0xFF || (chord.type() & 0xFF) == 0xFF))
         return;
     mSynth->SetChordSafe(chord);
     if (mTrackTimer)
