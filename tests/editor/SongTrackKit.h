@@ -1,19 +1,17 @@
 #pragma once
 // The song view under a test root with a song-track controller over an engine of doubles:
-// the MIDI part (its MIDI context and preview player), a real song track and a chord
-// track that records the audition settings, the guitar engine's double and the editor
-// knobs. The test ticks the root by hand (10 ms a tick).
+// the MIDI part (its MIDI context and preview player), the recording song and chord
+// tracks over a small pattern library, the guitar engine's double and the editor knobs. The test ticks the root by hand (10 ms a tick).
 #include "editor/FakePlayers.h"
 #include "editor/FakeKnobs.h"
 #include "editor/FakeQel.h"
+#include "editor/FakeTracks.h"
 #include "editor/Layouts.h"
 #include "editor/LooperViewController.h"
 #include "editor/PaneTreeDump.h"
 #include "editor/PatternController.h"
 
 #include "GuitarSynthDouble.h"
-#include "looper/ChordTrack.h"
-#include "looper/PatternTrack.h"
 #include "ui/FakeTextBackend.h"
 #include "ui/Pane.h"
 #include "ui/ScrollBar.h"
@@ -26,24 +24,6 @@
 
 namespace kvtest {
 
-// The chord track with its audition settings recorded.
-class RecordingChordTrack : public Zorvanta::MidiChordTrack {
-public:
-    explicit RecordingChordTrack(IGuitarSynth* synth) : MidiChordTrack(synth) {}
-    void SetAuditionMode(bool on) override
-    {
-        auditionMode = on;
-        MidiChordTrack::SetAuditionMode(on);
-    }
-    void SetAuditionVelo(int velocity) override
-    {
-        auditionVelocity = velocity;
-        MidiChordTrack::SetAuditionVelo(velocity);
-    }
-    bool auditionMode = false;
-    int auditionVelocity = -1;
-};
-
 struct SongTrackKit {
     explicit SongTrackKit(bool full = true)
     {
@@ -54,6 +34,7 @@ struct SongTrackKit {
         part.Set("PatternTrack", static_cast<Zorvanta::MidiEffect*>(&song));
         part.Set("ChordTrack", static_cast<Zorvanta::MidiEffect*>(&chords));
         controller = std::make_unique<Zorvanta::PatternController>(&qel, &synth, &part, nullptr, &knobs);
+        controller->SetPatternSource(&library);
         view = std::make_unique<CreatedView>(Layouts::loadSongView(full), root, Zorvanta::Rect(0, 0, 1200, 320));
         controller->AfterCreatePane(view->get(), Layouts::PaneId::kTimeline);
     }
@@ -102,8 +83,9 @@ struct SongTrackKit {
     GuitarSynthDouble synth;
     FakeKnobs knobs;
     FakeMidiPart part;
-    looper::PatternTrack song {nullptr};
-    RecordingChordTrack chords {&synth};
+    FakeSongTrack song;
+    FakeChordTrack chords;
+    FakePatternLibrary library;
     TestRootPane root {Zorvanta::Rect(0, 0, 1200, 400)};
     std::unique_ptr<CreatedView> view;
     std::unique_ptr<Zorvanta::PatternController> controller;

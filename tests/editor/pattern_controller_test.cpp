@@ -1,5 +1,7 @@
 #include "SongTrackKit.h"
 
+#include "editor/ChordSelector.h"
+#include "editor/EditorPictures.h"
 #include "editor/ModePanel.h"
 #include "editor/PaneIds.h"
 #include "ui/Button.h"
@@ -24,6 +26,16 @@ constexpr unsigned kAuditionOff = 0xA186;
 std::vector<unsigned> Packets(const kvtest::GuitarSynthDouble& synth) { return synth.packets; }
 
 Kord CMajor() { return Kord(0, 0, -1, 1, 0, 0); }
+
+// The last audition-mode call the chord track heard.
+std::string LastAudition(const kvtest::FakeChordTrack& chords)
+{
+    for (auto it = chords.calls.rbegin(); it != chords.calls.rend(); ++it) {
+        if (it->rfind("SetAuditionMode", 0) == 0)
+            return *it;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -121,7 +133,7 @@ TEST(SongTrackWiring, ThePlayerGoingAwayUnwiresAndIsNeverCalledAgain)
 {
     SongTrackKit kit;
     // The song track empties its list and tells each former listener.
-    kit.c().disconnect();
+    kit.song.Terminate();
     EXPECT_EQ(kit.c().SongPlayer(), nullptr);
     EXPECT_EQ(kit.c().TrackPane(), nullptr);
     EXPECT_FALSE(kit.c().CursorTaskRunning());
@@ -380,7 +392,6 @@ TEST(SongTrackAudition, WhileTheSongPlaysTheChordIsGivenButNotStrummed)
 TEST(SongTrackAudition, TheChordLaneStepsByBeatsAndAuditionsTheChordItLandsOn)
 {
     SongTrackKit kit;
-    kit.chords.RemoveChord(0);
     kit.chords.SetChord(CMajor(), 1920);
     // From the cursor (0) forward by a beat: 960, an empty position.
     kit.c().handleBeatScroll(false, 960, false, false);
@@ -451,17 +462,17 @@ TEST(SongTrackButtonsMore, PreviewStopsARunningPreviewAndTheAuditionButtonCycles
         kit.Command(Id::kAudition);
         modes.push_back(kit.knobs.Par(15));
         selected.push_back(audition->isSelected());
-        EXPECT_EQ(kit.chords.auditionMode, kit.knobs.Par(15) >= 1);
-        EXPECT_EQ(kit.chords.auditionVelocity, 80);
+        EXPECT_EQ(LastAudition(kit.chords), std::string("SetAuditionMode ") + (kit.knobs.Par(15) >= 1 ? "1" : "0"));
+        EXPECT_EQ(kit.chords.calls.back(), "SetAuditionVelo 80");
     }
     EXPECT_EQ(modes, std::vector<long>({1, 0, 1}));
     EXPECT_EQ(selected, std::vector<bool>({true, false, true}));
     // Mode 2, set elsewhere, leaves the button as it is and keeps auditioning.
     kit.knobs.SetPar(15, 2);
     EXPECT_TRUE(audition->isSelected());
-    EXPECT_TRUE(kit.chords.auditionMode);
+    EXPECT_EQ(LastAudition(kit.chords), "SetAuditionMode 1");
     kit.knobs.SetPar(10, 99);
-    EXPECT_EQ(kit.chords.auditionVelocity, 99);
+    EXPECT_EQ(kit.chords.calls.back(), "SetAuditionVelo 99");
 }
 
 TEST(SongTrackButtonsMore, ThePlayButtonShowsPauseWhilePlayingAndOtherIdsAreIgnored)
@@ -567,4 +578,79 @@ TEST(SongTrackPreview, APressPutsTheEngineInLibraryModeAndTheModeMakesTheStripAc
     kit.qel.SetPar(kQelPatternMode, 2);
     EXPECT_EQ(kit.part.context.TakeCalls(), std::vector<std::string>({"StopPreview"}));
     EXPECT_TRUE(strip->IsInactive());
+}
+
+// --- History, knobs from other threads, the chord wheel, the picture ------------------------
+
+TEST(SongTrackHistory, UndoAndRedoButtonsFollowTheHistory)
+{
+    SongTrackKit kit;
+    Pane* undo = kit.Find(Id::kUndo);
+    Pane* redo = kit.Find(Id::kRedo);
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_FALSE(redo->IsEnabled());
+
+    kit.c().changeCursor(1000);
+    kit.c().InsertChord(CMajor()); // at the cursor on the grid: 1000 → 960
+    EXPECT_EQ(kit.chords.All().size(), 1u);
+    EXPECT_EQ(kit.chords.All()[0].first, 960);
+    EXPECT_EQ(kit.c().ChordSelection(), std::set<int>({0}));
+    EXPECT_TRUE(undo->IsEnabled());
+    EXPECT_FALSE(redo->IsEnabled());
+
+    kit.Command(Id::kUndo);
+    EXPECT_TRUE(kit.chords.All().empty());
+    EXPECT_FALSE(undo->IsEnabled());
+    EXPECT_TRUE(redo->IsEnabled());
+    kit.Command(Id::kRedo);
+    EXPECT_EQ(kit.chords.All().size(), 1u);
+    EXPECT_TRUE(undo->IsEnabled());
+    EXPECT_FALSE(redo->IsEnabled());
+}
+
+TEST(SongTrackKnobs, AMeterChangedOnAnotherThreadReachesTheGridAtTheNextTick)
+{
+    SongTrackKit kit;
+    ASSERT_EQ(kit.c().Grid(), 480);
+    kit.knobs.SetParOnThread(9, 1);
+    EXPECT_EQ(kit.c().Grid(), 480) << "no pane touched off the UI thread";
+    kit.root.Tick();
+    EXPECT_EQ(kit.c().Grid(), 320);
+}
+
+TEST(SongTrackChordLane, TheWheelsChordIsWrittenAtItsTickSelectedAndPlayedWhenAsked)
+{
+    SongTrackKit kit;
+    kit.c().SetEmptyChordPosition(1920);
+    ChordSelector wheel;
+    wheel.chord = Kord(7, 0, -1, 1, 0, 0);
+    wheel.ownerIndex = 1920;
+    kit.c().onChordChanged(&wheel, true);
+    ASSERT_EQ(kit.chords.All().size(), 1u);
+    EXPECT_EQ(kit.chords.All()[0].first, 1920);
+    EXPECT_EQ(kit.c().ChordSelection(), std::set<int>({0}));
+    EXPECT_EQ(kit.c().EmptyChordPosition(), -1);
+    EXPECT_EQ(kit.synth.packets.size(), 1u);
+    EXPECT_FALSE(kit.c().History().CanUndo()) << "the wheel's closing records the change";
+    kit.c().onChordChanged(&wheel, false);
+    EXPECT_EQ(kit.synth.packets.size(), 1u) << "not asked to play: nothing sent";
+}
+
+TEST(SongTrackPicture, TheWiredSongViewDrawsItsTimeline)
+{
+    kvtest::GeneratedImages images;
+    SongTrackKit kit;
+    kit.library.Add("Rock", "Strum_1.mid", kvtest::PatternFile(1));
+    kit.song.Place(kit.library, "Rock", "Strum_1.mid", 0, 3 * 3840);
+    kit.song.Place(kit.library, "Rock", "Strum_1.mid", 4 * 3840, 2 * 3840 + 1920);
+    kit.chords.SetChord(CMajor(), 0);
+    kit.chords.SetChord(Kord(7, 0, -1, 1, 0, 0), 3840);
+    kit.chords.SetChord(Kord(9, 36, -1, 1, 0, 0), 7680);
+    kit.c().PatternSelection().insert(1);
+    kit.c().changeCursor(5760);
+    const kvtest::TestImage image = kit.root.Paint();
+    EXPECT_TRUE(kvtest::WriteEditorPicture(image, "song-track-controller"));
+    EXPECT_FALSE(kit.c().ChordBoxes().empty());
 }

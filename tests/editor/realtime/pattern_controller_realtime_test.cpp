@@ -61,11 +61,12 @@ TEST(SongTrackNoticesThreads, PlayingNoticesNeitherAllocateNorWaitWhileTheUiThre
         std::this_thread::yield();
     }
     audio.join();
+    kit.root.Tick(8); // what the loop left
     // The last word: playing at 4800.
     kit.part.context.playing = true;
     kit.song.setCurrentTick(4800);
     kit.c().startPlaying();
-    kit.root.Tick(4);
+    kit.root.Tick(8);
 
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
@@ -87,7 +88,7 @@ TEST(SongTrackNoticesThreads, APlayerLeavingOnAnotherThreadIsDroppedOnTheUiThrea
     EXPECT_EQ(strip->Player(), nullptr) << "marked gone at once";
     kit.root.Tick();
     EXPECT_EQ(kit.part.preview.ListenerCount(), 0);
-    std::thread([&] { kit.c().disconnect(); }).join();
+    std::thread([&] { kit.song.Terminate(); }).join();
     EXPECT_EQ(kit.c().SongPlayer(), nullptr);
     kit.root.Tick();
     EXPECT_EQ(kit.c().TrackPane(), nullptr);
