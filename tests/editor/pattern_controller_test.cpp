@@ -654,3 +654,42 @@ TEST(SongTrackPicture, TheWiredSongViewDrawsItsTimeline)
     EXPECT_TRUE(kvtest::WriteEditorPicture(image, "song-track-controller"));
     EXPECT_FALSE(kit.c().ChordBoxes().empty());
 }
+
+namespace {
+
+struct LibraryLinkProbe : SongLibraryLink {
+    void AdvanceToNextPattern(bool up) override { steps.push_back(up); }
+    void RevealPatternInTree(const String& pattern, const char* style, bool select) override
+    {
+        revealed.push_back(std::string(pattern.c_str()) + "|" + style + "|" + (select ? "1" : "0"));
+    }
+    std::vector<bool> steps;
+    std::vector<std::string> revealed;
+};
+
+} // namespace
+
+TEST(SongTrackPreview, ArrowKeysStepTheLibraryAndADoubleClickRevealsThePattern)
+{
+    SongTrackKit kit;
+    LooperViewController* strip = kit.c().PreviewStrip();
+    ASSERT_NE(strip, nullptr);
+    strip->StripPane()->SetFocusable(true);
+    strip->StripPane()->SetFocus();
+    EXPECT_TRUE(kit.root.KeyDown(126)) << "consumed without a library too";
+    LibraryLinkProbe library;
+    kit.c().SetLibraryController(&library);
+    EXPECT_TRUE(kit.root.KeyDown(126));
+    EXPECT_TRUE(kit.root.KeyDown(125));
+    EXPECT_FALSE(kit.root.KeyDown(124));
+    EXPECT_EQ(library.steps, std::vector<bool>({true, false}));
+
+    kit.part.preview.LoadBars(1, "Pattern Library\\Rock", "Strum_1.mid");
+    const Point p = kit.Centre(strip->StripPane());
+    kit.root.Click(p.x, p.y, MouseButtons::Left, 0, 1);
+    EXPECT_TRUE(library.revealed.empty());
+    kit.root.Click(p.x, p.y, MouseButtons::Left, 0, 2);
+    ASSERT_EQ(library.revealed.size(), 1u);
+    EXPECT_EQ(library.revealed[0], "Pattern Library\\Rock\\Strum_1.mid||1");
+    kit.c().SetLibraryController(nullptr);
+}
