@@ -5,10 +5,8 @@
 #include "editor/PatternController.h"
 #include "editor/SongTrackDrawing.h"
 #include "looper/CLooper.h"
-#include "ui/DeferredCall.h"
 #include "ui/GraphicsContext.h"
 #include "ui/Pane.h"
-#include "ui/UiThread.h"
 
 namespace Zorvanta {
 
@@ -79,68 +77,28 @@ void LooperViewController::leavePlayer()
 
 // --- Notifications ----------------------------------------------------------------------
 
-void LooperViewController::startPlaying()
-{
-    mPlaying.store(true);
-    mBits.fetch_or(kStarted);
-}
+void LooperViewController::startPlaying() { mNews.Started(); }
+void LooperViewController::stopPlaying() { mNews.Stopped(); }
+void LooperViewController::playingAt(int tick) { mNews.PlayingAt(tick); }
+void LooperViewController::programChange(int) { mNews.Post(kRepaint); }
 
-void LooperViewController::stopPlaying()
-{
-    mPlaying.store(false);
-    mBits.fetch_or(kStopped);
-}
-
-void LooperViewController::playingAt(int tick)
-{
-    mLastTick.store(tick);
-    mBits.fetch_or(kPlayingAt);
-}
-
-void LooperViewController::programChange(int) { mBits.fetch_or(kRepaint); }
-
-void LooperViewController::loaded() { runOnUi(&LooperViewController::onRepaint); }
-void LooperViewController::update() { runOnUi(&LooperViewController::onRepaint); }
-void LooperViewController::patternsChanged() { runOnUi(&LooperViewController::onRepaint); }
-void LooperViewController::patternSelected() { runOnUi(&LooperViewController::onRepaint); }
-void LooperViewController::stateChanged() { runOnUi(&LooperViewController::onRepaint); }
+void LooperViewController::loaded() { RunOnUiThread(this, &LooperViewController::onRepaint); }
+void LooperViewController::update() { RunOnUiThread(this, &LooperViewController::onRepaint); }
+void LooperViewController::patternsChanged() { RunOnUiThread(this, &LooperViewController::onRepaint); }
+void LooperViewController::patternSelected() { RunOnUiThread(this, &LooperViewController::onRepaint); }
+void LooperViewController::stateChanged() { RunOnUiThread(this, &LooperViewController::onRepaint); }
 
 void LooperViewController::disconnect()
 {
     mPlayerGone.store(true);
-    runOnUi(&LooperViewController::onDisconnected);
-}
-
-void LooperViewController::runOnUi(void (LooperViewController::*method)())
-{
-    if (UiThread::IsCurrent()) {
-        (this->*method)();
-        return;
-    }
-    UiTaskQueue::Post(DeferredCall(this, method));
+    RunOnUiThread(this, &LooperViewController::onDisconnected);
 }
 
 void LooperViewController::Poll()
 {
-    const uint32_t bits = mBits.exchange(0);
-    if (!bits)
-        return;
-    const bool playing = mPlaying.load();
-    if ((bits & kStarted) && (bits & kStopped)) {
-        if (playing) {
-            onStopped();
-            onStarted();
-        } else {
-            onStarted();
-            onStopped();
-        }
-    } else if (bits & kStarted) {
-        onStarted();
-    } else if (bits & kStopped) {
-        onStopped();
-    }
-    if ((bits & kPlayingAt) && playing)
-        drawPlayAt(mLastTick.load());
+    const uint32_t bits = mNews.Take([this] { onStarted(); }, [this] { onStopped(); });
+    if ((bits & PlayingNews::kPlayingAt) && mNews.Playing())
+        drawPlayAt(mNews.LastTick());
     if (bits & kRepaint)
         onRepaint();
 }

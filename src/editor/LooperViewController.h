@@ -12,6 +12,7 @@
 //
 // Thread roles: [ui] everything, except the Listener notifications [any].
 #include "base/Delegate.h"
+#include "editor/PlayingNews.h"
 #include "looper/PatternPlayer.h"
 #include "ui/Events.h"
 #include "ui/LifeTracked.h"
@@ -68,7 +69,7 @@ public:
     Rect Inner() const;
 
 private:
-    enum : uint32_t { kStarted = 1u << 0, kStopped = 1u << 1, kPlayingAt = 1u << 2, kRepaint = 1u << 3 };
+    static constexpr uint32_t kRepaint = PlayingNews::kFirstFree;
 
     bool onKey(const KeyEvent& e, Pane* pane);
     void onDraw(Pane* pane, GraphicsContext& gc);
@@ -76,7 +77,6 @@ private:
     void onStopped();
     void onRepaint();
     void onDisconnected();
-    void runOnUi(void (LooperViewController::*method)());
     void leavePlayer();
 
     PatternController* mOwner;
@@ -86,9 +86,7 @@ private:
     Pane* mPane = nullptr;
     int mCursorX = -1;
     bool mInactive = false;
-    std::atomic<uint32_t> mBits {0};
-    std::atomic<bool> mPlaying {false};
-    std::atomic<int> mLastTick {-1};
+    PlayingNews mNews;
     Ref<Delegate2<const KeyEvent&, Pane*, bool>> mKeyDelegate;
 };
 

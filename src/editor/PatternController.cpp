@@ -170,7 +170,7 @@ void PatternController::AfterCreatePane(Pane* songView, int id)
     mSongView->SetFocus();
     mTrackPane->mDragEvent.Add(mDragDelegate);
     // 11: what the engine did while nothing was wired is read afresh.
-    mNews.bits.store(0);
+    mNews.Clear();
     if (mContext) {
         onClientLocation(mContext->GetLocation());
         if (mContext->State() == MidiContext2::kPlay)
@@ -334,83 +334,43 @@ void PatternController::cursorTick()
     drawPlay();
 }
 
-// Does what the engine's threads left, in the order it happened as far as it matters:
-// a stop and a start in one period end in the state that came last.
+// Does what the engine's threads left.
 void PatternController::takeNews()
 {
-    const uint32_t bits = mNews.bits.exchange(0);
-    if (!bits)
-        return;
-    if (bits & EngineNews::kLocation)
-        onClientLocation(mNews.location.load());
-    if (bits & EngineNews::kPlayState)
-        onPlayState(mNews.playState.load());
-    const bool playing = mNews.playing.load();
-    if ((bits & EngineNews::kStarted) && (bits & EngineNews::kStopped)) {
-        if (playing) {
-            onStopPlaying();
-            onStartPlaying();
-        } else {
-            onStartPlaying();
-            onStopPlaying();
-        }
-    } else if (bits & EngineNews::kStarted) {
-        onStartPlaying();
-    } else if (bits & EngineNews::kStopped) {
-        onStopPlaying();
-    }
-    if ((bits & EngineNews::kPlayingAt) && playing)
-        onPlayingAt(mNews.lastTick.load());
-    if (bits & EngineNews::kPreviewOn)
+    const uint32_t bits = mNews.Take([this] { onStartPlaying(); }, [this] { onStopPlaying(); });
+    if (bits & kNewsLocation)
+        onClientLocation(mNewsLocation.load());
+    if (bits & kNewsPlayState)
+        onPlayState(mNewsPlayState.load());
+    if ((bits & PlayingNews::kPlayingAt) && mNews.Playing())
+        onPlayingAt(mNews.LastTick());
+    // Both kept: a preview that started and ended within one period is told in order.
+    if (bits & kNewsPreviewOn)
         onPreviewState(true);
-    if (bits & EngineNews::kPreviewOff)
+    if (bits & kNewsPreviewOff)
         onPreviewState(false);
-    if (bits & EngineNews::kRepaint)
+    if (bits & kNewsRepaint)
         repaint();
 }
 
 // --- Song-player notifications ------------------------------------------------------
 
-void PatternController::startPlaying()
-{
-    mNews.playing.store(true);
-    mNews.bits.fetch_or(EngineNews::kStarted);
-}
+void PatternController::startPlaying() { mNews.Started(); }
+void PatternController::playingAt(int tick) { mNews.PlayingAt(tick); }
+void PatternController::stopPlaying() { mNews.Stopped(); }
+void PatternController::programChange(int) { mNews.Post(kNewsRepaint); }
 
-void PatternController::playingAt(int tick)
-{
-    mNews.lastTick.store(tick);
-    mNews.bits.fetch_or(EngineNews::kPlayingAt);
-}
-
-void PatternController::stopPlaying()
-{
-    mNews.playing.store(false);
-    mNews.bits.fetch_or(EngineNews::kStopped);
-}
-
-void PatternController::programChange(int) { mNews.bits.fetch_or(EngineNews::kRepaint); }
-
-void PatternController::loaded() { runOnUi(&PatternController::onLoaded); }
-void PatternController::update() { runOnUi(&PatternController::onRepaint); }
-void PatternController::patternsChanged() { runOnUi(&PatternController::onRepaint); }
-void PatternController::patternSelected() { runOnUi(&PatternController::onRepaint); }
-void PatternController::stateChanged() { runOnUi(&PatternController::onRepaint); }
+void PatternController::loaded() { RunOnUiThread(this, &PatternController::onLoaded); }
+void PatternController::update() { RunOnUiThread(this, &PatternController::onRepaint); }
+void PatternController::patternsChanged() { RunOnUiThread(this, &PatternController::onRepaint); }
+void PatternController::patternSelected() { RunOnUiThread(this, &PatternController::onRepaint); }
+void PatternController::stateChanged() { RunOnUiThread(this, &PatternController::onRepaint); }
 
 void PatternController::disconnect()
 {
     // The player has emptied its list and goes away: it is never called again.
     mSongPlayerGone.store(true);
-    runOnUi(&PatternController::onDisconnected);
-}
-
-void PatternController::runOnUi(void (PatternController::*method)())
-{
-    if (UiThread::IsCurrent()) {
-        (this->*method)();
-        return;
-    }
-    UiTaskQueue::Post(DeferredCall(this, method));
+    RunOnUiThread(this, &PatternController::onDisconnected);
 }
 
 void PatternController::onStartPlaying()
@@ -467,21 +427,17 @@ void PatternController::onDisconnected()
 
 void PatternController::onLocationEvent(long tick)
 {
-    mNews.location.store(tick);
-    mNews.bits.fetch_or(EngineNews::kLocation);
+    mNewsLocation.store(tick);
+    mNews.Post(kNewsLocation);
 }
 
 void PatternController::onPlayStateEvent(MidiContext2::PlayState state)
 {
-    mNews.playState.store(state);
-    mNews.bits.fetch_or(EngineNews::kPlayState);
+    mNewsPlayState.store(state);
+    mNews.Post(kNewsPlayState);
 }
 
-void PatternController::onPreviewEvent(bool on)
-{
-    // Both kept: a preview that started and ended within one period is told in order.
-    mNews.bits.fetch_or(on ? EngineNews::kPreviewOn : EngineNews::kPreviewOff);
-}
+void PatternController::onPreviewEvent(bool on) { mNews.Post(on ? kNewsPreviewOn : kNewsPreviewOff); }
 
 void PatternController::onPlayState(int state) { setPlayPauseButton(PaneId::kSongPlay, state == MidiContext2::kPlay); }
 

@@ -15,7 +15,7 @@
 //   * The song player's startPlaying, playingAt, stopPlaying and programChange come on
 //     the audio thread, and so may the MIDI context's location, play-state and preview
 //     events. There they only store atomics (EngineNews below): no allocation, no lock,
-//     no pane. The cursor task, a 33 ms periodic task on the top pane that runs while a
+//     no pane (PlayingNews). The cursor task, a 33 ms periodic task on the top pane that runs while a
 //     view is wired, does the work on the UI thread at its next tick (so a playingAt
 //     while the task runs moves nothing; the next tick does). Starting and stopping the
 //     "track timer" is a flag that the task reads.
@@ -35,6 +35,7 @@
 #include "base/String.h"
 #include "chords/Kord.h"
 #include "editor/IChordAudition.h"
+#include "editor/PlayingNews.h"
 #include "editor/SongActions.h"
 #include "editor/SongClipTrack.h"
 #include "looper/PatternPlayer.h"
@@ -366,25 +367,12 @@ public:
     Point BandCorner() const { return mBandCorner; }
 
 private:
-    // What the engine's threads hand to the UI thread: bits of work and the values that
-    // go with them. Every member is written without a lock or an allocation.
-    struct EngineNews {
-        enum : uint32_t {
-            kStarted = 1u << 0,
-            kStopped = 1u << 1,
-            kPlayingAt = 1u << 2,
-            kRepaint = 1u << 3,
-            kLocation = 1u << 4,
-            kPlayState = 1u << 5,
-            kPreviewOn = 1u << 6,
-            kPreviewOff = 1u << 7,
-        };
-        std::atomic<uint32_t> bits {0};
-        std::atomic<bool> playing {false}; // the latest of start and stop
-        std::atomic<int> lastTick {0};
-        std::atomic<long> location {0};
-        std::atomic<int> playState {0};
-    };
+    // The MIDI context's news, beside the player's (PlayingNews.h).
+    static constexpr uint32_t kNewsRepaint = PlayingNews::kFirstFree << 0;
+    static constexpr uint32_t kNewsLocation = PlayingNews::kFirstFree << 1;
+    static constexpr uint32_t kNewsPlayState = PlayingNews::kFirstFree << 2;
+    static constexpr uint32_t kNewsPreviewOn = PlayingNews::kFirstFree << 3;
+    static constexpr uint32_t kNewsPreviewOff = PlayingNews::kFirstFree << 4;
 
     // The MIDI context's three events, as delegates owned by the controller.
     void onLocationEvent(long tick);
@@ -414,8 +402,6 @@ private:
     void OnKnobChanged(int knob);
     void onQelParameter(EQelPars p);
     void onTempoSelection(Combo* combo);
-    // Runs method now on the UI thread, else posts it to the UI task queue.
-    void runOnUi(void (PatternController::*method)());
 
     void onScroll(ScrollBar* bar);
     void onScrollEnd(ScrollBar* bar);
@@ -489,7 +475,9 @@ private:
     std::unique_ptr<ClipTrack> mDragClip = std::make_unique<ClipTrack>();
     int mDragClipStart = 0;
 
-    EngineNews mNews;
+    PlayingNews mNews;
+    std::atomic<long> mNewsLocation {0};
+    std::atomic<int> mNewsPlayState {0};
 
     // Delegates held by value: they live exactly as long as the controller.
     BaseMemberDelegate1<PatternController, long> mLocationDelegate;
