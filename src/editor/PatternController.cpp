@@ -597,6 +597,26 @@ void PatternController::mouseLeave(MouseEvent& e)
         mInput->mouseLeave(e);
 }
 
-void PatternController::EndNotify(RangeControl*) {}
+void PatternController::EndNotify(RangeControl* control)
+{
+    auto* pane = dynamic_cast<Pane*>(control);
+    if (!pane)
+        return;
+    const int v = control->GetValue();
+    if (pane->Id() == PaneId::kPatternVelocity) {
+        if (!mSongTrack)
+            return;
+        // One fragment takes the value; several step by the change since the last value.
+        if (mPatternSelection.size() == 1)
+            mHistory.AddAction(new PropertiyChangeAction(kVelocitySet, v, this), true);
+        else
+            mHistory.AddAction(new PropertiyChangeAction(kVelocityStep, v - mLastVelocity, this), true);
+        mLastVelocity = v;
+        updateUndoRedoState(true);
+    } else if (pane->Id() == PaneId::kSongLength) {
+        mMinSongLength = v * BarLength();
+        updateView();
+    }
+}
 
 } // namespace Zorvanta

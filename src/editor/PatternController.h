@@ -212,6 +212,8 @@ public:
     void StopChord() override;
 
     // --- RangeControlListener (the property pop-ups' controls) ------------------------
+    // The end of a change of the pattern pop-up's velocity (144) records it; of the song
+    // length (140), sets the minimum song length in bars.
     void BeginNotify(RangeControl*) override {}
     void Notify(RangeControl*) override {}
     void EndNotify(RangeControl* control) override;
@@ -323,6 +325,9 @@ public:
     int FlyingTickX() const { return mFlyingX; }
     void SetFlyingTickX(int x) { mFlyingX = x; }
     int MinimumSongLength() const { return mMinSongLength; }
+    // The velocity the pattern pop-up opened with; its steps are recorded from it.
+    int LastVelocityValue() const { return mLastVelocity; }
+    void SetLastVelocityValue(int v) { mLastVelocity = v; }
     void SetMinimumSongLength(int ticks) { mMinSongLength = ticks; }
     bool TrackTimerOn() const { return mTrackTimer; }
     bool PreviewTimerOn() const { return mPreviewTimer; }
@@ -452,6 +457,7 @@ private:
     bool mTrackTimer = false;
     bool mPreviewTimer = false;
     int mPatternTick = -1;
+    int mLastVelocity = 0;
     std::set<int> mPatternSelection;
     std::set<int> mChordSelection;
     int mEmptyChordPos = -1;

@@ -7,6 +7,7 @@
 #include "ui/Button.h"
 #include "ui/Combo.h"
 #include "ui/LinearLayout.h"
+#include "ui/NumEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -692,4 +693,87 @@ TEST(SongTrackPreview, ArrowKeysStepTheLibraryAndADoubleClickRevealsThePattern)
     ASSERT_EQ(library.revealed.size(), 1u);
     EXPECT_EQ(library.revealed[0], "Pattern Library\\Rock\\Strum_1.mid||1");
     kit.c().SetLibraryController(nullptr);
+}
+
+TEST(SongTrackPopups, VelocityAndSongLengthEditsEndInTheHistoryAndTheScrollRange)
+{
+    SongTrackKit kit;
+    kit.library.Add("Rock", "Strum_1.mid", kvtest::PatternFile(1));
+    kit.song.Place(kit.library, "Rock", "Strum_1.mid", 0, 3840);
+    kit.song.Place(kit.library, "Rock", "Strum_1.mid", 3840, 3840);
+    NumEditor velocity(false);
+    velocity.SetId(Id::kPatternVelocity);
+    velocity.SetRange(-100, 100);
+
+    kit.c().PatternSelection() = {0};
+    velocity.SetValue(12);
+    kit.c().EndNotify(&velocity);
+    EXPECT_EQ(std::get<2>(kit.song.Fragments()[0]), 12) << "one fragment takes the value";
+    kit.c().PatternSelection() = {0, 1};
+    kit.c().SetLastVelocityValue(0);
+    velocity.SetValue(5);
+    kit.c().EndNotify(&velocity);
+    EXPECT_EQ(std::get<2>(kit.song.Fragments()[0]), 17) << "several step by the change";
+    EXPECT_EQ(std::get<2>(kit.song.Fragments()[1]), 5);
+    EXPECT_EQ(kit.c().LastVelocityValue(), 5);
+    EXPECT_TRUE(kit.Find(Id::kUndo)->IsEnabled());
+
+    NumEditor bars(false);
+    bars.SetId(Id::kSongLength);
+    bars.SetRange(1, 999);
+    bars.SetValue(200);
+    kit.c().EndNotify(&bars);
+    EXPECT_EQ(kit.c().MinimumSongLength(), 200 * 3840);
+    EXPECT_GE(kit.Bar()->GetInfo().max, 200 * 3840);
+}
+
+TEST(SongTrackFollowingRange, ARangeOutsideTheLaneScrollsAndATickInViewNearItIsAnswered)
+{
+    SongTrackKit kit;
+    const int v = kit.c().VisibleTicks();
+    EXPECT_EQ(kit.c().ensurePositionVisible(1000, 3000), 2000) << "visible: its middle";
+    EXPECT_EQ(kit.c().ScrollPosition(), 0);
+    EXPECT_EQ(kit.c().ensurePositionVisible(40000, 44000), 42000);
+    EXPECT_EQ(kit.c().ScrollPosition(), 40000 - 960) << "right of the lane: to first - 960";
+    EXPECT_EQ(kit.c().ensurePositionVisible(1000, 3000), 3000 + 960) << "its middle stays left of the view";
+    EXPECT_EQ(kit.c().ScrollPosition(), 3000) << "left of the lane: to last";
+    // A range wider than the view answers a tick inside it.
+    const int inView = kit.c().ensurePositionVisible(3000, 3000 + 4 * v);
+    EXPECT_EQ(inView, kit.c().ScrollPosition() + v - 960);
+}
+
+TEST(SongTrackWiring, WithoutEngineInterfacesEveryOperationDoesNothing)
+{
+    kvtest::FakeTextBackend text;
+    kvtest::DefaultTextBackend fonts {text};
+    kvtest::FakeQel qel;
+    kvtest::FakeKnobs knobs;
+    kvtest::FakeMidiPart silent; // answers no song, no chord track
+    silent.Set("Zorvanta::MidiContext2", nullptr);
+    silent.Set("PreviewLooper", nullptr);
+    kvtest::TestRootPane root {Rect(0, 0, 1200, 400)};
+    kvtest::CreatedView view(Layouts::loadSongView(false), root, Rect(0, 0, 1200, 320));
+    PatternController c(&qel, nullptr, &silent, nullptr, &knobs);
+    c.AfterCreatePane(view.get(), Id::kTimeline);
+    ASSERT_NE(c.TrackPane(), nullptr);
+    EXPECT_EQ(c.SongPlayer(), nullptr);
+    EXPECT_EQ(c.PreviewStrip(), nullptr);
+    c.PlayChord(CMajor());
+    c.StopChord();
+    c.handleBeatScroll(false, 960, false, false);
+    c.setChordPos(960);
+    c.InsertChord(CMajor());
+    c.changeCursor(1920);
+    c.zoomOut();
+    for (int id : {95, 96, 150, 151, 152, 153, 154, 158}) {
+        Button b;
+        b.SetId(id);
+        c.onCommand(&b);
+    }
+    c.startPlaying();
+    root.Tick(10);
+    c.deleteSelection();
+    EXPECT_EQ(c.VisibleBeats(), 20);
+    EXPECT_FALSE(c.History().CanUndo());
+    c.BeforeDestroyPane();
 }
