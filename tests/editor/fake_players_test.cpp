@@ -57,7 +57,7 @@ TEST(FakePatternPlayer, AnswersTheLengthAndPositionTheTestSetsElseTheTracksOwn)
     player.SetLoopTick(123);
     EXPECT_EQ(player.GetLastTick(nullptr), 0);
     EXPECT_EQ(player.getCurrentLoopTick(), 123);
-    player.SetLoopLength(-1);
+    player.UseTrackLength();
     EXPECT_EQ(player.GetLastTick(nullptr), own);
 }
 

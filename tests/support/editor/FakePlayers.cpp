@@ -3,9 +3,7 @@
 #include "editor/PatternFiles.h"
 
 #include "base/StreamBuffer.h"
-#include "looper/PatternTree.h"
 
-#include <cstring>
 
 using namespace Zorvanta;
 
@@ -19,7 +17,11 @@ FakePatternPlayer::~FakePatternPlayer() = default;
 
 void FakePatternPlayer::LoadBars(int bars, const char* style, const char* pattern)
 {
-    const std::string smf = PatternOfBars(bars);
+    LoadSmf(PatternOfBars(bars), style, pattern);
+}
+
+void FakePatternPlayer::LoadSmf(const std::string& smf, const char* style, const char* pattern)
+{
     StreamBuffer buffer(smf.data(), smf.size());
     MemoryStream in(buffer);
     LoadTrack(in, pattern);
@@ -42,8 +44,7 @@ int FakePatternPlayer::ListenerCount() const
 
 long FakePatternPlayer::GetLastTick(CMidiTrack* track)
 {
-    const long length = mLoopLength.load();
-    return track || length < 0 ? CLooper::GetLastTick(track) : length;
+    return track || mOwnLength.load() ? CLooper::GetLastTick(track) : mLoopLength.load();
 }
 
 void FakePatternPlayer::ChangePattern(const char* style, const char* pattern)
@@ -52,22 +53,7 @@ void FakePatternPlayer::ChangePattern(const char* style, const char* pattern)
         std::lock_guard<std::mutex> hold(mLogLock);
         mChanges.push_back(std::string(style ? style : "") + "|" + (pattern ? pattern : ""));
     }
-    if (!mTree || !style || !pattern)
-        return;
-    Zorvanta::Pattern found;
-    {
-        PatternTree::Reader reading(*mTree);
-        DirectoryTrees::LeafIterator it = mTree->FindNode(String(style));
-        if (!it.find(pattern))
-            return;
-        found = Zorvanta::Pattern(it.Current());
-    }
-    CMidiTrack track;
-    found.LoadTo(&track);
-    set_track(track);
-    SetStyleName(style);
-    SetPatternName(pattern);
-    broadcast(&Listener::loaded);
+    CLooper::ChangePattern(style, pattern);
 }
 
 String FakePatternPlayer::processEventsToTempFile()

@@ -42,8 +42,16 @@ public:
     // The display track becomes a pattern of bars bars of 4/4 (a note on string 3 in
     // each), named style/pattern; no notification.
     void LoadBars(int bars, const char* style = "Rock", const char* pattern = "Strum_1.mid");
-    // The loop length GetLastTick(nullptr) answers; negative: the track's own.
-    void SetLoopLength(long ticks) { mLoopLength.store(ticks); }
+    // The same for a Standard MIDI File's bytes.
+    void LoadSmf(const std::string& smf, const char* style, const char* pattern);
+    // The loop length GetLastTick(nullptr) answers from now on (any value, a damaged
+    // pattern's too), until UseTrackLength.
+    void SetLoopLength(long ticks)
+    {
+        mLoopLength.store(ticks);
+        mOwnLength.store(false);
+    }
+    void UseTrackLength() { mOwnLength.store(true); }
     // The position getCurrentLoopTick (and getCurrentTick) answer.
     void SetLoopTick(long tick) { mLoopTick.store(tick); }
     // The pattern tree GetPatternTree answers (the player's own, none, when not set).
@@ -74,15 +82,16 @@ public:
     long getCurrentTick() override { return mLoopTick.load(); }
     long getCurrentLoopTick() override { return mLoopTick.load(); }
     PatternTree* GetPatternTree() override { return mTree ? mTree : CLooper::GetPatternTree(); }
-    // Recorded; with a pattern tree set, the pattern found there is loaded as the engine
-    // does (and loaded() told).
+    // Recorded, then the engine's own (which loads only from the library of a connected
+    // player).
     void ChangePattern(const char* style, const char* pattern) override;
     using CLooper::ChangePattern;
     Zorvanta::String processEventsToTempFile() override;
 
 private:
     std::string mKind;
-    std::atomic<long> mLoopLength {-1};
+    std::atomic<long> mLoopLength {0};
+    std::atomic<bool> mOwnLength {true};
     std::atomic<long> mLoopTick {0};
     PatternTree* mTree = nullptr;
     std::optional<std::string> mTempAnswer;

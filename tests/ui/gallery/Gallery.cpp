@@ -105,6 +105,9 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     editors->SetBackgroundColor(colorTable.get_color(9));
 }
 
+// LooperPanelsPage.cpp
+void BuildLooperPanels(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+
 const std::vector<GalleryPage>& GalleryPages()
 {
     static const std::vector<GalleryPage> pages = {
@@ -130,6 +133,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
         {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
         {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
+        {"looper-panels", 1000, 720, BuildLooperPanels},
     };
     return pages;
 }
