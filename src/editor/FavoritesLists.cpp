@@ -14,7 +14,7 @@
 #include "ui/DragTypes.h"
 #include "ui/Events.h"
 #include "ui/Menu.h"
-#include "ui/linux/FileDialog.h"
+#include "editor/UcmView.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -649,9 +649,9 @@ void ChordsFavoritesListController::onMenuCommand(int row, int id)
     std::vector<Kord>* list = chords();
     switch (id) {
     case kImport: {
-        FileDialog dialog(mView ? mView->systemWindow() : nullptr, true, "Text Document (*.txt)", "txt", "");
-        if (dialog.DoModal())
-            importChordsFromFile(dialog.Path());
+        String path;
+        if (mFiles && mFiles->Choose(mView ? mView->systemWindow() : nullptr, true, "Text Document (*.txt)", "txt", "", path))
+            importChordsFromFile(path);
         break;
     }
     case kRemoveAll:

@@ -40,6 +40,7 @@ class MidiChordTrack;
 class Pane;
 class FavoriteChordAudition;
 class ChordSheetReader;
+class UcmFileChooser;
 
 // The key code of Return.
 inline constexpr int kFavoritesReturnKey = 36;
@@ -123,6 +124,8 @@ public:
     void SetChordTrack(MidiChordTrack* track) { mChordTrack = track; }
     void SetInterchange(IFavoritesInterchange* interchange) { mInterchange = interchange; }
     void SetSheetReader(ChordSheetReader* reader) { mSheets = reader; }
+    // The shell's chooser over the toolkit's file dialog.
+    void SetFileChooser(UcmFileChooser* files) { mFiles = files; }
     bool ConnectToView(Pane* pane);
     void DisconnectFromView();
     ListView* View() const { return mView; }
@@ -172,6 +175,7 @@ private:
     MidiChordTrack* mChordTrack = nullptr;
     IFavoritesInterchange* mInterchange = nullptr;
     ChordSheetReader* mSheets = nullptr;
+    UcmFileChooser* mFiles = nullptr;
     ListView* mView = nullptr;
     std::vector<Kord> mTrackChords;
     Ref<Delegate> mTrackListener;

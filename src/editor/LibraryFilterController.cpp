@@ -186,6 +186,7 @@ void LibraryFilterController::ConnectToView(Pane* pane)
     mChordFavorites->SetChordTrack(mChordTrack);
     mChordFavorites->SetInterchange(this);
     mChordFavorites->SetSheetReader(mSheets);
+    mChordFavorites->SetFileChooser(mFiles);
     if (!mChordFavorites->ConnectToView(pane))
         mChordFavorites.reset();
 

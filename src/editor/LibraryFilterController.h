@@ -40,6 +40,7 @@ class MidiChordTrack;
 class Pane;
 class ToggleButton;
 class TreeView;
+class UcmFileChooser;
 class PatternFavoritesListController;
 class ChordsFavoritesListController;
 struct ButtonListenerArgs;
@@ -105,6 +106,7 @@ public:
     void InitWithController(LooperLibraryController* library, FilterLibraryActions* actions, PatternTree* tree,
         AbstractLooper* looper, StyleTreeController* styles, MidiChordTrack* chordTrack, APatternTrack* songTrack);
     void SetChordSheetReader(ChordSheetReader* reader) { mSheets = reader; }
+    void SetFileChooser(UcmFileChooser* files) { mFiles = files; }
     void ConnectToView(Pane* pane);
     void DisconnectFromView();
 
@@ -180,6 +182,7 @@ private:
     MidiChordTrack* mChordTrack = nullptr;
     APatternTrack* mSongTrack = nullptr;
     ChordSheetReader* mSheets = nullptr;
+    UcmFileChooser* mFiles = nullptr;
     std::unique_ptr<PatternFavoritesListController> mPatternFavorites;
     std::unique_ptr<ChordsFavoritesListController> mChordFavorites;
     Pane* mFilterPane = nullptr;
