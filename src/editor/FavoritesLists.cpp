@@ -4,11 +4,13 @@
 #include "base/MidiTrack.h"
 #include "base/StreamBuffer.h"
 #include "chords/ChordName.h"
+#include "editor/CheckedChordReader.h"
 #include "editor/ChordSelector.h"
 #include "editor/LibraryFilterController.h"
 #include "editor/LibraryFilterState.h"
 #include "editor/LooperLibraryController.h"
 #include "editor/PatternPayload.h"
+#include "editor/TextSong.h"
 #include "guitar/EditorKnobs.h"
 #include "looper/ChordTrack.h"
 #include "ui/DragTypes.h"
@@ -65,23 +67,6 @@ bool DraggedBytes(const DragEvent& e, const char* type, size_t limit, StreamBuff
     if (!e.getDataOfType(type, out) || bytes.GetSize() == 0 || bytes.GetSize() > limit)
         return false;
     bytes.Seek(0, SEEK_SET);
-    return true;
-}
-
-// A dragged chord: one whole stream form, every field one a chord can have.
-bool ReadDraggedChord(StreamBuffer& bytes, Kord& chord)
-{
-    MemoryStream in(bytes);
-    Kord read;
-    try {
-        if (!read.Load(in))
-            return false;
-    } catch (const StreamBufferException&) {
-        return false;
-    }
-    if (!IsAcceptableChord(read))
-        return false;
-    chord = read;
     return true;
 }
 
@@ -415,7 +400,7 @@ bool PatternFavoritesListController::onDrag(Pane*, DragEvent& e)
 // ---- Chords ---------------------------------------------------------------------------
 
 ChordsFavoritesListController::ChordsFavoritesListController(
-    FavoriteChordAudition* audition, IQel* engine, GuitarUI::Knobs* knobs)
+    IChordAudition* audition, IQel* engine, GuitarUI::Knobs* knobs)
     : mAudition(audition), mEngine(engine), mKnobs(knobs)
 {
 }
@@ -496,18 +481,18 @@ const Kord* ChordsFavoritesListController::ChordAt(long row)
 
 String ChordsFavoritesListController::ChordName(const Kord& chord) const
 {
-    if (!chord.isRegularKord() || !IsAcceptableChord(chord))
+    if (!chord.isRegularKord() || !checkedchord::KordSound(chord))
         return chord.isFretKord() ? String(std::string(chord.name()).c_str()) : String();
+    Kord shown = chord;
     const int preferred = mKnobs && mKnobs->Par(0) != 0 ? -1 : 1;
-    const auto mod = [preferred](int sign) {
-        const int s = sign == 0 ? preferred : sign;
-        return s < 0 ? AChord_t::kFlat : AChord_t::kSharp;
-    };
-    AChord_t name(chord.root(), chord.type(), chord.bass(), mod(chord.sign()), mod(chord.bassSign()));
-    static constexpr const char* kPositions[5] = {"", " I", " II", " III", " IV"};
-    std::string text = Std(name.say(false));
-    text += kPositions[chord.position()];
-    return text.c_str();
+    if (shown.sign() == 0)
+        shown.setSign(preferred);
+    if (shown.bassSign() == 0)
+        shown.setBassSign(preferred);
+    const AChord_t name = AChord_Kord::toAChord_t(shown);
+    String text = name.say(false);
+    text += name.sayPos();
+    return text;
 }
 
 String ChordsFavoritesListController::TextAt(ListView*, long row, int column)
@@ -590,11 +575,10 @@ void ChordsFavoritesListController::startDrag(const Kord& chord)
     if (!mView)
         return;
     Ref<ClipData> data = ClipData::New();
-    StreamBuffer bytes;
-    MemoryStream out(bytes);
-    if (!data || !chord.Save(out))
+    const std::string form = checkedchord::KordBytes(chord);
+    if (!data || form.empty())
         return;
-    bytes.Seek(0, SEEK_SET);
+    StreamBuffer bytes(form.data(), form.size());
     data->addItem(ZV_FMT_CHORD, bytes);
     mView->StartDrag(data.get());
 }
@@ -700,7 +684,7 @@ bool ChordsFavoritesListController::onDrag(Pane*, DragEvent& e)
     }
     if (e.hasText()) {
         String text;
-        return e.getText(text) && static_cast<size_t>(text.GetLength()) <= kMaxDropBytes && importChordsFromString(text);
+        return e.getText(text) && importChordsFromString(text);
     }
     const int row = mView->PositionByPoint(e.position);
     std::vector<Kord>* list = chords();
@@ -709,7 +693,7 @@ bool ChordsFavoritesListController::onDrag(Pane*, DragEvent& e)
     StreamBuffer bytes;
     Kord chord;
     // A chord's stream form is at most 23 bytes; anything longer is no chord.
-    if (!DraggedBytes(e, ZV_FMT_CHORD, 23, bytes) || !ReadDraggedChord(bytes, chord))
+    if (!DraggedBytes(e, ZV_FMT_CHORD, 23, bytes) || !checkedchord::ReadCheckedKord(bytes.GetBuffer(), bytes.GetSize(), chord))
         return false;
     const size_t before = list->size();
     list->push_back(chord);
@@ -724,12 +708,16 @@ bool ChordsFavoritesListController::onDrag(Pane*, DragEvent& e)
 bool ChordsFavoritesListController::finalizeImport(const std::string& uri)
 {
     std::vector<Kord>* list = chords();
-    std::vector<Kord> read;
-    if (!list || !mSheets || !mSheets->ReadChords(uri, read))
+    TextSong::RawSong song;
+    if (!list || !song.load(uri))
         return false;
     list->clear();
-    for (const Kord& k : read) {
-        if (IsAcceptableChord(k) && std::find(list->begin(), list->end(), k) == list->end())
+    for (TextSong::RawSong::Chord c : song.chordsUnique()) {
+        // The recogniser marks a position it only implied as negative; the list keeps
+        // the position itself, and none (0) for anything else.
+        c.position = std::abs(c.position) <= checkedchord::kMaxPosition ? std::abs(c.position) : 0;
+        const Kord k = AChord_Kord::toKord(c);
+        if (checkedchord::KordSound(k) && std::find(list->begin(), list->end(), k) == list->end())
             list->push_back(k);
     }
     Reload();

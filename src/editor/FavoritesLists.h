@@ -38,8 +38,7 @@ class DragEvent;
 class LooperLibraryController;
 class MidiChordTrack;
 class Pane;
-class FavoriteChordAudition;
-class ChordSheetReader;
+class IChordAudition;
 class UcmFileChooser;
 
 // The key code of Return.
@@ -116,14 +115,12 @@ public:
     enum MenuId { kImport = 1, kRemoveAll = 2, kEdit = 3, kRemove = 4, kInsert = 5, kAdd = 6 };
     // The wheel opens at least this far down the root.
     static constexpr int kMinimumSelectorY = 90;
-    static constexpr size_t kMaxDropBytes = 1u << 20;
 
-    ChordsFavoritesListController(FavoriteChordAudition* audition, IQel* engine, GuitarUI::Knobs* knobs);
+    ChordsFavoritesListController(IChordAudition* audition, IQel* engine, GuitarUI::Knobs* knobs);
     ~ChordsFavoritesListController() override;
 
     void SetChordTrack(MidiChordTrack* track) { mChordTrack = track; }
     void SetInterchange(IFavoritesInterchange* interchange) { mInterchange = interchange; }
-    void SetSheetReader(ChordSheetReader* reader) { mSheets = reader; }
     // The shell's chooser over the toolkit's file dialog.
     void SetFileChooser(UcmFileChooser* files) { mFiles = files; }
     bool ConnectToView(Pane* pane);
@@ -169,12 +166,11 @@ private:
     bool finalizeImport(const std::string& uri);
     void startDrag(const Kord& chord);
 
-    FavoriteChordAudition* mAudition;
+    IChordAudition* mAudition;
     IQel* mEngine;
     GuitarUI::Knobs* mKnobs;
     MidiChordTrack* mChordTrack = nullptr;
     IFavoritesInterchange* mInterchange = nullptr;
-    ChordSheetReader* mSheets = nullptr;
     UcmFileChooser* mFiles = nullptr;
     ListView* mView = nullptr;
     std::vector<Kord> mTrackChords;

@@ -84,7 +84,7 @@ void AddOrDrop(DirectoryTrees::Tree* parent, DirectoryTrees::Tree* child, bool a
 
 } // namespace
 
-LibraryFilterController::LibraryFilterController(GuitarUI::Knobs* knobs, FavoriteChordAudition* audition, IQel* engine)
+LibraryFilterController::LibraryFilterController(GuitarUI::Knobs* knobs, IChordAudition* audition, IQel* engine)
     : mKnobs(knobs), mAudition(audition), mEngine(engine)
 {
 }
@@ -185,7 +185,6 @@ void LibraryFilterController::ConnectToView(Pane* pane)
     mChordFavorites = std::make_unique<ChordsFavoritesListController>(mAudition, mEngine, mKnobs);
     mChordFavorites->SetChordTrack(mChordTrack);
     mChordFavorites->SetInterchange(this);
-    mChordFavorites->SetSheetReader(mSheets);
     mChordFavorites->SetFileChooser(mFiles);
     if (!mChordFavorites->ConnectToView(pane))
         mChordFavorites.reset();

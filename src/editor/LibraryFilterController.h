@@ -17,6 +17,7 @@
 #include "base/DirectoryTrees.h"
 #include "editor/FavoritesInterfaces.h"
 #include "editor/FavoritesStore.h"
+#include "editor/IChordAudition.h"
 #include "editor/LibraryBrowser.h"
 #include "editor/LibraryFilterState.h"
 #include "editor/LibraryIndex.h"
@@ -45,16 +46,6 @@ class PatternFavoritesListController;
 class ChordsFavoritesListController;
 struct ButtonListenerArgs;
 
-// Plays a chord for the chord favourites (the song-track editor).
-class FavoriteChordAudition {
-public:
-    virtual void PlayChord(const Kord& chord) = 0;
-    virtual void StopChord() = 0;
-
-protected:
-    ~FavoriteChordAudition() = default;
-};
-
 // The song editor's library controller as the filter and its lists use it.
 class FilterLibraryActions {
 public:
@@ -65,16 +56,6 @@ public:
 
 protected:
     ~FilterLibraryActions() = default;
-};
-
-// Reads a chord sheet ("file://" path or "data://" text) into its distinct chords in
-// first-occurrence order; false, with chords untouched, when it cannot be read.
-class ChordSheetReader {
-public:
-    virtual bool ReadChords(const std::string& uri, std::vector<Kord>& chords) = 0;
-
-protected:
-    ~ChordSheetReader() = default;
 };
 
 class LibraryFilterController : public IFilteredTree, public IFavoritesInterchange {
@@ -98,14 +79,13 @@ public:
     };
     static const ComboId id2id[];
 
-    LibraryFilterController(GuitarUI::Knobs* knobs, FavoriteChordAudition* audition, IQel* engine);
+    LibraryFilterController(GuitarUI::Knobs* knobs, IChordAudition* audition, IQel* engine);
     ~LibraryFilterController() override;
     LibraryFilterController(const LibraryFilterController&) = delete;
     LibraryFilterController& operator=(const LibraryFilterController&) = delete;
 
     void InitWithController(LooperLibraryController* library, FilterLibraryActions* actions, PatternTree* tree,
         AbstractLooper* looper, StyleTreeController* styles, MidiChordTrack* chordTrack, APatternTrack* songTrack);
-    void SetChordSheetReader(ChordSheetReader* reader) { mSheets = reader; }
     void SetFileChooser(UcmFileChooser* files) { mFiles = files; }
     void ConnectToView(Pane* pane);
     void DisconnectFromView();
@@ -177,11 +157,10 @@ private:
     StyleTreeController* mStyles = nullptr;
     PatternTree* mTree = nullptr;
     AbstractLooper* mLooper = nullptr;
-    FavoriteChordAudition* mAudition;
+    IChordAudition* mAudition;
     IQel* mEngine;
     MidiChordTrack* mChordTrack = nullptr;
     APatternTrack* mSongTrack = nullptr;
-    ChordSheetReader* mSheets = nullptr;
     UcmFileChooser* mFiles = nullptr;
     std::unique_ptr<PatternFavoritesListController> mPatternFavorites;
     std::unique_ptr<ChordsFavoritesListController> mChordFavorites;

@@ -1,6 +1,7 @@
 #include "editor/LibraryFilterState.h"
 
 #include "chords/ChordName.h"
+#include "editor/CheckedChordReader.h"
 
 #include <charconv>
 #include <limits>
@@ -196,27 +197,7 @@ std::string UnescapeStateValue(const std::string& value)
     return out;
 }
 
-bool IsAcceptableChord(const Kord& chord)
-{
-    const auto accidental = [](int v) { return v >= -1 && v <= 1; };
-    switch (chord.kind()) {
-    case Kord::kEmpty:
-        return true;
-    case Kord::kFret:
-        for (int s = 0; s < Kord::kStrings; ++s) {
-            if (chord.fret(s) < -1 || chord.fret(s) > 23)
-                return false;
-        }
-        return true;
-    case Kord::kRegular:
-        return chord.root() >= 0 && chord.root() <= 11 && chord.bass() >= -1 && chord.bass() <= 11
-            && chord.type() >= 0 && chord.type() < kChordTypeCount && chord.position() >= 0 && chord.position() <= 4
-            && accidental(chord.sign()) && accidental(chord.bassSign());
-    }
-    return false;
-}
-
-bool IsStorableFavoriteChord(const Kord& chord) { return chord.isRegularKord() && IsAcceptableChord(chord); }
+bool IsStorableFavoriteChord(const Kord& chord) { return chord.isRegularKord() && checkedchord::KordSound(chord); }
 
 std::string State_t::serialize() const
 {
@@ -256,15 +237,12 @@ void State_t::load(const std::string& text)
         const std::vector<std::string> parts = Split(item, ':');
         if (parts[0] == "kord") {
             int v[5] = {};
-            const int limits[5][2] = {{0, 11}, {0, kChordTypeCount - 1}, {-1, 11}, {0, 4}, {-1, 1}};
             bool ok = parts.size() == 6;
             for (size_t i = 0; ok && i < 5; ++i)
-                ok = ParseInt(parts[i + 1], limits[i][0], limits[i][1], v[i]);
-            if (ok) {
-                Kord k(v[0], v[1], v[2], v[3], v[4], 0);
-                if (IsStorableFavoriteChord(k))
-                    favChords.push_back(k);
-            }
+                ok = ParseInt(parts[i + 1], -1, 255, v[i]);
+            // The bass accidental is not stored.
+            if (ok && v[2] != checkedchord::kBassUnsetByte && checkedchord::RegularFieldsSound(v[0], v[1], v[2], v[3], v[4], 0))
+                favChords.push_back(Kord(v[0], v[1], v[2], v[3], v[4], 0));
         } else if (parts[0] == "ti") {
             if (parts.size() == 4) {
                 treeState += "<" + item + ">";

@@ -82,11 +82,7 @@ struct serializable_t {
 std::string EscapeStateValue(const std::string& value);
 std::string UnescapeStateValue(const std::string& value);
 
-// A chord that the state text and the chord drags may carry: a regular chord with root
-// and bass 0-11 (bass also unset, -1), a type of the chord-type table, a position 0-4 and
-// accidentals -1..1, an empty chord, or a fret chord of frets -1..23.
-bool IsAcceptableChord(const Kord& chord);
-// The favourite chords the state text can hold: regular chords with a root and a type.
+// The favourite chords the state text can hold: sound regular chords (root and type set).
 bool IsStorableFavoriteChord(const Kord& chord);
 
 struct State_t {

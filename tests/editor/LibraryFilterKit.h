@@ -43,7 +43,7 @@ public:
     std::vector<std::string> log;
 };
 
-class LibraryActions : public Zorvanta::FilterLibraryActions, public Zorvanta::FavoriteChordAudition {
+class LibraryActions : public Zorvanta::FilterLibraryActions, public Zorvanta::IChordAudition {
 public:
     void InsertPatternIntoTrack(Zorvanta::DirectoryTrees::LeafIterator& at) override
     {
