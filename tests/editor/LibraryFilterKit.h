@@ -7,6 +7,7 @@
 #include "TempDir.h"
 #include "XdgFolders.h"
 #include "editor/FakeEngineHost.h"
+#include "editor/FakeTracks.h"
 #include "editor/PatternFiles.h"
 #include "ui/TestRootPane.h"
 
@@ -109,7 +110,7 @@ public:
     // Binds and connects the filter as the song editor's library does.
     void Connect(Zorvanta::LibraryFilterController& f)
     {
-        f.InitWithController(&owner, &actions, &library, &looper, &styles, &chordTrack, nullptr);
+        f.InitWithController(&owner, &actions, &library, &looper, &styles, &chordTrack, &songTrack);
         styles.InitWithController(&owner);
         styles.ConnectToView(&container);
         styles.InitSource(&library, &f);
@@ -156,7 +157,9 @@ public:
     LibraryActions actions;
     FakeEngineHost host;
     CLooper looper;
-    Zorvanta::MidiChordTrack chordTrack {nullptr};
+    FakeChordTrack chordTrack;
+    FakePatternLibrary songPatterns;
+    FakeSongTrack songTrack;
     // Panes before the root: the root goes first and takes them off.
     Zorvanta::Pane container;
     Zorvanta::Pane filterPane;
