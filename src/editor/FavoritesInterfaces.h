@@ -35,12 +35,12 @@ public:
     using PatternSet = std::set<std::pair<String, String>>;
 
     virtual ~IFavoritesInterchange() = default;
-    virtual void fav_command(int, String, String, int) {}
-    virtual void fav_command(int, const Kord&) {}
-    virtual void trackPatternsSet(PatternSet&) {}
+    virtual void fav_command(int, String, String, int) { }
+    virtual void fav_command(int, const Kord&) { }
+    virtual void trackPatternsSet(PatternSet&) { }
     // The favourite chords, or null.
     virtual std::vector<Kord>* fav_Chords() { return nullptr; }
-    virtual void fav_ChordsClear() {}
+    virtual void fav_ChordsClear() { }
 };
 
 class IFavoritesPersistent {

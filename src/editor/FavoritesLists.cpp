@@ -11,12 +11,12 @@
 #include "editor/LooperLibraryController.h"
 #include "editor/PatternPayload.h"
 #include "editor/TextSong.h"
+#include "editor/UcmView.h"
 #include "guitar/EditorKnobs.h"
 #include "looper/ChordTrack.h"
 #include "ui/DragTypes.h"
 #include "ui/Events.h"
 #include "ui/Menu.h"
-#include "editor/UcmView.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,7 +30,10 @@ namespace {
 constexpr const char* kFavoritesHeading = "favorites\t1";
 constexpr const char* kTrackHeading = "used in the track\t1";
 
-std::string Std(const String& s) { return std::string(s.View()); }
+std::string Std(const String& s)
+{
+    return std::string(s.View());
+}
 
 ListView* FindList(Pane* pane, int id)
 {
@@ -74,7 +77,10 @@ bool DraggedBytes(const DragEvent& e, const char* type, size_t limit, StreamBuff
 
 // ---- Patterns -------------------------------------------------------------------------
 
-PatternFavoritesListController::~PatternFavoritesListController() { DisconnectFromView(); }
+PatternFavoritesListController::~PatternFavoritesListController()
+{
+    DisconnectFromView();
+}
 
 bool PatternFavoritesListController::ConnectToView(Pane* pane)
 {
@@ -82,7 +88,8 @@ bool PatternFavoritesListController::ConnectToView(Pane* pane)
     if (!mView)
         return false;
     mView->SetDataSource(this);
-    mView->mSelectionChanged.Add(MemberDelegate(this, &PatternFavoritesListController::onSelectionChanged).get());
+    mView->mSelectionChanged.Add(
+        MemberDelegate(this, &PatternFavoritesListController::onSelectionChanged).get());
     mView->mSelectionMoved.Add(makeDelegate(this, &PatternFavoritesListController::onSelectionMoved));
     mView->mRowMouse.Add(makeDelegate(this, &PatternFavoritesListController::onRowMouse));
     mView->mKeyDown.Add(makeDelegate(this, &PatternFavoritesListController::onKeyDown));
@@ -96,7 +103,8 @@ void PatternFavoritesListController::DisconnectFromView()
 {
     if (!mView)
         return;
-    mView->mSelectionChanged.Remove(MemberDelegate(this, &PatternFavoritesListController::onSelectionChanged).get());
+    mView->mSelectionChanged.Remove(
+        MemberDelegate(this, &PatternFavoritesListController::onSelectionChanged).get());
     mView->mSelectionMoved.Remove(makeDelegate(this, &PatternFavoritesListController::onSelectionMoved));
     mView->mRowMouse.Remove(makeDelegate(this, &PatternFavoritesListController::onRowMouse));
     mView->mKeyDown.Remove(makeDelegate(this, &PatternFavoritesListController::onKeyDown));
@@ -401,7 +409,9 @@ bool PatternFavoritesListController::onDrag(Pane*, DragEvent& e)
 
 ChordsFavoritesListController::ChordsFavoritesListController(
     IChordAudition* audition, IQel* engine, GuitarUI::Knobs* knobs)
-    : mAudition(audition), mEngine(engine), mKnobs(knobs)
+    : mAudition(audition)
+    , mEngine(engine)
+    , mKnobs(knobs)
 {
 }
 
@@ -423,7 +433,8 @@ bool ChordsFavoritesListController::ConnectToView(Pane* pane)
     if (!mView)
         return false;
     mView->SetDataSource(this);
-    mView->mSelectionChanged.Add(MemberDelegate(this, &ChordsFavoritesListController::onSelectionChanged).get());
+    mView->mSelectionChanged.Add(
+        MemberDelegate(this, &ChordsFavoritesListController::onSelectionChanged).get());
     mView->mSelectionMoved.Add(makeDelegate(this, &ChordsFavoritesListController::onSelectionMoved));
     mView->mRowMouse.Add(makeDelegate(this, &ChordsFavoritesListController::onRowMouse));
     mView->mKeyDown.Add(makeDelegate(this, &ChordsFavoritesListController::onKeyDown));
@@ -445,7 +456,8 @@ void ChordsFavoritesListController::DisconnectFromView()
     mTrackListener = Ref<Delegate>();
     if (!mView)
         return;
-    mView->mSelectionChanged.Remove(MemberDelegate(this, &ChordsFavoritesListController::onSelectionChanged).get());
+    mView->mSelectionChanged.Remove(
+        MemberDelegate(this, &ChordsFavoritesListController::onSelectionChanged).get());
     mView->mSelectionMoved.Remove(makeDelegate(this, &ChordsFavoritesListController::onSelectionMoved));
     mView->mRowMouse.Remove(makeDelegate(this, &ChordsFavoritesListController::onRowMouse));
     mView->mKeyDown.Remove(makeDelegate(this, &ChordsFavoritesListController::onKeyDown));
@@ -468,7 +480,10 @@ long ChordsFavoritesListController::NumberOfRows(ListView*)
     return favorites().Rows() + static_cast<long>(mTrackChords.size()) + 2;
 }
 
-bool ChordsFavoritesListController::isTrackRow(long row) const { return row > favorites().Rows() + 1; }
+bool ChordsFavoritesListController::isTrackRow(long row) const
+{
+    return row > favorites().Rows() + 1;
+}
 
 const Kord* ChordsFavoritesListController::ChordAt(long row)
 {
@@ -476,7 +491,8 @@ const Kord* ChordsFavoritesListController::ChordAt(long row)
     if (row >= 1 && row <= fav.Rows())
         return fav.At(static_cast<int>(row - 1));
     const long t = row - fav.Rows() - 2;
-    return t >= 0 && t < static_cast<long>(mTrackChords.size()) ? &mTrackChords[static_cast<size_t>(t)] : nullptr;
+    return t >= 0 && t < static_cast<long>(mTrackChords.size()) ? &mTrackChords[static_cast<size_t>(t)]
+                                                                : nullptr;
 }
 
 String ChordsFavoritesListController::ChordName(const Kord& chord) const
@@ -634,7 +650,9 @@ void ChordsFavoritesListController::onMenuCommand(int row, int id)
     switch (id) {
     case kImport: {
         String path;
-        if (mFiles && mFiles->Choose(mView ? mView->systemWindow() : nullptr, true, "Text Document (*.txt)", "txt", "", path))
+        if (mFiles
+            && mFiles->Choose(
+                mView ? mView->systemWindow() : nullptr, true, "Text Document (*.txt)", "txt", "", path))
             importChordsFromFile(path);
         break;
     }
@@ -693,7 +711,8 @@ bool ChordsFavoritesListController::onDrag(Pane*, DragEvent& e)
     StreamBuffer bytes;
     Kord chord;
     // A chord's stream form is at most 23 bytes; anything longer is no chord.
-    if (!DraggedBytes(e, ZV_FMT_CHORD, 23, bytes) || !checkedchord::ReadCheckedKord(bytes.GetBuffer(), bytes.GetSize(), chord))
+    if (!DraggedBytes(e, ZV_FMT_CHORD, 23, bytes)
+        || !checkedchord::ReadCheckedKord(bytes.GetBuffer(), bytes.GetSize(), chord))
         return false;
     const size_t before = list->size();
     list->push_back(chord);
@@ -748,8 +767,9 @@ void ChordsFavoritesListController::_editChord(int row, Point point)
     mNewChord = row == -1;
     mEditedList = nullptr;
     mEditedIndex = -1;
-    const Kord* chord = row >= 1 && list && row <= static_cast<int>(list->size()) ? &(*list)[static_cast<size_t>(row - 1)]
-                                                                                 : nullptr;
+    const Kord* chord = row >= 1 && list && row <= static_cast<int>(list->size())
+        ? &(*list)[static_cast<size_t>(row - 1)]
+        : nullptr;
     const bool usable = chord && chord->kind() != Kord::kEmpty
         && (!chord->isRegularKord() || (chord->root() >= 0 && chord->type() >= 0));
     if (usable) {
@@ -799,7 +819,8 @@ void ChordsFavoritesListController::onSelectorClosed(ChordSelector*, bool cancel
     std::vector<Kord>* list = chords();
     mSelector = nullptr;
     if (list) {
-        if (cancelled && mEditedList == list && mEditedIndex >= 0 && mEditedIndex < static_cast<int>(list->size()))
+        if (cancelled && mEditedList == list && mEditedIndex >= 0
+            && mEditedIndex < static_cast<int>(list->size()))
             (*list)[static_cast<size_t>(mEditedIndex)] = mSavedChord;
         else if (cancelled && mNewChord && mEditRow >= 1 && mEditRow <= static_cast<int>(list->size()))
             list->erase(list->begin() + (mEditRow - 1));

@@ -49,7 +49,10 @@ public:
     static constexpr int kListId = 130;
     enum MenuId { kRemove = 1, kFind = 2, kInsert = 3, kRemoveAll = 4 };
 
-    explicit PatternFavoritesListController(const String& rootName) : mRootName(rootName) {}
+    explicit PatternFavoritesListController(const String& rootName)
+        : mRootName(rootName)
+    {
+    }
     ~PatternFavoritesListController() override;
 
     void SetStore(IFavoritesPersistent* store) { mStore = store; }
@@ -99,11 +102,17 @@ private:
 // A chord list seen with at least three rows; rows past the chords hold none.
 class PaddedChordList {
 public:
-    explicit PaddedChordList(std::vector<Kord>* chords) : mChords(chords) {}
+    explicit PaddedChordList(std::vector<Kord>* chords)
+        : mChords(chords)
+    {
+    }
     int Rows() const { return std::max(Count(), 3); }
     int Count() const { return mChords ? static_cast<int>(mChords->size()) : 0; }
     // Null past the chords.
-    const Kord* At(int i) const { return i >= 0 && i < Count() ? &(*mChords)[static_cast<size_t>(i)] : nullptr; }
+    const Kord* At(int i) const
+    {
+        return i >= 0 && i < Count() ? &(*mChords)[static_cast<size_t>(i)] : nullptr;
+    }
 
 private:
     std::vector<Kord>* mChords;
@@ -158,7 +167,10 @@ public:
     void onSelectorClosed(ChordSelector* selector, bool cancelled);
 
 private:
-    PaddedChordList favorites() const { return PaddedChordList(mInterchange ? mInterchange->fav_Chords() : nullptr); }
+    PaddedChordList favorites() const
+    {
+        return PaddedChordList(mInterchange ? mInterchange->fav_Chords() : nullptr);
+    }
     std::vector<Kord>* chords() const { return mInterchange ? mInterchange->fav_Chords() : nullptr; }
     bool isTrackRow(long row) const;
     void saveState();

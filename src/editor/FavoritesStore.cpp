@@ -115,7 +115,8 @@ int FavoritesStore::FavoriteIndex(const String& style, const String& pattern)
 {
     if (!ensureDB())
         return -1;
-    LibraryFilter::Statement statement = mDB._prepare("select rowid from fav where style=? and pattern=? limit 1");
+    LibraryFilter::Statement statement
+        = mDB._prepare("select rowid from fav where style=? and pattern=? limit 1");
     if (!statement)
         return -1;
     Bind(statement.get(), 1, style);

@@ -20,9 +20,9 @@ using LooperControllerTools::addPathSentinel;
 using Leaf = DirectoryTrees::Leaf;
 
 const int LibraryFilterController::combos[] = {118, 119, 120, 121, 122, -1};
-const LibraryFilterController::ComboId LibraryFilterController::id2id[] = {
-    {118, ComboHelper::kStyle}, {119, ComboHelper::kPlay}, {120, ComboHelper::kMeter}, {121, ComboHelper::kNote},
-    {122, ComboHelper::kTempo}, {-1, -1}};
+const LibraryFilterController::ComboId LibraryFilterController::id2id[]
+    = {{118, ComboHelper::kStyle}, {119, ComboHelper::kPlay}, {120, ComboHelper::kMeter},
+        {121, ComboHelper::kNote}, {122, ComboHelper::kTempo}, {-1, -1}};
 
 namespace {
 
@@ -39,9 +39,15 @@ Pane* FindUp(Pane* pane, int id)
     return nullptr;
 }
 
-std::string Std(const String& s) { return std::string(s.View()); }
+std::string Std(const String& s)
+{
+    return std::string(s.View());
+}
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // A pattern name as labels show it: no ".mid", blanks for underscores, "/" between folders.
 std::string Shown(std::string text)
@@ -84,8 +90,11 @@ void AddOrDrop(DirectoryTrees::Tree* parent, DirectoryTrees::Tree* child, bool a
 
 } // namespace
 
-LibraryFilterController::LibraryFilterController(GuitarUI::Knobs* knobs, IChordAudition* audition, IQel* engine)
-    : mKnobs(knobs), mAudition(audition), mEngine(engine)
+LibraryFilterController::LibraryFilterController(
+    GuitarUI::Knobs* knobs, IChordAudition* audition, IQel* engine)
+    : mKnobs(knobs)
+    , mAudition(audition)
+    , mEngine(engine)
 {
 }
 
@@ -98,9 +107,9 @@ LibraryFilterController::~LibraryFilterController()
         mFiltered->release();
 }
 
-void LibraryFilterController::InitWithController(LooperLibraryController* library, FilterLibraryActions* actions,
-    PatternTree* tree, AbstractLooper* looper, StyleTreeController* styles, MidiChordTrack* chordTrack,
-    APatternTrack* songTrack)
+void LibraryFilterController::InitWithController(LooperLibraryController* library,
+    FilterLibraryActions* actions, PatternTree* tree, AbstractLooper* looper, StyleTreeController* styles,
+    MidiChordTrack* chordTrack, APatternTrack* songTrack)
 {
     mLibraryFacet = library;
     mActions = actions;
@@ -226,15 +235,19 @@ void LibraryFilterController::subscribe(bool on)
             event.Remove(delegate);
     };
     if (mTreeView) {
-        both(mTreeView->mSelectionChanged, MemberDelegate(this, &LibraryFilterController::onStyleChanged).get());
+        both(mTreeView->mSelectionChanged,
+            MemberDelegate(this, &LibraryFilterController::onStyleChanged).get());
         if (mPatternFavorites)
-            both(mTreeView->mExpansionChanged, MemberDelegate(this, &LibraryFilterController::onTreeLayoutChanged).get());
+            both(mTreeView->mExpansionChanged,
+                MemberDelegate(this, &LibraryFilterController::onTreeLayoutChanged).get());
     }
     if (mListView)
-        both(mListView->mSelectionChanged, MemberDelegate(this, &LibraryFilterController::onPatternChanged).get());
+        both(mListView->mSelectionChanged,
+            MemberDelegate(this, &LibraryFilterController::onPatternChanged).get());
     for (const ComboId* c = id2id; c->paneId >= 0; ++c) {
         if (Combo* box = combo(c->paneId)) {
-            both(box->mSelectionChanged, MemberDelegate(this, &LibraryFilterController::onComboChanged).get());
+            both(
+                box->mSelectionChanged, MemberDelegate(this, &LibraryFilterController::onComboChanged).get());
             both(box->mMenuCancelled, MemberDelegate(this, &LibraryFilterController::onComboCanceled).get());
             both(box->mMenuOpening, MemberDelegate(this, &LibraryFilterController::onComboBeforeShow).get());
         }
@@ -375,9 +388,15 @@ void LibraryFilterController::_afterComboSelection(Combo* box)
         _adjustTrackMeter();
 }
 
-void LibraryFilterController::onComboCanceled(Combo* box) { restorePlainTexts(box); }
+void LibraryFilterController::onComboCanceled(Combo* box)
+{
+    restorePlainTexts(box);
+}
 
-void LibraryFilterController::onComboBeforeShow(Combo* box) { refillComboWithCounters(box); }
+void LibraryFilterController::onComboBeforeShow(Combo* box)
+{
+    refillComboWithCounters(box);
+}
 
 void LibraryFilterController::onComboChanged(Combo* box)
 {
@@ -425,7 +444,8 @@ void LibraryFilterController::onComboChanged(Combo* box)
 
 void LibraryFilterController::_buildFilteredTree()
 {
-    const std::string current = mState.currentStyle ? Std(mState.currentStyle->PathName(nullptr)) : std::string();
+    const std::string current
+        = mState.currentStyle ? Std(mState.currentStyle->PathName(nullptr)) : std::string();
     mState.currentStyle = nullptr;
     if (mFiltered)
         mFiltered->release();
@@ -472,7 +492,8 @@ void LibraryFilterController::_refilter(Tree* root)
             sub->release();
         sub = nullptr;
     };
-    for (LibraryFilter::Row row = LibraryFilter::DB::getData(rows); !row.empty(); row = LibraryFilter::DB::getData(rows)) {
+    for (LibraryFilter::Row row = LibraryFilter::DB::getData(rows); !row.empty();
+         row = LibraryFilter::DB::getData(rows)) {
         const std::string& name = row["style"];
         const std::string& substyle = row["substyleFull"];
         const std::string& file = row["filename"];
@@ -515,10 +536,6 @@ void LibraryFilterController::refillComboWithCounters(Combo* box)
     const int enID = enIdOf(box);
     if (enID < 0)
         return;
-    struct Other {
-        int paneId;
-        int enID;
-    };
     const int selection = box->GetSelection();
     const int count = box->GetCount();
     std::vector<std::string> texts;
@@ -531,14 +548,19 @@ void LibraryFilterController::refillComboWithCounters(Combo* box)
             values[c->enID] = _filterVal(c->paneId, c->enID, entry);
             if (c->enID == ComboHelper::kTempo) {
                 const Combo* tempo = combo(c->paneId);
-                ComboHelper::values(ComboHelper::kTempo, entry >= 0 ? entry : tempo ? tempo->GetSelection() : 0, low, high);
+                ComboHelper::values(ComboHelper::kTempo,
+                    entry >= 0  ? entry
+                        : tempo ? tempo->GetSelection()
+                                : 0,
+                    low, high);
             }
         }
         const bool keeps = i != 0
             && mIndex.selectFilteredCount(values[ComboHelper::kStyle], values[ComboHelper::kPlay],
                    values[ComboHelper::kMeter], values[ComboHelper::kNote], low, high)
                 > 0;
-        texts.push_back(std::string(keeps ? "+" : " ") + " " + (i == 0 ? std::string(kAny) : mEntries.comboString(enID, i)));
+        texts.push_back(std::string(keeps ? "+" : " ") + " "
+            + (i == 0 ? std::string(kAny) : mEntries.comboString(enID, i)));
     }
     box->ResetContent();
     for (const std::string& t : texts)
@@ -556,9 +578,18 @@ void LibraryFilterController::setFilteringOn(bool on)
     saveFullState();
 }
 
-void LibraryFilterController::onFilterOnOff(ButtonListenerArgs) { setFilteringOn(!mState.on); }
-void LibraryFilterController::onBack(ButtonListenerArgs) { onPatternNextAndBack(false); }
-void LibraryFilterController::onNext(ButtonListenerArgs) { onPatternNextAndBack(true); }
+void LibraryFilterController::onFilterOnOff(ButtonListenerArgs)
+{
+    setFilteringOn(!mState.on);
+}
+void LibraryFilterController::onBack(ButtonListenerArgs)
+{
+    onPatternNextAndBack(false);
+}
+void LibraryFilterController::onNext(ButtonListenerArgs)
+{
+    onPatternNextAndBack(true);
+}
 
 void LibraryFilterController::setDefaults()
 {
@@ -566,7 +597,8 @@ void LibraryFilterController::setDefaults()
         int paneId;
         const char* text;
         std::string State_t::*field;
-    } defaults[] = {{120, "4'4", &State_t::s_Meter}, {122, "90 - 120", &State_t::s_Tempo}, {121, "16th", &State_t::s_Note}};
+    } defaults[] = {{120, "4'4", &State_t::s_Meter}, {122, "90 - 120", &State_t::s_Tempo},
+        {121, "16th", &State_t::s_Note}};
     for (const auto& d : defaults) {
         Combo* box = combo(d.paneId);
         if (!box)
@@ -617,7 +649,8 @@ void LibraryFilterController::_adjustControlsOnFilterOn()
         mState.currentStyle = found == mFiltered ? nullptr : found;
     }
     const std::string library = mLibrary ? Std(mLibrary->Name()) : std::string(kLibraryName);
-    const bool inLibrary = !mState.currentStyle || StartsWith(Std(mState.currentStyle->PathName(nullptr)), library);
+    const bool inLibrary
+        = !mState.currentStyle || StartsWith(Std(mState.currentStyle->PathName(nullptr)), library);
     for (const int* id = combos; *id >= 0; ++id) {
         if (Combo* box = combo(*id))
             box->SetEnabled(inLibrary);
@@ -760,7 +793,8 @@ void LibraryFilterController::onPatternNextAndBack(bool next)
     saveFullState();
 }
 
-bool LibraryFilterController::RevealPatternInTree(const String& style, const String& pattern, bool allowFilterOff)
+bool LibraryFilterController::RevealPatternInTree(
+    const String& style, const String& pattern, bool allowFilterOff)
 {
     bool found = false;
     if (mTreeView && mFiltered) {
@@ -849,7 +883,8 @@ void LibraryFilterController::saveFullState()
                 continue;
             // Rows are named by their path, which stays unique where names repeat.
             const std::string path = Std(static_cast<Tree*>(row->Id())->PathName(nullptr));
-            mState.treeState += State_t::treeItem(path, mTreeView->IsItemExpanded(row->Id()), row->Id() == current);
+            mState.treeState
+                += State_t::treeItem(path, mTreeView->IsItemExpanded(row->Id()), row->Id() == current);
         }
     } else {
         mState.treeState = mState.treeStateToApply;

@@ -84,8 +84,9 @@ public:
     LibraryFilterController(const LibraryFilterController&) = delete;
     LibraryFilterController& operator=(const LibraryFilterController&) = delete;
 
-    void InitWithController(LooperLibraryController* library, FilterLibraryActions* actions, PatternTree* tree,
-        AbstractLooper* looper, StyleTreeController* styles, MidiChordTrack* chordTrack, APatternTrack* songTrack);
+    void InitWithController(LooperLibraryController* library, FilterLibraryActions* actions,
+        PatternTree* tree, AbstractLooper* looper, StyleTreeController* styles, MidiChordTrack* chordTrack,
+        APatternTrack* songTrack);
     void SetFileChooser(UcmFileChooser* files) { mFiles = files; }
     void ConnectToView(Pane* pane);
     void DisconnectFromView();

@@ -38,7 +38,8 @@ void normalizePatternStyleAndName(String& style, String& name)
     size_t start = 0;
     while (start <= full.size()) {
         const size_t end = full.find_first_of("/\\", start);
-        const std::string piece = full.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string piece
+            = full.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!piece.empty())
             pieces.push_back(piece);
         if (end == std::string::npos)
@@ -61,10 +62,10 @@ void normalizePatternStyleAndName(String& style, String& name)
 namespace LibraryFilter::GUI {
 
 namespace {
-constexpr const char* kTempoTexts[ComboHelper::kTempoEntries] = {
-    "50 - 90", "90 - 120", "120 - 150", "150 - 180", "180 - 220", "220 - 300"};
-constexpr int kTempoRanges[ComboHelper::kTempoEntries][2] = {
-    {50, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 220}, {220, 300}};
+constexpr const char* kTempoTexts[ComboHelper::kTempoEntries]
+    = {"50 - 90", "90 - 120", "120 - 150", "150 - 180", "180 - 220", "220 - 300"};
+constexpr int kTempoRanges[ComboHelper::kTempoEntries][2]
+    = {{50, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 220}, {220, 300}};
 } // namespace
 
 void ComboHelper::clear()
@@ -92,7 +93,10 @@ void ComboHelper::values(int id, int i, int& low, int& high)
     }
 }
 
-const char* ComboHelper::tempoText(int i) { return i >= 1 && i <= kTempoEntries ? kTempoTexts[i - 1] : ""; }
+const char* ComboHelper::tempoText(int i)
+{
+    return i >= 1 && i <= kTempoEntries ? kTempoTexts[i - 1] : "";
+}
 
 std::string ComboHelper::comboString(int id, int i) const
 {
@@ -158,7 +162,10 @@ bool ParseInt(const std::string& text, int low, int high, int& out)
     return true;
 }
 
-std::string Item(const std::string& name, const std::string& value) { return "<" + name + ":" + value + ">"; }
+std::string Item(const std::string& name, const std::string& value)
+{
+    return "<" + name + ":" + value + ">";
+}
 
 } // namespace
 
@@ -168,11 +175,20 @@ std::string EscapeStateValue(const std::string& value)
     out.reserve(value.size());
     for (char c : value) {
         switch (c) {
-        case '%': out += "%25"; break;
-        case '<': out += "%3C"; break;
-        case '>': out += "%3E"; break;
-        case ':': out += "%3A"; break;
-        default: out += c;
+        case '%':
+            out += "%25";
+            break;
+        case '<':
+            out += "%3C";
+            break;
+        case '>':
+            out += "%3E";
+            break;
+        case ':':
+            out += "%3A";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -185,7 +201,11 @@ std::string UnescapeStateValue(const std::string& value)
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] == '%' && i + 2 < value.size()) {
             const std::string code = value.substr(i + 1, 2);
-            const char decoded = code == "25" ? '%' : code == "3C" ? '<' : code == "3E" ? '>' : code == "3A" ? ':' : 0;
+            const char decoded = code == "25" ? '%'
+                : code == "3C"                ? '<'
+                : code == "3E"                ? '>'
+                : code == "3A"                ? ':'
+                                              : 0;
             if (decoded) {
                 out += decoded;
                 i += 2;
@@ -197,7 +217,10 @@ std::string UnescapeStateValue(const std::string& value)
     return out;
 }
 
-bool IsStorableFavoriteChord(const Kord& chord) { return chord.isRegularKord() && checkedchord::KordSound(chord); }
+bool IsStorableFavoriteChord(const Kord& chord)
+{
+    return chord.isRegularKord() && checkedchord::KordSound(chord);
+}
 
 std::string State_t::serialize() const
 {
@@ -217,8 +240,8 @@ std::string State_t::serialize() const
                 if (!IsStorableFavoriteChord(k))
                     continue;
                 out += Item(f.field.name,
-                    std::to_string(k.root()) + ":" + std::to_string(k.type()) + ":" + std::to_string(k.bass()) + ":"
-                        + std::to_string(k.position()) + ":" + std::to_string(k.sign()));
+                    std::to_string(k.root()) + ":" + std::to_string(k.type()) + ":" + std::to_string(k.bass())
+                        + ":" + std::to_string(k.position()) + ":" + std::to_string(k.sign()));
             }
         }
     }
@@ -230,7 +253,8 @@ void State_t::load(const std::string& text)
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find_first_of("<>", start);
-        const std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string item
+            = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? text.size() : end + 1;
         if (item.empty())
             continue;
@@ -241,7 +265,8 @@ void State_t::load(const std::string& text)
             for (size_t i = 0; ok && i < 5; ++i)
                 ok = ParseInt(parts[i + 1], -1, 255, v[i]);
             // The bass accidental is not stored.
-            if (ok && v[2] != checkedchord::kBassUnsetByte && checkedchord::RegularFieldsSound(v[0], v[1], v[2], v[3], v[4], 0))
+            if (ok && v[2] != checkedchord::kBassUnsetByte
+                && checkedchord::RegularFieldsSound(v[0], v[1], v[2], v[3], v[4], 0))
                 favChords.push_back(Kord(v[0], v[1], v[2], v[3], v[4], 0));
         } else if (parts[0] == "ti") {
             if (parts.size() == 4) {
@@ -254,7 +279,8 @@ void State_t::load(const std::string& text)
                     continue;
                 if (f.field.kind == serializable_t::kBool) {
                     int flag = 0;
-                    if (ParseInt(parts[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flag))
+                    if (ParseInt(
+                            parts[1], std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), flag))
                         this->*f.flag = flag != 0;
                 } else if (f.field.kind == serializable_t::kString && !parts[1].empty()) {
                     this->*f.text = UnescapeStateValue(parts[1]);
@@ -293,7 +319,8 @@ std::vector<State_t::TreeRow> State_t::treeRows(const std::string& treeState)
     size_t start = 0;
     while (start < treeState.size()) {
         const size_t end = treeState.find_first_of("<>", start);
-        const std::string item = treeState.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string item
+            = treeState.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? treeState.size() : end + 1;
         const std::vector<std::string> parts = Split(item, ':');
         int expanded = 0;

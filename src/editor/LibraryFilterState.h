@@ -60,8 +60,9 @@ public:
 private:
     std::string rawLabel(int id) const
     {
-        return id >= 0 && id < kCount && !mEntries[static_cast<size_t>(id)].empty() ? mEntries[static_cast<size_t>(id)][0]
-                                                                                     : std::string();
+        return id >= 0 && id < kCount && !mEntries[static_cast<size_t>(id)].empty()
+            ? mEntries[static_cast<size_t>(id)][0]
+            : std::string();
     }
     std::array<std::vector<std::string>, kCount> mEntries;
 };

@@ -29,16 +29,19 @@ namespace kvtest {
 class LibraryOwner : public Zorvanta::PatternLibraryOwner {
 public:
     using Tree = Zorvanta::DirectoryTrees::Tree;
-    void selectStyle(Tree* style) override { log.push_back("style " + std::string(style ? style->PathName(nullptr).c_str() : "")); }
+    void selectStyle(Tree* style) override
+    {
+        log.push_back("style " + std::string(style ? style->PathName(nullptr).c_str() : ""));
+    }
     void selectStyleAndPattern(Zorvanta::String style, Zorvanta::String pattern) override
     {
         log.push_back("pattern " + std::string(style.c_str()) + " | " + pattern.c_str());
     }
-    void AddPattern() override {}
-    void DeletePattern() override {}
-    void DoPatternDrag() override {}
-    void OnHideLibrary(Zorvanta::Pane*) override {}
-    void onLibraryButton(Zorvanta::Pane*) override {}
+    void AddPattern() override { }
+    void DeletePattern() override { }
+    void DoPatternDrag() override { }
+    void OnHideLibrary(Zorvanta::Pane*) override { }
+    void onLibraryButton(Zorvanta::Pane*) override { }
     void SetLibraryMode() override { log.push_back("library mode"); }
     bool IsInLibraryMode() const override { return false; }
     std::vector<std::string> log;
@@ -50,13 +53,16 @@ public:
     {
         log.push_back("insert " + std::string(at.Current() ? at.Current()->Name().c_str() : "?"));
     }
-    void InsertChordIntoTrack(const Kord& chord) override { log.push_back("insert chord " + std::to_string(chord.root())); }
+    void InsertChordIntoTrack(const Kord& chord) override
+    {
+        log.push_back("insert chord " + std::to_string(chord.root()));
+    }
     void StartPatternDrag(const Zorvanta::String& style, const Zorvanta::String& pattern) override
     {
         log.push_back("drag " + std::string(style.c_str()) + pattern.c_str());
     }
     void PlayChord(const Kord& chord) override { log.push_back("play " + std::to_string(chord.root())); }
-    void StopChord() override {}
+    void StopChord() override { }
     std::vector<std::string> log;
 };
 
@@ -70,7 +76,8 @@ public:
         const std::string lib = dir.path() + "/Pattern Library/";
         for (const char* file : {"Rock/4'4 Rock 8th 100-140/B_01.mid", "Rock/4'4 Rock 8th 100-140/S_02.mid",
                  "Rock/3'4_Waltz_8th_90-110/P_01.mid", "Funk/4'4 Funk 16th 90-120/S_1.mid",
-                 "Funk/4'4 Funk 16th 90-120/S_2.mid", "Funk/4'4 Funk 16th 90-120/B_3.mid", "Endings/End 4th/E_1.mid"}) {
+                 "Funk/4'4 Funk 16th 90-120/S_2.mid", "Funk/4'4 Funk 16th 90-120/B_3.mid",
+                 "Endings/End 4th/E_1.mid"}) {
             fs::create_directories(fs::path(lib + file).parent_path());
             WriteFileBytes(lib + file, PatternOfBars(2));
         }

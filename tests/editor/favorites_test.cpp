@@ -29,7 +29,9 @@ Names Menu(MenuItemListImpl& menu)
 {
     Names out;
     for (const MenuItem& item : menu.Items())
-        out.push_back(item.IsSeparator() ? "-" : std::string(item.Text().c_str()) + (item.IsDisabled() ? " (off)" : ""));
+        out.push_back(item.IsSeparator()
+                ? "-"
+                : std::string(item.Text().c_str()) + (item.IsDisabled() ? " (off)" : ""));
     return out;
 }
 
@@ -39,7 +41,10 @@ MouseEvent Mouse(int type, int clicks = 1)
 }
 
 // A point on row r of a list, in the list's coordinates.
-Point Row(int r) { return Point(10, r * RowsView::kRowHeight + 10); }
+Point Row(int r)
+{
+    return Point(10, r * RowsView::kRowHeight + 10);
+}
 
 class Favorites : public ::testing::Test, public kvtest::LibraryFilterKit {
 protected:
@@ -59,8 +64,7 @@ protected:
         ASSERT_NE(chords, nullptr);
     }
 
-    template <class List>
-    Names Rows(List* list, ListView& view)
+    template<class List> Names Rows(List* list, ListView& view)
     {
         Names out;
         for (long r = 0; r < list->NumberOfRows(&view); ++r) {
@@ -97,10 +101,12 @@ TEST_F(Favorites, AnEmptyStoreShowsThreeEmptyRowsBetweenTheHeadingsAndDisablesRe
     MenuItemListImpl empty;
     patterns->onContextMenu(1, empty);
     EXPECT_EQ(Menu(empty),
-        (Names {"Insert into track (off)", "Find in Library (off)", "-", "Remove (off)", "Remove all (off)"}));
+        (Names {
+            "Insert into track (off)", "Find in Library (off)", "-", "Remove (off)", "Remove all (off)"}));
     MenuItemListImpl track;
     patterns->onContextMenu(5, track);
-    EXPECT_EQ(Menu(track), (Names {"Insert into track", "Find in Library", "-", "Remove (off)", "Remove all (off)"}));
+    EXPECT_EQ(Menu(track),
+        (Names {"Insert into track", "Find in Library", "-", "Remove (off)", "Remove all (off)"}));
     MenuItemListImpl heading;
     patterns->onContextMenu(4, heading);
     EXPECT_TRUE(heading.empty());
@@ -114,7 +120,8 @@ TEST_F(Favorites, AFavouriteIsAddedOnceSelectedAndRemovingTheLastLeavesThreeEmpt
 {
     filter.fav_command(IFavoritesInterchange::kAddFavorite,
         (dir.path() + "/Pattern Library/Funk/4'4 Funk 16th 90-120").c_str(), "B_3.mid", 0);
-    EXPECT_EQ(PatternRows(), (Names {"favorites\t1", "B 3 2", "", "", "used in the track\t1", "Loose One 1"}));
+    EXPECT_EQ(
+        PatternRows(), (Names {"favorites\t1", "B 3 2", "", "", "used in the track\t1", "Loose One 1"}));
     EXPECT_EQ(patternFavorites.GetSelection(), 1);
     EXPECT_NE(Settings().find("<s_on:"), std::string::npos); // the state was saved
 
@@ -161,7 +168,8 @@ TEST_F(Favorites, StoredStylesStayInsideTheLibraryAndBarsAreReadOncePerReload)
     kvtest::WriteFileBytes(other.path() + "/Outside.mid", kvtest::PatternOfBars(4));
     kvtest::WriteFileBytes(dir.path() + "/Inside.mid", kvtest::PatternOfBars(4));
     filter.Storage().FavoriteAdd(
-        ("Pattern Library\\..\\..\\" + fs::path(other.path()).filename().string() + "\\").c_str(), "Outside.mid");
+        ("Pattern Library\\..\\..\\" + fs::path(other.path()).filename().string() + "\\").c_str(),
+        "Outside.mid");
     filter.Storage().FavoriteAdd("User\\..\\", "Inside.mid");
     filter.Storage().FavoriteAdd(kFunk, "S_1.mid");
     filter.fav_command(IFavoritesInterchange::kReload, String(), String(), 0);
@@ -183,7 +191,10 @@ TEST_F(Favorites, APatternDropAddsOnTheFavouriteRowsOnlyAndRefusesMalformedPaylo
     EXPECT_EQ(filter.Storage().FavoriteCount(false), 0);
 
     kvtest::DragPayload bad;
-    for (const std::string& bytes : {std::string("\xff\xff\xff\x7f" "abc", 7), std::string("\x05\0\0\0ab", 6), std::string()}) {
+    for (const std::string& bytes : {std::string("\xff\xff\xff\x7f"
+                                                 "abc",
+                                         7),
+             std::string("\x05\0\0\0ab", 6), std::string()}) {
         bad.data[ZV_FMT_PATT] = bytes;
         EXPECT_FALSE(DropOnPatterns(1, bad));
     }
@@ -198,8 +209,9 @@ TEST_F(Favorites, TheChordListPadsToThreeRowsAndFollowsTheChordTrack)
     EXPECT_EQ(ChordRows(), (Names {"favorites\t1", "", "", "", "used in the track\t1"}));
     MenuItemListImpl empty;
     chords->onContextMenu(1, empty);
-    EXPECT_EQ(Menu(empty), (Names {"Insert into track (off)", "-", "Add chord", "Edit chord (off)", "-",
-                               "Import from *.txt file", "-", "Remove (off)", "Remove all (off)"}));
+    EXPECT_EQ(Menu(empty),
+        (Names {"Insert into track (off)", "-", "Add chord", "Edit chord (off)", "-",
+            "Import from *.txt file", "-", "Remove (off)", "Remove all (off)"}));
 
     chordTrack.SetChord(Kord(0, 0, -1, 0, 1, 0), 0);
     chordTrack.SetChord(Kord(9, 36, -1, 2, 0, 0), 960);

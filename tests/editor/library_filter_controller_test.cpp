@@ -45,8 +45,8 @@ TEST_F(LibraryFilter, AFreshPlayerConnectsWithTheDefaultsAndFirstSavesOnlyTheTre
     EXPECT_TRUE(filter.State().on);
     EXPECT_TRUE(toggle.isSelected());
     EXPECT_EQ(Rows(filter.filteredTree()),
-        (Names {"Pattern Library", " Funk", "  4'4 Funk 16th 90-120", "   B_3.mid", "   S_1.mid", "   S_2.mid",
-            " Endings", "  End 4th", "   E_1.mid", "User", " Mine: <best>", "  M_1.mid"}));
+        (Names {"Pattern Library", " Funk", "  4'4 Funk 16th 90-120", "   B_3.mid", "   S_1.mid",
+            "   S_2.mid", " Endings", "  End 4th", "   E_1.mid", "User", " Mine: <best>", "  M_1.mid"}));
 
     const std::string first = Settings();
     EXPECT_EQ(first.rfind("<ti:", 0), 0u) << first;
@@ -54,7 +54,9 @@ TEST_F(LibraryFilter, AFreshPlayerConnectsWithTheDefaultsAndFirstSavesOnlyTheTre
 
     filter.loadFullState();
     const std::string full = Settings();
-    EXPECT_EQ(full.rfind("<s_on:1><s_Style:-any-><s_Meter:4'4><s_Note:16th><s_Play:-any-><s_Tempo:90 - 120>", 0), 0u)
+    EXPECT_EQ(
+        full.rfind("<s_on:1><s_Style:-any-><s_Meter:4'4><s_Note:16th><s_Play:-any-><s_Tempo:90 - 120>", 0),
+        0u)
         << full;
     EXPECT_NE(full.find("<ti:Pattern Library:0:0><ti:User:0:0>"), std::string::npos) << full;
 }
@@ -108,7 +110,8 @@ TEST_F(LibraryFilter, OpeningAComboMarksOnlyTheEntriesThatKeepPatterns)
 
     filter.onComboBeforeShow(&boxes[kTempo]);
     EXPECT_EQ(Items(boxes[kTempo]),
-        (Names {"  -any-", "+ 50 - 90", "+ 90 - 120", "+ 120 - 150", "  150 - 180", "  180 - 220", "  220 - 300"}));
+        (Names {"  -any-", "+ 50 - 90", "+ 90 - 120", "+ 120 - 150", "  150 - 180", "  180 - 220",
+            "  220 - 300"}));
     filter.onComboCanceled(&boxes[kTempo]);
 }
 
@@ -168,13 +171,15 @@ TEST_F(LibraryFilter, SteppingStopsAtBothEndsOfTheStyle)
 
 TEST_F(LibraryFilter, AHostileStateInThePlayerLeavesTheOtherChoicesInForce)
 {
-    looper.setFilterSettings("<s_on:1><s_Meter:3'4><colour:red><s_Note><fav:x:y><kord:40:0:-1:1:0><kord:2:0:-1:1:0>"
-                             "<ti:Pattern Library:1><ti:User:1:0><ti:User\\Mine%3A %3Cbest%3E:1:1>");
+    looper.setFilterSettings(
+        "<s_on:1><s_Meter:3'4><colour:red><s_Note><fav:x:y><kord:40:0:-1:1:0><kord:2:0:-1:1:0>"
+        "<ti:Pattern Library:1><ti:User:1:0><ti:User\\Mine%3A %3Cbest%3E:1:1>");
     Connect(filter);
     EXPECT_EQ(std::string(boxes[kMeter].GetSelectionText().c_str()), "3'4");
     EXPECT_EQ(std::string(boxes[kFeel].GetSelectionText().c_str()), "16th");
     ASSERT_EQ(filter.State().favChords.size(), 1u);
     EXPECT_EQ(filter.State().favChords[0].root(), 2);
     ASSERT_NE(treeView.GetSelection(), nullptr);
-    EXPECT_EQ(std::string(static_cast<Tree*>(treeView.GetSelection())->PathName(nullptr).c_str()), "User\\Mine: <best>");
+    EXPECT_EQ(std::string(static_cast<Tree*>(treeView.GetSelection())->PathName(nullptr).c_str()),
+        "User\\Mine: <best>");
 }

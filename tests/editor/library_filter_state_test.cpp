@@ -156,7 +156,8 @@ TEST(LooperControllerTools, PatternAddressesAreNormalisedFromThePatternLibraryOn
 
 TEST(ComboHelper, TempoEntriesGiveTheirRangesAndTheLabelAnyTempo)
 {
-    const int expected[][2] = {{-1, 1000}, {50, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 220}, {220, 300}, {-1, 1000}};
+    const int expected[][2]
+        = {{-1, 1000}, {50, 90}, {90, 120}, {120, 150}, {150, 180}, {180, 220}, {220, 300}, {-1, 1000}};
     for (int i = 0; i < 8; ++i) {
         int low = 7;
         int high = 7;
