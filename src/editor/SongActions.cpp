@@ -26,6 +26,14 @@ void ActionManager::AddAction(Action* action, bool doIt)
     }
     mEntries.erase(mEntries.begin(), mCurrent);
     mCurrent = mEntries.begin();
+    if (mLimit == 0) {
+        // A history that keeps nothing still applies the change.
+        if (doIt)
+            a->Do();
+        mEntries.clear();
+        mCurrent = mEntries.end();
+        return;
+    }
     if (doIt && CanUndo() && (*mCurrent)->Merge(a.get()))
         return;
     Action* recorded = a.get();

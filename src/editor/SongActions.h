@@ -153,6 +153,9 @@ public:
     String Name() const override;
     bool IsNull() const override { return mBefore == mAfter; }
 
+    // Where the change lies.
+    long Tick() const { return mTick; }
+
 private:
     void apply(const Chords& remove, const Chords& write);
 

@@ -20,6 +20,7 @@ constexpr int kChamfer = 3;
 constexpr int kDragLift = 4;
 constexpr int kChordTextWidth = 100;
 constexpr long kChordMargin = 960;
+constexpr long kMostNotches = 4096;
 
 const Color kSelectionFill(255, 255, 204);
 const Color kDragFill(245, 245, 194);
@@ -95,9 +96,10 @@ CMidiTrack MeterTrack(const SongTrackView& view, const std::vector<CMidiTrack>& 
         meter.Clear();
         meter.mEvents.clear();
     } else if (view.songTrack) {
-        meter.mTPQ = 960;
         view.songTrack->ProcessToTrack(meter, view.scroll, view.scroll + view.visibleTicks);
     }
+    // Song ticks, whatever the copied track's resolution.
+    meter.mTPQ = 960;
     meter.mNumerator = static_cast<int16_t>(view.meterNumerator);
     meter.mDenominator = static_cast<int16_t>(view.meterDenominator);
     meter.mMeter3 = meter.mDenominator;
@@ -213,7 +215,7 @@ void DrawChordRow(GraphicsContext& gc, const SongTrackView& view, const std::vec
         const auto& [tick, chord] = chords[n];
         const int x = view.TickToX(tick);
         const int right = n + 1 < chords.size() ? view.TickToX(chords[n + 1].first) - 1 : K.Right();
-        const int width = std::min(kChordTextWidth, right - (x + 1));
+        const int width = std::max(0, std::min(kChordTextWidth, right - (x + 1)));
         const Rect textRect(x + 1, K.y + 1 + yOffset, width, K.height - 2);
         DrawChordName(gc, chord, textRect, text);
         const Rect box(x, textRect.y - 5, width + 2, textRect.height + 12);
@@ -255,7 +257,11 @@ int SongTrackView::TickToX(long tick) const
 {
     if (visibleTicks == 0)
         return 0;
-    return static_cast<int>((tick - scroll) * width / visibleTicks + origin);
+    // Far-off ticks of a damaged song stay far off instead of wrapping into view.
+    constexpr long kFar = 1L << 24;
+    constexpr long kFarTicks = 1L << 40;
+    const long d = std::clamp<long>(tick, -kFarTicks, kFarTicks) - scroll;
+    return static_cast<int>(std::clamp<long>(d * width / visibleTicks + origin, -kFar, kFar));
 }
 
 long SongTrackView::XToTick(int x) const
@@ -292,10 +298,10 @@ void collectPatternDrawInfo(const APatternTrack& track, long from, long to, cons
         info.selected = selection && selection->count(static_cast<int>(i)) != 0;
         info.velocityOffset = f.velop;
         CMidiTrack events;
-        if (info.loopLength > 0) {
-            track.GetFragmentCopy(i, events);
-        } else {
+        track.GetFragmentCopy(i, events);
+        if (info.loopLength <= 0) {
             // A damaged or empty pattern: its outline alone shows where it lies.
+            events.mEvents.clear();
 #ifndef NDEBUG
             zv_trace("fragment %zu at %ld has no loop length\n", i, f.begin);
 #endif
@@ -321,6 +327,11 @@ std::vector<Point> createPatternShape(const SongTrackView& view, const PatternDr
     if (info.loopLength > 0 && length > 0) {
         n = (length - 1) / info.loopLength;
         exact = length % info.loopLength == 0;
+        // No more notches than the passes a fragment ever plays.
+        if (n > kMostNotches) {
+            n = kMostNotches;
+            exact = false;
+        }
     }
     std::vector<Point> points;
     points.reserve(static_cast<size_t>(6 * n + 8));

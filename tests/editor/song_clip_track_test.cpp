@@ -14,34 +14,18 @@
 
 using namespace Zorvanta;
 using kvtest::FakeChordTrack;
-using kvtest::FakePatternLibrary;
-using kvtest::FakeSongEditor;
-using kvtest::FakeSongTrack;
 using kvtest::PatternFile;
+using Song = kvtest::FakeSong;
 
 namespace {
 
-constexpr long kBar = 3840;
+constexpr long kBar = Song::kBar;
+using Spans = Song::Spans;
+using Chords = Song::Chords;
 
 const Kord kC(0, 0, -1, 1, 0, 0);
 const Kord kG(7, 0, -1, 1, 0, 0);
 const Kord kAm(9, 1, -1, 1, 0, 0);
-
-using Spans = std::vector<std::tuple<long, long, int>>;
-using Chords = std::vector<std::pair<long, Kord>>;
-
-// A song of the fake tracks with a one-bar and a two-bar pattern in the library.
-struct Song {
-    Song()
-    {
-        library.Add("Rock", "One", PatternFile(1));
-        library.Add("Rock", "Two", PatternFile(2));
-    }
-    FakePatternLibrary library;
-    FakeSongTrack song;
-    FakeChordTrack chords;
-    FakeSongEditor editor {&song, &chords, &library};
-};
 
 } // namespace
 
@@ -244,6 +228,7 @@ TEST(SongClipTrack, FragmentShapesNotchEveryLoopBoundaryAndChamferOnlyAWholeNumb
         {480, 960, 6},
         {2000, 0, 6}, // a pattern without length: plain
         {2000, -5, 6},
+        {1L << 40, 960, 6 * 4096 + 6}, // a damaged song: no more notches than passes played
     };
     for (const Case& c : cases) {
         PatternDrawInfo info;

@@ -251,4 +251,10 @@ void FakeChordTrack::SetAuditionVelo(int velocity)
     Zorvanta::MidiChordTrack::SetAuditionVelo(velocity);
 }
 
+FakeSong::FakeSong()
+{
+    library.Add("Rock", "One", PatternFile(1));
+    library.Add("Rock", "Two", PatternFile(2));
+}
+
 } // namespace kvtest

@@ -23,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,21 @@ public:
     int grid = 960;
     int views = 0;
     std::vector<Kord> played;
+};
+
+// A song over the fake tracks with the patterns "One" (one bar) and "Two" (two bars) of
+// the style "Rock" in its library, and the editor facet over them.
+struct FakeSong {
+    static constexpr long kBar = 3840;
+    using Spans = std::vector<std::tuple<long, long, int>>; // as FakeSongTrack::Fragments
+    using Chords = std::vector<std::pair<long, Kord>>;
+
+    FakeSong();
+
+    FakePatternLibrary library;
+    FakeSongTrack song;
+    FakeChordTrack chords;
+    FakeSongEditor editor {&song, &chords, &library};
 };
 
 } // namespace kvtest
