@@ -3,6 +3,7 @@
 #include "editor/LooperViewController.h"
 
 #include "editor/PatternController.h"
+#include "editor/SongTrackDrawing.h"
 #include "looper/CLooper.h"
 #include "ui/DeferredCall.h"
 #include "ui/GraphicsContext.h"
@@ -231,8 +232,13 @@ bool LooperViewController::onKey(const KeyEvent& e, Pane*)
 
 void LooperViewController::onDraw(Pane* pane, GraphicsContext& gc)
 {
-    if (SongTrackInput* input = mOwner->Input())
-        input->onDrawPreview(pane, gc);
+    if (!pane)
+        return;
+    PreviewStripState state;
+    state.player = Player();
+    state.inactive = mInactive;
+    state.cursorX = mCursorX;
+    DrawPreviewStrip(gc, pane->Bounds().GetSize(), state);
 }
 
 } // namespace Zorvanta

@@ -5,6 +5,7 @@
 
 #include "editor/LooperViewController.h"
 #include "editor/PaneIds.h"
+#include "editor/SongTrackDrawing.h"
 #include "guitar/EditorKnobs.h"
 #include "looper/CLooper.h"
 #include "looper/ChordTrack.h"
@@ -581,8 +582,32 @@ void PatternController::DoPatternDrag()
 
 void PatternController::onDrawEvents(Pane* pane, GraphicsContext& gc)
 {
-    if (mInput)
-        mInput->onDrawEvents(pane, gc);
+    if (!pane)
+        return;
+    SongTrackView view;
+    view.Layout(pane->Bounds());
+    view.visibleTicks = VisibleTicks();
+    view.scroll = mScroll;
+    view.grid = mGrid;
+    if (mKnobs) {
+        view.meterNumerator = static_cast<int>(mKnobs->Par(kKnobMeterNumerator));
+        view.meterDenominator = static_cast<int>(mKnobs->Par(kKnobMeterDenominator));
+    }
+    view.cursor = mCursor;
+    view.flyingTickX = mFlyingX;
+    view.bandActive = mBandActive;
+    view.bandAnchor = mBandAnchor;
+    view.bandCorner = mBandCorner;
+    view.patternSelection = &mPatternSelection;
+    view.chordSelection = &mChordSelection;
+    view.emptyChordPosition = mEmptyChordPos;
+    view.dragClip = mDragClip->empty() ? nullptr : mDragClip.get();
+    view.songPlayer = SongPlayer();
+    view.songTrack = mSongTrack;
+    view.chordTrack = mChordTrack;
+    view.hasEngineControl = mQel != nullptr;
+    view.patternMode = mQel ? mQel->GetPar(kQelPatternMode) : 0;
+    DrawSongTrack(gc, view, mChordBoxes, mFirstDrawnChord);
 }
 
 void PatternController::mouseDown(MouseEvent& e)

@@ -35,6 +35,8 @@
 #include "base/String.h"
 #include "chords/Kord.h"
 #include "editor/IChordAudition.h"
+#include "editor/SongActions.h"
+#include "editor/SongClipTrack.h"
 #include "looper/PatternPlayer.h"
 #include "plugin/MidiContext2.h"
 #include "plugin/QelPars.h"
@@ -49,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class IQel;
 class IGuitarSynth;
@@ -102,10 +105,6 @@ public:
     virtual void DoPatternDrag() = 0;
     virtual void ShowSaveMenu(Pane* button) = 0;
     virtual void ShowLoadDialog() = 0;
-    // The timeline's own drawing (ruler, lanes, fragments, chords, cursor).
-    virtual void onDrawEvents(Pane* pane, GraphicsContext& gc) = 0;
-    // The preview strip's drawing.
-    virtual void onDrawPreview(Pane* pane, GraphicsContext& gc) = 0;
 
 protected:
     ~SongTrackInput() = default;
@@ -120,8 +119,14 @@ class PatternController : public PatternPlayerNotifier::Listener,
                           public Inner_delegate<RangeControlListener>,
                           public MouseHandlerImp,
                           public IChordAudition,
+                          public SongEditHost,
                           public LifeTracked {
 public:
+    using ClipTrack = SongClipTrack;
+    using PatternDrawInfo = Zorvanta::PatternDrawInfo;
+    using DrawChordInfo = Zorvanta::DrawChordInfo;
+    static constexpr unsigned long kHistoryLimit = 30;
+
     // Time and zoom.
     static constexpr int kTicksPerQuarter = 960;
     static constexpr int kDefaultVisibleBeats = 16;
@@ -230,6 +235,8 @@ public:
     void SetLibraryController(SongLibraryLink* library) { mLibrary = library; }
     SongLibraryLink* LibraryController() const { return mLibrary; }
     void SetInput(SongTrackInput* input) { mInput = input; }
+    // The library the clips find their patterns in again (the song editor's library).
+    void SetPatternSource(SongPatternSource* source) { mPatternSource = source; }
     SongTrackInput* Input() const { return mInput; }
 
     // --- Seams of the later song-editor part (do nothing without SongTrackInput) --------
@@ -238,6 +245,7 @@ public:
     void handleCommand(int id, int tick, int chord, int fragment, const Point* at);
     void showContextMenu(const Point& at, int chord, int fragment);
     void DoPatternDrag();
+    // The timeline's drawing; the chord boxes it leaves are the chord lane's hit areas.
     void onDrawEvents(Pane* pane, GraphicsContext& gc);
 
     // --- Commands, cursor, preview ----------------------------------------------------
@@ -257,14 +265,17 @@ public:
     void ensureChordsVisible(int i, int j);
 
     // --- View -------------------------------------------------------------------------
-    void updateView();
+    void updateView() override;
     void updateScrollBar();
     void onZoom(int delta, int anchorTick);
     void zoomIn();
     void zoomOut();
-    void clearSelection();
-    void deleteSelection();
+    void clearSelection() override;
     void updateUndoRedoState(bool repaint);
+    // Inserts (or replaces) the chord at the cursor rounded to the grid / at a tick, as
+    // an undoable change, and selects it.
+    void InsertChord(const Kord& chord);
+    void InsertChord(int tick, const Kord& chord);
 
     // --- Chord lane -------------------------------------------------------------------
     int getChordPos() const;
@@ -306,7 +317,7 @@ public:
     int VisibleBeats() const { return mVisibleBeats; }
     int ScrollPosition() const { return mScroll; }
     int Cursor() const { return mCursor; }
-    int Grid() const { return mGrid; }
+    int Grid() const override { return mGrid; }
     int PlayCursorX() const { return mPlayX; }
     int FlyingTickX() const { return mFlyingX; }
     void SetFlyingTickX(int x) { mFlyingX = x; }
@@ -324,8 +335,20 @@ public:
     int AxisOrigin() const { return mAxisOrigin; }
     int AxisWidth() const { return mAxisWidth; }
 
-    std::set<int>& PatternSelection() { return mPatternSelection; }
-    std::set<int>& ChordSelection() { return mChordSelection; }
+    // SongEditHost
+    MidiChordTrack* EditChordTrack() const override { return mChordTrack; }
+    MutablePatternTrack* EditSongTrack() const override { return mSongTrack; }
+    SongPatternSource* EditPatternSource() const override { return mPatternSource; }
+    std::set<int>& PatternSelection() override { return mPatternSelection; }
+    std::set<int>& ChordSelection() override { return mChordSelection; }
+
+    ActionManager& History() { return mHistory; }
+    ClipTrack& Clipboard() { return *mClipboard; }
+    ClipTrack& DragClip() { return *mDragClip; }
+    int DragClipStart() const { return mDragClipStart; }
+    void SetDragClipStart(int tick) { mDragClipStart = tick; }
+    const std::vector<DrawChordInfo>& ChordBoxes() const { return mChordBoxes; }
+    int FirstDrawnChord() const { return mFirstDrawnChord; }
     int EmptyChordPosition() const { return mEmptyChordPos; }
     void SetEmptyChordPosition(int tick) { mEmptyChordPos = tick; }
 
@@ -335,9 +358,12 @@ public:
     {
         mBandActive = active;
         mBandAnchor = anchor;
+        mBandCorner = anchor;
         mBandAnchorTick = anchorTick;
     }
+    void SetBandCorner(Point corner) { mBandCorner = corner; }
     Point BandAnchor() const { return mBandAnchor; }
+    Point BandCorner() const { return mBandCorner; }
 
 private:
     // What the engine's threads hand to the UI thread: bits of work and the values that
@@ -418,6 +444,7 @@ private:
     IQel* mQel;
     void* mHostObject;
     SongTrackInput* mInput = nullptr;
+    SongPatternSource* mPatternSource = nullptr;
     std::atomic<bool> mSongPlayerGone {false};
     bool mListening = false; // joined the song player's listeners
 
@@ -445,7 +472,10 @@ private:
     int mGrid = kTicksPerQuarter;
     bool mChordSounding = false;
     bool mFollowSuspended = false;
+    ActionManager mHistory {kHistoryLimit};
     std::unique_ptr<LooperViewController> mPreviewStrip;
+    std::vector<DrawChordInfo> mChordBoxes;
+    int mFirstDrawnChord = 0;
     std::unique_ptr<Repeater> mZoomIn;
     std::unique_ptr<Repeater> mZoomOut;
     Rect mTrackRect, mRulerRect, mChordLane, mPatternLane;
@@ -453,7 +483,11 @@ private:
     int mAxisWidth = 0;
     bool mBandActive = false;
     Point mBandAnchor;
+    Point mBandCorner;
     int mBandAnchorTick = 0;
+    std::unique_ptr<ClipTrack> mClipboard = std::make_unique<ClipTrack>();
+    std::unique_ptr<ClipTrack> mDragClip = std::make_unique<ClipTrack>();
+    int mDragClipStart = 0;
 
     EngineNews mNews;
 

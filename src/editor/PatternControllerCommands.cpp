@@ -133,7 +133,8 @@ void PatternController::PlayChord(const Kord& chord)
     StopChord();
     if (!mSynth || chord.kind() == Kord::kEmpty)
         return;
-    if (chord.isRegularKord() && (chord.root() == 255 || chord.type() == 255))
+    // An unset root or type is the byte 255 (read back as -1).
+    if (chord.isRegularKord() && ((chord.root() & 0xFF) == 0xFF || (chord.type() & 0xFF) == 0xFF))
         return;
     mSynth->SetChordSafe(chord);
     if (mTrackTimer)
@@ -322,16 +323,46 @@ void PatternController::Repeater::stop()
 
 namespace Zorvanta {
 
-void PatternController::undoOrRedo(bool) {}
+// --- History -----------------------------------------------------------------------------
+
+void PatternController::undoOrRedo(bool undo)
+{
+    if (undo)
+        mHistory.Undo();
+    else
+        mHistory.Redo();
+}
 
 void PatternController::updateUndoRedoState(bool repaintToo)
 {
-    for (int id : {PaneId::kUndo, PaneId::kRedo}) {
-        if (Pane* button = findInSongView(id))
-            button->SetEnabled(false);
-    }
+    if (Pane* undo = findInSongView(PaneId::kUndo))
+        undo->SetEnabled(mHistory.CanUndo());
+    if (Pane* redo = findInSongView(PaneId::kRedo))
+        redo->SetEnabled(mHistory.CanRedo());
     if (repaintToo)
         repaint();
+}
+
+void PatternController::InsertChord(const Kord& chord)
+{
+    const int grid = std::max(mGrid, 1);
+    InsertChord(grid * ((mCursor + grid / 2) / grid), chord);
+}
+
+void PatternController::InsertChord(int tick, const Kord& chord)
+{
+    if (!mChordTrack)
+        return;
+    mHistory.AddAction(new ChordChangeAction(this, chord, tick), true);
+    Kord found;
+    const int index = mChordTrack->GetChord(found, tick);
+    mPatternSelection.clear();
+    mChordSelection.clear();
+    mEmptyChordPos = -1;
+    if (index >= 0)
+        mChordSelection.insert(index);
+    updateUndoRedoState(false);
+    updateView();
 }
 
 } // namespace Zorvanta

@@ -339,21 +339,4 @@ void PatternController::clearSelection()
     repaint();
 }
 
-void PatternController::deleteSelection()
-{
-    if (mSongTrack && !mPatternSelection.empty())
-        mSongTrack->DeleteFragments(mPatternSelection);
-    mPatternSelection.clear();
-    if (mChordTrack) {
-        for (auto it = mChordSelection.rbegin(); it != mChordSelection.rend(); ++it) {
-            Kord chord;
-            const int tick = mChordTrack->GetChordByIndex(chord, *it);
-            if (tick >= 0)
-                mChordTrack->RemoveChord(tick);
-        }
-    }
-    mChordSelection.clear();
-    updateView();
-}
-
 } // namespace Zorvanta
