@@ -43,7 +43,7 @@ enum Source { kText, kFile };
 
 const char* const kCycle[] = {"C", "Dm", "Em7", "F", "G7", "Am", "Bb"};
 
-// count chords in brackets, cycling through kCycle.
+// Count chords in brackets, cycling through kCycle.
 std::string ManyChords(size_t count)
 {
     std::string sheet;
