@@ -698,7 +698,9 @@ void LibraryFilterController::_refreshPatternIndexLabelAndControls()
         mNext->SetEnabled(count > index + 1);
     if (mPatternFavorites && mListView)
         mListView->SelectItem(index);
-    setLabel(kPatternLabelId, Shown(Std(addPathSentinel(mState.s_PS.c_str())) + mState.s_PP));
+    // With no pattern chosen the label keeps the library's count.
+    if (!mState.s_PP.empty())
+        setLabel(kPatternLabelId, Shown(Std(addPathSentinel(mState.s_PS.c_str())) + mState.s_PP));
 }
 
 void LibraryFilterController::_selectFirstAvailablePattern()

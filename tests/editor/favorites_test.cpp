@@ -2,6 +2,7 @@
 
 #include "base/StreamBuffer.h"
 #include "editor/ChordSelector.h"
+#include "editor/EditorPictures.h"
 #include "editor/PatternPayload.h"
 #include "ui/DragTypes.h"
 
@@ -326,6 +327,20 @@ TEST_F(Favorites, TheSelectedTrackPatternStaysSelectedWhenTheTrackChanges)
     ASSERT_EQ(std::string(patterns->TextAt(&patternFavorites, 5, 0).c_str()), "Loose One");
     songPatterns.Add("Pattern Library", "A_First.mid", kvtest::PatternOfBars(1));
     ASSERT_GE(songTrack.Place(songPatterns, "Pattern Library", "A_First.mid", 4 * 1920), 0);
-    EXPECT_EQ(PatternRows(), (Names {"favorites\t1", "", "", "", "used in the track\t1", "A First", "Loose One 1"}));
+    EXPECT_EQ(PatternRows(),
+        (Names {"favorites\t1", "", "", "", "used in the track\t1", "A First", "Loose One 1"}));
     EXPECT_EQ(patternFavorites.GetSelection(), 6);
+}
+
+TEST_F(Favorites, TheFilterBarAndBothListsAreWrittenToAPicture)
+{
+    kvtest::GeneratedImages images;
+    filter.fav_command(IFavoritesInterchange::kAddFavorite, kFunk, "S_1.mid", 0);
+    filter.MutableState().favChords = {Kord(9, 36, -1, 0, 0, 0), Kord(10, 7, 2, 2, -1, 0)};
+    chordTrack.SetChord(Kord(0, 0, -1, 0, 1, 0), 0);
+    container.SetBackgroundColor(Color(221, 221, 170));
+    const kvtest::TestImage image = root.Paint();
+    EXPECT_TRUE(kvtest::WriteEditorPicture(image, "library-filter-and-favorites"));
+    EXPECT_EQ(std::string(patternLabel.Text().c_str()), "4 patterns"); // three Funk and one ending
+    EXPECT_GT(image.CountPainted(), 0);
 }
