@@ -958,7 +958,7 @@ void LibraryFilterController::fav_command(int command, String style, String patt
         if (mTree && mActions) {
             PatternTree::Reader hold(*mTree);
             DirectoryTrees::LeafIterator at = mTree->FindNode(style);
-            if (at.find((Std(addPathSentinel(style)) + Std(pattern)).c_str()) || at.find(pattern))
+            if (at.find(pattern))
                 mActions->InsertPatternIntoTrack(at);
         }
         return;

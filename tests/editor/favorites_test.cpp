@@ -344,3 +344,24 @@ TEST_F(Favorites, TheFilterBarAndBothListsAreWrittenToAPicture)
     EXPECT_EQ(std::string(patternLabel.Text().c_str()), "4 patterns"); // three Funk and one ending
     EXPECT_GT(image.CountPainted(), 0);
 }
+
+TEST_F(Favorites, AFavouriteIsInsertedFromTheLibraryAndFoundWithTheFilterSwitchedOffWhenItHidesIt)
+{
+    filter.fav_command(IFavoritesInterchange::kAddFavorite, kFunk, "S_1.mid", 0);
+    filter.fav_command(
+        IFavoritesInterchange::kAddFavorite, "Pattern Library\\Rock\\4'4 Rock 8th 100-140", "B_01.mid", 0);
+    patterns->onMenuCommand(1, PatternFavoritesListController::kInsert);
+    EXPECT_EQ(actions.log.back(), "insert S_1.mid");
+
+    // The Rock pattern is not in the filtered library (8th, not 16th) until the filter is off.
+    ASSERT_TRUE(filter.State().on);
+    patterns->onMenuCommand(2, PatternFavoritesListController::kFind);
+    EXPECT_FALSE(filter.State().on);
+    EXPECT_FALSE(toggle.isSelected());
+    ASSERT_NE(treeView.GetSelection(), nullptr);
+    EXPECT_EQ(std::string(static_cast<Tree*>(treeView.GetSelection())->PathName(nullptr).c_str()),
+        "Pattern Library\\Rock\\4'4 Rock 8th 100-140");
+    EXPECT_NE(std::find(owner.log.begin(), owner.log.end(),
+                  "pattern Pattern Library\\Rock\\4'4 Rock 8th 100-140\\ | B_01.mid"),
+        owner.log.end());
+}
