@@ -365,3 +365,17 @@ TEST_F(Favorites, AFavouriteIsInsertedFromTheLibraryAndFoundWithTheFilterSwitche
                   "pattern Pattern Library\\Rock\\4'4 Rock 8th 100-140\\ | B_01.mid"),
         owner.log.end());
 }
+
+TEST(FavoritesStore, AStoreThatCannotBeOpenedListsNothingAndIgnoresChanges)
+{
+    kvtest::XdgFolders xdg;
+    kvtest::WriteFileBytes(xdg.dir.file("blocked"), "a file where the data folder should be");
+    xdg.Set("XDG_DATA_HOME", xdg.dir.file("blocked"));
+    FavoritesStore store;
+    store.SetPersistent(true);
+    store.FavoriteAdd("Pattern Library\\Rock\\", "B_01.mid");
+    EXPECT_EQ(store.FavoriteCount(true), 3);
+    EXPECT_EQ(store.FavoriteCount(false), 0);
+    EXPECT_TRUE(store.FavoriteAt(0).empty());
+    EXPECT_EQ(store.FavoriteIndex("Pattern Library\\Rock\\", "B_01.mid"), -1);
+}
