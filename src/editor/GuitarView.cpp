@@ -185,7 +185,9 @@ GuitarView::GuitarView() = default;
 
 GuitarView::~GuitarView()
 {
-    // Panes still held go before the base's, which some of them live in.
+    // Panes still held go before the base's, which some of them live in; the Joystick view
+    // before the tooltip proxy and the editor factory it uses.
+    DestroyAndDelete(ZuruvoveSlot().release());
     deleteAreas();
     DestroyAndDeleteAll(mOwned);
     DestroyAndDelete(mMenuButton.release());
