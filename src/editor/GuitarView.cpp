@@ -1,4 +1,5 @@
 #include "editor/GuitarView.h"
+#include "editor/GuitarViewSongControllers.h"
 
 #include "base/Assert.h"
 #include "base/ModuleTexts.h"
@@ -582,13 +583,6 @@ void GuitarView::CreateSongViewController()
     mSongLooper.reset(mControllerFactory->MakeLooperController(preview, unknown, EditorKnobs(), &QelProxy()));
 }
 
-void GuitarView::showDefaultsMenu(Pane*) {}
-
-void GuitarView::InitSongView(Pane* songArea)
-{
-    mSongViewWired = songArea != nullptr;
-}
-
 // --- Reactions --------------------------------------------------------------------------
 
 void GuitarView::OnQelParameterChanged(EQelPars id)
@@ -855,6 +849,7 @@ void GuitarView::OnDestroy()
         mListening = false;
     }
     mOutputDrain.Stop(*this);
+    mProgramPoll.Stop(*this);
     clearQueued();
     if (mMenuButton && mMenuDelegate)
         mMenuButton->RemoveCommandListener(mMenuDelegate.get());
@@ -891,7 +886,9 @@ namespace Zorvanta {
 
 PluginView* PluginView::NewInstance()
 {
-    return new GuitarView;
+    auto* view = new GuitarView;
+    view->SetSongControllerFactory(&EditorSongControllers::Instance());
+    return view;
 }
 
 } // namespace Zorvanta

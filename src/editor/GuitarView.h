@@ -30,6 +30,7 @@
 // everything else [ui].
 #include "base/Ptr.h"
 #include "editor/BaseGuitarView.h"
+#include "editor/GuitarViewDefaults.h"
 #include "editor/NoticeRing.h"
 #include "editor/ShellWidgets.h"
 #include "ui/Bitmap.h"
@@ -70,8 +71,10 @@ class WahWahController;
 class LooperPanelController {
 public:
     virtual ~LooperPanelController() = default;
-    // The page's looper view and buttons; tips takes their status-line texts.
-    virtual void initButtons(Pane* page, TooltipHandler& tips) = 0;
+    // The page's looper view and buttons; tips (none: no texts) takes their status-line
+    // texts.
+    virtual void initButtons(Pane* page, TooltipHandler* tips) = 0;
+    void initButtons(Pane* page, TooltipHandler& tips) { initButtons(page, &tips); }
     // A Pattern page was shown.
     virtual void AfterCreatePane(Pane* page) = 0;
     // The Pattern page shown is left or goes.
@@ -83,6 +86,9 @@ public:
 class SongEditorController {
 public:
     virtual ~SongEditorController() = default;
+    // Wires the region with that id under view (the song view or the library pop-up).
+    virtual void AfterCreatePane(Pane* view, int id) = 0;
+    virtual void BeforeDestroyPane() = 0;
 };
 
 // Makes the song editor's controllers over the MIDI effect's facets. Each may answer null.
@@ -185,7 +191,34 @@ public:
     // Wires the song view's panes to the song controllers (null unwires).
     virtual void InitSongView(Pane* songArea);
     // Queued on a change of editor knob 16.
-    virtual void UpdateSongLibrary() {}
+    virtual void UpdateSongLibrary();
+
+    // --- The defaults menu (GuitarViewDefaults.cpp) -------------------------------------
+    // Not owned; null (the default) starts real programs.
+    void SetLauncher(DesktopLauncher* launcher) { mPrograms.SetLauncher(launcher); }
+    void onDefaultsMenu(int id);
+    // Opens a file or folder with the desktop's application; never waits.
+    void open_path(const char* path);
+    // The Extras folder beside the folder that holds the editor's bundle, then name.
+    String get_extras_path(const char* name);
+    // The update checker's worker in Extras; empty when the file is not there.
+    String get_updater_path();
+    LaunchedPrograms& Programs() { return mPrograms; }
+    // Reaps the programs that ended (the launch timer's action).
+    void PollPrograms();
+
+    // --- The song view's pop-ups (GuitarViewSong.cpp) -------------------------------------
+    void OnSongLibrary(Pane* button);
+    void showSongExport(Pane* button);
+    void onSongExportButton(Pane* source);
+    void onSongExportDestroyed(Pane*) {}
+    void showTrackSettings(Pane* button);
+    void trackSettingsDestroyed(Pane* popup);
+    void onLooperSettingsButton(Pane* box);
+    void onTrackSettingsDropBass(Pane* box);
+    void onTrackSettingsExportMarkers(Pane* box);
+    bool SongViewWired() const { return mSongViewWired; }
+    LibraryPane* SongLibraryPopup() const { return mLibraryPopup.get(); }
 
     // --- Macro modes ---------------------------------------------------------------------
     int GetMacromode();
@@ -275,6 +308,12 @@ private:
     ptr_<LibraryPane> mLibraryPopup;
     bool mSongViewWired = false;
     bool mSongViewWiring = false;
+    Ref<Delegate1<Pane*>> mOnSongLibrary;
+    Ref<Delegate1<Pane*>> mOnTrackSettings;
+    Ref<Delegate1<Pane*>> mOnSongExport;
+    Pane* mWiredSongArea = nullptr;
+    LaunchedPrograms mPrograms;
+    PaneTimer mProgramPoll {this, &GuitarView::PollPrograms};
     std::array<TooltipProxy, 2> mTips;
     bool mSelecting = false;
 

@@ -1,0 +1,30 @@
+#pragma once
+// The editor's own song controllers: the looper panel controller (for the Pattern mode's
+// player and for the song view's preview player) and the song-track editor, made for the
+// editor root over the engine's MIDI effect.
+//
+// Thread roles: [ui].
+#include "editor/GuitarView.h"
+
+namespace Zorvanta {
+
+class EditorSongControllers final : public SongControllerFactory {
+public:
+    // One for every editor root of the process: it holds no state.
+    static EditorSongControllers& Instance();
+
+    LooperPanelController* MakeLooperController(void* looper, void* unknown, GuitarUI::Knobs* knobs, IQel* engine) override;
+    SongEditorController* MakePatternController(
+        IQel* engine, IGuitarSynth* synth, MidiEffect* effect, void* unknown, GuitarUI::Knobs* knobs) override;
+    // None yet: the song view's library region stays unwired.
+    SongEditorController* MakeLibraryController(IQel* engine, MidiEffect* effect, void* previewLooper, void* unknown,
+        GuitarUI::Knobs* knobs, SongEditorController* patternController) override;
+};
+
+class LooperController;
+class PatternController;
+// The controllers behind what the factory made; null for anything else.
+LooperController* AsLooperController(LooperPanelController* controller);
+PatternController* AsPatternController(SongEditorController* controller);
+
+} // namespace Zorvanta
