@@ -312,6 +312,10 @@ private:
     Ref<Delegate1<Pane*>> mOnTrackSettings;
     Ref<Delegate1<Pane*>> mOnSongExport;
     Pane* mWiredSongArea = nullptr;
+    // The save/export and track-settings pop-ups open now; they call back into the root.
+    std::vector<std::pair<Pane*, Ref<AliveFlag>>> mSongPopups;
+    void keepSongPopup(Pane* popup);
+    void closeSongPopups();
     LaunchedPrograms mPrograms;
     PaneTimer mProgramPoll {this, &GuitarView::PollPrograms};
     std::array<TooltipProxy, 2> mTips;

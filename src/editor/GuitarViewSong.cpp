@@ -159,6 +159,7 @@ void GuitarView::InitSongView(Pane* area)
 {
     GuitarUI::Knobs* knobs = EditorKnobs();
     if (!area) {
+        closeSongPopups();
         if (!mSongViewWired)
             return;
         if (knobs)
@@ -309,6 +310,7 @@ void GuitarView::showSongExport(Pane* button)
     popup->Create(button->Parent(), PlaceAbove(button, view->MeasuredWidth(), view->MeasuredHeight()));
     view->Create(popup, popup->ContentRect());
     popup->AddSubpane(view, -1);
+    keepSongPopup(popup);
     Ref<Delegate1<Pane*>> command = MemberDelegate(this, &GuitarView::onSongExportButton);
     for (int id : {int(Id::kSaveSongFile), int(Id::kExportMidi), int(Id::kExportMarkers), 175, 176})
         if (auto* b = Find<Button>(view, id))
@@ -347,6 +349,21 @@ void GuitarView::onSongExportButton(Pane* source)
     }
 }
 
+void GuitarView::keepSongPopup(Pane* popup)
+{
+    std::erase_if(mSongPopups, [](const auto& kept) { return !kept.second->IsAlive(); });
+    mSongPopups.emplace_back(popup, popup->AliveToken());
+}
+
+void GuitarView::closeSongPopups()
+{
+    std::vector<std::pair<Pane*, Ref<AliveFlag>>> open;
+    open.swap(mSongPopups);
+    for (auto& [popup, alive] : open)
+        if (alive->IsAlive())
+            popup->Destroy();
+}
+
 // --- Track settings -----------------------------------------------------------------------
 
 void GuitarView::showTrackSettings(Pane* button)
@@ -361,6 +378,7 @@ void GuitarView::showTrackSettings(Pane* button)
     popup->Create(button->Parent(), PlaceAbove(button, view->MeasuredWidth(), view->MeasuredHeight()));
     view->Create(popup, popup->ContentRect());
     popup->AddSubpane(view, -1);
+    keepSongPopup(popup);
 
     for (const TrackField& field : kTrackFields) {
         auto* editor = Find<NumEditor>(view, field.id);
@@ -406,7 +424,12 @@ void GuitarView::trackSettingsDestroyed(Pane* popup)
     mPopupBinders.clear();
     auto* closed = dynamic_cast<BasicPopupPane*>(popup);
     Pane* parent = closed ? closed->HandlingPane() : nullptr;
-    if (Pane* timeline = parent ? parent->FindById(Id::kTimeline) : nullptr)
+    Pane* timeline = parent ? parent->FindById(Id::kTimeline) : nullptr;
+    // The song's settings buttons sit beside the track, not above it: keys go back to the
+    // track all the same.
+    if (!timeline && mSongArea && mSongViewWired)
+        timeline = mSongArea->FindById(Id::kTimeline);
+    if (timeline)
         timeline->SetFocus();
 }
 
