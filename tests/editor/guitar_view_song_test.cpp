@@ -118,6 +118,7 @@ protected:
     }
     std::string Status() { return view.Viewer().Text().c_str(); }
 
+    kvtest::GeneratedImages images;
     FakeEngineHost host;
     kvtest::FakeMidiPart part;
     kvtest::ScriptedFiles files;
@@ -136,6 +137,7 @@ TEST_F(SongView, TheFirstShowingOfSongWiresEveryPaneWithTheSongsOwnVelocityTempo
     ShowSong();
     ASSERT_TRUE(view.SongViewWired());
     ASSERT_NE(LooperView(), nullptr);
+    kvtest::WriteEditorPicture(root.Paint(), "song-wired");
 
     // The track pane goes to the song-track editor, the looper view to the song looper.
     PatternController* track = AsPatternController(view.PatternController());
@@ -226,6 +228,7 @@ TEST_F(SongView, TheLibraryPopUpFollowsKnobSixteenThroughModeChangesAndARebuild)
     EXPECT_FALSE(popup->DropsShadow());
     EXPECT_EQ(popup->ContentPane()->BoundsInWorld(), Rect(8, 26, s.width, b.y - 32));
     EXPECT_NE(popup->FindById(Id::kPatternList), nullptr);
+    kvtest::WriteEditorPicture(root.Paint(), "song-library");
 
     // Another mode and back: still open.
     view.OnMacromodeSelection(GuitarView::kPattern);
