@@ -290,6 +290,11 @@ protected:
     // The concrete root sizes the page arrays before Create; the buttons it sets after.
     void SetModeCount(int n);
     void SetModeButton(int i, SelectableButton* button);
+    // The sampler panels' binding, and the slot of the Joystick view, for the concrete
+    // layout.
+    SamplerController& SamplerControl() { return mController; }
+    ControlAdapterHost& ControlBinder() { return mBinder; }
+    ptr_<Pane>& ZuruvoveSlot() { return mZuruvoveView; }
 
 private:
     // [any] True while the call may run at once.
