@@ -1,6 +1,8 @@
 // The view object the view library hands out, over a probe editor root that records what
 // the factory asks of it, and (further down) over the editor's real root.
+#include "editor/EditorPictures.h"
 #include "editor/FakeEngineHost.h"
+#include "editor/GuitarView.h"
 #include "editor/GuitarViewFactory.h"
 #include "ui/TestRootPane.h"
 
@@ -151,4 +153,35 @@ TEST_F(ViewFactory, EveryOperationRunsThroughTheUiRunnerNeverOnTheCallersThread)
     ASSERT_EQ(log.calls.back(), "deleted") << testing::PrintToString(log.calls);
     for (const std::thread::id id : log.threads)
         EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// The editor's own root, on the engine's doubles: built whole, taken down, built again on
+// the same factory; without an engine nothing is built and the factory still goes.
+TEST_F(ViewFactory, TheEditorsRootIsBuiltTornDownAndRebuiltOnOneFactory)
+{
+    kvtest::GeneratedImages images;
+    GuitarViewFactory* factory = GuitarViewFactory::New();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(dynamic_cast<GuitarView*>(factory->Root()), nullptr);
+    TestRootPane root;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        factory->Create(&root, &host);
+        ASSERT_TRUE(factory->Built());
+        auto* view = static_cast<BaseGuitarView*>(factory->Root());
+        EXPECT_TRUE(view->Connected());
+        EXPECT_EQ(view->Parent(), &root);
+        EXPECT_EQ(view->Bounds(), Rect(0, 0, 800, 588));
+        EXPECT_GT(view->SubpaneCount(), 10) << "the layout was not built";
+        EXPECT_NE(view->ModeContainer(), nullptr);
+        root.Tick(2);
+        factory->Destroy();
+        EXPECT_FALSE(view->Connected());
+        EXPECT_EQ(view->Parent(), nullptr);
+        EXPECT_EQ(view->SubpaneCount(), 0);
+    }
+    factory->Create(&root, nullptr);
+    EXPECT_FALSE(factory->Built());
+    factory->Destroy();
+    factory->release();
 }
