@@ -3,6 +3,7 @@
 #include "base/Export.h"
 #include "base/Module.h"
 #include "editor/GuitarViewFactory.h"
+#include "hostview/KavelinCocoaView.h"
 #include "hostview/WVRootPaneImp.h"
 #include "ui/linux/Toolkit.h"
 
@@ -37,4 +38,17 @@ ZV_EXPORT ZVGuitarView* ZvCreateGuitarView()
         std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
     Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
     return Zorvanta::GuitarViewFactory::New(&Toolkit::RunSync);
+}
+
+// The host-view entry: a new view, not connected, whose operations run on the toolkit's
+// UI thread.
+ZV_EXPORT hostview::KavelinCocoaView* CreateCocoaGuitarView()
+{
+    static_assert(std::is_same_v<decltype(&CreateCocoaGuitarView), CreateCocoaGuitarViewFn>);
+    const std::string resources = LibraryResources();
+    using zorvanta::x11::Toolkit;
+    if (!Toolkit::Start())
+        std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
+    Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
+    return new hostview::KavelinCocoaView();
 }
