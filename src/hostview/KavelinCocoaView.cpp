@@ -2,6 +2,7 @@
 
 #include "base/Assert.h"
 #include "editor/BaseGuitarView.h"
+#include "hostview/EditorRoot.h"
 #include "plugin/NotificationSink.h"
 #include "ui/linux/Toolkit.h"
 #include "ui/linux/X11RootPane.h"
@@ -31,7 +32,7 @@ public:
     {
         mHost = host;
         mRootPane = new X11RootPane();
-        _guitarView = Zorvanta::PluginView::NewInstance();
+        _guitarView = hostview::NewEditorRoot();
         if (!mRootPane || !mHost || !_guitarView)
             return false;
         return _guitarView->connectToPlugin(mHost);

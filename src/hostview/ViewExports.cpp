@@ -3,6 +3,7 @@
 #include "base/Export.h"
 #include "base/Module.h"
 #include "editor/GuitarViewFactory.h"
+#include "hostview/EditorRoot.h"
 #include "hostview/KavelinCocoaView.h"
 #include "hostview/WVRootPaneImp.h"
 #include "ui/linux/Toolkit.h"
@@ -37,7 +38,7 @@ ZV_EXPORT ZVGuitarView* ZvCreateGuitarView()
     if (!Toolkit::Start())
         std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
     Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
-    return Zorvanta::GuitarViewFactory::New(&Toolkit::RunSync);
+    return Zorvanta::GuitarViewFactory::New(&Toolkit::RunSync, &hostview::NewEditorRoot);
 }
 
 // The host-view entry: a new view, not connected, whose operations run on the toolkit's

@@ -2,16 +2,20 @@
 // own, connected to the engine's doubles, through the states a host takes it.
 #include "editor/BaseGuitarView.h"
 #include "editor/FakeEngineHost.h"
+#include "hostview/EditorRoot.h"
 #include "hostview/KavelinCocoaView.h"
 #include "ui/UiResources.h"
 #include "ui/Xvfb.h"
+#include "ui/linux/FileDialog.h"
 #include "ui/linux/Toolkit.h"
 #include "ui/linux/X11RootView.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
@@ -212,4 +216,43 @@ TEST_F(HostViewEntry, TheEnginesGoingAwayFromItsOwnThreadDisconnectsOnTheUiThrea
     host.reset();
     view->release();
     view = nullptr;
+}
+
+namespace {
+
+struct ScriptedDialog : Zorvanta::FileDialogBackend {
+    Result Run(const Zorvanta::FileDialogRequest& request, std::string& path) override
+    {
+        asked.push_back(request);
+        if (answer.empty())
+            return Result::Cancelled;
+        path = answer;
+        return Result::Chosen;
+    }
+    std::string answer;
+    std::vector<Zorvanta::FileDialogRequest> asked;
+};
+
+} // namespace
+
+// The editor's roots get the toolkit's dialogs: the request as the editor words it, the
+// chosen path back unchanged, a cancel as no choice.
+TEST(EditorRootDialogs, TheToolkitsDialogAnswersTheEditorsChooserWithThePathUnchanged)
+{
+    ScriptedDialog dialog;
+    Zorvanta::FileDialog::SetBackend(&dialog);
+    hostview::ToolkitFileChooser chooser;
+    Zorvanta::String path;
+    dialog.answer = "/tmp/a folder/it's $(x) `y`.mid";
+    EXPECT_TRUE(chooser.Choose(nullptr, false, "MIDI File", "mid", "Take 1", path));
+    EXPECT_STREQ(path.c_str(), "/tmp/a folder/it's $(x) `y`.mid");
+    ASSERT_EQ(dialog.asked.size(), 1u);
+    EXPECT_FALSE(dialog.asked[0].open);
+    EXPECT_EQ(dialog.asked[0].title, "Save MIDI File");
+    EXPECT_EQ(dialog.asked[0].extension, "mid");
+    EXPECT_EQ(dialog.asked[0].defaultName, "Take 1");
+
+    dialog.answer.clear();
+    EXPECT_FALSE(chooser.Choose(nullptr, true, "Guitar Settings", "wvsong", "", path));
+    Zorvanta::FileDialog::SetBackend(nullptr);
 }
