@@ -41,6 +41,9 @@ public:
     bool paneViewAtRemoval = true;
 };
 
+// The engine's doubles, deleted as what they are.
+struct EngineHost final : FakeEngineHost {};
+
 struct HostViewEntry : ::testing::Test {
     void SetUp() override
     {
@@ -51,7 +54,7 @@ struct HostViewEntry : ::testing::Test {
         input = std::make_unique<kvtest::XInput>();
         ASSERT_TRUE(input->ok());
         parent = input->MakeWindow(20, 20, 1000, 700);
-        host = std::make_unique<FakeEngineHost>();
+        host = std::make_unique<EngineHost>();
         host->Set("Zorvanta::INotificationSink", static_cast<Zorvanta::INotificationSink*>(&sink));
         view = new KavelinCocoaView();
         sink.view = view;
@@ -101,7 +104,7 @@ struct HostViewEntry : ::testing::Test {
     std::unique_ptr<kvtest::XInput> input;
     Window parent = 0;
     WatchedSink sink;
-    std::unique_ptr<FakeEngineHost> host;
+    std::unique_ptr<EngineHost> host; // reset when the engine goes
     KavelinCocoaView* view = nullptr;
 };
 
