@@ -392,8 +392,22 @@ TEST_F(KavelinWithItsEditor, ShowsTheWholeEditorBelowTheToolbarSwitchesTheSixMac
     Window editor = 0;
     ASSERT_TRUE(WaitFor([&] { return (editor = EditorWindow(d, main)) != 0; })) << run->Err();
     EXPECT_EQ(run->Err().find("running without the editor"), std::string::npos) << run->Err();
+    // The mode's area has settled when two reads a moment apart agree.
+    const auto settledArea = [&] {
+        std::vector<uint32_t> area;
+        WaitFor([&] {
+            std::vector<uint32_t> now = Pixels(d, editor, kBarX, kAreaTop, 786, kAreaBottom - kAreaTop);
+            const bool settled = !now.empty() && now == area;
+            area = std::move(now);
+            if (!settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return settled;
+        });
+        return area;
+    };
     // Painted once one macro-mode button is lit.
     ASSERT_TRUE(WaitFor([&] { return LitMode(d, editor) >= 0; }, 20000)) << "no macro mode shown\n" << run->Err();
+    settledArea();
     EXPECT_TRUE(input->Snapshot(main, Picture("kavelin-editor.png")));
 
     // Each button, in an order where every click changes the mode, lights itself alone
@@ -404,16 +418,7 @@ TEST_F(KavelinWithItsEditor, ShowsTheWholeEditorBelowTheToolbarSwitchesTheSixMac
         ClickAt(kBarX + kButtonWidth * k + kButtonWidth / 2, kTop + kBarY + kBarHeight / 2);
         EXPECT_TRUE(WaitFor([&] { return LitMode(d, editor) == k; })) << "lit: " << LitMode(d, editor);
         input->MoveTo(x + 795, y + kTop + 585); // no hover light in the pictures
-        std::vector<uint32_t> area;
-        // The area has settled when two reads a moment apart agree.
-        WaitFor([&] {
-            std::vector<uint32_t> now = Pixels(d, editor, kBarX, kAreaTop, 786, kAreaBottom - kAreaTop);
-            const bool settled = !now.empty() && now == area;
-            area = std::move(now);
-            if (!settled)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            return settled;
-        });
+        const std::vector<uint32_t> area = settledArea();
         for (size_t other = 0; other < areas.size(); ++other)
             EXPECT_NE(area, areas[other]) << "the same area as the " << other + 1 << ". mode shown";
         areas.push_back(area);
