@@ -259,3 +259,25 @@ TEST(EditorRootDialogs, TheToolkitsDialogAnswersTheEditorsChooserWithThePathUnch
     EXPECT_FALSE(chooser.Choose(nullptr, true, "Guitar Settings", "wvsong", "", path));
     Zorvanta::FileDialog::SetBackend(nullptr);
 }
+
+// A host that closes its window before it takes the view out: the tree went with the
+// window; leaving and releasing afterwards take down only what is left.
+TEST_F(HostViewEntry, AHostWindowDestroyedUnderAnOpenViewLeavesRemovalAndReleaseSafe)
+{
+    view->setParentWindow(parent);
+    view->initializeWithPlugin(host.get(), 800, 588);
+    ASSERT_EQ(BuiltBounds(), kEditor);
+    XDestroyWindow(input->Connection(), parent);
+    input->Sync();
+    EXPECT_TRUE(kvtest::WaitFor([&] {
+        bool gone = false;
+        Toolkit::RunSync([&] { gone = view->RootView() && view->RootView()->WindowGone(); });
+        return gone;
+    }));
+    view->setParentWindow(0);
+    EXPECT_EQ(EditorRoot(), nullptr);
+    Toolkit::RunSync([&] { EXPECT_EQ(view->Plugin(), host.get()); });
+    view->release();
+    view = nullptr;
+    EXPECT_EQ(sink.Listeners(), 0);
+}
