@@ -198,7 +198,9 @@ TEST_F(HostViewEntry, TheHeldEngineSubscribesOnceAndDisconnectingTwiceIsHarmless
 
 // The engine says it goes from the thread that destroys it: the view disconnects on the UI
 // thread before the call returns, and once the engine is gone nothing touches it again.
-TEST_F(HostViewEntry, TheEnginesGoingAwayFromItsOwnThreadDisconnectsOnTheUiThreadAndReleaseTouchesNothing)
+struct HostViewEntryThreads : HostViewEntry {};
+
+TEST_F(HostViewEntryThreads, TheEnginesGoingAwayFromItsOwnThreadDisconnectsOnTheUiThreadAndReleaseTouchesNothing)
 {
     view->setParentWindow(parent);
     view->initializeWithPlugin(host.get(), 800, 588);
@@ -280,4 +282,12 @@ TEST_F(HostViewEntry, AHostWindowDestroyedUnderAnOpenViewLeavesRemovalAndRelease
     view->release();
     view = nullptr;
     EXPECT_EQ(sink.Listeners(), 0);
+}
+
+// The editor's text goes through pango, whose font matching runs on a thread of its own
+// over fontconfig's shared tables; the thread sanitizer's tree reports those libraries'
+// own hand-over, which is none of ours.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libpangoft2-1.0.so\nrace:libfontconfig.so\n";
 }
