@@ -70,6 +70,8 @@ public:
     enChordMod rootMod() const { return m_rootMod; }
     enChordMod bassMod() const { return m_bassMod; }
     int position() const { return m_position; }
+    // The neck position sayPos shows; the text is not rebuilt.
+    void setPosition(int position) { m_position = position; }
     int transposition() const { return m_transposition; }
     int rootLength() const { return m_rootLen; }
     int typeLength() const { return m_typeLen; }

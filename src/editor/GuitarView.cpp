@@ -70,6 +70,8 @@ constexpr int kAlertWidth = 320;
 constexpr int kAlertHeight = 100;
 constexpr int kButtonAlertWidth = 500;
 
+const Color kRootFace(24, 24, 24);
+
 // A plain pane with one bundle image drawn by its alignment word.
 class ImagePane : public Pane {
 public:
@@ -127,7 +129,7 @@ public:
     {
         Pane::Create(parent, r);
         mView.Create(this, Rect(0, 0, r.width, r.height));
-        mView.CloseButton().mCommand.Add(mClose.get());
+        mView.CloseButton().AddCommandListener(mClose.get());
     }
     UcmView& View() { return mView; }
 
@@ -150,6 +152,14 @@ void DestroyAndDeleteAll(std::vector<ptr_<Pane>>& panes)
 
 } // namespace
 
+Pane* LibraryPane::createContentPane()
+{
+    Pane* content = new Pane;
+    content->SetOpaque(true);
+    content->SetBackgroundColor(colorTable.get_color(kDarkPalette));
+    return content;
+}
+
 // --- Geometry ---------------------------------------------------------------------------
 
 GuitarView::Geometry GuitarView::ComputeGeometry(const Bitmap* keyboard, const Bitmap* panel)
@@ -171,15 +181,13 @@ Rect GuitarView::PageRect(const Size& area)
 
 // --- Construction and binding -----------------------------------------------------------
 
-GuitarView::GuitarView()
-{
-    for (std::size_t i = 0; i < kOutputSlots; ++i)
-        mOutputRing[i].sequence.store(i, std::memory_order_relaxed);
-}
+GuitarView::GuitarView() = default;
 
 GuitarView::~GuitarView()
 {
-    // Panes still held go before the base's, which some of them live in.
+    // Panes still held go before the base's, which some of them live in; the Joystick view
+    // before the tooltip proxy and the editor factory it uses.
+    DestroyAndDelete(ZuruvoveSlot().release());
     deleteAreas();
     DestroyAndDeleteAll(mOwned);
     DestroyAndDelete(mMenuButton.release());
@@ -222,6 +230,9 @@ void GuitarView::OnCreate()
 {
     ZVQel& qel = QelProxy();
     const int c = (kWidth - 300) / 2;
+    // Under the background images; all that shows where one is missing.
+    SetOpaque(true);
+    SetBackgroundColor(kRootFace);
 
     // 1-3: logos and the menu button over them.
     own(new ImagePane(Kavel::logoImageName, 1, 1))
@@ -231,7 +242,7 @@ void GuitarView::OnCreate()
             theMakerLogoRect.height));
     mMenuButton = new Button;
     mMenuDelegate = MemberDelegate(this, &GuitarView::showDefaultsMenu);
-    mMenuButton->mCommand.Add(mMenuDelegate.get());
+    mMenuButton->AddCommandListener(mMenuDelegate.get());
     mMenuButton->Create(
         this, Rect((kWidth - theMenuRect.width) / 2, theMenuRect.y, theMenuRect.width, theMenuRect.height));
 
@@ -275,10 +286,10 @@ void GuitarView::OnCreate()
     auto* holdButton = ModePanel::CreateButton("HOLD");
     SetAutoFretButton(autoButton);
     SetHoldButton(holdButton);
-    holdButton->mCommand.Add(MemberDelegate(this, &GuitarView::holdButtonClicked));
+    holdButton->AddCommandListener(MemberDelegate(this, &GuitarView::holdButtonClicked).get());
     holdButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kSlKeyHld)));
     holdButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kHold)));
-    autoButton->mCommand.Add(MemberDelegate(this, &GuitarView::autoButtonClicked));
+    autoButton->AddCommandListener(MemberDelegate(this, &GuitarView::autoButtonClicked).get());
     autoButton->AddNotifyListener(new NotifyHandler_for_IQel(&qel, Par(kAutoFret)));
     autoButton->Create(this, Rect(c - 50, 136, 50, 27));
     holdButton->Create(this, Rect(c + 299, 136, 50, 27));
@@ -399,7 +410,7 @@ void GuitarView::OnCreate()
     for (int k = 0; k < PageCount(); ++k) {
         SelectableButton* tab = CreateModeButton(k);
         SetModeButton(k, tab);
-        tab->mCommand.Add(selectPage.get());
+        tab->AddCommandListener(selectPage.get());
         tab->AddNotifyListener(modeCapture);
         tab->Create(ModeContainer(), Rect(1 + 130 * k, 1, 130, 30));
         tab->SetId(qelModes[k].tabId);
@@ -432,7 +443,7 @@ void GuitarView::OnCreate()
         if (!p)
             continue;
         SelectableButton* tab = CreateModeButton(k);
-        tab->mCommand.Add(selectPatternPage.get());
+        tab->AddCommandListener(selectPatternPage.get());
         tab->AddNotifyListener(patternModeCapture);
         tab->Create(mPatternArea.get(), Rect(1 + 130 * k, 1, 130, 30));
         tab->SetId(qelModes[k].tabId);
@@ -472,8 +483,9 @@ void GuitarView::OnCreate()
 
     // 26.
     Viewer().AddTooltipNotifier(JoystickTips().CreateNotifier());
-    UpdateMacromode();
     OnQelAllParametersChanged();
+    // The areas made after the mode bar show the engine's mode now, not a tick later.
+    updateMode();
 }
 
 void GuitarView::bindRange(Pane* root, int paneId, int par, int minimum, int maximum, const char* tip)
@@ -532,7 +544,7 @@ void GuitarView::InitSequencerPage(SequencerPage* page, bool allEffects, Tooltip
         }
     }
     if (auto* ucm = dynamic_cast<Button*>(page->FindById(kUserChordsButton))) {
-        ucm->mCommand.Add(MemberDelegate(this, &GuitarView::onUcmButtonCommand));
+        ucm->AddCommandListener(MemberDelegate(this, &GuitarView::onUcmButtonCommand).get());
         tips.AddTooltipNotifier(new TooltipNotifier(ucm, "Show User Chords"));
     }
     bindToggle(page, Layouts::PaneId::kLatch, kLatch, "Pattern Latch", tips);
@@ -695,49 +707,19 @@ void GuitarView::OnOutputEvent(void* context, int event, va_list args)
     va_end(copy);
     if (!root->Connected())
         return;
-    if (root->onUiThread() && root->mOutputHead.load(std::memory_order_acquire) == root->mOutputTail)
+    if (root->onUiThread() && root->mOutputRing.Empty())
         return root->OnOutputParameterChanged(parameter, value);
-    if (!root->PushOutput(parameter, value))
+    if (!root->mOutputRing.Push(OutputEvent {parameter, value}))
         root->mOutputDropped.fetch_add(1, std::memory_order_relaxed);
-}
-
-// The base's bounded multi-producer ring, for (parameter, value) pairs.
-bool GuitarView::PushOutput(int parameter, int value)
-{
-    std::size_t head = mOutputHead.load(std::memory_order_relaxed);
-    for (;;) {
-        OutputSlot& slot = mOutputRing[head % kOutputSlots];
-        const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-        const auto diff = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head);
-        if (diff == 0) {
-            if (mOutputHead.compare_exchange_weak(head, head + 1, std::memory_order_relaxed)) {
-                slot.parameter = parameter;
-                slot.value = value;
-                slot.sequence.store(head + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (diff < 0) {
-            return false;
-        } else {
-            head = mOutputHead.load(std::memory_order_relaxed);
-        }
-    }
 }
 
 void GuitarView::ProcessOutputEvents()
 {
     const bool connected = Connected();
-    for (;;) {
-        OutputSlot& slot = mOutputRing[mOutputTail % kOutputSlots];
-        if (slot.sequence.load(std::memory_order_acquire) != mOutputTail + 1)
-            break;
-        const int parameter = slot.parameter;
-        const int value = slot.value;
-        slot.sequence.store(mOutputTail + kOutputSlots, std::memory_order_release);
-        ++mOutputTail;
+    OutputEvent e;
+    while (mOutputRing.Pop(e))
         if (connected)
-            OnOutputParameterChanged(parameter, value);
-    }
+            OnOutputParameterChanged(e.parameter, e.value);
     const bool all = mAllMark.exchange(false, std::memory_order_acq_rel);
     std::array<uint64_t, (kQelPars + 63) / 64> marks {};
     for (std::size_t w = 0; w < mMarks.size(); ++w)
@@ -756,10 +738,7 @@ void GuitarView::ProcessOutputEvents()
 
 void GuitarView::clearQueued()
 {
-    while (mOutputRing[mOutputTail % kOutputSlots].sequence.load(std::memory_order_acquire) == mOutputTail + 1) {
-        mOutputRing[mOutputTail % kOutputSlots].sequence.store(mOutputTail + kOutputSlots, std::memory_order_release);
-        ++mOutputTail;
-    }
+    mOutputRing.Clear();
     for (auto& w : mMarks)
         w.store(0);
     mAllMark.store(false);
@@ -862,6 +841,7 @@ void GuitarView::deleteAreas()
         GuitarTips().RemoveAllTooltipNotifiers();
     mGuitarBinders.clear();
     DestroyAndDelete(mGuitarArea.release());
+    deleteRetiredAreas();
     DestroyAndDelete(mPatternArea.release());
     DestroyAndDelete(mSongArea.release());
     DestroyAndDelete(mDirectArea.release());
@@ -877,7 +857,7 @@ void GuitarView::OnDestroy()
     mOutputDrain.Stop(*this);
     clearQueued();
     if (mMenuButton && mMenuDelegate)
-        mMenuButton->mCommand.Remove(mMenuDelegate.get());
+        mMenuButton->RemoveCommandListener(mMenuDelegate.get());
     if (mPatternLooper)
         mPatternLooper->BeforeDestroyPane();
     InitSongView(nullptr);

@@ -23,13 +23,14 @@
 // any engine thread, the audio thread included. Off the UI thread they allocate nothing,
 // take no lock and touch no pane: parameter notices set atomic marks (a bit per id) and
 // output events go into a fixed ring of (parameter, value) pairs (a full ring drops the
-// oldest-unread newcomer and counts it); a 10 ms task of the root drains both on the UI
+// newcomer and counts it); a 10 ms task of the root drains both on the UI
 // thread. The output event's va_list is read during the call and never kept.
 //
 // Thread roles: OnQelParameterChanged, OnQelAllParametersChanged, OnOutputEvent [any];
 // everything else [ui].
 #include "base/Ptr.h"
 #include "editor/BaseGuitarView.h"
+#include "editor/NoticeRing.h"
 #include "editor/ShellWidgets.h"
 #include "ui/Bitmap.h"
 #include "ui/Button.h"
@@ -100,6 +101,14 @@ public:
     virtual SongEditorController* MakeLibraryController(IQel* engine, MidiEffect* effect, void* previewLooper,
         void* unknown, GuitarUI::Knobs* knobs, SongEditorController* patternController)
         = 0;
+};
+
+// The pattern library's pop-up over the song view: its content a plain dark face, and no
+// drawing of its own.
+class LibraryPane : public ModalPopupPane {
+public:
+    Pane* createContentPane() override;
+    void DrawSelf(GraphicsContext&) override {}
 };
 
 class GuitarView : public BaseGuitarView {
@@ -243,9 +252,10 @@ private:
     void reactToQelParameter(EQelPars id);
     void onPattrnChanged();
     bool onUiThread() const { return UiThread::IsCurrent() && isCalledOnUIThread(); }
-    bool PushOutput(int parameter, int value);
     void clearQueued();
     void deleteAreas();
+    void retireGuitarArea();
+    void deleteRetiredAreas();
 
     Ref<Bitmap> mBackground;
     Ref<Bitmap> mPanelBackground;
@@ -262,7 +272,7 @@ private:
     std::unique_ptr<SongEditorController> mLibraryController;
     std::unique_ptr<LooperPanelController> mSongLooper;
     Ref<RangeController_for_IQel> mSongVelocity;
-    ptr_<ModalPopupPane> mLibraryPopup;
+    ptr_<LibraryPane> mLibraryPopup;
     bool mSongViewWired = false;
     bool mSongViewWiring = false;
     std::array<TooltipProxy, 2> mTips;
@@ -273,6 +283,7 @@ private:
     ptr_<MacroPanel> mSongArea;
     ptr_<MacroPanel> mGuitarArea;
     ptr_<MacroPanel> mDirectArea;
+    std::vector<ptr_<MacroPanel>> mRetiredAreas; // left Guitar areas, deleted at the next tick
     TabSwitch* mLeftTabs = nullptr;
     TabSwitch* mRightTabs = nullptr;
     Pane* mDisplay = nullptr;
@@ -287,14 +298,11 @@ private:
     bool mListening = false;
 
     // The hand-over from the engine threads.
-    struct OutputSlot {
-        std::atomic<std::size_t> sequence {0};
-        int parameter = 0;
-        int value = 0;
+    struct OutputEvent {
+        int parameter;
+        int value;
     };
-    std::array<OutputSlot, kOutputSlots> mOutputRing;
-    std::atomic<std::size_t> mOutputHead {0};
-    std::size_t mOutputTail = 0;
+    NoticeRing<OutputEvent, kOutputSlots> mOutputRing;
     std::atomic<std::size_t> mOutputDropped {0};
     std::array<std::atomic<uint64_t>, (kQelPars + 63) / 64> mMarks {};
     std::atomic<bool> mAllMark {false};

@@ -165,9 +165,7 @@ void GuitarView::SelectMacromode(int mode)
         if (selected)
             shown = area;
         if (i == kGuitar && !selected) {
-            GuitarTips().RemoveAllTooltipNotifiers();
-            mGuitarBinders.clear();
-            DestroyAndDelete(mGuitarArea.release());
+            retireGuitarArea();
             continue;
         }
         area->SetVisible(selected);
@@ -177,6 +175,25 @@ void GuitarView::SelectMacromode(int mode)
     if (shown && shown->Parent())
         shown->SetFocus();
     Invalidate();
+}
+
+void GuitarView::retireGuitarArea()
+{
+    // A notice of the engine may be what leaves the mode, and the page listens to the
+    // proxy whose event is being raised: it is taken down at the next tick.
+    GuitarTips().RemoveAllTooltipNotifiers();
+    mGuitarBinders.clear();
+    mGuitarArea->SetVisible(false);
+    mRetiredAreas.emplace_back(mGuitarArea.release());
+    DeferTask(this, &GuitarView::deleteRetiredAreas);
+}
+
+void GuitarView::deleteRetiredAreas()
+{
+    while (!mRetiredAreas.empty()) {
+        DestroyAndDelete(mRetiredAreas.back().release());
+        mRetiredAreas.pop_back();
+    }
 }
 
 void GuitarView::HandleQelMode(int mode)

@@ -563,7 +563,7 @@ void LibraryController::ConnectToView(Pane* view)
         return;
     for (int id : {kCloseIds[0], kCloseIds[1], kAddId, kDeleteId}) {
         if (auto* button = dynamic_cast<Button*>(mView->FindById(id)))
-            button->mCommand.Add(MemberDelegate(this, &LibraryController::onButtonPane).get());
+            button->AddCommandListener(MemberDelegate(this, &LibraryController::onButtonPane).get());
     }
 }
 
@@ -572,7 +572,7 @@ void LibraryController::DisconnectFromView()
     if (mView) {
         for (int id : {kCloseIds[0], kCloseIds[1], kAddId, kDeleteId}) {
             if (auto* button = dynamic_cast<Button*>(mView->FindById(id)))
-                button->mCommand.Remove(MemberDelegate(this, &LibraryController::onButtonPane).get());
+                button->RemoveCommandListener(MemberDelegate(this, &LibraryController::onButtonPane).get());
         }
     }
     mView = nullptr;

@@ -85,6 +85,12 @@ public:
     // "Delete Style": the parent's style path, or empty when nothing was removed.
     bool DeleteStyle(Tree* style, String* parentPath = nullptr);
 
+    // Ends at once an update whose delayed end is still waiting.
+    void EndPendingUpdate()
+    {
+        if (mEndPending)
+            endUpdateNow();
+    }
     bool IsUpdating() const { return mUpdating; }
     bool IsEndPending() const { return mEndPending; }
 

@@ -7,6 +7,7 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "EditorRootPage.h"
 #include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
@@ -105,6 +106,9 @@ void BuildGallery(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     editors->SetBackgroundColor(colorTable.get_color(9));
 }
 
+// LooperPanelsPage.cpp
+void BuildLooperPanels(Zorvanta::Pane& root, std::vector<std::unique_ptr<Zorvanta::Pane>>& owned);
+
 const std::vector<GalleryPage>& GalleryPages()
 {
     static const std::vector<GalleryPage> pages = {
@@ -130,6 +134,8 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-panel-strings", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelStrings},
         {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
         {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
+        {"looper-panels", 1000, 720, BuildLooperPanels},
+        {"editor-root", kEditorRootWidth, kEditorRootHeight, BuildEditorRoot},
     };
     return pages;
 }
