@@ -21,6 +21,17 @@ std::string LibraryResources()
     return bundle.IsValid() ? std::string(bundle.GetResourcesPath().c_str()) : std::string();
 }
 
+// The editor's operations run on the toolkit's UI thread, started here when no root pane
+// has started it yet; without a display they run on the caller's.
+void StartToolkit()
+{
+    using zorvanta::x11::Toolkit;
+    const std::string resources = LibraryResources();
+    if (!Toolkit::Start())
+        std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
+    Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
+}
+
 } // namespace
 
 ZV_EXPORT WVRootPane* CreateRootPane()
@@ -28,17 +39,12 @@ ZV_EXPORT WVRootPane* CreateRootPane()
     return new hostview::WVRootPaneImp(LibraryResources());
 }
 
-// The editor's view object. Its operations run on the toolkit's UI thread, started here
-// when no root pane has started it yet; without a display they run on the caller's.
+// The editor's view object, whose operations run on the toolkit's UI thread.
 ZV_EXPORT ZVGuitarView* ZvCreateGuitarView()
 {
     static_assert(std::is_same_v<decltype(&ZvCreateGuitarView), ZvCreateGuitarViewFn>);
-    const std::string resources = LibraryResources();
-    using zorvanta::x11::Toolkit;
-    if (!Toolkit::Start())
-        std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
-    Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
-    return Zorvanta::GuitarViewFactory::New(&Toolkit::RunSync, &hostview::NewEditorRoot);
+    StartToolkit();
+    return Zorvanta::GuitarViewFactory::New(&zorvanta::x11::Toolkit::RunSync, &hostview::NewEditorRoot);
 }
 
 // The host-view entry: a new view, not connected, whose operations run on the toolkit's
@@ -46,10 +52,6 @@ ZV_EXPORT ZVGuitarView* ZvCreateGuitarView()
 ZV_EXPORT hostview::KavelinCocoaView* CreateCocoaGuitarView()
 {
     static_assert(std::is_same_v<decltype(&CreateCocoaGuitarView), CreateCocoaGuitarViewFn>);
-    const std::string resources = LibraryResources();
-    using zorvanta::x11::Toolkit;
-    if (!Toolkit::Start())
-        std::fprintf(stderr, "kavelin: no display for the editor: %s\n", Toolkit::Error().c_str());
-    Toolkit::RunSync([&] { hostview::UseLibraryResources(resources); });
+    StartToolkit();
     return new hostview::KavelinCocoaView();
 }
