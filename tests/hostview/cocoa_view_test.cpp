@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Last: Xlib's macros would clash with the names above.
@@ -290,4 +292,24 @@ TEST_F(HostViewEntry, AHostWindowDestroyedUnderAnOpenViewLeavesRemovalAndRelease
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:libpangoft2-1.0.so\nrace:libfontconfig.so\n";
+}
+
+// What a host hands in is checked: a window the server does not know makes no window of
+// the view's, and a size that is no number of pixels opens nothing wider than nothing.
+TEST_F(HostViewEntry, AnUnknownWindowMakesNoWindowAndAnUnusableSizeBuildsAtZero)
+{
+    view->setParentWindow(0x7FFFFFF0ul);
+    Toolkit::RunSync([&] { EXPECT_EQ(view->RootView(), nullptr); });
+    view->setParentWindow(parent);
+    Toolkit::RunSync([&] { EXPECT_NE(view->RootView(), nullptr); });
+    for (const auto& size : {std::pair {std::nan(""), 10.0}, std::pair {-3.5, 1e300}}) {
+        view->initializeWithPlugin(host.get());
+        view->openViewWithSize(size.first, size.second);
+        Toolkit::RunSync([&] {
+            EXPECT_EQ(view->Frame().width, 0);
+            EXPECT_LE(view->Frame().height, 32767);
+        });
+        EXPECT_NE(EditorRoot(), nullptr);
+        view->disconnectFromPlugin();
+    }
 }
