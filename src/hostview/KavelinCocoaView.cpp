@@ -106,7 +106,13 @@ bool MyDelegate::equals_to(const Zorvanta::AbstractDelegate& other) const
     return AbstractDelegate::equals_to(other) && static_cast<const MyDelegate&>(other).mView == mView;
 }
 
-void MyDelegate::operator()() { mView->disconnectFromPlugin(); }
+void MyDelegate::operator()()
+{
+    Toolkit::RunSync([this] {
+        if (KavelinCocoaView* view = *mView)
+            view->disconnectFromPlugin();
+    });
+}
 
 // --- KavelinCocoaView ----------------------------------------------------------------------
 
@@ -198,6 +204,7 @@ void KavelinCocoaView::release()
         disconnect();
         mRootView.reset();
         mParentWindow = 0;
+        *mSelf = nullptr;
     });
     delete this;
 }
@@ -217,10 +224,10 @@ void KavelinCocoaView::connect(IZorvantaHost* host)
     if (host == _plugin)
         return;
     if (Zorvanta::INotificationSink* sink = SinkOf(_plugin))
-        sink->RemoveNotificationListener(Zorvanta::Ref<Zorvanta::Delegate>(new MyDelegate(this)));
+        sink->RemoveNotificationListener(Zorvanta::Ref<Zorvanta::Delegate>(new MyDelegate(mSelf)));
     _plugin = host;
     if (Zorvanta::INotificationSink* sink = SinkOf(_plugin))
-        sink->AddNotificationListener(Zorvanta::Ref<Zorvanta::Delegate>(new MyDelegate(this)));
+        sink->AddNotificationListener(Zorvanta::Ref<Zorvanta::Delegate>(new MyDelegate(mSelf)));
 }
 
 void KavelinCocoaView::disconnect()

@@ -30,6 +30,7 @@
 #include "ui/Geometry.h"
 
 #include <memory>
+#include <utility>
 
 namespace zorvanta::x11 {
 class RootViewPeer;
@@ -78,10 +79,13 @@ namespace hostview {
 
 class KavelinCocoaView;
 
-// The going-away listener: equal to another for the same view.
+// The going-away listener: equal to another for the same view. It reaches its view through
+// the view's own cell, which the view empties on the UI thread as it goes, so an engine
+// that calls a delegate it took before the view unsubscribed finds nobody.
 class MyDelegate final : public Zorvanta::Delegate, public Zorvanta::Object {
 public:
-    explicit MyDelegate(KavelinCocoaView* view) : mView(view) {}
+    using ViewCell = std::shared_ptr<KavelinCocoaView*>;
+    explicit MyDelegate(ViewCell view) : mView(std::move(view)) {}
     int32_t keepRef() override { return Object::keepRef(); }
     int32_t releaseRef() override { return Object::releaseRef(); }
     bool equals_to(const Zorvanta::AbstractDelegate& other) const override;
@@ -89,7 +93,7 @@ public:
     void operator()() override;
 
 private:
-    KavelinCocoaView* mView; // not retained
+    ViewCell mView; // the view is not retained; the cell is [ui]
 };
 
 class KavelinCocoaView {
@@ -151,6 +155,7 @@ private:
     zorvanta::x11::RootViewPeer* mPeer = nullptr;
     unsigned long mParentWindow = 0;
     std::unique_ptr<zorvanta::x11::X11RootView> mRootView;
+    MyDelegate::ViewCell mSelf = std::make_shared<KavelinCocoaView*>(this);
 };
 
 } // namespace hostview

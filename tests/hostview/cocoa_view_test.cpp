@@ -286,6 +286,24 @@ TEST_F(HostViewEntry, AHostWindowDestroyedUnderAnOpenViewLeavesRemovalAndRelease
     EXPECT_EQ(sink.Listeners(), 0);
 }
 
+// An engine that took its listeners before the view went still calls them: they find no
+// view and touch nothing.
+struct LaggingSink : kvtest::FakeNotificationSink {
+    void RemoveNotificationListener(Zorvanta::Ref<Zorvanta::Delegate>) override {}
+};
+
+TEST_F(HostViewEntryThreads, AGoingAwayCallArrivingAfterTheViewWentTouchesNothing)
+{
+    LaggingSink lagging;
+    host->Set("Zorvanta::INotificationSink", static_cast<Zorvanta::INotificationSink*>(&lagging));
+    view->setParentWindow(parent);
+    view->initializeWithPlugin(host.get(), 800, 588);
+    ASSERT_EQ(lagging.Listeners(), 1);
+    view->release();
+    view = nullptr;
+    FakeEngineHost::OnEngineThread([&] { lagging.GoingAway(); });
+}
+
 // The editor's text goes through pango, whose font matching runs on a thread of its own
 // over fontconfig's shared tables; the thread sanitizer's tree reports those libraries'
 // own hand-over, which is none of ours.
