@@ -21,8 +21,9 @@ using Leaf = DirectoryTrees::Leaf;
 
 const int LibraryFilterController::combos[] = {118, 119, 120, 121, 122, -1};
 const LibraryFilterController::ComboId LibraryFilterController::id2id[]
-    = {{118, ComboHelper::kStyle}, {119, ComboHelper::kPlay}, {120, ComboHelper::kMeter},
-        {121, ComboHelper::kNote}, {122, ComboHelper::kTempo}, {-1, -1}};
+    = {{118, ComboHelper::kStyle, &State_t::s_Style}, {119, ComboHelper::kPlay, &State_t::s_Play},
+        {120, ComboHelper::kMeter, &State_t::s_Meter}, {121, ComboHelper::kNote, &State_t::s_Note},
+        {122, ComboHelper::kTempo, &State_t::s_Tempo}, {-1, -1, nullptr}};
 
 namespace {
 
@@ -834,27 +835,14 @@ bool LibraryFilterController::RevealPatternInTree(
 
 void LibraryFilterController::saveFilters()
 {
-    const struct {
-        int paneId;
-        int enID;
-        std::string State_t::*field;
-    } fields[] = {{118, ComboHelper::kStyle, &State_t::s_Style}, {119, ComboHelper::kPlay, &State_t::s_Play},
-        {120, ComboHelper::kMeter, &State_t::s_Meter}, {121, ComboHelper::kNote, &State_t::s_Note},
-        {122, ComboHelper::kTempo, &State_t::s_Tempo}};
-    for (const auto& f : fields)
-        mState.*f.field = _filterVal(f.paneId, f.enID, -1);
+    for (const ComboId* c = id2id; c->paneId >= 0; ++c)
+        mState.*c->field = _filterVal(c->paneId, c->enID, -1);
 }
 
 void LibraryFilterController::loadFilters()
 {
-    const struct {
-        int paneId;
-        int enID;
-        std::string State_t::*field;
-    } fields[] = {{118, ComboHelper::kStyle, &State_t::s_Style}, {119, ComboHelper::kPlay, &State_t::s_Play},
-        {120, ComboHelper::kMeter, &State_t::s_Meter}, {121, ComboHelper::kNote, &State_t::s_Note},
-        {122, ComboHelper::kTempo, &State_t::s_Tempo}};
-    for (const auto& f : fields) {
+    for (const ComboId* c = id2id; c->paneId >= 0; ++c) {
+        const ComboId& f = *c;
         Combo* box = combo(f.paneId);
         if (!box)
             continue;

@@ -72,10 +72,11 @@ public:
     static constexpr int kNextId = 160;
     static constexpr int kFocusId = 157;
     static const int combos[];
-    // Combo pane id to its kind.
+    // Combo pane id to its kind and the state field that keeps its choice.
     struct ComboId {
         int paneId;
         int enID;
+        std::string State_t::*field;
     };
     static const ComboId id2id[];
 

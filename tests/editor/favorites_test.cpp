@@ -319,3 +319,13 @@ TEST_F(Favorites, TheWheelAddsEditsAndPutsBackWhatACancelUndoes)
     chords->onRowMouse(Mouse(kMouseDown, 2), 5);
     EXPECT_EQ(chords->Selector(), nullptr);
 }
+
+TEST_F(Favorites, TheSelectedTrackPatternStaysSelectedWhenTheTrackChanges)
+{
+    patternFavorites.SelectItem(5);
+    ASSERT_EQ(std::string(patterns->TextAt(&patternFavorites, 5, 0).c_str()), "Loose One");
+    songPatterns.Add("Pattern Library", "A_First.mid", kvtest::PatternOfBars(1));
+    ASSERT_GE(songTrack.Place(songPatterns, "Pattern Library", "A_First.mid", 4 * 1920), 0);
+    EXPECT_EQ(PatternRows(), (Names {"favorites\t1", "", "", "", "used in the track\t1", "A First", "Loose One 1"}));
+    EXPECT_EQ(patternFavorites.GetSelection(), 6);
+}
