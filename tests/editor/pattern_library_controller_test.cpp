@@ -197,6 +197,20 @@ TEST(SongLibraryWiring, TheFavouritesStoreIsPersistentAndTheSongControllerIsLink
     EXPECT_EQ(kit.song.c().EditPatternSource(), nullptr);
 }
 
+TEST(SongLibraryWiring, AddToFavoritesGoesToTheFavouritesFileInTheUsersDataFolder)
+{
+    PatternLibraryKit kit;
+    kit.Make();
+    kit.library->Filter()->setFilteringOn(false);
+    kit.Choose(PatternLibraryKit::kFunk, 0);
+    kit.library->PatternList().onMenuCommand(0, PatternListController::kAddToFavorites);
+    EXPECT_EQ(kit.library->Filter()->Storage().FavoriteCount(false), 1);
+    const std::string file = FavoritesStore::FilePath();
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.rfind(kit.xdg.dir.path(), 0), 0u) << file;
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST(SongLibraryWiring, WithoutTheChordTrackOrTheMidiContextTheirFeatureIsAbsent)
 {
     const struct {
