@@ -698,7 +698,9 @@ void LibraryFilterController::_refreshPatternIndexLabelAndControls()
         mNext->SetEnabled(count > index + 1);
     if (mPatternFavorites && mListView)
         mListView->SelectItem(index);
-    setLabel(kPatternLabelId, Shown(Std(addPathSentinel(mState.s_PS.c_str())) + mState.s_PP));
+    // With no pattern chosen the label keeps the library's count.
+    if (!mState.s_PP.empty())
+        setLabel(kPatternLabelId, Shown(Std(addPathSentinel(mState.s_PS.c_str())) + mState.s_PP));
 }
 
 void LibraryFilterController::_selectFirstAvailablePattern()
@@ -956,7 +958,7 @@ void LibraryFilterController::fav_command(int command, String style, String patt
         if (mTree && mActions) {
             PatternTree::Reader hold(*mTree);
             DirectoryTrees::LeafIterator at = mTree->FindNode(style);
-            if (at.find((Std(addPathSentinel(style)) + Std(pattern)).c_str()) || at.find(pattern))
+            if (at.find(pattern))
                 mActions->InsertPatternIntoTrack(at);
         }
         return;

@@ -250,6 +250,7 @@ std::string State_t::serialize() const
 
 void State_t::load(const std::string& text)
 {
+    bool treeRead = false;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find_first_of("<>", start);
@@ -271,7 +272,7 @@ void State_t::load(const std::string& text)
         } else if (parts[0] == "ti") {
             if (parts.size() == 4) {
                 treeState += "<" + item + ">";
-                treeStateToApply = treeState;
+                treeRead = true;
             }
         } else if (parts.size() == 2) {
             for (const Field& f : kFields) {
@@ -289,6 +290,8 @@ void State_t::load(const std::string& text)
         }
         // "fav", names of no field and items of other shapes: nothing.
     }
+    if (treeRead)
+        treeStateToApply = treeState;
     valid = true;
 }
 

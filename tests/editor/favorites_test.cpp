@@ -2,6 +2,7 @@
 
 #include "base/StreamBuffer.h"
 #include "editor/ChordSelector.h"
+#include "editor/EditorPictures.h"
 #include "editor/PatternPayload.h"
 #include "ui/DragTypes.h"
 
@@ -326,6 +327,55 @@ TEST_F(Favorites, TheSelectedTrackPatternStaysSelectedWhenTheTrackChanges)
     ASSERT_EQ(std::string(patterns->TextAt(&patternFavorites, 5, 0).c_str()), "Loose One");
     songPatterns.Add("Pattern Library", "A_First.mid", kvtest::PatternOfBars(1));
     ASSERT_GE(songTrack.Place(songPatterns, "Pattern Library", "A_First.mid", 4 * 1920), 0);
-    EXPECT_EQ(PatternRows(), (Names {"favorites\t1", "", "", "", "used in the track\t1", "A First", "Loose One 1"}));
+    EXPECT_EQ(PatternRows(),
+        (Names {"favorites\t1", "", "", "", "used in the track\t1", "A First", "Loose One 1"}));
     EXPECT_EQ(patternFavorites.GetSelection(), 6);
+}
+
+TEST_F(Favorites, TheFilterBarAndBothListsAreWrittenToAPicture)
+{
+    kvtest::GeneratedImages images;
+    filter.fav_command(IFavoritesInterchange::kAddFavorite, kFunk, "S_1.mid", 0);
+    filter.MutableState().favChords = {Kord(9, 36, -1, 0, 0, 0), Kord(10, 7, 2, 2, -1, 0)};
+    chordTrack.SetChord(Kord(0, 0, -1, 0, 1, 0), 0);
+    container.SetBackgroundColor(Color(221, 221, 170));
+    const kvtest::TestImage image = root.Paint();
+    EXPECT_TRUE(kvtest::WriteEditorPicture(image, "library-filter-and-favorites"));
+    EXPECT_EQ(std::string(patternLabel.Text().c_str()), "4 patterns"); // three Funk and one ending
+    EXPECT_GT(image.CountPainted(), 0);
+}
+
+TEST_F(Favorites, AFavouriteIsInsertedFromTheLibraryAndFoundWithTheFilterSwitchedOffWhenItHidesIt)
+{
+    filter.fav_command(IFavoritesInterchange::kAddFavorite, kFunk, "S_1.mid", 0);
+    filter.fav_command(
+        IFavoritesInterchange::kAddFavorite, "Pattern Library\\Rock\\4'4 Rock 8th 100-140", "B_01.mid", 0);
+    patterns->onMenuCommand(1, PatternFavoritesListController::kInsert);
+    EXPECT_EQ(actions.log.back(), "insert S_1.mid");
+
+    // The Rock pattern is not in the filtered library (8th, not 16th) until the filter is off.
+    ASSERT_TRUE(filter.State().on);
+    patterns->onMenuCommand(2, PatternFavoritesListController::kFind);
+    EXPECT_FALSE(filter.State().on);
+    EXPECT_FALSE(toggle.isSelected());
+    ASSERT_NE(treeView.GetSelection(), nullptr);
+    EXPECT_EQ(std::string(static_cast<Tree*>(treeView.GetSelection())->PathName(nullptr).c_str()),
+        "Pattern Library\\Rock\\4'4 Rock 8th 100-140");
+    EXPECT_NE(std::find(owner.log.begin(), owner.log.end(),
+                  "pattern Pattern Library\\Rock\\4'4 Rock 8th 100-140\\ | B_01.mid"),
+        owner.log.end());
+}
+
+TEST(FavoritesStore, AStoreThatCannotBeOpenedListsNothingAndIgnoresChanges)
+{
+    kvtest::XdgFolders xdg;
+    kvtest::WriteFileBytes(xdg.dir.file("blocked"), "a file where the data folder should be");
+    xdg.Set("XDG_DATA_HOME", xdg.dir.file("blocked"));
+    FavoritesStore store;
+    store.SetPersistent(true);
+    store.FavoriteAdd("Pattern Library\\Rock\\", "B_01.mid");
+    EXPECT_EQ(store.FavoriteCount(true), 3);
+    EXPECT_EQ(store.FavoriteCount(false), 0);
+    EXPECT_TRUE(store.FavoriteAt(0).empty());
+    EXPECT_EQ(store.FavoriteIndex("Pattern Library\\Rock\\", "B_01.mid"), -1);
 }
