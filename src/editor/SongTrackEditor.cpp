@@ -188,7 +188,11 @@ bool SongTrackEditor::commandKey(const KeyEvent& e)
     return true;
 }
 
-int SongTrackEditor::wheelTick() const { return const_cast<PatternController&>(c).getChordPos(); }
+int SongTrackEditor::wheelTick() const
+{
+    const int tick = c.getChordPos();
+    return tick >= 0 ? tick : c.Cursor();
+}
 
 Point SongTrackEditor::chordLanePoint(int tick) const
 {
@@ -262,7 +266,7 @@ bool SongTrackEditor::plainKey(const KeyEvent& e)
     case kKeyForwardDelete:
         handleCommand(kDelete, c.Cursor(), -1, -1, nullptr);
         return true;
-    case kKeyDown:
+    case kKeyDownArrow:
         if (chordLane) {
             MutablePatternTrack* song = c.SongTrack();
             if (!song)
@@ -280,7 +284,7 @@ bool SongTrackEditor::plainKey(const KeyEvent& e)
             c.setChordPos(c.Cursor());
         }
         return true;
-    case kKeyUp:
+    case kKeyUpArrow:
         if (chordLane) {
             const int tick = c.getChordPos();
             c.clearSelection();

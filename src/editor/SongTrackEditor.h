@@ -62,8 +62,8 @@ public:
         kKeyForwardDelete = 117,
         kKeyLeft = 123,
         kKeyRight = 124,
-        kKeyDown = 125,
-        kKeyUp = 126,
+        kKeyDownArrow = 125,
+        kKeyUpArrow = 126,
     };
     // Context-menu commands.
     enum Command : int {

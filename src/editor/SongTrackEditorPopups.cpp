@@ -264,7 +264,7 @@ bool SongTrackEditor::onPropertiesKey(const KeyEvent& e, Pane* popup)
                 c.SetLastVelocityValue(velocity->GetValue());
             }
         }
-    } else if (e.key == kKeyTab || (e.key >= kKeyLeft && e.key <= kKeyUp)) {
+    } else if (e.key == kKeyTab || (e.key >= kKeyLeft && e.key <= kKeyUpArrow)) {
         if (Pane* pane = c.TrackPane())
             pane->DeferTask(this, &SongTrackEditor::reopenPopupForSelection);
     }
@@ -340,10 +340,19 @@ void SongTrackEditor::onChordSelectorClosed(ChordSelector* wheel, bool canceled)
         chords->SetChord(mWheelStart, mWheelTick);
     else
         chords->RemoveChord(mWheelTick);
-    if (!canceled)
+    if (!canceled) {
         c.InsertChord(mWheelTick, chosen);
+        return;
+    }
+    // The live edits selected the wheel's chord: the selection goes back with the chord.
+    c.clearSelection();
+    Kord restored;
+    const int index = chords->GetChord(restored, mWheelTick);
+    if (index >= 0)
+        c.ChordSelection().insert(index);
     else
-        c.updateView();
+        c.SetEmptyChordPosition(mWheelTick);
+    c.updateView();
 }
 
 void SongTrackEditor::Unwire()
