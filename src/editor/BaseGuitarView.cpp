@@ -135,8 +135,6 @@ BaseGuitarView::BaseGuitarView()
     : mDialogs(new IGuitarDelegate(this))
     , mStrokes(new StrokeNameRing)
 {
-    for (std::size_t i = 0; i < kPlaybackSlots; ++i)
-        mRing[i].sequence.store(i, std::memory_order_relaxed);
     mParDelegate = MemberDelegate(this, &BaseGuitarView::sequencerParameterChanged);
     mAllParsDelegate = MemberDelegate(this, &BaseGuitarView::sequencerAllParametersChanged);
     mQel.AddParChangedDelegate(mParDelegate.get());
@@ -413,9 +411,9 @@ void BaseGuitarView::OnPlaybackEvent(SPlaybackEvent e)
 {
     if (!Connected())
         return;
-    if (onUiThread() && mRingHead.load(std::memory_order_acquire) == mRingTail)
+    if (onUiThread() && mRing.Empty())
         return mPlaybackEvent(e);
-    if (!PushPlayback(e))
+    if (!mRing.Push(e))
         mPlaybackDropped.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -445,46 +443,9 @@ void BaseGuitarView::onQelParameterChanged(EQelPars id)
     }
 }
 
-// A bounded multi-producer ring: each slot's sequence tells whose turn it is, so a
-// producer claims a slot with one compare-exchange and the UI thread reads it only once
-// it is published.
-bool BaseGuitarView::PushPlayback(SPlaybackEvent e)
-{
-    std::size_t head = mRingHead.load(std::memory_order_relaxed);
-    for (;;) {
-        PlaybackSlot& slot = mRing[head % kPlaybackSlots];
-        const std::size_t sequence = slot.sequence.load(std::memory_order_acquire);
-        const auto diff = static_cast<std::ptrdiff_t>(sequence) - static_cast<std::ptrdiff_t>(head);
-        if (diff == 0) {
-            if (mRingHead.compare_exchange_weak(head, head + 1, std::memory_order_relaxed)) {
-                slot.event = e;
-                slot.sequence.store(head + 1, std::memory_order_release);
-                return true;
-            }
-        } else if (diff < 0) {
-            return false; // full
-        } else {
-            head = mRingHead.load(std::memory_order_relaxed);
-        }
-    }
-}
-
-bool BaseGuitarView::PopPlayback(SPlaybackEvent& e)
-{
-    PlaybackSlot& slot = mRing[mRingTail % kPlaybackSlots];
-    if (slot.sequence.load(std::memory_order_acquire) != mRingTail + 1)
-        return false;
-    e = slot.event;
-    slot.sequence.store(mRingTail + kPlaybackSlots, std::memory_order_release);
-    ++mRingTail;
-    return true;
-}
-
 void BaseGuitarView::ClearPending()
 {
-    SPlaybackEvent ignored;
-    while (PopPlayback(ignored)) {
-    }
+    mRing.Clear();
     for (auto& w : mQelMarks)
         w.store(0);
     for (auto& w : mSamplerMarks)
@@ -505,7 +466,7 @@ void BaseGuitarView::ProcessPlaybackEvents()
         return;
     }
     SPlaybackEvent e;
-    while (PopPlayback(e))
+    while (mRing.Pop(e))
         mPlaybackEvent(e);
     if (mInstrumentMark.exchange(false, std::memory_order_acq_rel))
         onInstrumentChanged();

@@ -30,6 +30,7 @@
 #include "chords/Kord.h"
 #include "editor/GuitarNeck.h"
 #include "editor/Keyboard.h"
+#include "editor/NoticeRing.h"
 #include "editor/SamplerController.h"
 #include "editor/SequencerPage.h"
 #include "editor/ShellWidgets.h"
@@ -290,6 +291,11 @@ protected:
     // The concrete root sizes the page arrays before Create; the buttons it sets after.
     void SetModeCount(int n);
     void SetModeButton(int i, SelectableButton* button);
+    // The sampler panels' binding, and the slot of the Joystick view, for the concrete
+    // layout.
+    SamplerController& SamplerControl() { return mController; }
+    ControlAdapterHost& ControlBinder() { return mBinder; }
+    ptr_<Pane>& ZuruvoveSlot() { return mZuruvoveView; }
 
 private:
     // [any] True while the call may run at once.
@@ -298,8 +304,6 @@ private:
     {
         words[bit / 64].fetch_or(uint64_t {1} << (bit % 64), std::memory_order_release);
     }
-    bool PushPlayback(SPlaybackEvent e);
-    bool PopPlayback(SPlaybackEvent& e);
     void ClearPending();
     void updateAutoButton();
     void updateHoldButton();
@@ -351,13 +355,7 @@ private:
     Event1<const Kord&> mChordEvent;
 
     // The hand-over from the engine threads.
-    struct PlaybackSlot {
-        std::atomic<std::size_t> sequence {0};
-        SPlaybackEvent event {};
-    };
-    std::array<PlaybackSlot, kPlaybackSlots> mRing;
-    std::atomic<std::size_t> mRingHead {0};
-    std::size_t mRingTail = 0;
+    NoticeRing<SPlaybackEvent, kPlaybackSlots> mRing;
     std::atomic<std::size_t> mPlaybackDropped {0};
     std::array<std::atomic<uint64_t>, (kQelPars + 63) / 64> mQelMarks {};
     std::array<std::atomic<uint64_t>, (kMarkedSamplerIds + 63) / 64> mSamplerMarks {};

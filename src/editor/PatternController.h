@@ -326,6 +326,8 @@ public:
     GuitarUI::Knobs* Knobs() const { return mKnobs; }
     IGuitarSynth* Synth() const { return mSynth; }
     IQel* Qel() const { return mQel; }
+    // Kept for the creator; nothing here reads it.
+    void* HostObject() const { return mHostObject; }
     Pane* SongView() const { return mSongView; }
     Pane* TrackPane() const { return mTrackPane; }
     Pane* TopPane() const { return mTopPane; }
@@ -341,6 +343,10 @@ public:
     int FlyingTickX() const { return mFlyingX; }
     void SetFlyingTickX(int x) { mFlyingX = x; }
     int MinimumSongLength() const { return mMinSongLength; }
+    // The tick of the last press in the pattern lane (or the fragment reached by keys),
+    // for split, chop and the pattern pop-up; -1 none.
+    int PatternTick() const { return mPatternTick; }
+    void SetPatternTick(int tick) { mPatternTick = tick; }
     // The velocity the pattern pop-up opened with; its steps are recorded from it.
     int LastVelocityValue() const { return mLastVelocity; }
     void SetLastVelocityValue(int v) { mLastVelocity = v; }

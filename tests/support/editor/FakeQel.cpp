@@ -3,6 +3,7 @@
 #include "plugin/QelPars.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <pthread.h>
 #include <thread>
@@ -420,16 +421,40 @@ void FakeQel::SetOutputParameter(int i, int value)
         mOutput[static_cast<size_t>(i)] = value;
 }
 
-int FakeQel::AddOutputEventListener(void*, OutputEventCallback)
+int FakeQel::AddOutputEventListener(void* data, OutputEventCallback callback)
 {
     Record("AddOutputEventListener");
+    mOutputData = data;
+    mOutputCallback = callback;
     return 1;
 }
 
-int FakeQel::RemoveOutputEventListener(void*, OutputEventCallback)
+int FakeQel::RemoveOutputEventListener(void* data, OutputEventCallback callback)
 {
     Record("RemoveOutputEventListener");
+    if (data == mOutputData && callback == mOutputCallback) {
+        mOutputData = nullptr;
+        mOutputCallback = nullptr;
+    }
     return 1;
+}
+
+namespace {
+
+void CallOutputListener(IQel::OutputEventCallback callback, void* data, int event, ...)
+{
+    va_list args;
+    va_start(args, event);
+    callback(data, event, args);
+    va_end(args);
+}
+
+} // namespace
+
+void FakeQel::FireOutputEvent(int event, int parameter, int value)
+{
+    if (mOutputCallback)
+        CallOutputListener(mOutputCallback, mOutputData, event, parameter, value);
 }
 
 // --- Files -----------------------------------------------------------------------------
@@ -672,7 +697,7 @@ int FakeQel::AllListeners() const
     int n = ParListeners() + AllParsListeners() + PlaybackListeners() + StrokeListeners() + FxListeners();
     for (auto& [kind, list] : mPresetListeners)
         n += static_cast<int>(list.size());
-    return n + static_cast<int>(mKnobDelegates.size());
+    return n + static_cast<int>(mKnobDelegates.size()) + OutputListeners();
 }
 
 } // namespace kvtest

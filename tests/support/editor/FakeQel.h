@@ -161,6 +161,8 @@ public:
     void FireFx(FxListenerArgs a);
     void FirePresetChanged(int kind);
     void FireAllPresetsChanged(int kind);
+    // Calls the output-event listener (when one is registered) with (parameter, value).
+    void FireOutputEvent(int event, int parameter, int value);
     // Runs f on a new thread with the given name (at most 15 characters) and waits for it.
     static void OnThread(const char* name, const std::function<void()>& f);
 
@@ -172,7 +174,8 @@ public:
     int FxListeners() const { return static_cast<int>(mFxListeners.size()); }
     int PresetListeners(int kind) const;
     int KnobDelegates(long knob) const;
-    // Every list above, presets and knob delegates included.
+    int OutputListeners() const { return mOutputCallback ? 1 : 0; }
+    // Every list above, presets, knob delegates and the output listener included.
     int AllListeners() const;
 
     // Visible state.
@@ -196,6 +199,8 @@ private:
     void ManualChanged(int slot);
 
     std::vector<std::string> mLog;
+    void* mOutputData = nullptr;
+    OutputEventCallback mOutputCallback = nullptr;
     List<Zorvanta::Delegate1<EQelPars>> mParListeners;
     List<Zorvanta::Delegate> mAllParsListeners;
     List<Zorvanta::Delegate1<SPlaybackEvent>> mPlaybackListeners;

@@ -7,6 +7,7 @@
 #include "EditorPages.h"
 #include "EffectPages.h"
 #include "EditorPanelsPage.h"
+#include "EditorRootPage.h"
 #include "EditorShellPage.h"
 #include "InstrumentPanelsPage.h"
 #include "JoystickPage.h"
@@ -134,6 +135,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"joystick-panel-alert", kJoystickPanelGalleryWidth, kJoystickPanelGalleryHeight, BuildJoystickPanelAlert},
         {"editor-shell", kEditorShellWidth, kEditorShellHeight, BuildEditorShell},
         {"looper-panels", 1000, 720, BuildLooperPanels},
+        {"editor-root", kEditorRootWidth, kEditorRootHeight, BuildEditorRoot},
     };
     return pages;
 }
