@@ -144,14 +144,6 @@ PatternController* PatternLibraryController::song() const
 
 PatternController* PatternLibraryController::SongController() const { return song(); }
 
-SongTrackEditing* PatternLibraryController::editing() const
-{
-    if (mEditing)
-        return mEditing;
-    PatternController* controller = song();
-    return controller ? dynamic_cast<SongTrackEditing*>(controller->Input()) : nullptr;
-}
-
 void PatternLibraryController::SetPatternController(PatternController* controller)
 {
     if (PatternController* before = song(); before && before != controller) {
@@ -284,10 +276,11 @@ void PatternLibraryController::InsertCurrentPatternIntoTrack() { insertRemembere
 void PatternLibraryController::insertRemembered()
 {
     CLooper* player = PreviewPlayer();
-    SongTrackEditing* edits = editing();
-    if (!edits || mPattern.IsEmpty())
+    PatternController* controller = song();
+    if (!controller || mPattern.IsEmpty())
         return;
-    edits->InsertPattern(mStyle.c_str(), mPattern.c_str(), player ? player->TempoType() : 0);
+    // The song track names a style by its folders alone.
+    controller->InsertPattern(Trimmed(mStyle).c_str(), mPattern.c_str(), player ? player->TempoType() : 0);
 }
 
 void PatternLibraryController::InsertChordIntoTrack(int position, const Kord& chord)
@@ -413,14 +406,9 @@ void PatternLibraryController::takeStateLoaded()
 {
     if (mFilter)
         mFilter->loadFullState();
-    PatternController* controller = song();
-    if (!controller)
-        return;
     // The recorded edits hold ticks and indexes of the song that was replaced.
-    if (SongTrackEditing* edits = editing())
-        edits->ClearHistory();
-    controller->clearSelection();
-    controller->updateUndoRedoState(true);
+    if (PatternController* controller = song())
+        controller->ForgetHistory();
 }
 
 // --- Preview -----------------------------------------------------------------------------

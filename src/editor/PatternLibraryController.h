@@ -61,20 +61,6 @@ class MidiContext2;
 class MidiEffect;
 class Pane;
 
-// What the library asks of the song-track controller that its input side provides (the
-// keys, menus and drops of the song track). Every operation is [UI].
-class SongTrackEditing {
-public:
-    // Inserts a library pattern at the cursor rounded to the grid, as an undoable change.
-    virtual void InsertPattern(const char* style, const char* pattern, int tempoType) = 0;
-    // Forgets every undo and redo entry: they hold ticks and indexes of a song that was
-    // replaced.
-    virtual void ClearHistory() = 0;
-
-protected:
-    ~SongTrackEditing() = default;
-};
-
 class PatternLibraryController : public PatternPlayerNotifier::Listener,
                                  public PatternLibraryOwner,
                                  public IFavoritesLibraryController,
@@ -98,10 +84,6 @@ public:
     // and its pattern source. Null unlinks.
     void SetPatternController(PatternController* controller);
     PatternController* SongController() const;
-    // The song track's editing operations; without one, inserting patterns and clearing
-    // the history do nothing. The song-track controller's input side is used when it
-    // offers them and none was set.
-    void SetTrackEditing(SongTrackEditing* editing) { mEditing = editing; }
 
     // Attaches to the container pane with that id in page (nothing without either),
     // detaching first.
@@ -209,7 +191,6 @@ private:
     };
 
     PatternController* song() const;
-    SongTrackEditing* editing() const;
     void insertRemembered();
     void showPreviewState();
     void takeStateLoaded();
@@ -236,7 +217,6 @@ private:
     String mPattern;
 
     MidiChordTrack* mChordTrack = nullptr;
-    SongTrackEditing* mEditing = nullptr;
     Link mLink {*this};
     Source mSource {*this};
     Actions mActions {*this};

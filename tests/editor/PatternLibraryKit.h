@@ -2,8 +2,7 @@
 // The song editor's library over an engine of doubles: the song view with its song-track
 // controller (SongTrackKit), a small pattern library in a temporary folder as the preview
 // player's, the library window's panes (style tree, pattern list, filter bar) with a
-// name label and a preview button (97) added, and the song track's editing operations
-// recorded.
+// name label and a preview button (97) added.
 
 #include "SongTrackKit.h"
 #include "TempDir.h"
@@ -22,16 +21,6 @@
 #include <vector>
 
 namespace kvtest {
-
-class RecordedEditing : public Zorvanta::SongTrackEditing {
-public:
-    void InsertPattern(const char* style, const char* pattern, int tempoType) override
-    {
-        log.push_back(std::string(style) + " | " + pattern + " | " + std::to_string(tempoType));
-    }
-    void ClearHistory() override { log.push_back("clear history"); }
-    std::vector<std::string> log;
-};
 
 struct PatternLibraryKit {
     static constexpr const char* kFunk = "Pattern Library\\Funk\\4'4 Funk 16th 90-120";
@@ -61,7 +50,6 @@ struct PatternLibraryKit {
         library = std::make_unique<Zorvanta::PatternLibraryController>(
             &song.qel, &song.part, &song.part.preview, nullptr, &song.knobs, song.controller.get());
         library->SetPatternController(song.controller.get());
-        library->SetTrackEditing(&edits);
         if (attach)
             AttachToWindow();
     }
@@ -96,6 +84,16 @@ struct PatternLibraryKit {
         Zorvanta::DirectoryTrees::Tree* root = library->Filter()->filteredTree();
         return root ? root->FindTree(path) : nullptr;
     }
+    // The song track's fragments, "style | pattern | tempo type" each.
+    std::vector<std::string> Fragments() const
+    {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < song.song.FragmentCount(); ++i) {
+            const APatternTrack::FragmentInfo f = song.song.GetFragmentInfo(i);
+            out.push_back(std::string(f.style.c_str()) + " | " + f.pattern.c_str() + " | " + std::to_string(f.tempoType));
+        }
+        return out;
+    }
     // A click in the list as the user makes it: the style listed, then row chosen.
     void Choose(const char* style, int row)
     {
@@ -107,7 +105,6 @@ struct PatternLibraryKit {
     TempDir dir;
     PatternTree tree;
     SongTrackKit song;
-    RecordedEditing edits;
     std::unique_ptr<CreatedView> page;
     std::unique_ptr<Zorvanta::PatternLibraryController> library;
 };

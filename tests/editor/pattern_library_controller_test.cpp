@@ -84,19 +84,22 @@ TEST(SongLibraryInsert, InsertIntoTrackInsertsTheRememberedPatternWithThePreview
     EXPECT_EQ(kit.song.part.preview.TakeChanges().back(), std::string(PatternLibraryKit::kFunk) + "|S_1.mid");
 
     kit.library->PatternList().onMenuCommand(1, PatternListController::kInsertIntoTrack);
-    EXPECT_EQ(kit.edits.log, (Calls {std::string(PatternLibraryKit::kFunk) + " | S_1.mid | 2"}));
+    const std::string funk = std::string(PatternLibraryKit::kFunk) + " | S_1.mid | 2";
+    EXPECT_EQ(kit.Fragments(), (Calls {funk}));
+    EXPECT_NE(std::string(kit.song.c().History().UndoName().c_str()).find("Paste"), std::string::npos);
 
     // A favourite inserted through the filter becomes the remembered pattern too.
-    kit.edits.log.clear();
+    const std::string rock = "Pattern Library\\Rock\\4'4 Rock 8th 100-140 | R_1.mid | 2";
+    kit.song.c().changeCursor(3840);
     kit.library->Filter()->fav_command(IFavoritesInterchange::kInsertIntoTrack,
         "Pattern Library\\Rock\\4'4 Rock 8th 100-140\\", "R_1.mid", 0);
-    EXPECT_EQ(kit.edits.log, (Calls {"Pattern Library\\Rock\\4'4 Rock 8th 100-140 | R_1.mid | 2"}));
-    kit.edits.log.clear();
+    EXPECT_EQ(kit.Fragments(), (Calls {funk, rock}));
+    kit.song.c().changeCursor(7680);
     kit.library->InsertCurrentPatternIntoTrack();
-    EXPECT_EQ(kit.edits.log, (Calls {"Pattern Library\\Rock\\4'4 Rock 8th 100-140 | R_1.mid | 2"}));
+    EXPECT_EQ(kit.Fragments(), (Calls {funk, rock, rock}));
 }
 
-TEST(SongLibraryInsert, ChordsGoToTheSongTrackAtTheirPositionAndNothingIsInsertedWithoutATrackEditor)
+TEST(SongLibraryInsert, ChordsGoToTheSongTrackAtTheirPositionAndAPatternNotInTheLibraryIsNotInserted)
 {
     PatternLibraryKit kit;
     kit.Make();
@@ -106,10 +109,9 @@ TEST(SongLibraryInsert, ChordsGoToTheSongTrackAtTheirPositionAndNothingIsInserte
     EXPECT_EQ(found.root(), 0);
     EXPECT_TRUE(kit.song.c().History().CanUndo());
 
-    kit.library->SetTrackEditing(nullptr);
-    kit.library->InsertPatternIntoTrack(PatternLibraryKit::kFunk, "S_2.mid");
-    EXPECT_TRUE(kit.edits.log.empty());
-    EXPECT_EQ(std::string(kit.library->RememberedPattern().c_str()), "S_2.mid");
+    kit.library->InsertPatternIntoTrack(PatternLibraryKit::kFunk, "S_9.mid");
+    EXPECT_TRUE(kit.Fragments().empty());
+    EXPECT_EQ(std::string(kit.library->RememberedPattern().c_str()), "S_9.mid");
 }
 
 TEST(SongLibraryTree, TestSelectedPatternHoldsOnlyForAStyleThatHoldsTheRememberedPattern)
@@ -312,10 +314,12 @@ TEST(SongLibraryState, ALoadedStateClearsTheSongEditorsHistoryAndSelectionsAndRe
     kit.Make();
     kit.library->InsertChordIntoTrack(3840, CMajor());
     ASSERT_FALSE(kit.song.c().ChordSelection().empty());
+    ASSERT_TRUE(kit.song.c().History().CanUndo());
     kit.song.part.preview.setFilterSettings("<s_on:0>");
 
     kit.library->stateLoadedFromSave();
-    EXPECT_EQ(kit.edits.log, (Calls {"clear history"}));
+    EXPECT_FALSE(kit.song.c().History().CanUndo());
+    EXPECT_FALSE(kit.song.Find(Layouts::PaneId::kUndo)->IsEnabled());
     EXPECT_TRUE(kit.song.c().ChordSelection().empty());
     EXPECT_TRUE(kit.song.c().PatternSelection().empty());
     EXPECT_FALSE(kit.library->Filter()->State().on);

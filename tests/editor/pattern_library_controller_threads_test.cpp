@@ -62,10 +62,10 @@ TEST(SongLibraryThreads, AStateRestoredOnAnotherThreadClearsTheHistoryAtTheNextT
     kit.Make();
     kit.library->InsertChordIntoTrack(1920, Kord(0, 0, -1, 1, 0, 0));
     FakeEngineHost::OnEngineThread([&] { kit.library->stateLoadedFromSave(); });
-    EXPECT_TRUE(kit.edits.log.empty());
+    EXPECT_TRUE(kit.song.c().History().CanUndo());
     EXPECT_FALSE(kit.song.c().ChordSelection().empty());
     kit.song.root.Tick(1);
-    EXPECT_EQ(kit.edits.log, (std::vector<std::string> {"clear history"}));
+    EXPECT_FALSE(kit.song.c().History().CanUndo());
     EXPECT_TRUE(kit.song.c().ChordSelection().empty());
 }
 
