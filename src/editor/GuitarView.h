@@ -89,6 +89,8 @@ public:
     // Wires the region with that id under view (the song view or the library pop-up).
     virtual void AfterCreatePane(Pane* view, int id) = 0;
     virtual void BeforeDestroyPane() = 0;
+    // Where its file dialogs ask for a path (not owned).
+    virtual void SetFileChooser(UcmFileChooser*) {}
 };
 
 // Makes the song editor's controllers over the MIDI effect's facets. Each may answer null.

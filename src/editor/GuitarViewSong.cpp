@@ -181,8 +181,10 @@ void GuitarView::InitSongView(Pane* area)
     }
     if (!mSongViewWired && !mSongViewWiring && mSongLooper) {
         mSongViewWiring = true;
-        if (mPatternController)
+        if (mPatternController) {
+            mPatternController->SetFileChooser(mFileChooser);
             mPatternController->AfterCreatePane(area, Id::kTimeline);
+        }
         Pane* looperView = LooperViewOf(area);
         if (looperView) {
             mSongLooper->AfterCreatePane(looperView);

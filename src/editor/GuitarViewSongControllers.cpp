@@ -2,6 +2,7 @@
 
 #include "editor/LooperController.h"
 #include "editor/PatternController.h"
+#include "editor/PatternLibraryController.h"
 #include "looper/CLooper.h"
 
 namespace Zorvanta {
@@ -21,16 +22,31 @@ public:
     LooperController controller;
 };
 
-class SongTrackEditor final : public SongEditorController {
+class SongTrackPanel final : public SongEditorController {
 public:
-    SongTrackEditor(IQel* engine, IGuitarSynth* synth, MidiEffect* effect, void* hostObject, GuitarUI::Knobs* knobs)
+    SongTrackPanel(IQel* engine, IGuitarSynth* synth, MidiEffect* effect, void* hostObject, GuitarUI::Knobs* knobs)
         : controller(engine, synth, effect, hostObject, knobs)
     {
     }
     void AfterCreatePane(Pane* view, int id) override { controller.AfterCreatePane(view, id); }
     void BeforeDestroyPane() override { controller.BeforeDestroyPane(); }
+    void SetFileChooser(UcmFileChooser* files) override { controller.SetFileChooser(files); }
 
     PatternController controller;
+};
+
+class SongLibraryPanel final : public SongEditorController {
+public:
+    SongLibraryPanel(IQel* engine, MidiEffect* effect, CLooper* preview, void* hostObject, GuitarUI::Knobs* knobs,
+        PatternController* track)
+        : controller(engine, effect, preview, hostObject, knobs, track)
+    {
+        controller.SetPatternController(track);
+    }
+    void AfterCreatePane(Pane* view, int id) override { controller.AfterCreatePane(view, id); }
+    void BeforeDestroyPane() override { controller.BeforeDestroyPane(); }
+
+    PatternLibraryController controller;
 };
 
 } // namespace
@@ -50,13 +66,17 @@ LooperPanelController* EditorSongControllers::MakeLooperController(
 SongEditorController* EditorSongControllers::MakePatternController(
     IQel* engine, IGuitarSynth* synth, MidiEffect* effect, void* unknown, GuitarUI::Knobs* knobs)
 {
-    return new SongTrackEditor(engine, synth, effect, unknown, knobs);
+    return new SongTrackPanel(engine, synth, effect, unknown, knobs);
 }
 
-SongEditorController* EditorSongControllers::MakeLibraryController(
-    IQel*, MidiEffect*, void*, void*, GuitarUI::Knobs*, SongEditorController*)
+SongEditorController* EditorSongControllers::MakeLibraryController(IQel* engine, MidiEffect* effect,
+    void* previewLooper, void* unknown, GuitarUI::Knobs* knobs, SongEditorController* patternController)
 {
-    return nullptr;
+    // The library needs the MIDI effect.
+    if (!effect)
+        return nullptr;
+    return new SongLibraryPanel(engine, effect, static_cast<CLooper*>(previewLooper), unknown, knobs,
+        AsPatternController(patternController));
 }
 
 LooperController* AsLooperController(LooperPanelController* controller)
@@ -67,8 +87,14 @@ LooperController* AsLooperController(LooperPanelController* controller)
 
 PatternController* AsPatternController(SongEditorController* controller)
 {
-    auto* editor = dynamic_cast<SongTrackEditor*>(controller);
+    auto* editor = dynamic_cast<SongTrackPanel*>(controller);
     return editor ? &editor->controller : nullptr;
+}
+
+PatternLibraryController* AsLibraryController(SongEditorController* controller)
+{
+    auto* library = dynamic_cast<SongLibraryPanel*>(controller);
+    return library ? &library->controller : nullptr;
 }
 
 } // namespace Zorvanta

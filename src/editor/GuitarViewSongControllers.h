@@ -1,7 +1,7 @@
 #pragma once
 // The editor's own song controllers: the looper panel controller (for the Pattern mode's
-// player and for the song view's preview player) and the song-track editor, made for the
-// editor root over the engine's MIDI effect.
+// player and for the song view's preview player), the song-track editor and its library,
+// made for the editor root over the engine's MIDI effect.
 //
 // Thread roles: [ui].
 #include "editor/GuitarView.h"
@@ -16,15 +16,17 @@ public:
     LooperPanelController* MakeLooperController(void* looper, void* unknown, GuitarUI::Knobs* knobs, IQel* engine) override;
     SongEditorController* MakePatternController(
         IQel* engine, IGuitarSynth* synth, MidiEffect* effect, void* unknown, GuitarUI::Knobs* knobs) override;
-    // None yet: the song view's library region stays unwired.
+    // Linked with the song-track controller both ways; none without the MIDI effect.
     SongEditorController* MakeLibraryController(IQel* engine, MidiEffect* effect, void* previewLooper, void* unknown,
         GuitarUI::Knobs* knobs, SongEditorController* patternController) override;
 };
 
 class LooperController;
 class PatternController;
+class PatternLibraryController;
 // The controllers behind what the factory made; null for anything else.
 LooperController* AsLooperController(LooperPanelController* controller);
 PatternController* AsPatternController(SongEditorController* controller);
+PatternLibraryController* AsLibraryController(SongEditorController* controller);
 
 } // namespace Zorvanta

@@ -12,6 +12,7 @@
 #include "editor/MacromodeButtons.h"
 #include "editor/PaneIds.h"
 #include "editor/PatternController.h"
+#include "editor/PatternLibraryController.h"
 #include "editor/ScriptedFiles.h"
 #include "ui/NumEditor.h"
 #include "ui/Popup.h"
@@ -148,6 +149,11 @@ TEST_F(SongView, TheFirstShowingOfSongWiresEveryPaneWithTheSongsOwnVelocityTempo
     ASSERT_NE(looper, nullptr);
     EXPECT_EQ(looper->Page(), LooperView());
     EXPECT_EQ(looper->Player(), &part.preview);
+    PatternLibraryController* library = AsLibraryController(view.LibraryController());
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Page(), Area());
+    EXPECT_EQ(library->SongController(), track);
+    EXPECT_NE(track->LibraryController(), nullptr);
 
     // SongVelo on the song's own velocity box; the looper's box keeps the player's.
     auto* songVelocity = dynamic_cast<NumEditor*>(Own(Id::kVelocity));
@@ -228,6 +234,9 @@ TEST_F(SongView, TheLibraryPopUpFollowsKnobSixteenThroughModeChangesAndARebuild)
     EXPECT_FALSE(popup->DropsShadow());
     EXPECT_EQ(popup->ContentPane()->BoundsInWorld(), Rect(8, 26, s.width, b.y - 32));
     EXPECT_NE(popup->FindById(Id::kPatternList), nullptr);
+    PatternLibraryController* controller = AsLibraryController(view.LibraryController());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->Page(), popup);
     kvtest::WriteEditorPicture(root.Paint(), "song-library");
 
     // Another mode and back: still open.
@@ -235,6 +244,12 @@ TEST_F(SongView, TheLibraryPopUpFollowsKnobSixteenThroughModeChangesAndARebuild)
     root.Tick();
     ShowSong();
     EXPECT_EQ(view.SongLibraryPopup(), popup);
+
+    library->DoCommand();
+    EXPECT_EQ(view.SongLibraryPopup(), nullptr);
+    EXPECT_EQ(controller->Page(), Area());
+    library->DoCommand();
+    ASSERT_NE(view.SongLibraryPopup(), nullptr);
 
     // Closing the editor keeps the knob; the next editor opens it again.
     view.Destroy();
