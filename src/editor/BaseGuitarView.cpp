@@ -230,6 +230,8 @@ void BaseGuitarView::SetModeButton(int i, SelectableButton* button)
 
 void BaseGuitarView::Create(Pane* parent, const Rect& bounds)
 {
+    // Created again after a Destroy: the next Destroy must tear this build down too.
+    SetFlag(kBeingDestroyed, false);
     Pane::Create(parent, bounds);
     mInstrumentDelegate = MemberDelegate(this, &BaseGuitarView::updateInstrument);
     mGuitar.AddCurInstrChangedDelegate(mInstrumentDelegate.get());
@@ -738,8 +740,11 @@ void BaseGuitarView::SetSetupPanel(BaseSetupPanel* panel)
 {
     if (mSetupPanel && mSharpsDelegate)
         mSetupPanel->mSharpsChosen.Remove(mSharpsDelegate.get());
-    if (mSetupPanel && mSetupPanel.get() != panel)
+    if (mSetupPanel && mSetupPanel.get() != panel) {
+        // It listens to the engine proxy, which outlives it.
+        mSetupPanel->SetQel_Sampler(nullptr, nullptr);
         DestroyAndDelete(mSetupPanel.release());
+    }
     mSetupPanel = panel;
     if (!panel)
         return;

@@ -459,3 +459,16 @@ TEST_F(SongView, WithoutTheSongsPlayerTheTrackSettingsSwitchesStayUnwired)
     EXPECT_EQ(host.knobs.Par(kMarkersKnob), 0);
 }
 
+
+TEST_F(SongView, AnEditorBuiltAgainOnTheSameRootUnwiresItsSongViewAtEveryClose)
+{
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build);
+        Open();
+        ShowSong();
+        ASSERT_TRUE(view.SongViewWired());
+        view.Destroy();
+        EXPECT_FALSE(view.SongViewWired());
+        EXPECT_EQ(AsLooperController(view.SongLooper())->Page(), nullptr);
+    }
+}
