@@ -151,6 +151,21 @@ Rect PlaceAbove(Pane* button, int w, int h)
     return Rect(std::max(x, kPopupLeftLimit), b.y - h, w, h);
 }
 
+// A pop-up that owns view, above button in the button's parent, deleted when it closes.
+SongPopup* OpenAbove(Pane* button, LinearLayout* view, int id, Delegate1<Pane*>* closed)
+{
+    view->measure(0, 0);
+    auto* popup = new SongPopup;
+    if (id != -1)
+        popup->SetId(id);
+    popup->SetWillBeDeletedOnDestroy(true);
+    popup->mClosed.Add(closed);
+    popup->Create(button->Parent(), PlaceAbove(button, view->MeasuredWidth(), view->MeasuredHeight()));
+    view->Create(popup, popup->ContentRect());
+    popup->AddSubpane(view, -1);
+    return popup;
+}
+
 } // namespace
 
 // --- Wiring -----------------------------------------------------------------------------
@@ -304,15 +319,8 @@ void GuitarView::showSongExport(Pane* button)
     if (!button || !button->Parent())
         return;
     LinearLayout* view = Layouts::loadSaveExportView();
-    view->measure(0, 0);
-    auto* popup = new SongPopup;
-    popup->SetId(Id::kSaveExportPopup);
-    popup->SetWillBeDeletedOnDestroy(true);
-    popup->mClosed.Add(MemberDelegate(this, &GuitarView::onSongExportDestroyed).get());
-    popup->Create(button->Parent(), PlaceAbove(button, view->MeasuredWidth(), view->MeasuredHeight()));
-    view->Create(popup, popup->ContentRect());
-    popup->AddSubpane(view, -1);
-    keepSongPopup(popup);
+    keepSongPopup(OpenAbove(
+        button, view, Id::kSaveExportPopup, MemberDelegate(this, &GuitarView::onSongExportDestroyed).get()));
     Ref<Delegate1<Pane*>> command = MemberDelegate(this, &GuitarView::onSongExportButton);
     for (int id : {int(Id::kSaveSongFile), int(Id::kExportMidi), int(Id::kExportMarkers), 175, 176})
         if (auto* b = Find<Button>(view, id))
@@ -372,15 +380,9 @@ void GuitarView::showTrackSettings(Pane* button)
 {
     if (!button || !button->Parent())
         return;
+    // The shell's settings have no "Drop Bass:" row: the editor never writes DropBass.
     LinearLayout* view = Layouts::loadTrackSettingsView(false);
-    view->measure(0, 0);
-    auto* popup = new SongPopup;
-    popup->SetWillBeDeletedOnDestroy(true);
-    popup->mClosed.Add(MemberDelegate(this, &GuitarView::trackSettingsDestroyed).get());
-    popup->Create(button->Parent(), PlaceAbove(button, view->MeasuredWidth(), view->MeasuredHeight()));
-    view->Create(popup, popup->ContentRect());
-    popup->AddSubpane(view, -1);
-    keepSongPopup(popup);
+    keepSongPopup(OpenAbove(button, view, -1, MemberDelegate(this, &GuitarView::trackSettingsDestroyed).get()));
 
     for (const TrackField& field : kTrackFields) {
         auto* editor = Find<NumEditor>(view, field.id);

@@ -6,6 +6,7 @@
 #include "editor/FakeEngineHost.h"
 #include "editor/FakePlayers.h"
 #include "editor/GuitarView.h"
+#include "editor/PaneSearch.h"
 #include "editor/GuitarViewSongControllers.h"
 #include "editor/HumanizerPanel.h"
 #include "editor/LooperController.h"
@@ -33,18 +34,7 @@ constexpr EQelPars P(int id) { return static_cast<EQelPars>(id); }
 constexpr int kDropBass = 49, kSongVelo = 105;
 constexpr int kLibraryKnob = 16, kMarkersKnob = 17, kAuditionVelocityKnob = 10;
 
-std::vector<Pane*> FindAll(Pane* root, const std::function<bool(Pane*)>& test)
-{
-    std::vector<Pane*> found;
-    std::function<void(Pane*)> walk = [&](Pane* p) {
-        if (test(p))
-            found.push_back(p);
-        for (int i = 0; i < p->AttachedCount(); ++i)
-            walk(p->AttachedAt(i));
-    };
-    walk(root);
-    return found;
-}
+using kvtest::FindAll;
 
 Point Centre(Pane* p)
 {

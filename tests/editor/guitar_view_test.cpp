@@ -10,6 +10,7 @@
 #include "editor/UcmFakes.h"
 #include "editor/UcmView.h"
 #include "editor/GuitarView.h"
+#include "editor/PaneSearch.h"
 #include "editor/MacromodeButtons.h"
 #include "editor/ModePanel.h"
 #include "editor/SoloPage.h"
@@ -41,19 +42,7 @@ constexpr int kMode = 0, kStrmTime = 1, kAutoFret = 15, kHold = 31, kSlStrLSp = 
               kPickPos = 81, kPattrn = 99, kSusFxNtf = 101, kBassMode = 103, kBartMode = 111;
 constexpr int kSavedModeKnob = 4;
 
-// Every pane below root that passes test, in drawing order.
-std::vector<Pane*> FindAll(Pane* root, const std::function<bool(Pane*)>& test)
-{
-    std::vector<Pane*> found;
-    std::function<void(Pane*)> walk = [&](Pane* p) {
-        if (test(p))
-            found.push_back(p);
-        for (int i = 0; i < p->AttachedCount(); ++i)
-            walk(p->AttachedAt(i));
-    };
-    walk(root);
-    return found;
-}
+using kvtest::FindAll;
 
 int CountButtons(Pane* root, const char* caption)
 {
