@@ -3,6 +3,7 @@
 #include "SongEditorKit.h"
 
 #include "editor/ChordSelector.h"
+#include "editor/EditorPictures.h"
 #include "editor/PaneIds.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -531,4 +532,31 @@ TEST(SongTrackWheel, ADoubleClickOnAChordOpensTheWheelOnIt)
     kit.e().Wheel()->Close(true);
     kit.root.Tick(1);
     EXPECT_EQ(kit.chords.All().at(0).second.root(), 9);
+}
+
+// --- Pictures ---------------------------------------------------------------------------------
+
+TEST(SongTrackPicture, ThePopupsOverTheTimeline)
+{
+    kvtest::GeneratedImages images;
+    SongEditorKit kit;
+    kit.song.Place(kit.library, kRock, "One.mid", 0, kBar);
+    kit.song.Place(kit.library, kRock, "Two.mid", kBar, 2 * kBar);
+    kit.chords.SetChord(Chord(0), 0);
+    kit.chords.SetChord(Chord(9, 36), 1920);
+    kit.c().PatternSelection().insert(1);
+    kit.c().SetPatternTick(static_cast<int>(kBar + 200));
+    kit.e().showPatternPropsPopup(nullptr);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-pattern-popup"));
+
+    kit.c().clearSelection();
+    kit.c().ChordSelection().insert(1);
+    kit.e().showChordPropsPopup(nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-chord-popup"));
+
+    kit.c().clearSelection();
+    kit.e().showSongLengthPopup(nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-length-popup"));
+    kit.e().ClosePopup();
 }
