@@ -255,6 +255,10 @@ bool SongTrackEditor::plainKey(const KeyEvent& e)
         return true;
     case kKeyEscape:
         if (mDragState != 0) {
+            // A resize changes the track as it goes and is recorded only at the release:
+            // abandoned, it is taken back, so no change stays without its history entry.
+            if (mDragState == 2 && c.SongTrack())
+                c.SongTrack()->AddFragmentLength(c.mPatternTick, mPressTick - c.mPatternTick, 0);
             mDragState = 0;
             c.DragClip().clear();
             c.repaint();

@@ -155,6 +155,16 @@ TEST(SongTrackGestures, AFragmentsEndResizesPastTheThresholdAndLeavesOneEntry)
     EXPECT_EQ(kit.c().History().size(), 1u);
     kit.e().handleCommand(Ed::kUndo, 0, -1, -1, nullptr);
     EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+
+    // Escape during a resize takes it back: nothing changed is left unrecorded.
+    kit.Press(edge);
+    kit.DragTo(Point(edge.x + kit.Pixels(1920), edge.y));
+    ASSERT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar + 1920);
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyEscape));
+    EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+    kit.Release(Point(edge.x + kit.Pixels(1920), edge.y));
+    EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+    EXPECT_FALSE(kit.c().History().CanUndo());
 }
 
 TEST(SongTrackGestures, TheRubberBandSelectsWhatItCoversAndScrollsPastTheTracksEdge)
