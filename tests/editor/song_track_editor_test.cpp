@@ -469,6 +469,40 @@ TEST(SongTrackPopups, TabAndArrowsInAPopupSwitchToThePopupOfTheNewSelection)
     EXPECT_EQ(kit.Fragments(), (std::set<int> {0})) << "the selection stays";
 }
 
+TEST(SongTrackPopups, ReturnInAPopupHandsOverToWhatItOpensAndTheOldPopupGoesAtTheNextTick)
+{
+    SongEditorKit kit;
+    kit.chords.SetChord(Chord(0), 960);
+    kit.c().ChordSelection().insert(0);
+    kit.e().showChordPropsPopup(nullptr);
+    BasicPopupPane* first = kit.e().Popup();
+    ASSERT_NE(first, nullptr);
+
+    // Control+Return opens the chord pop-up again from inside the pop-up's own key handler.
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn, kModCommand));
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    kit.root.Tick(1);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_EQ(LabelText(kit.e().Popup(), Id::kChordInfo), "Chord properties");
+
+    // Return opens the wheel on the chord; the pop-up closes behind it.
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn));
+    ASSERT_NE(kit.e().Wheel(), nullptr);
+    kit.root.Tick(1);
+    EXPECT_EQ(kit.e().Popup(), nullptr);
+    kit.e().Wheel()->Close(true);
+    kit.root.Tick(1);
+
+    // Nothing selected: Return in the song-length pop-up opens it afresh.
+    kit.c().clearSelection();
+    kit.e().showSongLengthPopup(nullptr);
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn));
+    kit.root.Tick(1);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_NE(kit.e().Popup()->FindById(Id::kSongLength), nullptr);
+    kit.e().ClosePopup();
+}
+
 // --- The chord wheel --------------------------------------------------------------------------
 
 TEST(SongTrackWheel, EditsLiveCancelRestoresWithoutAnEntryAndConfirmLeavesOne)
