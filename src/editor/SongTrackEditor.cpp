@@ -255,6 +255,10 @@ bool SongTrackEditor::plainKey(const KeyEvent& e)
         return true;
     case kKeyEscape:
         if (mDragState != 0) {
+            // A resize changes the track as it goes and is recorded only at the release:
+            // abandoned, it is taken back, so no change stays without its history entry.
+            if (mDragState == 2 && c.SongTrack())
+                c.SongTrack()->AddFragmentLength(c.mPatternTick, mPressTick - c.mPatternTick, 0);
             mDragState = 0;
             c.DragClip().clear();
             c.repaint();
@@ -440,13 +444,20 @@ void SongTrackEditor::handleCommand(int id, int tick, int chord, int fragment, c
         if (chord < 0) {
             openChordSelector(EmptyChord(), tick, chordLanePoint(tick));
         } else {
+            bool drawn = false;
             for (const DrawChordInfo& box : c.ChordBoxes()) {
                 if (box.index == chord) {
                     openChordSelector(box.chord, box.tick,
                         Point(box.box.x + box.box.width / 2, box.box.y + box.box.height / 2));
+                    drawn = true;
                     break;
                 }
             }
+            // A chord not drawn yet (scrolled out of the lane) opens at its column.
+            Kord found;
+            const int at = drawn || !c.ChordTrack() ? -1 : c.ChordTrack()->GetChordByIndex(found, chord);
+            if (at >= 0)
+                openChordSelector(found, at, chordLanePoint(at));
         }
         break;
     case kEnharmonic:

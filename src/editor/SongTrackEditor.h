@@ -222,6 +222,7 @@ private:
     Point mBandStart;
     bool mMenuShowing = false;
     bool mHideHeld = false;
+    bool mInPopupKey = false; // a pop-up's key handler is running
 
     BasicPopupPane* mPopup = nullptr;
     Pane* mPopupView = nullptr;

@@ -104,7 +104,13 @@ void SongTrackEditor::ClosePopup()
     mPopupView = nullptr;
     popup->mClosed.Remove(mPopupClosed.get());
     popup->mKeyEvent.Remove(mPopupKey);
-    popup->Destroy();
+    // Inside the pop-up's own key handler it must outlive the handler: it goes at the
+    // next tick (a pop-up that is gone by then is left alone).
+    auto* ours = dynamic_cast<SongPropertiesPane*>(popup);
+    if (mInPopupKey && ours)
+        ours->CloseSoon();
+    else
+        popup->Destroy();
 }
 
 void SongTrackEditor::closePopupSoon()
@@ -252,11 +258,16 @@ bool SongTrackEditor::onPropertiesKey(const KeyEvent& e, Pane* popup)
 {
     if (e.type == kKeyDown && e.key == kKeyEscape)
         return false;
-    if (!onKey(e, popup))
+    const bool wasInKey = mInPopupKey;
+    mInPopupKey = true;
+    const bool consumed = onKey(e, popup);
+    mInPopupKey = wasInKey;
+    if (!consumed)
         return false;
     if (IsNoteLetter(e.key) || e.key == kKeyReturn) {
-        // The wheel opened by the key has the focus; the pop-up closes behind it.
-        closePopupSoon();
+        // The wheel (or the pop-up) opened by the key takes over; this one closes behind it.
+        if (popup == mPopup)
+            closePopupSoon();
     } else if (IsPlusKey(e.key) || IsMinusKey(e.key)) {
         if (popup && popup->Id() == kPatternPropertiesId) {
             if (auto* velocity = FindIn<RangeControl>(mPopupView, PaneId::kPatternVelocity)) {

@@ -3,6 +3,7 @@
 #include "SongEditorKit.h"
 
 #include "editor/ChordSelector.h"
+#include "editor/EditorPictures.h"
 #include "editor/PaneIds.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -154,6 +155,16 @@ TEST(SongTrackGestures, AFragmentsEndResizesPastTheThresholdAndLeavesOneEntry)
     EXPECT_EQ(kit.c().History().size(), 1u);
     kit.e().handleCommand(Ed::kUndo, 0, -1, -1, nullptr);
     EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+
+    // Escape during a resize takes it back: nothing changed is left unrecorded.
+    kit.Press(edge);
+    kit.DragTo(Point(edge.x + kit.Pixels(1920), edge.y));
+    ASSERT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar + 1920);
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyEscape));
+    EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+    kit.Release(Point(edge.x + kit.Pixels(1920), edge.y));
+    EXPECT_EQ(std::get<1>(kit.song.Fragments().at(0)), kBar);
+    EXPECT_FALSE(kit.c().History().CanUndo());
 }
 
 TEST(SongTrackGestures, TheRubberBandSelectsWhatItCoversAndScrollsPastTheTracksEdge)
@@ -458,6 +469,40 @@ TEST(SongTrackPopups, TabAndArrowsInAPopupSwitchToThePopupOfTheNewSelection)
     EXPECT_EQ(kit.Fragments(), (std::set<int> {0})) << "the selection stays";
 }
 
+TEST(SongTrackPopups, ReturnInAPopupHandsOverToWhatItOpensAndTheOldPopupGoesAtTheNextTick)
+{
+    SongEditorKit kit;
+    kit.chords.SetChord(Chord(0), 960);
+    kit.c().ChordSelection().insert(0);
+    kit.e().showChordPropsPopup(nullptr);
+    BasicPopupPane* first = kit.e().Popup();
+    ASSERT_NE(first, nullptr);
+
+    // Control+Return opens the chord pop-up again from inside the pop-up's own key handler.
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn, kModCommand));
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    kit.root.Tick(1);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_EQ(LabelText(kit.e().Popup(), Id::kChordInfo), "Chord properties");
+
+    // Return opens the wheel on the chord; the pop-up closes behind it.
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn));
+    ASSERT_NE(kit.e().Wheel(), nullptr);
+    kit.root.Tick(1);
+    EXPECT_EQ(kit.e().Popup(), nullptr);
+    kit.e().Wheel()->Close(true);
+    kit.root.Tick(1);
+
+    // Nothing selected: Return in the song-length pop-up opens it afresh.
+    kit.c().clearSelection();
+    kit.e().showSongLengthPopup(nullptr);
+    EXPECT_TRUE(kit.root.KeyDown(Ed::kKeyReturn));
+    kit.root.Tick(1);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_NE(kit.e().Popup()->FindById(Id::kSongLength), nullptr);
+    kit.e().ClosePopup();
+}
+
 // --- The chord wheel --------------------------------------------------------------------------
 
 TEST(SongTrackWheel, EditsLiveCancelRestoresWithoutAnEntryAndConfirmLeavesOne)
@@ -531,4 +576,31 @@ TEST(SongTrackWheel, ADoubleClickOnAChordOpensTheWheelOnIt)
     kit.e().Wheel()->Close(true);
     kit.root.Tick(1);
     EXPECT_EQ(kit.chords.All().at(0).second.root(), 9);
+}
+
+// --- Pictures ---------------------------------------------------------------------------------
+
+TEST(SongTrackPicture, ThePopupsOverTheTimeline)
+{
+    kvtest::GeneratedImages images;
+    SongEditorKit kit;
+    kit.song.Place(kit.library, kRock, "One.mid", 0, kBar);
+    kit.song.Place(kit.library, kRock, "Two.mid", kBar, 2 * kBar);
+    kit.chords.SetChord(Chord(0), 0);
+    kit.chords.SetChord(Chord(9, 36), 1920);
+    kit.c().PatternSelection().insert(1);
+    kit.c().SetPatternTick(static_cast<int>(kBar + 200));
+    kit.e().showPatternPropsPopup(nullptr);
+    ASSERT_NE(kit.e().Popup(), nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-pattern-popup"));
+
+    kit.c().clearSelection();
+    kit.c().ChordSelection().insert(1);
+    kit.e().showChordPropsPopup(nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-chord-popup"));
+
+    kit.c().clearSelection();
+    kit.e().showSongLengthPopup(nullptr);
+    EXPECT_TRUE(kvtest::WriteEditorPicture(kit.root.Paint(), "song-track-length-popup"));
+    kit.e().ClosePopup();
 }
