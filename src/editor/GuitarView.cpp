@@ -366,6 +366,7 @@ void GuitarView::OnCreate()
     qel.AddOutputEventListener(this, &GuitarView::OnOutputEvent);
     mListening = true;
     mOutputDrain.Start(*this, kOutputDrainMs);
+    WatchPrograms();
     updateOutputParameter(kOutputModeParameter);
     updateOutputParameter(kMidiChannelParameter);
 

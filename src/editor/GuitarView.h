@@ -206,8 +206,10 @@ public:
     // The update checker's worker in Extras; empty when the file is not there.
     String get_updater_path();
     LaunchedPrograms& Programs() { return mPrograms; }
-    // Reaps the programs that ended (the launch timer's action).
+    // Reaps the programs that ended (the launch timer's action); the timer runs while any
+    // program is watched.
     void PollPrograms();
+    void WatchPrograms();
 
     // --- The song view's pop-ups (GuitarViewSong.cpp) -------------------------------------
     void OnSongLibrary(Pane* button);

@@ -10,6 +10,7 @@
 #include "looper/MidiEffect.h"
 #include "ui/Menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -35,6 +36,24 @@ constexpr const char* kSettingsTitle = "Guitar Settings";
 constexpr const char* kSettingsExtension = "wvsong";
 constexpr const char* kWorkerInBundle = "/Contents/Linux/NortwickWork";
 constexpr unsigned kPollMs = 100;
+
+// The real children of editors that went, still to be reaped. [ui]
+struct Orphan {
+    pid_t pid;
+    std::string report;
+    bool worker;
+};
+std::vector<Orphan>& Orphans()
+{
+    static std::vector<Orphan> orphans;
+    return orphans;
+}
+
+void Report(int status, const std::string& report)
+{
+    if (status != 0)
+        std::fprintf(stderr, "FAILED: %s\n", report.c_str());
+}
 
 bool IsExistingFile(const std::string& path)
 {
@@ -62,6 +81,26 @@ platform::ChildState SpawnDesktopLauncher::Poll(pid_t pid, int* status)
 std::string SpawnDesktopLauncher::Find(const char* name)
 {
     return platform::FindProgram(name);
+}
+
+LaunchedPrograms::~LaunchedPrograms()
+{
+    // A test's launcher goes with its test; only real children are handed on.
+    if (!mLauncher)
+        for (const Child& c : mChildren)
+            Orphans().push_back({c.pid, c.report, c.pid == mWorker});
+}
+
+bool LaunchedPrograms::WorkerRunning() const
+{
+    if (mWorker > 0)
+        return true;
+    return !mLauncher && std::any_of(Orphans().begin(), Orphans().end(), [](const Orphan& o) { return o.worker; });
+}
+
+int LaunchedPrograms::Running() const
+{
+    return static_cast<int>(mChildren.size() + (mLauncher ? 0 : Orphans().size()));
 }
 
 DesktopLauncher& LaunchedPrograms::launcher()
@@ -105,11 +144,22 @@ void LaunchedPrograms::Poll()
             ++it;
             continue;
         }
-        if (status != 0)
-            std::fprintf(stderr, "FAILED: %s\n", it->report.c_str());
+        Report(status, it->report);
         if (it->pid == mWorker)
             mWorker = -1;
         it = mChildren.erase(it);
+    }
+    if (mLauncher)
+        return;
+    std::vector<Orphan>& orphans = Orphans();
+    for (auto it = orphans.begin(); it != orphans.end();) {
+        int status = 0;
+        if (mSpawn.Poll(it->pid, &status) == platform::ChildState::Running) {
+            ++it;
+            continue;
+        }
+        Report(status, it->report);
+        it = orphans.erase(it);
     }
 }
 
@@ -207,7 +257,7 @@ void GuitarView::onDefaultsMenu(int id)
     case kCheckForUpdates: {
         const String worker = get_updater_path();
         if (!worker.IsEmpty() && mPrograms.RunWorker(worker.c_str()))
-            mProgramPoll.Start(*this, kPollMs);
+            WatchPrograms();
         break;
     }
     case kAbout:
@@ -223,6 +273,12 @@ void GuitarView::open_path(const char* path)
     if (!path)
         return;
     if (mPrograms.Open(path))
+        WatchPrograms();
+}
+
+void GuitarView::WatchPrograms()
+{
+    if (mPrograms.Running() > 0)
         mProgramPoll.Start(*this, kPollMs);
 }
 

@@ -8,7 +8,8 @@
 // and the editor (and the host with it) must keep drawing. The editor's timer calls
 // Poll, which reaps what ended and reports a failure as "FAILED: " followed by the
 // command and its argument on standard error. While the worker runs, no second one is
-// started.
+// started. Real children still running when their editor goes are watched on by the next
+// editor of the process (a host opens and closes its editor many times).
 //
 // Thread roles: [ui].
 #include "platform/ChildProcess.h"
@@ -42,6 +43,11 @@ public:
 
 class LaunchedPrograms {
 public:
+    LaunchedPrograms() = default;
+    ~LaunchedPrograms();
+    LaunchedPrograms(const LaunchedPrograms&) = delete;
+    LaunchedPrograms& operator=(const LaunchedPrograms&) = delete;
+
     // Null: a SpawnDesktopLauncher of its own.
     void SetLauncher(DesktopLauncher* launcher) { mLauncher = launcher; }
     // xdg-open with path as its one argument. False when it could not be started.
@@ -50,8 +56,10 @@ public:
     bool RunWorker(const std::string& path);
     // Reaps the children that ended; failures are reported.
     void Poll();
-    bool WorkerRunning() const { return mWorker > 0; }
-    int Running() const { return static_cast<int>(mChildren.size()); }
+    // Also a worker left by an editor that went.
+    bool WorkerRunning() const;
+    // Ours and, with the real launcher, those left by editors that went.
+    int Running() const;
 
 private:
     struct Child {

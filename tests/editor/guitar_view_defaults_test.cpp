@@ -4,6 +4,8 @@
 #include "editor/FakeEngineHost.h"
 #include "editor/FakePlayers.h"
 #include "editor/GuitarView.h"
+#include "editor/PaneSearch.h"
+#include "editor/ShellWidgets.h"
 #include "editor/ScriptedFiles.h"
 #include "base/Module.h"
 #include "TempDir.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -205,6 +208,9 @@ TEST_F(DefaultsMenu, EachIdDoesItsActionWithItsPathOrArguments)
         }
     }
     EXPECT_EQ(userData.rfind(dir.path() + "/data/", 0), 0u) << userData;
+    // 10: the about box, over the root.
+    view.onDefaultsMenu(10);
+    EXPECT_EQ(kvtest::FindAll(&root, [](Pane* p) { return dynamic_cast<AboutPane*>(p) != nullptr; }).size(), 1u);
     if (savedData)
         ::setenv("XDG_DATA_HOME", keptData.c_str(), 1);
     else
@@ -348,4 +354,45 @@ TEST_F(DefaultsMenu, WhileASlowWorkerRunsTheEditorKeepsPaintingAndTickingAndItsE
     EXPECT_EQ(view.Programs().Running(), 0);
     timer.Stop(probe);
     probe.Destroy();
+}
+
+TEST_F(DefaultsMenu, AWorkerLeftRunningByAClosedEditorIsReapedByTheNextAndNeverStartedTwice)
+{
+    const std::string go = dir.file("go");
+    const std::string starts = dir.file("starts");
+    WriteScript(Worker(), "echo started >> '" + starts + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.02; done\nexit 5\n");
+    auto waitFor = [this](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            root.Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    {
+        GuitarView first;
+        ASSERT_TRUE(first.connectToPlugin(&host));
+        first.Create(&root, Rect(0, 0, 800, 588));
+        first.onDefaultsMenu(9);
+        ASSERT_TRUE(first.Programs().WorkerRunning());
+        first.Destroy();
+        first.disconnectFromPlugin();
+    }
+    waitFor([&] { return std::filesystem::exists(starts); });
+
+    GuitarView next;
+    ASSERT_TRUE(next.connectToPlugin(&host));
+    next.Create(&root, Rect(0, 0, 800, 588));
+    EXPECT_TRUE(next.Programs().WorkerRunning());
+    next.onDefaultsMenu(9);
+    // Time enough for a second worker, were one started, to say so.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    root.Tick(5);
+    EXPECT_EQ(kvtest::ReadFileBytes(starts), "started\n");
+
+    kvtest::WriteFileBytes(go, "");
+    testing::internal::CaptureStderr();
+    waitFor([&] { return !next.Programs().WorkerRunning(); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "FAILED: " + Worker() + "\n");
+    EXPECT_EQ(next.Programs().Running(), 0);
+    next.Destroy();
+    next.disconnectFromPlugin();
 }
