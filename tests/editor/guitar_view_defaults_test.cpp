@@ -131,6 +131,7 @@ TEST_F(DefaultsMenu, OffersNineEntriesAndTwoSeparatorsWithoutTheWorkerAndCheckFo
         {"Save Settings...", 2}, {"Save As Default", 3}, {"-", -1}, {"Kavelin Manual", 6}, {"Loops Folder", 7},
         {"User Data Folder", 8}};
     EXPECT_EQ(ShownMenu(), nine);
+    EXPECT_EQ(root.menus.back().rect, view.MenuButton()->BoundsInWorld());
     EXPECT_EQ(std::string(view.get_updater_path().c_str()), "");
 
     WriteScript(Worker(), "exit 0\n");
