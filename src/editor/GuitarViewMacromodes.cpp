@@ -20,6 +20,7 @@ constexpr EQelPars Par(int id) { return static_cast<EQelPars>(id); }
 
 constexpr int kMode = 0;
 constexpr int kPattrn = 99;
+constexpr int kFirstPageMode = 1;
 constexpr int kModeDirect = 6;
 constexpr int kModeMidiGuitar = 9;
 constexpr int kModeChords = 3;
@@ -31,6 +32,8 @@ constexpr int kSavedModeKnob = 4;
 constexpr int kGuitarPageId = 84;
 
 bool IsPageMode(long mode) { return mode >= 1 && mode <= 5; }
+// The play modes the engine itself holds while the Joystick plays; it leaves them again.
+bool IsJoystickPlayMode(long mode) { return mode == 7 || mode == 8; }
 
 // The Joystick view's effect lists of this instrument's two kinds.
 void SetupZuruvoveView(ZuruvoveView& view, bool electric)
@@ -106,6 +109,10 @@ void GuitarView::OnMacromodeSelection(int mode)
         const long saved = knobs ? knobs->Par(kSavedModeKnob) : 0;
         if (IsPageMode(saved))
             qel.SetPar(Par(kMode), static_cast<int>(saved));
+        else if (!IsPageMode(qel.GetPar(Par(kMode))))
+            // Nothing saved (a fresh engine saves nothing): the area's first page, or the
+            // Direct or MIDI-guitar mode would outrank the choice.
+            qel.SetPar(Par(kMode), kFirstPageMode);
     };
     switch (mode) {
     case kMidi:
@@ -199,6 +206,12 @@ void GuitarView::deleteRetiredAreas()
 void GuitarView::HandleQelMode(int mode)
 {
     const int macromode = GetMacromode();
+    if ((macromode == kMidi || macromode == kPattern) && !IsPageMode(mode) && !IsJoystickPlayMode(mode)
+        && !mSelecting && QelProxy().Engine()) {
+        // A play mode without a page here (a fresh engine's): the first page, played as shown.
+        mode = kFirstPageMode;
+        QelProxy().SetPar(Par(kMode), mode);
+    }
     SelectMacromode(macromode);
     if (macromode == kPattern) {
         if (mPatternTabs) {

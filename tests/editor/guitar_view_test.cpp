@@ -481,6 +481,57 @@ TEST_F(Root, TheSavedPageModeTravelsFromMidiThroughSongAndBackButNotWhileASongPl
     EXPECT_EQ(host.qel.mPars[kMode], 2) << "a saved value outside 1 to 5 leaves the play mode";
 }
 
+// The page shown in MIDI or Pattern mode: the MIDI page or the Pattern tab, -1 for none.
+int ShownPage(RecordingGuitarView& view, int macromode)
+{
+    if (macromode == GuitarView::kPattern)
+        return view.PatternTabs()->Selected();
+    for (int i = 0; i < view.PageCount(); ++i)
+        if (view.Page(i)->IsVisible() && view.ModeButton(i)->isSelected())
+            return i;
+    return -1;
+}
+
+TEST_F(Root, MidiOrPatternChosenWithNoSavedPageOpensTheFirstPageOverDirectOrMidiGuitar)
+{
+    struct Case {
+        int from, to;
+    } cases[] = {
+        {GuitarView::kDirect, GuitarView::kMidi},
+        {GuitarView::kDirect, GuitarView::kPattern},
+        {GuitarView::kGuitar, GuitarView::kMidi},
+        {GuitarView::kGuitar, GuitarView::kPattern},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GuitarView::get_macromode_name(c.from) + " -> " + GuitarView::get_macromode_name(c.to));
+        view.OnMacromodeSelection(c.from);
+        root.Tick();
+        host.knobs.SetPar(kSavedModeKnob, 0); // as a fresh engine's
+        view.MacromodeGroup()->OnMacromodeButton(view.MacromodeGroup()->ButtonAt(c.to));
+        root.Tick();
+        EXPECT_EQ(host.qel.mPars[kMode], 1);
+        EXPECT_EQ(VisibleArea(), c.to);
+        EXPECT_EQ(ShownPage(view, c.to), 0);
+    }
+}
+
+TEST_F(Root, AFreshEnginesPlayModeWithoutAPageOpensTheFirstPageAndPlaysIt)
+{
+    for (int pattrn : {0, 1}) {
+        SCOPED_TRACE(pattrn);
+        host.qel.Store(P(kMode), 0); // what a fresh engine answers
+        host.qel.Store(P(kPattrn), pattrn);
+        Open();
+        const int macromode = pattrn ? GuitarView::kPattern : GuitarView::kMidi;
+        EXPECT_EQ(VisibleArea(), macromode);
+        EXPECT_EQ(host.qel.mPars[kMode], 1);
+        EXPECT_EQ(ShownPage(view, macromode), 0);
+        view.Destroy();
+        view.disconnectFromPlugin();
+    }
+}
+
 TEST_F(Root, TheGuitarAreaIsBuiltAfreshOnEveryShowWithoutTheModeToggleEffect)
 {
     Open();
