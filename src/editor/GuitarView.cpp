@@ -458,8 +458,10 @@ void GuitarView::OnCreate()
     auto* songLayout = new LinearLayout;
     songLayout->SetOpaque(true);
     songLayout->SetBackgroundColor(colorTable.get_color(kDarkPalette));
-    songLayout->AddChild(Layouts::loadSongView(true), LinearLayout::LayoutParams(LinearLayout::kFill, LinearLayout::kFill));
-    songLayout->Create(mSongArea.get(), mSongArea->PaddedBounds());
+    const Rect songBounds = mSongArea->PaddedBounds();
+    songLayout->AddChild(Layouts::loadSongView(true, songBounds.height),
+        LinearLayout::LayoutParams(LinearLayout::kFill, LinearLayout::kFill));
+    songLayout->Create(mSongArea.get(), songBounds);
     mSongArea->AddControlledPane(songLayout);
     CreateSongViewController();
 
