@@ -1,4 +1,5 @@
 // This instrument's main view and the effect lists of its solo pages.
+#include "editor/KavelNeck.h"
 #include "editor/LayoutTables.h"
 
 namespace Zorvanta::Kavel {
@@ -6,13 +7,13 @@ namespace Zorvanta::Kavel {
 const char logoImageName[] = "logo-kavel.png";
 const Rect rcPickPosition(691, 165, 100, 24);
 
-const int32_t fretPos[numFrets] = {
-    25, 74, 122, 166, 208, 248, 285, 321, 355, 385, 415, 443, 470, 495, 519, 541, 561, 582, 600, 618, 635, 650, 666};
-const int32_t stringPos[6] = {183, 193, 203, 213, 223, 233};
-const int32_t stringUpPos[6] = {175, 189, 203, 217, 230, 245};
+static_assert(numFrets == KavelNeck::kFrets);
+const int32_t fretPos[numFrets] = {KAVEL_NECK_FRET_POS};
+const int32_t stringPos[6] = {KAVEL_NECK_STRING_POS};
+const int32_t stringUpPos[6] = {KAVEL_NECK_STRING_UP_POS};
 
-const FretBoardDescription description = {
-    "bkgnd-kavel.png", numFrets, 6, fretPos, stringPos, stringUpPos, 0, 675, 161, 255, "capo2.png"};
+const FretBoardDescription description = {"bkgnd-kavel.png", numFrets, KavelNeck::kStrings, fretPos, stringPos,
+    stringUpPos, KavelNeck::kLeft, KavelNeck::kRight, KavelNeck::kTop, KavelNeck::kBottom, "capo2.png"};
 
 const int fxSoloVeloUp[17] = {0, 1, 2, 4, 6, 13, 14, 15, 16, 17, 19, 21, 22, 23, 29, 34, 40};
 const int fxSoloVeloDown[6] = {1, 2, 3, 6, 34, 40};

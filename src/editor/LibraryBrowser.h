@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <vector>
 
+class Kord;
 class PatternTree;
 
 namespace Zorvanta {
@@ -32,11 +33,23 @@ protected:
     ~IFilteredTree() = default;
 };
 
-// The song editor's favourites, as the library's pattern list uses them.
+// The song editor's favourites and track inserts, as the library's pattern list uses
+// them. The virtual operations keep a fixed slot order; a list that only adds favourites
+// and inserts the current pattern needs no more than the two it must implement.
 class IFavoritesLibraryController {
 public:
     virtual void AddPatternToFavorites(const String& style, const String& patternPath) = 0;
+    virtual void InsertPatternIntoTrack(const String& style, const String& patternPath)
+    {
+        (void)style;
+        (void)patternPath;
+    }
     virtual void InsertCurrentPatternIntoTrack() = 0;
+    virtual void InsertChordIntoTrack(int position, const Kord& chord)
+    {
+        (void)position;
+        (void)chord;
+    }
 
 protected:
     ~IFavoritesLibraryController() = default;

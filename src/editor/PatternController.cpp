@@ -6,6 +6,7 @@
 #include "editor/LooperViewController.h"
 #include "editor/PaneIds.h"
 #include "editor/SongTrackDrawing.h"
+#include "editor/SongTrackEditor.h"
 #include "guitar/EditorKnobs.h"
 #include "looper/CLooper.h"
 #include "looper/ChordTrack.h"
@@ -77,6 +78,8 @@ PatternController::PatternController(
         mKnobs->KnobChanged().Add(&mKnobDelegate);
     if (mQel)
         mQel->AddParChangedDelegate(&mQelDelegate);
+    mEditor = std::make_unique<SongTrackEditor>(*this);
+    mInput = mEditor.get();
 }
 
 PatternController::~PatternController()
@@ -188,6 +191,8 @@ void PatternController::BeforeDestroyPane()
 
 void PatternController::cleanup()
 {
+    if (mEditor)
+        mEditor->Unwire();
     mZoomIn->Detach();
     mZoomOut->Detach();
     if (mTrackPane) {

@@ -73,6 +73,8 @@ class MidiEffect;
 class Pane;
 class ScrollBar;
 class LooperViewController;
+class SongTrackEditor;
+class UcmFileChooser;
 
 // The song editor's library as the timeline and the preview strip use it (the library
 // controller implements it and registers itself with SetLibraryController).
@@ -206,6 +208,8 @@ public:
     void programChange(int program) override;
     void patternSelected() override;
     void stateChanged() override;
+    // The engine loaded a saved state: the history belongs to the song it replaced.
+    void stateLoadedFromSave() override;
 
     // --- IChordAudition ---------------------------------------------------------------
     void PlayChord(const Kord& chord) override;
@@ -248,6 +252,18 @@ public:
     void handleCommand(int id, int tick, int chord, int fragment, const Point* at);
     void showContextMenu(const Point& at, int chord, int fragment);
     void DoPatternDrag();
+    // The song editor's input (keys, gestures, menus, pop-ups, the wheel, drops, files),
+    // made with the controller and installed as its input.
+    SongTrackEditor& Editor() { return *mEditor; }
+    // Where the save and load dialogs ask for a path (none: they do nothing).
+    void SetFileChooser(UcmFileChooser* files);
+    // A library pattern at the cursor rounded to the grid / at a tick (length 0: its own),
+    // as an undoable paste; nothing when the library does not hold it.
+    void InsertPattern(const char* style, const char* pattern, int tempoType);
+    void InsertPattern(long tick, const char* style, const char* pattern, int tempoType, int length);
+    // Forgets the undo history, both selections and the drag, then updates the undo and
+    // redo buttons: for a song replaced by a load.
+    void ForgetHistory();
     // The timeline's drawing; the chord boxes it leaves are the chord lane's hit areas.
     void onDrawEvents(Pane* pane, GraphicsContext& gc);
 
@@ -378,6 +394,8 @@ public:
     Point BandCorner() const { return mBandCorner; }
 
 private:
+    friend class SongTrackEditor;
+
     // The MIDI context's news, beside the player's (PlayingNews.h).
     static constexpr uint32_t kNewsRepaint = PlayingNews::kFirstFree << 0;
     static constexpr uint32_t kNewsLocation = PlayingNews::kFirstFree << 1;
@@ -503,6 +521,8 @@ private:
     BaseMemberDelegate1<PatternController, EQelPars> mQelDelegate;
     Ref<Delegate2<const KeyEvent&, Pane*, bool>> mKeyDelegate;
     Ref<Delegate2<Pane*, DragEvent&, bool>> mDragDelegate;
+    // Last: it goes first, while everything it uses is still there.
+    std::unique_ptr<SongTrackEditor> mEditor;
 };
 
 } // namespace Zorvanta

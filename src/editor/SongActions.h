@@ -63,6 +63,12 @@ public:
     // entry leaves no entry of its own.
     void AddAction(Action* action, bool doIt);
     bool CanUndo() const { return mCurrent != mEntries.end(); }
+    // Forgets every entry.
+    void Clear()
+    {
+        mEntries.clear();
+        mCurrent = mEntries.end();
+    }
     bool CanRedo() const { return mCurrent != mEntries.begin(); }
     void Undo();
     void Redo();

@@ -22,6 +22,12 @@ constexpr const char* kProbeImage = "midifile.png";
 
 } // namespace
 
+void UseLibraryResources(const std::string& resources)
+{
+    if (!resources.empty() && !Zorvanta::UiResources::Exists(kProbeImage))
+        Zorvanta::UiResources::SetFolder(resources.c_str());
+}
+
 WVRootPaneImp::WVRootPaneImp(std::string resources) : mResources(std::move(resources)) {}
 
 WVRootPaneImp::~WVRootPaneImp() { Detach(); }
@@ -48,8 +54,7 @@ void WVRootPaneImp::Attach(NativeWindow window, int width, int height)
             std::fprintf(stderr, "kavelin: cannot make the editor's window in host window %lu\n", window);
             return;
         }
-        if (!mResources.empty() && !Zorvanta::UiResources::Exists(kProbeImage))
-            Zorvanta::UiResources::SetFolder(mResources.c_str());
+        UseLibraryResources(mResources);
         mRoot = std::make_unique<X11RootPane>();
         mView = std::move(view);
         mView->setPeer(mRoot->GetPeer());

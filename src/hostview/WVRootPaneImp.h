@@ -22,6 +22,10 @@ class X11RootView;
 
 namespace hostview {
 
+// [UI] Points the toolkit at resources (the view library's own Resources folder) when the
+// toolkit's folder holds no images: the library runs in another host's process.
+void UseLibraryResources(const std::string& resources);
+
 class WVRootPaneImp final : public WVRootPane {
 public:
     // resources: the library's own Resources folder, used when the toolkit's holds no

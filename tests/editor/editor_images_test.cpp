@@ -80,6 +80,14 @@ TEST(EditorImages, EachImageHasItsNameSizeAndFramesAllDrawnAndDistinct)
         {"ct-bulbs-17x8", 17, 80, 1, 10},
         {"ct-bulbs-26x8", 26, 80, 1, 10},
         {"ct-background", 780, 343, 1, 1},
+        {"logo-kavel", 180, 30, 1, 1},
+        {"zv", 100, 28, 1, 1},
+        {"plectrum", 18, 22, 1, 1},
+        {"capo2", 16, 94, 1, 1},
+        {"bkgnd-kavel", 800, 260, 1, 1},
+        {"bkgnd-panel", 800, 330, 1, 1},
+        {"display", 300, 112, 1, 1},
+        {"about-kavel", 420, 260, 1, 1},
     };
     Zorvanta::UiResources::SetFolder(kFolder.c_str());
     for (const auto& i : images) {

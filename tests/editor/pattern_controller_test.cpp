@@ -682,7 +682,7 @@ TEST(SongTrackPreview, ArrowKeysStepTheLibraryAndADoubleClickRevealsThePattern)
     kit.c().SetLibraryController(&library);
     EXPECT_TRUE(kit.root.KeyDown(126));
     EXPECT_TRUE(kit.root.KeyDown(125));
-    EXPECT_FALSE(kit.root.KeyDown(124));
+    EXPECT_TRUE(kit.root.KeyDown(124)) << "not the strip's: the song view moves its cursor";
     EXPECT_EQ(library.steps, std::vector<bool>({true, false}));
 
     kit.part.preview.LoadBars(1, "Pattern Library\\Rock", "Strum_1.mid");

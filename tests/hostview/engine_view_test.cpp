@@ -6,6 +6,7 @@
 #include "ui/ProbePane.h"
 #include "ui/Xvfb.h"
 
+#include "editor/ZVGuitarView.h"
 #include "hostview/WVRootPane.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "ui/linux/Toolkit.h"
@@ -126,4 +127,55 @@ TEST(HostViewEngine, TheEnginesForwarderAttachesTheViewLibrarysPaneOnTheProcesss
     delete rootPane;
     Toolkit::RunSync([&] { delete ours; });
     dlclose(handle);
+}
+
+// The view library's factories, by their plain names; the engine's forwarder hands out the
+// library's editor-view object, which has the editor's size before it is created. (The
+// whole editor on a real engine: the desktop test of the standalone program.)
+TEST(HostViewEngine, TheViewLibraryExportsItsFactoriesAndTheEnginesForwarderGivesTheEditorsViewObject)
+{
+    if (!kvtest::XvfbServer::Shared())
+        GTEST_SKIP() << "Xvfb not available: " << kvtest::XvfbServer::Error();
+    ASSERT_TRUE(Toolkit::Start()) << Toolkit::Error();
+    kvtest::XInput input;
+    ASSERT_TRUE(input.ok());
+    const Window host = input.MakeWindow(30, 30, 820, 600);
+
+    kvtest::TempDir dir;
+    const std::string folder = dir.file("install");
+    const std::string engine = kvtest::CopyBundle(KAVELIN_ENGINE_BUNDLE, folder);
+    const std::string view = kvtest::CopyBundle(KAVELIN_VIEW_BUNDLE, folder);
+    std::filesystem::copy_file(KAVELIN_TOOLKIT_LIBRARY, std::filesystem::path(folder) / "libkavelin_toolkit.so");
+    void* library = dlopen(kvtest::BundleExecutable(view).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"CreateRootPane", "ZvCreateGuitarView", "CreateCocoaGuitarView"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+
+    void* handle = dlopen(kvtest::BundleExecutable(engine).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto createView = reinterpret_cast<ZvCreateGuitarViewFn>(dlsym(handle, "ZvCreateGuitarView"));
+    auto createPane = reinterpret_cast<CreateRootPaneFn>(dlsym(handle, "CreateRootPane"));
+    ASSERT_NE(createView, nullptr);
+    ASSERT_NE(createPane, nullptr);
+    ZVGuitarView* editor = createView();
+    ASSERT_NE(editor, nullptr);
+    int w = 0, h = 0;
+    editor->GetSize(w, h);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 588);
+    // Without an engine to connect to nothing is built, and the object still goes cleanly.
+    WVRootPane* rootPane = createPane();
+    ASSERT_NE(rootPane, nullptr);
+    rootPane->Attach(host, w, h);
+    Pane* pane = rootPane->PanePtr();
+    ASSERT_NE(pane, nullptr);
+    editor->Create(pane, nullptr);
+    int built = -1;
+    Toolkit::RunSync([&] { built = pane->AttachedCount(); });
+    EXPECT_EQ(built, 0);
+    editor->Destroy();
+    editor->release();
+    delete rootPane;
+    dlclose(handle);
+    dlclose(library);
 }

@@ -1,6 +1,8 @@
 // The program kavelin on a desktop: Xvfb of the test's own, input through XTest, and a
 // JACK server with the dummy backend so that start-up finds an audio output. The fake
-// engine bundle logs where its root pane is attached.
+// engine bundle logs where its root pane is attached; the program's own engine, with the
+// demo bank and the view library beside it in Kavelin.app, shows the whole editor, whose
+// pictures go to the build tree (kavelin-editor.png, kavelin-editor-<mode>.png).
 #include "JackServer.h"
 #include "ProgramRun.h"
 #include "XdgFolders.h"
@@ -10,16 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <signal.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -166,6 +171,8 @@ struct DesktopRig {
 struct KavelinOnADesktop : ::testing::Test {
     // What the fake engine is told to do.
     virtual const char* Mode() const { return ""; }
+    // The program's arguments: the fake engine bundle.
+    virtual std::vector<std::string> Arguments() const { return {"--engine", KAVELIN_FAKE_ENGINE_BUNDLE}; }
 
     void SetUp() override
     {
@@ -176,8 +183,7 @@ struct KavelinOnADesktop : ::testing::Test {
         ASSERT_TRUE(input->ok());
         d = input->Connection();
         XSetErrorHandler(&IgnoreXError);
-        run = std::make_unique<kvtest::ProgramRun>(KAVELIN_PROGRAM,
-            std::vector<std::string> {"--engine", KAVELIN_FAKE_ENGINE_BUNDLE});
+        run = std::make_unique<kvtest::ProgramRun>(KAVELIN_PROGRAM, Arguments());
         ASSERT_TRUE(run->Started());
         // Without a JACK server start-up first says there is no audio output: dismissed as
         // a user would. With one it says nothing.
@@ -191,7 +197,7 @@ struct KavelinOnADesktop : ::testing::Test {
                 }
                 return !run->Running();
             },
-            30000));
+            60000));
         if (*Mode())
             return;
         ASSERT_TRUE(run->Running()) << run->Err();
@@ -311,6 +317,118 @@ TEST_F(KavelinOnADesktopWhoseEditorRefuses, ShowsTheAlertStopsTheEngineAndEndsSt
         const std::string calls = rig->Log();
         EXPECT_NE(calls.find("Suspend", calls.find("OpenEditor pane")), std::string::npos) << calls;
     }
+}
+
+// --- The whole editor, with the program's own engine ----------------------------------
+
+// The editor's geometry, in its own pixels: the macro-mode bar's six buttons (131 wide,
+// the last 132) and the areas between the bar and the keyboard.
+constexpr int kBarX = 7, kBarY = 264, kButtonWidth = 131, kBarHeight = 34;
+constexpr int kAreaTop = kBarY + kBarHeight, kAreaBottom = 498;
+constexpr const char* kModeNames[] = {"midi", "pattern", "song", "joystick", "guitar", "direct"};
+
+// The pixels of a window's rectangle, 0xRRGGBB; empty when it cannot be read.
+std::vector<uint32_t> Pixels(Display* d, Window w, int x0, int y0, int width, int height)
+{
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(d, w, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+        ZPixmap);
+    if (!image)
+        return pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The lit macro-mode button, by the warm tint of its face; -1 when none or several are.
+int LitMode(Display* d, Window editor)
+{
+    int lit = -1;
+    for (int k = 0; k < 6; ++k) {
+        const std::vector<uint32_t> p = Pixels(d, editor, kBarX + kButtonWidth * k + 8, kBarY + 6, 1, 1);
+        if (p.empty())
+            return -1;
+        const int r = static_cast<int>(p[0] >> 16), b = static_cast<int>(p[0] & 0xFF);
+        if (r > b + 60) {
+            if (lit >= 0)
+                return -1;
+            lit = k;
+        }
+    }
+    return lit;
+}
+
+// The editor's window: the main window's child at the editor's place and size.
+Window EditorWindow(Display* d, Window main)
+{
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(d, main, &rootReturn, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, children[i], &a) && a.x == 0 && a.y == kTop && a.width == 800
+                && a.height == 588 && a.map_state == IsViewable)
+                found = children[i];
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+struct KavelinWithItsEditor : KavelinOnADesktop {
+    std::vector<std::string> Arguments() const override { return {}; }
+    static std::string Picture(const std::string& name) { return std::string(KAVELIN_BUILD_DIR) + "/" + name; }
+};
+
+TEST_F(KavelinWithItsEditor, ShowsTheWholeEditorBelowTheToolbarSwitchesTheSixMacroModesAndSavesItsStateWhenClosed)
+{
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(d, main, &a));
+    EXPECT_EQ(a.width, 800);
+    EXPECT_EQ(a.height, kTop + 588) << run->Err();
+    Window editor = 0;
+    ASSERT_TRUE(WaitFor([&] { return (editor = EditorWindow(d, main)) != 0; })) << run->Err();
+    EXPECT_EQ(run->Err().find("running without the editor"), std::string::npos) << run->Err();
+    // The mode's area has settled when two reads a moment apart agree.
+    const auto settledArea = [&] {
+        std::vector<uint32_t> area;
+        WaitFor([&] {
+            std::vector<uint32_t> now = Pixels(d, editor, kBarX, kAreaTop, 786, kAreaBottom - kAreaTop);
+            const bool settled = !now.empty() && now == area;
+            area = std::move(now);
+            if (!settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return settled;
+        });
+        return area;
+    };
+    // Painted once one macro-mode button is lit.
+    ASSERT_TRUE(WaitFor([&] { return LitMode(d, editor) >= 0; }, 20000)) << "no macro mode shown\n" << run->Err();
+    settledArea();
+    EXPECT_TRUE(input->Snapshot(main, Picture("kavelin-editor.png")));
+
+    // Each button, in an order where every click changes the mode, lights itself alone
+    // and shows an area of its own.
+    std::vector<std::vector<uint32_t>> areas;
+    for (int k : {1, 2, 3, 0, 4, 5}) {
+        SCOPED_TRACE(kModeNames[k]);
+        ClickAt(kBarX + kButtonWidth * k + kButtonWidth / 2, kTop + kBarY + kBarHeight / 2);
+        EXPECT_TRUE(WaitFor([&] { return LitMode(d, editor) == k; })) << "lit: " << LitMode(d, editor);
+        input->MoveTo(x + 795, y + kTop + 585); // no hover light in the pictures
+        const std::vector<uint32_t> area = settledArea();
+        for (size_t other = 0; other < areas.size(); ++other)
+            EXPECT_NE(area, areas[other]) << "the same area as the " << other + 1 << ". mode shown";
+        areas.push_back(area);
+        EXPECT_TRUE(input->Snapshot(main, Picture(std::string("kavelin-editor-") + kModeNames[k] + ".png")));
+    }
+
+    // The window manager's close quits with the engine's state saved.
+    AskToClose(d, main);
+    EXPECT_EQ(run->Wait(30), 0) << run->Err();
+    EXPECT_FALSE(SavedState().empty());
 }
 
 } // namespace
