@@ -784,7 +784,7 @@ void BaseGuitarView::SetGModeButton(SelectableButton* button)
     mGModeButton = button;
     if (!button || !mZuruvovePars)
         return;
-    button->mCommand.Add(MemberDelegate(this, &BaseGuitarView::onGModeCommand));
+    button->AddCommandListener(MemberDelegate(this, &BaseGuitarView::onGModeCommand).get());
     button->mSelectionChanged.Add(MemberDelegate(this, &BaseGuitarView::onGModeChanged));
     HandleZuruvoveOn(mZuruvovePars->GetPar(::Zuruvove::par::kOn) != 0);
 }
@@ -832,7 +832,7 @@ void BaseGuitarView::SetUcmButton(SelectableButton* button)
 {
     mUcmButton = button;
     if (button)
-        button->mCommand.Add(MemberDelegate(this, &BaseGuitarView::ucmButtonCommand));
+        button->AddCommandListener(MemberDelegate(this, &BaseGuitarView::ucmButtonCommand).get());
 }
 
 void BaseGuitarView::ucmButtonCommand(Pane* source)
@@ -888,7 +888,7 @@ void BaseGuitarView::SetMidiGuitarButton(SelectableButton* button)
 {
     mMidiGuitarButton = button;
     if (button)
-        button->mCommand.Add(MemberDelegate(this, &BaseGuitarView::onMidiGuitarCommand));
+        button->AddCommandListener(MemberDelegate(this, &BaseGuitarView::onMidiGuitarCommand).get());
 }
 
 } // namespace Zorvanta

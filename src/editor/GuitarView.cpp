@@ -460,8 +460,10 @@ void GuitarView::OnCreate()
     auto* songLayout = new LinearLayout;
     songLayout->SetOpaque(true);
     songLayout->SetBackgroundColor(colorTable.get_color(kDarkPalette));
-    songLayout->AddChild(Layouts::loadSongView(true), LinearLayout::LayoutParams(LinearLayout::kFill, LinearLayout::kFill));
-    songLayout->Create(mSongArea.get(), mSongArea->PaddedBounds());
+    const Rect songBounds = mSongArea->PaddedBounds();
+    songLayout->AddChild(Layouts::loadSongView(true, songBounds.height),
+        LinearLayout::LayoutParams(LinearLayout::kFill, LinearLayout::kFill));
+    songLayout->Create(mSongArea.get(), songBounds);
     mSongArea->AddControlledPane(songLayout);
     CreateSongViewController();
 
@@ -591,8 +593,12 @@ void GuitarView::OnQelParameterChanged(EQelPars id)
     BaseGuitarView::OnQelParameterChanged(id);
     if (!Connected())
         return;
-    if (onUiThread())
+    if (onUiThread()) {
+        // A mode chosen here while the engine's Joystick restore is due is the one to keep.
+        if (static_cast<int>(id) == kMode && mModeAfterJoystick != 0 && !mSelecting)
+            mModeAfterJoystick = QelProxy().GetPar(id);
         return reactToQelParameter(id);
+    }
     const int i = static_cast<int>(id);
     if (i >= 0 && i < kQelPars)
         mMarks[static_cast<std::size_t>(i / 64)].fetch_or(uint64_t {1} << (i % 64), std::memory_order_release);
@@ -721,6 +727,7 @@ void GuitarView::ProcessOutputEvents()
         marks[w] = mMarks[w].exchange(0, std::memory_order_acq_rel);
     if (!connected)
         return;
+    reapplyModeAfterJoystick();
     if (all) {
         for (int id = 0; id < kQelPars; ++id)
             reactToQelParameter(Par(id));

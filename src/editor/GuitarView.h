@@ -233,6 +233,9 @@ public:
     void saveMidiOrPatternMode();
     void selectModePage(Pane* tab);
     void selectModePageInPatterns(Pane* tab);
+    // Once the engine has left its Joystick mode, restoring the play mode it kept at the
+    // entry, puts back the mode chosen since; true when it wrote it.
+    bool reapplyModeAfterJoystick();
     void createMacroGuitar();
     SelectableButton* CreateModeButton(int k);
     static String get_macromode_name(int mode);
@@ -324,6 +327,8 @@ private:
     PaneTimer mProgramPoll {this, &GuitarView::PollPrograms};
     std::array<TooltipProxy, 2> mTips;
     bool mSelecting = false;
+    // The play mode chosen while the engine's Joystick restore is due; 0 when none is.
+    int mModeAfterJoystick = 0;
 
     // The areas kept beside the base's mode container and Joystick view.
     ptr_<MacroPanel> mPatternArea;

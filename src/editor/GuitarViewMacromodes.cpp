@@ -8,9 +8,11 @@
 #include "editor/TabSwitch.h"
 #include "editor/ZuruvoveView.h"
 #include "guitar/EditorKnobs.h"
+#include "guitar/KnobIds.h"
 #include "joystick/Parameters.h"
 
 #include <iterator>
+#include <utility>
 
 namespace Zorvanta {
 
@@ -20,6 +22,7 @@ constexpr EQelPars Par(int id) { return static_cast<EQelPars>(id); }
 
 constexpr int kMode = 0;
 constexpr int kPattrn = 99;
+constexpr int kFirstPageMode = 1;
 constexpr int kModeDirect = 6;
 constexpr int kModeMidiGuitar = 9;
 constexpr int kModeChords = 3;
@@ -31,6 +34,8 @@ constexpr int kSavedModeKnob = 4;
 constexpr int kGuitarPageId = 84;
 
 bool IsPageMode(long mode) { return mode >= 1 && mode <= 5; }
+// The play modes the engine itself holds while the Joystick plays; it leaves them again.
+bool IsJoystickPlayMode(long mode) { return mode == 7 || mode == 8; }
 
 // The Joystick view's effect lists of this instrument's two kinds.
 void SetupZuruvoveView(ZuruvoveView& view, bool electric)
@@ -98,14 +103,25 @@ void GuitarView::OnMacromodeSelection(int mode)
     GuitarUI::Knobs* knobs = EditorKnobs();
     const bool outer = !mSelecting;
     mSelecting = true;
-    auto joystickOff = [joystick] {
-        if (joystick && joystick->GetPar(::Zuruvove::par::kOn) != 0)
+    if (outer)
+        mModeAfterJoystick = 0;
+    // The engine leaves its Joystick mode later, on its own thread, by restoring the play
+    // mode it kept at the entry: the mode chosen here is put back after that (below).
+    bool restoreDue = false;
+    auto joystickOff = [&] {
+        if (joystick && joystick->GetPar(::Zuruvove::par::kOn) != 0) {
+            restoreDue = qel.KnobValue(gk::kJoystickMode) != 0;
             joystick->SetPar(::Zuruvove::par::kOn, 0);
+        }
     };
     auto restorePageMode = [&] {
         const long saved = knobs ? knobs->Par(kSavedModeKnob) : 0;
         if (IsPageMode(saved))
             qel.SetPar(Par(kMode), static_cast<int>(saved));
+        else if (!IsPageMode(qel.GetPar(Par(kMode))))
+            // Nothing saved (a fresh engine saves nothing): the area's first page, or the
+            // Direct or MIDI-guitar mode would outrank the choice.
+            qel.SetPar(Par(kMode), kFirstPageMode);
     };
     switch (mode) {
     case kMidi:
@@ -136,11 +152,34 @@ void GuitarView::OnMacromodeSelection(int mode)
         qel.SetPar(Par(kPattrn), kPattrnOff);
         break;
     }
+    if (restoreDue) {
+        const int chosen = qel.GetPar(Par(kMode));
+        if (chosen != qel.KnobValue(gk::kStoredPlayMode))
+            mModeAfterJoystick = chosen;
+    }
     if (!outer)
         return;
     mSelecting = false;
     // A write that changed nothing sends no notice: the area follows the engine here too.
     updateMode();
+}
+
+bool GuitarView::reapplyModeAfterJoystick()
+{
+    if (mModeAfterJoystick == 0)
+        return false;
+    ZVQel& qel = QelProxy();
+    if (qel.KnobValue(gk::kJoystickMode) != 0) {
+        // Switched on again before the engine left it: it restores nothing.
+        if (GetMacromode() == kJoystick)
+            mModeAfterJoystick = 0;
+        return false;
+    }
+    const int chosen = std::exchange(mModeAfterJoystick, 0);
+    if (qel.GetPar(Par(kMode)) == chosen)
+        return false;
+    qel.SetPar(Par(kMode), chosen);
+    return true;
 }
 
 void GuitarView::SelectMacromode(int mode)
@@ -198,7 +237,15 @@ void GuitarView::deleteRetiredAreas()
 
 void GuitarView::HandleQelMode(int mode)
 {
+    if (reapplyModeAfterJoystick())
+        mode = QelProxy().GetPar(Par(kMode));
     const int macromode = GetMacromode();
+    if ((macromode == kMidi || macromode == kPattern) && !IsPageMode(mode) && !IsJoystickPlayMode(mode)
+        && !mSelecting && QelProxy().Engine()) {
+        // A play mode without a page here (a fresh engine's): the first page, played as shown.
+        mode = kFirstPageMode;
+        QelProxy().SetPar(Par(kMode), mode);
+    }
     SelectMacromode(macromode);
     if (macromode == kPattern) {
         if (mPatternTabs) {

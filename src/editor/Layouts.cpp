@@ -7,6 +7,8 @@
 #include "ui/ListView.h"
 #include "ui/TreeView.h"
 
+#include <algorithm>
+
 using namespace Zorvanta;
 using namespace Layouts::kit;
 using ModePanel::CreateButton;
@@ -265,7 +267,13 @@ LinearLayout* loadPatternLibraryView()
     return root;
 }
 
-LinearLayout* loadSongView(bool full)
+namespace {
+
+// The timeline's event row: its own height, and the least it gives up to fit a short area.
+constexpr int kSongEventsHeight = 120;
+constexpr int kSongEventsLeast = 40;
+
+LinearLayout* buildSongView(bool full, int eventsHeight)
 {
     LinearLayout* root = Column();
     if (full) {
@@ -308,7 +316,7 @@ LinearLayout* loadSongView(bool full)
 
     LinearLayout* track = Padded(Row(), 2, 2, 2, 2);
     LinearLayout* timeline = Column();
-    timeline->AddChild(new Pane(), PaneId::kEvents, Sized(kFill, 120).withWeight(1));
+    timeline->AddChild(new Pane(), PaneId::kEvents, Sized(kFill, eventsHeight).withWeight(1));
     LinearLayout* scrolling = Row();
     auto* scroll = new ScrollBar();
     scroll->SetColors(TimelineColors());
@@ -349,6 +357,24 @@ LinearLayout* loadSongView(bool full)
     root->AddChild(bottom, Sized(kFill, 0));
     SetStandardFont(root);
     return root;
+}
+
+} // namespace
+
+LinearLayout* loadSongView(bool full, int height)
+{
+    LinearLayout* view = buildSongView(full, kSongEventsHeight);
+    if (height <= 0)
+        return view;
+    // The layout places its rows once, at their own heights: a short area is met by
+    // building again with the event row that much lower, so the toolbar keeps its height.
+    view->measure(0, 0);
+    const int shortfall = view->MeasuredHeight() - height;
+    if (shortfall <= 0)
+        return view;
+    view->Destroy(); // it owns its panes until then, created or not
+    delete view;
+    return buildSongView(full, std::max(kSongEventsLeast, kSongEventsHeight - shortfall));
 }
 
 Pane* FindSongTimeline(Pane* songView)

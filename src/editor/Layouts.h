@@ -75,7 +75,9 @@ Zorvanta::LinearLayout* loadPatternLibraryFilteredView(int width, int height);
 Zorvanta::LinearLayout* loadPatternLibraryView();
 // The song view; full adds the hints, the library browser, the toolbar groups and the
 // velocity box around the track area, the looper view (139) and "Chord settings...".
-Zorvanta::LinearLayout* loadSongView(bool full);
+// Given the height it will be created at, it fits it by lowering the timeline's event row
+// (down to 40) where its own height is more; 0 keeps its own height.
+Zorvanta::LinearLayout* loadSongView(bool full, int height = 0);
 
 // The pop-up forms.
 Zorvanta::LinearLayout* loadTrackSettingsView(bool withDropBass);

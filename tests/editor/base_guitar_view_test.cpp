@@ -30,6 +30,12 @@ protected:
         ASSERT_TRUE(view.connectToPlugin(&host));
         view.Create(&root, Rect(0, 0, 800, 588));
     }
+    // A left click in the middle of the pane, through the root as the pointer gives it.
+    void Click(Pane* pane)
+    {
+        const Rect r = pane->BoundsInWorld();
+        root.Click(r.x + r.width / 2, r.y + r.height / 2);
+    }
     void TearDown() override
     {
         if (view.Parent())
@@ -380,6 +386,26 @@ TEST_F(EditorRoot, JoystickOnFromTheEngineShowsItsViewAndSelectsTheButton)
     EXPECT_EQ(view.joystickViews, 1);
 }
 
+// The root's own buttons are wired for a click, not only for a command fired by hand.
+TEST_F(EditorRoot, TheJoystickAndMidiGuitarButtonsAnswerAClick)
+{
+    Open();
+    auto* midiGuitar = new SelectableTextButton("MIDI Guitar");
+    midiGuitar->Create(&view, Rect(748, 450, 50, 20));
+    view.SetMidiGuitarButton(midiGuitar);
+
+    Click(view.GModeButton());
+    EXPECT_EQ(host.joystick.GetPar(0), 1);
+    EXPECT_TRUE(view.GModeButton()->isSelected());
+    ASSERT_NE(view.ZuruvoveView(), nullptr);
+    Click(view.GModeButton());
+    EXPECT_EQ(host.joystick.GetPar(0), 0);
+    EXPECT_EQ(view.ZuruvoveView(), nullptr);
+
+    Click(midiGuitar);
+    EXPECT_EQ(view.midiGuitarCommands, 1);
+}
+
 namespace {
 
 class FakeUcmView : public UcmEditorView, public Inner_delegate<Delegate1<SPlaybackEvent>> {
@@ -401,13 +427,13 @@ private:
 TEST_F(EditorRoot, TheChordMapPopupOpensCentredAboveTheKeyboardAndClosesByItsButton)
 {
     Open();
-    view.UcmButton()->mCommand(view.UcmButton());
+    Click(view.UcmButton());
     EXPECT_FALSE(view.UcmButton()->IsEnabled()) << "no chord-map editor: the button is disabled";
     view.UcmButton()->SetEnabled(true);
 
     bool deleted = false;
     view.ucmView = new FakeUcmView(&deleted);
-    view.UcmButton()->mCommand(view.UcmButton());
+    Click(view.UcmButton());
     ASSERT_NE(view.UcmPopup(), nullptr);
     UcmEditorView* editor = view.UcmView();
     ASSERT_NE(editor, nullptr);

@@ -470,6 +470,57 @@ TEST_F(Root, TheSavedPageModeTravelsFromMidiThroughSongAndBackButNotWhileASongPl
     EXPECT_EQ(host.qel.mPars[kMode], 2) << "a saved value outside 1 to 5 leaves the play mode";
 }
 
+// The page shown in MIDI or Pattern mode: the MIDI page or the Pattern tab, -1 for none.
+int ShownPage(RecordingGuitarView& view, int macromode)
+{
+    if (macromode == GuitarView::kPattern)
+        return view.PatternTabs()->Selected();
+    for (int i = 0; i < view.PageCount(); ++i)
+        if (view.Page(i)->IsVisible() && view.ModeButton(i)->isSelected())
+            return i;
+    return -1;
+}
+
+TEST_F(Root, MidiOrPatternChosenWithNoSavedPageOpensTheFirstPageOverDirectOrMidiGuitar)
+{
+    struct Case {
+        int from, to;
+    } cases[] = {
+        {GuitarView::kDirect, GuitarView::kMidi},
+        {GuitarView::kDirect, GuitarView::kPattern},
+        {GuitarView::kGuitar, GuitarView::kMidi},
+        {GuitarView::kGuitar, GuitarView::kPattern},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(GuitarView::get_macromode_name(c.from) + " -> " + GuitarView::get_macromode_name(c.to));
+        view.OnMacromodeSelection(c.from);
+        root.Tick();
+        host.knobs.SetPar(kSavedModeKnob, 0); // as a fresh engine's
+        view.MacromodeGroup()->OnMacromodeButton(view.MacromodeGroup()->ButtonAt(c.to));
+        root.Tick();
+        EXPECT_EQ(host.qel.mPars[kMode], 1);
+        EXPECT_EQ(VisibleArea(), c.to);
+        EXPECT_EQ(ShownPage(view, c.to), 0);
+    }
+}
+
+TEST_F(Root, AFreshEnginesPlayModeWithoutAPageOpensTheFirstPageAndPlaysIt)
+{
+    for (int pattrn : {0, 1}) {
+        SCOPED_TRACE(pattrn);
+        host.qel.Store(P(kMode), 0); // what a fresh engine answers
+        host.qel.Store(P(kPattrn), pattrn);
+        Open();
+        const int macromode = pattrn ? GuitarView::kPattern : GuitarView::kMidi;
+        EXPECT_EQ(VisibleArea(), macromode);
+        EXPECT_EQ(host.qel.mPars[kMode], 1);
+        EXPECT_EQ(ShownPage(view, macromode), 0);
+        view.Destroy();
+        view.disconnectFromPlugin();
+    }
+}
+
 TEST_F(Root, TheGuitarAreaIsBuiltAfreshOnEveryShowWithoutTheModeToggleEffect)
 {
     Open();
@@ -531,6 +582,132 @@ TEST_F(Root, TheJoystickSwitchedOffDuringASelectionLeavesTheAreaToTheSelection)
     EXPECT_EQ(VisibleArea(), GuitarView::kJoystick);
     host.joystick.SetPar(::Zuruvove::par::kOn, 0);
     EXPECT_EQ(VisibleArea(), GuitarView::kSong);
+}
+
+// The engine's side of the Joystick switch, run as the engine runs it at its next block on
+// its own thread: at the first entry it keeps the play mode and plays in its Joystick mode;
+// switched off, it restores the kept play mode.
+class EngineJoystickSwitch : public Inner_delegate<::Zuruvove::ParListener> {
+public:
+    static constexpr long kStoredPlayMode = 362, kJoystickMode = 363;
+    static constexpr int kJoystickPlayMode = 7;
+
+    explicit EngineJoystickSwitch(FakeEngineHost& host) : mHost(host)
+    {
+        host.qel.DefineKnob(kStoredPlayMode, 0, 10, 0);
+        host.qel.DefineKnob(kJoystickMode, 0, 4, 0);
+        host.joystick.AddParsListener(this);
+    }
+    ~EngineJoystickSwitch() override { mHost.joystick.RemoveParsListener(this); }
+    void operator()(::Zuruvove::ParId id, int) override
+    {
+        if (id == ::Zuruvove::par::kOn)
+            mDue = true;
+    }
+    void Block()
+    {
+        if (!std::exchange(mDue, false))
+            return;
+        FakeEngineHost::OnEngineThread([this] {
+            kvtest::FakeQel& qel = mHost.qel;
+            const long joystick = qel.KnobValue(kJoystickMode);
+            if (mHost.joystick.GetPar(::Zuruvove::par::kOn) != 0) {
+                if (joystick == 0) {
+                    qel.SetKnobValue(kStoredPlayMode, qel.GetPar(P(kMode)));
+                    qel.SetPar(P(kMode), kJoystickPlayMode);
+                    qel.SetKnobValue(kJoystickMode, 2);
+                }
+            } else if (joystick != 0) {
+                qel.SetPar(P(kMode), static_cast<int>(qel.KnobValue(kStoredPlayMode)));
+                qel.SetKnobValue(kJoystickMode, 0);
+            }
+        });
+    }
+
+private:
+    FakeEngineHost& mHost;
+    bool mDue = false;
+};
+
+TEST_F(Root, TheMacroModeChosenOnLeavingTheJoystickOutlastsTheEnginesRestoredPlayMode)
+{
+    struct Case {
+        int startMode, to, mode, pattrn;
+    } cases[] = {
+        {3, GuitarView::kGuitar, 9, 0}, // the engine restores 3, the MIDI Chords page
+        {3, GuitarView::kDirect, 6, 0},
+        {6, GuitarView::kMidi, 2, 0}, // the saved page, not the Direct mode kept at the entry
+        {9, GuitarView::kPattern, 2, 1},
+        {9, GuitarView::kSong, 3, 2},
+        {9, GuitarView::kGuitar, 9, 0}, // the engine restores what was chosen
+    };
+    EngineJoystickSwitch engine(host);
+    Open();
+    auto press = [&](int macromode) {
+        view.MacromodeGroup()->OnMacromodeButton(view.MacromodeGroup()->ButtonAt(macromode));
+        root.Tick();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startMode << " -> " << GuitarView::get_macromode_name(c.to).c_str());
+        host.knobs.SetPar(kSavedModeKnob, 2);
+        host.qel.SetPar(P(kPattrn), 0);
+        host.qel.SetPar(P(kMode), c.startMode);
+        root.Tick(2);
+        press(GuitarView::kJoystick);
+        engine.Block();
+        root.Tick(2);
+        ASSERT_EQ(host.qel.mPars[kMode], EngineJoystickSwitch::kJoystickPlayMode);
+        ASSERT_EQ(VisibleArea(), GuitarView::kJoystick);
+
+        press(c.to);
+        EXPECT_EQ(VisibleArea(), c.to);
+        engine.Block();
+        root.Tick(2);
+        EXPECT_EQ(host.qel.mPars[kMode], c.mode);
+        EXPECT_EQ(host.qel.mPars[kPattrn], c.pattrn);
+        EXPECT_EQ(VisibleArea(), c.to);
+    }
+    // Nothing is left waiting: the engine's own later changes are followed.
+    FakeEngineHost::OnEngineThread([&] { host.qel.SetPar(P(kMode), 4); });
+    root.Tick(2);
+    EXPECT_EQ(VisibleArea(), GuitarView::kMidi);
+    EXPECT_EQ(host.qel.mPars[kMode], 4);
+}
+
+TEST_F(Root, APageChosenBeforeTheEngineLeavesTheJoystickIsKeptAndAJoystickBackOnRestoresNothing)
+{
+    EngineJoystickSwitch engine(host);
+    host.knobs.SetPar(kSavedModeKnob, 2);
+    host.qel.Store(P(kMode), 9);
+    Open();
+    view.OnMacromodeSelection(GuitarView::kJoystick);
+    engine.Block();
+    root.Tick(2);
+    view.OnMacromodeSelection(GuitarView::kMidi);
+    root.Tick();
+    Pane* tab = view.ModeButton(3);
+    const Rect r = tab->BoundsInWorld();
+    root.Click(r.x + r.width / 2, r.y + r.height / 2); // before the engine's next block
+    root.Tick();
+    EXPECT_EQ(host.qel.mPars[kMode], 4);
+    engine.Block();
+    root.Tick(2);
+    EXPECT_EQ(host.qel.mPars[kMode], 4);
+    EXPECT_EQ(view.CurrentPage(), 3);
+
+    // Off and on again within one block: the engine never leaves, the Joystick stays.
+    view.OnMacromodeSelection(GuitarView::kJoystick);
+    engine.Block();
+    view.OnMacromodeSelection(GuitarView::kGuitar);
+    view.OnMacromodeSelection(GuitarView::kJoystick);
+    engine.Block();
+    root.Tick(3);
+    EXPECT_EQ(VisibleArea(), GuitarView::kJoystick);
+    host.joystick.SetPar(::Zuruvove::par::kOn, 0); // by the controller
+    engine.Block();
+    root.Tick(2);
+    EXPECT_EQ(host.qel.mPars[kMode], 4) << "the play mode kept at the first entry";
+    EXPECT_EQ(VisibleArea(), GuitarView::kMidi);
 }
 
 TEST_F(Root, TheJoystickViewsEditButtonOpensTheChordTabEditor)

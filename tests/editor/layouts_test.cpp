@@ -435,3 +435,34 @@ TEST_F(LayoutsTest, TheFormsAndTheSongViewDrawTheirTextInTheStandardFont)
         EXPECT_TRUE(seen);
     }
 }
+
+// In an area lower than its own height the song view lowers only its timeline, so the
+// toolbar below keeps its height inside the area; given its own height it is unchanged.
+TEST_F(LayoutsTest, TheSongViewFitsALowAreaByLoweringItsTimelineOnly)
+{
+    CreatedView own(Layouts::loadSongView(true), root, Rect(0, 0, 800, 0));
+    own->measure(0, 0);
+    const int height = own->MeasuredHeight();
+    for (int given : {height, height + 12}) {
+        CreatedView plain(Layouts::loadSongView(true), root, Rect(0, 0, 800, given));
+        CreatedView fitted(Layouts::loadSongView(true, given), root, Rect(0, 0, 800, given));
+        EXPECT_EQ(fitted.Dump(), plain.Dump()) << given;
+    }
+    struct Case {
+        int given, timeline;
+    } cases[] = {{height - 24, 96}, {height - 60, 60}, {height - 100, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        CreatedView song(Layouts::loadSongView(true, c.given), root, Rect(0, 0, 800, c.given));
+        EXPECT_EQ(Layouts::FindSongTimeline(song.get())->Height(), c.timeline);
+        if (c.timeline == 40)
+            continue; // lower than the least timeline: nothing more to give
+        for (int id : {Id::kUndo, Id::kSongPlay, Id::kTrackSettings}) {
+            const Rect r = song.Find(id)->BoundsInWorld();
+            EXPECT_EQ(r.height, 27) << id;
+            EXPECT_LE(r.y + r.height, c.given) << id;
+        }
+        const Rect velocity = Layouts::FindSongVelocity(song.get())->BoundsInWorld();
+        EXPECT_LE(velocity.y + velocity.height, c.given);
+    }
+}

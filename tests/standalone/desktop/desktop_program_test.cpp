@@ -410,15 +410,17 @@ TEST_F(KavelinWithItsEditor, ShowsTheWholeEditorBelowTheToolbarSwitchesTheSixMac
     settledArea();
     EXPECT_TRUE(input->Snapshot(main, Picture("kavelin-editor.png")));
 
-    // Each button, in an order where every click changes the mode, lights itself alone
-    // and shows an area of its own.
+    // Each button lights itself alone, stays lit once the engine's notices have settled
+    // (leaving the Joystick first: its restore must not win over the choice), and shows an
+    // area of its own.
     std::vector<std::vector<uint32_t>> areas;
-    for (int k : {1, 2, 3, 0, 4, 5}) {
+    for (int k : {3, 4, 1, 0, 5, 2}) {
         SCOPED_TRACE(kModeNames[k]);
         ClickAt(kBarX + kButtonWidth * k + kButtonWidth / 2, kTop + kBarY + kBarHeight / 2);
         EXPECT_TRUE(WaitFor([&] { return LitMode(d, editor) == k; })) << "lit: " << LitMode(d, editor);
         input->MoveTo(x + 795, y + kTop + 585); // no hover light in the pictures
         const std::vector<uint32_t> area = settledArea();
+        EXPECT_EQ(LitMode(d, editor), k) << "the choice did not hold";
         for (size_t other = 0; other < areas.size(); ++other)
             EXPECT_NE(area, areas[other]) << "the same area as the " << other + 1 << ". mode shown";
         areas.push_back(area);

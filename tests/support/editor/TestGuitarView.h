@@ -38,12 +38,14 @@ public:
     Zorvanta::UcmEditorView* CreateUcmView() override;
     void OnCreate() override;
     void OnDestroy() override;
+    void onMidiGuitarCommand(Zorvanta::Pane*) override { ++midiGuitarCommands; }
 
     Zorvanta::UcmEditorView* ucmView = nullptr; // handed out once
     RecordingSetupPanel* setup = nullptr;
     Zorvanta::ToggleButton* hold = nullptr;
     Zorvanta::ToggleButton* autoFret = nullptr;
     int joystickViews = 0;
+    int midiGuitarCommands = 0;
 };
 
 } // namespace kvtest
