@@ -1,8 +1,9 @@
 // A bank file at the level of its records, installed or source by the first byte: the key
 // table built, every live record read through the interpreter of its type (samples in
-// each of their load types) and as raw bytes, and the tree serialised. Each record that
-// reads is written into a new bank and read from there again, and must come back the same
-// size; waves (raw, or compressed and expanded again) must come back the same bytes.
+// each of their load types) and as raw bytes, and the tree serialised. The records that
+// read at a load type are written together into a new bank and read from there again,
+// and each must come back the same size; waves (raw, or compressed and expanded again)
+// must come back the same bytes.
 #include "FuzzKit.h"
 
 #include "bankdb/SDB.h"
@@ -45,41 +46,75 @@ std::string WaveOf(CSDBInterpreter& record, bool installed)
     return wave ? std::string(reinterpret_cast<const char*>(wave), size) : std::string();
 }
 
-// Writes the record into a new bank of the same kind and reads it back from there.
-void RoundTrip(CSDBInterpreter& record, uint32_t tag, bool installed, int load, const std::string& bankPath)
+// Whether the record is written again at this load type: samples only with their waves.
+bool Rewritten(const CSDBInterpreter& record, bool installed, int load)
 {
-    const bool wave = record.m_type == kSDBSample && load == (installed ? 1 : 2);
-    if (record.m_type == kSDBSample && !wave)
-        return; // samples are written only with their waves
-    if (!installed && wave)
-        static_cast<CSDBISample&>(record).CalcCompressSize();
+    return record.m_type != kSDBSample || load == (installed ? 1 : 2);
+}
+
+// Reads the record back from the copy under the id it was written with: it must come back
+// the same size, and a wave the same bytes.
+void CheckCopy(CSDB& copy, CSDBInterpreter& record, bool installed, int load, const std::string& bankPath)
+{
+    std::unique_ptr<CSDBInterpreter> again = Interpreter(record.m_type, record.m_id, installed, load);
+    if (!installed && record.m_type == kSDBSample)
+        static_cast<CSDBISample&>(*again).SetBankPath(bankPath.c_str());
+    if (!copy.ReadNote(again.get()) || again->GetSize() != record.GetSize())
+        std::abort();
+    if (record.m_type == kSDBSample && WaveOf(*again, installed) != WaveOf(record, installed))
+        std::abort();
+}
+
+// Writes the records into one new bank of the same kind and reads each back from there.
+// A record the bank will not take (too large to write again) is not a fault of the
+// reader and is left out; when the bank cannot be written whole, each record goes
+// through a bank of its own.
+void RoundTrip(const std::vector<CSDBInterpreter*>& records, uint32_t tag, bool installed, int load,
+    const std::string& bankPath)
+{
+    if (records.empty())
+        return;
+    struct Ids {
+        uint32_t id;
+        uint32_t parent;
+    };
+    std::vector<Ids> old;
+    std::vector<bool> added;
+    for (CSDBInterpreter* record : records) {
+        old.push_back({record->m_id, record->m_parentId});
+        if (!installed && record->m_type == kSDBSample)
+            static_cast<CSDBISample&>(*record).CalcCompressSize();
+    }
+    const auto restore = [&] {
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i]->m_id = old[i].id;
+            records[i]->m_parentId = old[i].parent;
+        }
+    };
     const std::string copyPath = kvfuzz::Scratch() + "/copy.bank";
     CSDB copy;
     if (!copy.Create(copyPath.c_str(), tag))
         std::abort();
     copy.Lock();
-    const uint32_t oldId = record.m_id;
-    const uint32_t oldParent = record.m_parentId;
-    record.m_parentId = kSDBNone;
-    const bool added = copy.AddNewNote(&record);
+    for (CSDBInterpreter* record : records) {
+        record->m_parentId = kSDBNone;
+        added.push_back(copy.AddNewNote(record));
+    }
     copy.Unlock();
-    if (!added || !copy.Close(true)) {
-        record.m_id = oldId;
-        record.m_parentId = oldParent;
-        return; // a record too large to write again is not a fault of the reader
+    if (!copy.Close(true)) {
+        restore();
+        if (records.size() > 1)
+            for (CSDBInterpreter* record : records)
+                RoundTrip({record}, tag, installed, load, bankPath);
+        return;
     }
     CSDB reopened;
     if (!reopened.Open(copyPath.c_str(), tag, false))
         std::abort();
-    std::unique_ptr<CSDBInterpreter> again = Interpreter(record.m_type, record.m_id, installed, load);
-    if (!installed && record.m_type == kSDBSample)
-        static_cast<CSDBISample&>(*again).SetBankPath(bankPath.c_str());
-    if (!reopened.ReadNote(again.get()) || again->GetSize() != record.GetSize())
-        std::abort();
-    if (wave && WaveOf(*again, installed) != WaveOf(record, installed))
-        std::abort();
-    record.m_id = oldId;
-    record.m_parentId = oldParent;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (added[i])
+            CheckCopy(reopened, *records[i], installed, load, bankPath);
+    restore();
 }
 
 } // namespace
@@ -104,17 +139,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         void* payload = nullptr;
         bank.ReadNote(n.id, &header, &payload);
         std::free(payload);
-        for (int load = 0; load < (installed ? 2 : 3); ++load) {
+    }
+    // Each load type's records are read, then written again together.
+    for (int load = 0; load < (installed ? 2 : 3); ++load) {
+        std::vector<std::unique_ptr<CSDBInterpreter>> read;
+        std::vector<CSDBInterpreter*> rewritten;
+        for (const SDBNOTE& n : records) {
+            if (load > 0 && n.type != kSDBSample)
+                continue; // only samples have more than one load type
             std::unique_ptr<CSDBInterpreter> record = Interpreter(n.type, n.id, installed, load);
             if (!record)
-                break;
+                continue;
             if (!installed && n.type == kSDBSample)
                 static_cast<CSDBISample&>(*record).SetBankPath(path.c_str());
-            if (bank.ReadNote(record.get()))
-                RoundTrip(*record, tag, installed, load, path);
-            if (n.type != kSDBSample)
-                break;
+            if (bank.ReadNote(record.get()) && Rewritten(*record, installed, load))
+                rewritten.push_back(record.get());
+            read.push_back(std::move(record));
         }
+        RoundTrip(rewritten, tag, installed, load, path);
     }
     if (!records.empty()) {
         const SDBNOTE* first = bank.GetNoteByID(records.front().id);

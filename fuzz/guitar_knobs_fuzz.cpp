@@ -1,16 +1,16 @@
 // The guitar's knob blocks as a plug-in state carries them: the guitar knob set's stream
 // and the editor's knob set's stream read from the input (a memory stream over it, as the
 // front object hands state bytes), written back and read again with the same result; and
-// every 4-byte window of the input read as a packed chord, which must pack back to a
-// packet that reads the same chord.
+// the first 4-byte windows of the input read as packed chords, which must pack back to
+// packets that read the same chords (chord_packet reads every window of its own inputs).
+#include "ChordPacketCheck.h"
 #include "FuzzKit.h"
 
 #include "base/StreamBuffer.h"
-#include "chords/Kord.h"
-#include "guitar/ChordPacket.h"
 #include "guitar/EditorKnobs.h"
 #include "guitar/GuitarKnobs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -27,13 +27,21 @@ template<class Load> void ReadBlock(const std::string& bytes, Load&& load)
     }
 }
 
+// Every input saves a whole knob set: one buffer, written over from its start and cut to
+// what was written, keeps its capacity.
+Zorvanta::StreamBuffer& SaveBuffer()
+{
+    static Zorvanta::StreamBuffer* buffer = new Zorvanta::StreamBuffer; // lives to the end
+    buffer->Seek(0, 0);
+    return *buffer;
+}
+
 void CheckGuitarKnobs(const std::string& bytes)
 {
     CGuitarKnobs knobs(nullptr, nullptr);
     ReadBlock(bytes, [&](Zorvanta::InputStream& in) { knobs.Load(in, 0x10F); });
-    Zorvanta::StreamBuffer saved;
-    Zorvanta::MemoryStream out(saved);
-    if (!knobs.Save(out, 0x10F))
+    Zorvanta::MemoryStream out(SaveBuffer());
+    if (!knobs.Save(out, 0x10F) || out.EndAtPos() == 0)
         std::abort();
     CGuitarKnobs again(nullptr, nullptr);
     out.Seek(0, 0);
@@ -41,9 +49,11 @@ void CheckGuitarKnobs(const std::string& bytes)
         std::abort();
     for (long i = 0; i < guitarKnobsArrSize; ++i) {
         const MXKnobType& t = guitarKnobsArr[i];
+        if (t.mType == MXKNOB_PRESET)
+            continue;
         const long n = static_cast<long>(t.mIndex);
-        if (t.mType != MXKNOB_PRESET
-            && (knobs.p(n) != again.p(n) || knobs.p(n) < t.mMin || knobs.p(n) > t.mMax))
+        const long value = knobs.p(n);
+        if (value != again.p(n) || value < t.mMin || value > t.mMax)
             std::abort();
     }
 }
@@ -65,24 +75,6 @@ void CheckEditorKnobs(const std::string& bytes)
             std::abort();
 }
 
-void CheckChordPackets(const uint8_t* data, size_t size)
-{
-    for (size_t i = 0; i + 4 <= size; ++i) {
-        const MXMidiPkt pkt(data[i], data[i + 1], data[i + 2], data[i + 3]);
-        Kord chord;
-        if (!pkt2Chord(chord, pkt))
-            continue;
-        MXMidiPkt packed;
-        Kord back;
-        if (!chord2Pkt(packed, chord) || !pkt2Chord(back, packed))
-            std::abort();
-        // A regular chord without root or type is no chord: it packs as the empty one.
-        const bool noChord = chord.isRegularKord() && chord.root() == -1;
-        if (noChord ? back.kind() != Kord::kEmpty : !(back == chord))
-            std::abort();
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -90,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     CheckGuitarKnobs(bytes);
     CheckEditorKnobs(bytes);
-    CheckChordPackets(data, size);
+    // A knob stream holds chords only by chance: a bounded look is enough here.
+    kvfuzz::CheckChordPackets(data, std::min<size_t>(size, kvfuzz::kChordWindowsInKnobs + 3));
     return 0;
 }

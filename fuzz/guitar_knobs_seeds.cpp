@@ -1,11 +1,10 @@
 // Knob blocks written by the knob sets themselves: the guitar knobs with a few settings
 // changed, in the masks the state and the files use; the editor's knobs; a run of packed
 // chords of every kind.
+#include "ChordPacketCheck.h"
 #include "FuzzKit.h"
 
 #include "base/StreamBuffer.h"
-#include "chords/Kord.h"
-#include "guitar/ChordPacket.h"
 #include "guitar/EditorKnobs.h"
 #include "guitar/GuitarKnobs.h"
 
@@ -39,14 +38,5 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
     editor.SetPar(11, 3);
     seeds.Add("editor_knobs", Written([&](Zorvanta::OutputStream& out) { editor.Save(out); }));
 
-    std::string chords;
-    Kord frets;
-    frets.setFretKord(-1, 3, 2, 0, 1, 0);
-    for (const Kord& k : {Kord(), Kord(9, 1, 4, 2, -1, 1), frets, Kord(0, 70, 11, 4, 1, 1)}) {
-        MXMidiPkt pkt;
-        if (chord2Pkt(pkt, k))
-            chords += std::string {static_cast<char>(pkt.mStatus), static_cast<char>(pkt.mData1),
-                static_cast<char>(pkt.mData2), static_cast<char>(pkt.mData3)};
-    }
-    seeds.Add("chord_packets", chords);
+    seeds.Add("chord_packets", kvfuzz::PackedChords());
 }

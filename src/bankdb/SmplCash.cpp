@@ -651,7 +651,12 @@ void CSmplCash::ReleaseWhole(WholeSmplCashCell* cell)
 
 void CSmplCash::FreeWhole(WholeSmplCashCell* cell)
 {
-    ReleaseWhole(cell);
+    if (!cell)
+        return;
+    // The opener frees on a control thread: a cell nobody plays from goes at once, so that
+    // closing a bank gives its memory back now rather than at the idle thread's next pass.
+    if (cell->uses.fetch_sub(1, std::memory_order_acq_rel) <= 0)
+        DeleteWholes();
 }
 
 void CSmplCash::DeleteWholes()

@@ -244,7 +244,8 @@ public:
     const uint8_t* AcquireWhole(WholeSmplCashCell* cell, const std::atomic<uint32_t>** status);
     // [any] Lock-free.
     void ReleaseWhole(WholeSmplCashCell* cell);
-    // [control] The opener gives the cell up; it is deleted once no user is left.
+    // [control] The opener gives the cell up: deleted now when no user is left, else by
+    // the idle thread after the last user's release.
     void FreeWhole(WholeSmplCashCell* cell);
     // [control] Deletes the freed whole cells.
     void DeleteWholes();

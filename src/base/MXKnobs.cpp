@@ -181,8 +181,19 @@ void MXKnobsType::Build()
     mMinIdx = lo;
     mMaxIdx = hi;
     mPos.assign(static_cast<size_t>(hi - lo + 1), -1);
+    unsigned bits = 1;
+    while ((size_t {1} << bits) < static_cast<size_t>(mCount) * 2)
+        ++bits;
+    mIdShift = 32 - bits;
+    mIdSlots.assign(size_t {1} << bits, IdSlot {});
+    const size_t mask = mIdSlots.size() - 1;
     for (long i = 0; i < mCount; ++i) {
-        mIdMap.emplace(mTypes[i].ID(), mTypes[i].mIndex); // the first of an id wins
+        const uint32_t id = mTypes[i].ID();
+        size_t slot = IdHome(id);
+        while (mIdSlots[slot].used && mIdSlots[slot].id != id)
+            slot = (slot + 1) & mask;
+        if (!mIdSlots[slot].used) // the first of an id wins
+            mIdSlots[slot] = IdSlot {id, true, static_cast<long>(mTypes[i].mIndex)};
         mPos[static_cast<size_t>(mTypes[i].mIndex - lo)] = i;
     }
     mOwnedDefaults.resize(static_cast<size_t>(mCount));
@@ -190,8 +201,15 @@ void MXKnobsType::Build()
 
 long MXKnobsType::ID2Idx(unsigned long id) const
 {
-    auto it = mIdMap.find(static_cast<uint32_t>(id));
-    return it == mIdMap.end() ? -1 : it->second;
+    const uint32_t key = static_cast<uint32_t>(id);
+    const size_t mask = mIdSlots.size() - 1;
+    for (size_t slot = IdHome(key);; slot = (slot + 1) & mask) {
+        const IdSlot& s = mIdSlots[slot];
+        if (!s.used)
+            return -1;
+        if (s.id == key)
+            return s.index;
+    }
 }
 
 long MXKnobsType::FindPos(long index) const

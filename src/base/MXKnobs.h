@@ -24,7 +24,6 @@
 #include "base/Stream.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -148,7 +147,16 @@ private:
     MXKnobType* mTypes;
     long mCount;
     bool mReadOnly;
-    std::map<uint32_t, long> mIdMap;
+    // Ids to indexes, open addressing over a power-of-two table at most half full: a
+    // state load looks up every entry it reads, so a probe or two, not a tree walk.
+    struct IdSlot {
+        uint32_t id = 0;
+        bool used = false;
+        long index = -1;
+    };
+    size_t IdHome(uint32_t id) const { return (id * 0x9E3779B1u) >> mIdShift; }
+    std::vector<IdSlot> mIdSlots;
+    unsigned mIdShift = 31;
     std::vector<long> mPos; // by index - mMinIdx
     long mMinIdx = 0;
     long mMaxIdx = -1;

@@ -265,7 +265,28 @@ TEST_F(SmplCashFile, WholeSampleIsHeldWithZeroedGuardZonesAndShared)
     c->Release();
     EXPECT_EQ(pool->GetNumSamples(), 0);
     EXPECT_EQ(pool->GetWaveBytes(), 0u);
-    cache->DeleteWholes();
+    EXPECT_EQ(cache->GetWholeBytes(), 0u); // closed and unplayed: freed at once
+}
+
+// A closed bank's whole samples give their memory back when they close, not at the idle
+// thread's next pass; one still played from goes after its last user, at that pass.
+TEST_F(SmplCashFile, AWholeCellIsFreedWhenItsOpenerFreesItUnlessItIsStillInUse)
+{
+    Start({{3000, 16, 2}}, 4 * kMB);
+    WholeSmplCashCell* idle = cache->AllocateWhole(1000);
+    WholeSmplCashCell* played = cache->AllocateWhole(2000);
+    ASSERT_NE(idle, nullptr);
+    ASSERT_NE(played, nullptr);
+    ASSERT_NE(cache->AcquireWhole(played, nullptr), nullptr);
+    EXPECT_EQ(cache->GetWholeBytes(), 1000u + 2000 + 4 * kWholeZoneBytes);
+
+    cache->FreeWhole(idle);
+    EXPECT_EQ(cache->GetWholeBytes(), 2000u + 2 * kWholeZoneBytes);
+    cache->FreeWhole(played);
+    EXPECT_EQ(cache->GetWholeBytes(), 2000u + 2 * kWholeZoneBytes);
+    cache->ReleaseWhole(played); // the last user, maybe the audio thread: it frees nothing
+    EXPECT_EQ(cache->GetWholeBytes(), 2000u + 2 * kWholeZoneBytes);
+    cache->DeleteWholes(); // the idle pass it asked for
     EXPECT_EQ(cache->GetWholeBytes(), 0u);
 }
 

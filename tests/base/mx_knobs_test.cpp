@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +45,36 @@ TEST_F(KnobsTest, TheTableMapsIdsAndIndexesAndLeavesGapsUnused)
     EXPECT_EQ(knobs.GetKnobType(99), nullptr);
     EXPECT_DEATH(type.Idx2Pos(11), "ret > -1");
     EXPECT_DEATH(type.Idx2Pos(8), "mMinIdx <= idx && idx <= mMaxIdx");
+}
+
+// Ids clustered and repeated the way hand-made four-character codes are, in tables of
+// every size up to a few thousand: each id finds the first knob that has it, any other
+// id finds none.
+TEST(KnobTableIds, EveryIdFindsItsFirstKnobAndOthersFindNone)
+{
+    std::mt19937 rng(7);
+    for (long count : {0L, 1L, 2L, 3L, 17L, 64L, 65L, 1500L, 4000L}) {
+        std::vector<MXKnobType> table(static_cast<size_t>(count));
+        std::map<uint32_t, long> first;
+        for (long i = 0; i < count; ++i) {
+            // Neighbouring codes, a stride of 1 << 24 (the first character), and repeats.
+            const uint32_t id = i % 5 == 4 ? table[static_cast<size_t>(rng() % i)].ID()
+                : i % 2 ? MXFourCC("Ka00") + static_cast<uint32_t>(i)
+                        : static_cast<uint32_t>(i) << 24 | 0x414243u;
+            table[static_cast<size_t>(i)] = MXKnobType {MXKNOB_NUMBER, id, 3 * i + 1, 0, 1, 0, 0, 0, 0, nullptr, 0};
+            first.emplace(id, 3 * i + 1);
+        }
+        const MXKnobsType type(table.data(), count);
+        for (const auto& [id, index] : first)
+            EXPECT_EQ(type.ID2Idx(id), index) << count;
+        for (int k = 0; k < 2000; ++k) {
+            const uint32_t id = rng();
+            EXPECT_EQ(type.ID2Idx(id), first.count(id) ? first[id] : -1) << count;
+        }
+        if (count > 0) { // only the low 32 bits of an id count
+            EXPECT_EQ(type.ID2Idx(0x1'0000'0000ul | table[0].ID()), 1);
+        }
+    }
 }
 
 TEST_F(KnobsTest, ValuesStartAtTheirDefaults)
