@@ -1,5 +1,6 @@
 #include "sampler/EqFilter.h"
 
+#include "sampler/BiquadBlocks.h"
 #include "sampler/Config.h"
 #include "sampler/SharedTables.h"
 
@@ -7,6 +8,10 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Zorvanta {
 
@@ -74,6 +79,91 @@ double EQFPARAM::Read(Entry e) const noexcept
         return 0.0;
     }
 }
+
+namespace biquad {
+
+void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept
+{
+    // Each weight is the response of the recursion to one unit value, in double
+    // precision. Those of x[n-k] and y[n-k] are each other's negatives where b_k = -fb_k.
+    const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.fb1, a2 = c.fb2;
+    const int frames = lanes / channels;
+    double h[8], x1[8], x2[8], y1[8], y2[8];
+    h[0] = b0, x1[0] = b1, x2[0] = b2, y1[0] = a1, y2[0] = a2;
+    h[1] = b1 + a1 * h[0], x1[1] = b2 + a1 * x1[0], x2[1] = a1 * x2[0], y1[1] = a1 * y1[0] + a2, y2[1] = a1 * y2[0];
+    for (int k = 2; k < frames; ++k) {
+        h[k] = (k == 2 ? b2 : 0.0) + a1 * h[k - 1] + a2 * h[k - 2];
+        x1[k] = a1 * x1[k - 1] + a2 * x1[k - 2];
+        x2[k] = a1 * x2[k - 1] + a2 * x2[k - 2];
+        y1[k] = a1 * y1[k - 1] + a2 * y1[k - 2];
+        y2[k] = a1 * y2[k - 1] + a2 * y2[k - 2];
+    }
+    std::fill(std::begin(taps.h), std::end(taps.h), 0.0f);
+    for (int l = 0; l < lanes; ++l) {
+        const int k = l / channels;
+        taps.h[lanes + l] = static_cast<float>(h[k]);
+        taps.x1[l] = static_cast<float>(x1[k]);
+        taps.x2[l] = static_cast<float>(x2[k]);
+        taps.y1[l] = static_cast<float>(y1[k]);
+        taps.y2[l] = static_cast<float>(y2[k]);
+    }
+}
+
+#if defined(__SSE2__)
+int RunSse2(float* frames, int n, int channels, const Taps& t, float* state) noexcept
+{
+    const __m128 cx1 = _mm_load_ps(t.x1), cx2 = _mm_load_ps(t.x2), cy1 = _mm_load_ps(t.y1), cy2 = _mm_load_ps(t.y2);
+    // The two histories of one delay first, then the group's inputs.
+    auto group = [&](__m128 xs, __m128 vx1, __m128 vx2, __m128 vy1, __m128 vy2) {
+        const __m128 p1 = _mm_add_ps(_mm_mul_ps(cx1, vx1), _mm_mul_ps(cy1, vy1));
+        const __m128 p2 = _mm_add_ps(_mm_mul_ps(cx2, vx2), _mm_mul_ps(cy2, vy2));
+        return _mm_add_ps(xs, _mm_add_ps(p1, p2));
+    };
+    int i = 0;
+    if (channels == 1) {
+        const __m128 h0 = _mm_loadu_ps(t.h + 4), h1 = _mm_loadu_ps(t.h + 3), h2 = _mm_loadu_ps(t.h + 2),
+                     h3 = _mm_loadu_ps(t.h + 1);
+        __m128 vx2 = _mm_set1_ps(state[0]), vx1 = _mm_set1_ps(state[2]);
+        __m128 vy2 = _mm_set1_ps(state[4]), vy1 = _mm_set1_ps(state[6]);
+        for (; i + 4 <= n; i += 4) {
+            float* p = frames + i;
+            const __m128 in = _mm_loadu_ps(p);
+            const __m128 x0 = _mm_shuffle_ps(in, in, 0x00), x1 = _mm_shuffle_ps(in, in, 0x55);
+            const __m128 x2 = _mm_shuffle_ps(in, in, 0xAA), x3 = _mm_shuffle_ps(in, in, 0xFF);
+            const __m128 xs = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)),
+                _mm_add_ps(_mm_mul_ps(h2, x2), _mm_mul_ps(h3, x3)));
+            const __m128 y = group(xs, vx1, vx2, vy1, vy2);
+            _mm_storeu_ps(p, y);
+            vx1 = x3, vx2 = x2;
+            vy1 = _mm_shuffle_ps(y, y, 0xFF), vy2 = _mm_shuffle_ps(y, y, 0xAA);
+        }
+        state[0] = _mm_cvtss_f32(vx2), state[2] = _mm_cvtss_f32(vx1);
+        state[4] = _mm_cvtss_f32(vy2), state[6] = _mm_cvtss_f32(vy1);
+    } else {
+        const __m128 h0 = _mm_loadu_ps(t.h + 4), h1 = _mm_loadu_ps(t.h + 2);
+        auto pair = [&](int at) { return _mm_setr_ps(state[at], state[at + 1], state[at], state[at + 1]); };
+        __m128 vx2 = pair(0), vx1 = pair(2), vy2 = pair(4), vy1 = pair(6);
+        for (; i + 2 <= n; i += 2) {
+            float* p = frames + 2 * i;
+            const __m128 in = _mm_loadu_ps(p);
+            const __m128 x0 = _mm_movelh_ps(in, in), x1 = _mm_movehl_ps(in, in);
+            const __m128 y = group(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)), vx1, vx2, vy1, vy2);
+            _mm_storeu_ps(p, y);
+            vx1 = x1, vx2 = x0;
+            vy1 = _mm_movehl_ps(y, y), vy2 = _mm_movelh_ps(y, y);
+        }
+        alignas(16) float v[4][4];
+        _mm_store_ps(v[0], vx2), _mm_store_ps(v[1], vx1), _mm_store_ps(v[2], vy2), _mm_store_ps(v[3], vy1);
+        for (int k = 0; k < 4; ++k)
+            state[2 * k] = v[k][0], state[2 * k + 1] = v[k][1];
+    }
+    return i;
+}
+#else
+int RunSse2(float*, int, int, const Taps&, float*) noexcept { return 0; }
+#endif
+
+} // namespace biquad
 
 EqFilter::EqFilter() noexcept
 {
@@ -265,26 +355,36 @@ bool EqFilter::SetParams(const EQFPARAM* record, int mask) noexcept
 template <int Channels>
 void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
 {
-    float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
     bool agree = true;
-    for (int ch = 0; ch < Channels; ++ch) {
-        x2[ch] = mHistory[ch], x1[ch] = mHistory[2 + ch], y2[ch] = mHistory[4 + ch], y1[ch] = mHistory[6 + ch];
-        agree = agree && x1[ch] == y1[ch] && x2[ch] == y2[ch];
-    }
+    for (int ch = 0; ch < Channels; ++ch)
+        agree = agree && mHistory[2 + ch] == mHistory[6 + ch] && mHistory[ch] == mHistory[4 + ch];
+    // x[n-2] L, R, x[n-1] L, R, y[n-2] L, R, y[n-1] L, R, as the histories keep them.
+    float state[8];
+    std::copy(std::begin(mHistory), std::end(mHistory), state);
     if (agree && c.b0 == 1.0f && c.b1 == -c.fb1 && c.b2 == -c.fb2) {
         // Poles and zeros cancel and the histories agree: every output equals its input
         // (each tap pair sums to exactly zero), so only the last frames are carried on.
         for (int ch = 0; ch < Channels; ++ch) {
-            x2[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : x1[ch];
-            x1[ch] = frames[(n - 1) * Channels + ch];
-            y2[ch] = x2[ch];
-            y1[ch] = x1[ch];
+            state[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : state[2 + ch];
+            state[2 + ch] = frames[(n - 1) * Channels + ch];
+            state[4 + ch] = state[ch];
+            state[6 + ch] = state[2 + ch];
         }
     } else {
-        // Both channels of a frame in one pass: their recursions are independent, so the
-        // processor overlaps them.
+        // Whole groups in vector lanes; the few frames after the last group one by one.
+        int done = 0;
+        const int lanes = mKernels == KernelSet::kAvx2Fma ? 8 : 4;
+        if (n >= kGroupedFrames) {
+            biquad::Taps taps;
+            biquad::MakeTaps(c, lanes, Channels, taps);
+            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, taps, state)
+                              : biquad::RunSse2(frames, n, Channels, taps, state);
+        }
+        float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
+        for (int ch = 0; ch < Channels; ++ch)
+            x2[ch] = state[ch], x1[ch] = state[2 + ch], y2[ch] = state[4 + ch], y1[ch] = state[6 + ch];
         const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
-        for (int i = 0; i < n; ++i) {
+        for (int i = done; i < n; ++i) {
             float* s = frames + i * Channels;
             for (int ch = 0; ch < Channels; ++ch) {
                 const float x = s[ch];
@@ -298,12 +398,15 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
                 s[ch] = y;
             }
         }
+        for (int ch = 0; ch < Channels; ++ch)
+            state[ch] = x2[ch], state[2 + ch] = x1[ch], state[4 + ch] = y2[ch], state[6 + ch] = y1[ch];
     }
     bool finite = true;
     for (int ch = 0; ch < Channels; ++ch) {
-        mHistory[ch] = Flush(x2[ch]), mHistory[2 + ch] = Flush(x1[ch]);
-        mHistory[4 + ch] = Flush(y2[ch]), mHistory[6 + ch] = Flush(y1[ch]);
-        finite = finite && Finite(x2[ch]) && Finite(x1[ch]) && Finite(y2[ch]) && Finite(y1[ch]);
+        for (int k = 0; k < 4; ++k) {
+            mHistory[2 * k + ch] = Flush(state[2 * k + ch]);
+            finite = finite && Finite(state[2 * k + ch]);
+        }
     }
     // A NaN or an infinity that got in (or a result that overflowed) would otherwise feed
     // back into every later sample: the block it reached is lost, the next ones are not.

@@ -2,7 +2,10 @@
 // The sampler's general second-order filter: eight kinds of the well-known cookbook
 // biquads (low-pass, high-pass, two band-passes, notch, peaking, low and high shelf), for
 // one channel or interleaved stereo, whose settings can change while it runs. Designs are
-// computed in double precision, the filter runs in single precision in direct form I.
+// computed in double precision, the filter runs in single precision: groups of frames at
+// once from the two frames before them (each output the same linear combination direct
+// form I gives, summed in another order), the frames after the last group in direct
+// form I.
 //
 // Threads. Each filter has one setter thread: the control thread for the bus equalisers,
 // the audio thread for the channel and oscillator equalisers. The setters compute a new
@@ -11,6 +14,7 @@
 // written and a change takes effect from the next Flown call. Init and the phase seeding
 // touch the running state: call them only while no other thread runs Flown on the filter.
 #include "sampler/Handover.h"
+#include "sampler/KernelSet.h"
 
 #include <atomic>
 #include <cstdint>
@@ -110,6 +114,10 @@ public:
     // its histories, so it costs next to nothing and continues exactly when it leaves
     // unity.
     void Flown(float* frames, int n) noexcept;
+    // [setter thread, while no other thread runs Flown] The instruction set Flown runs
+    // in (SSE2 until told; AVX2 only on a processor that runs it). The sets differ in
+    // float rounding only.
+    void UseKernels(KernelSet set) noexcept { mKernels = set; }
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
     // [audio] True when Flown would leave every sample alone (no kind yet, or bypassed).
@@ -178,7 +186,12 @@ private:
     alignas(16) float mHistory[8] = {};
     std::int32_t mFrameCount = 0;
 
+    // Blocks shorter than this run frame by frame: the grouped form's setting up would
+    // cost more than it saves.
+    static constexpr int kGroupedFrames = 16;
+
     // Fixed by Init.
+    KernelSet mKernels = KernelSet::kSse2;
     std::int32_t mRate = 44100;
     std::int32_t mChannels = 2;
     std::int32_t mKind = kAllPass;

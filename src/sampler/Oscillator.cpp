@@ -231,6 +231,7 @@ void Oscillator::SetUpVelocityEqs(bool fromRecords) noexcept
             return;
         }
         f.ByPass(0);
+        f.UseKernels(mGlobals.Kernels());
         f.SetParams(&rec, EqFilter::kParFrequency | EqFilter::kParQuality);
         f.SetGain(static_cast<float>(gain));
     };
@@ -244,6 +245,7 @@ void Oscillator::SetUpPitchFilter() noexcept
     // filter must not go on from a previous note's history and bend gain.
     mPitchFilter.Init(
         static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
+    mPitchFilter.UseKernels(mGlobals.Kernels());
     mPitchFilter.SetFrequency(kFilterFrequency);
     mPitchFilter.SetQuality(kFilterQuality);
     mPitchFilter.SetGain(1.0f);
@@ -516,6 +518,7 @@ void Oscillator::BeginSlide(std::uint32_t flag, int offsetMs, double lowGain, in
         mShifter.AddPitchOffset(skip);
     if (mSlideFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels),
             EqFilter::kLowShelf)) {
+        mSlideFilter.UseKernels(mGlobals.Kernels());
         mSlideFilter.SetFrequency(kFilterFrequency);
         mSlideFilter.SetQuality(kFilterQuality);
         mSlideFilter.SetGain(static_cast<float>(lowGain));
