@@ -48,9 +48,35 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const float* h, co
 #undef KV_TERM
 }
 
-} // namespace
+// A group's results: back into the frames, or times their gains and pan gains into the
+// mix (mul then add, as the mixer's plain loops round).
+template <int Ch, bool Mixing>
+KV_AVX2 __attribute__((always_inline)) inline void Put(float* frames, const FilterMix* mix, int i, __m256 y) noexcept
+{
+    if constexpr (!Mixing) {
+        _mm256_storeu_ps(frames + i * Ch, y);
+    } else if constexpr (Ch == 1) {
+        const __m256 x = _mm256_mul_ps(y, mix->gains ? _mm256_loadu_ps(mix->gains + i) : _mm256_set1_ps(mix->level));
+        const __m256 l = _mm256_mul_ps(_mm256_set1_ps(mix->left), x), r = _mm256_mul_ps(_mm256_set1_ps(mix->right), x);
+        const __m256 lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r); // frames 0, 1, 4, 5 | 2, 3, 6, 7
+        float* o = mix->out + 2 * i;
+        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(lo, hi, 0x20)));
+        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(lo, hi, 0x31)));
+    } else {
+        __m256 g = _mm256_set1_ps(mix->level);
+        if (mix->gains) {
+            const __m128 four = _mm_loadu_ps(mix->gains + i);
+            g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+        }
+        const __m256 pan = _mm256_setr_ps(
+            mix->left, mix->right, mix->left, mix->right, mix->left, mix->right, mix->left, mix->right);
+        float* o = mix->out + 2 * i;
+        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(pan, _mm256_mul_ps(y, g))));
+    }
+}
 
-KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& t, float* state) noexcept
+template <bool Mixing>
+KV_AVX2 int Groups8(float* frames, int n, int channels, const Taps& t, float* state, const FilterMix* mix) noexcept
 {
     const __m256 c[4] = {_mm256_load_ps(t.x1), _mm256_load_ps(t.x2), _mm256_load_ps(t.y1), _mm256_load_ps(t.y2)};
     int i = 0;
@@ -65,7 +91,7 @@ KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& t, float*
             const __m256 y = Group(xs, vx1, vx2, vy1, vy2, c);
             // (The inputs are read before the group's outputs replace them.)
             const __m256 nx1 = _mm256_broadcast_ss(p + 7), nx2 = _mm256_broadcast_ss(p + 6);
-            _mm256_storeu_ps(p, y);
+            Put<1, Mixing>(frames, mix, i, y);
             vx1 = nx1, vx2 = nx2;
             vy1 = _mm256_permutevar8x32_ps(y, last), vy2 = _mm256_permutevar8x32_ps(y, before);
         }
@@ -83,7 +109,7 @@ KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& t, float*
             const auto* q = reinterpret_cast<const double*>(p);
             const __m256 nx1 = _mm256_castpd_ps(_mm256_broadcast_sd(q + 3)), nx2 = _mm256_castpd_ps(_mm256_broadcast_sd(q + 2));
             const __m256 y = Group(xs, vx1, vx2, vy1, vy2, c);
-            _mm256_storeu_ps(p, y);
+            Put<2, Mixing>(frames, mix, i, y);
             vx1 = nx1, vx2 = nx2;
             vy1 = _mm256_permutevar8x32_ps(y, last), vy2 = _mm256_permutevar8x32_ps(y, before);
         }
@@ -94,11 +120,19 @@ KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& t, float*
     return i;
 }
 
+} // namespace
+
+KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
+{
+    return mix ? Groups8<true>(frames, n, channels, taps, state, mix)
+               : Groups8<false>(frames, n, channels, taps, state, mix);
+}
+
 #undef KV_AVX2
 
 } // namespace Zorvanta::biquad
 #else
 namespace Zorvanta::biquad {
-int RunAvx2Fma(float*, int, int, const Taps&, float*) noexcept { return 0; }
+int RunAvx2Fma(float*, int, int, const Taps&, float*, const FilterMix*) noexcept { return 0; }
 } // namespace Zorvanta::biquad
 #endif

@@ -110,8 +110,41 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
 }
 
 #if defined(__SSE2__)
-int RunSse2(float* frames, int n, int channels, const Taps& t, float* state) noexcept
+namespace {
+
+// A group's results: back into the frames, or times their gains and pan gains into the
+// mix (mul then add, as the mixer's plain loops round).
+template <int Ch, bool Mixing> struct Put4 {
+    float* frames;
+    const FilterMix* mix;
+    void operator()(int i, __m128 y) const noexcept
+    {
+        if constexpr (!Mixing) {
+            _mm_storeu_ps(frames + i * Ch, y);
+        } else if constexpr (Ch == 1) {
+            const __m128 g = mix->gains ? _mm_loadu_ps(mix->gains + i) : _mm_set1_ps(mix->level);
+            const __m128 x = _mm_mul_ps(y, g);
+            const __m128 l = _mm_mul_ps(_mm_set1_ps(mix->left), x), r = _mm_mul_ps(_mm_set1_ps(mix->right), x);
+            float* o = mix->out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+        } else {
+            __m128 g = _mm_set1_ps(mix->level);
+            if (mix->gains) {
+                const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(mix->gains + i)));
+                g = _mm_unpacklo_ps(two, two);
+            }
+            const __m128 pan = _mm_setr_ps(mix->left, mix->right, mix->left, mix->right);
+            float* o = mix->out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(pan, _mm_mul_ps(y, g))));
+        }
+    }
+};
+
+template <int Ch, bool Mixing>
+int Groups4(const float* in, float* frames, int n, const Taps& t, float* state, const FilterMix* mix) noexcept
 {
+    const Put4<Ch, Mixing> put {frames, mix};
     const __m128 cx1 = _mm_load_ps(t.x1), cx2 = _mm_load_ps(t.x2), cy1 = _mm_load_ps(t.y1), cy2 = _mm_load_ps(t.y2);
     // The two histories of one delay first, then the group's inputs.
     auto group = [&](__m128 xs, __m128 vx1, __m128 vx2, __m128 vy1, __m128 vy2) {
@@ -120,20 +153,19 @@ int RunSse2(float* frames, int n, int channels, const Taps& t, float* state) noe
         return _mm_add_ps(xs, _mm_add_ps(p1, p2));
     };
     int i = 0;
-    if (channels == 1) {
+    if constexpr (Ch == 1) {
         const __m128 h0 = _mm_loadu_ps(t.h + 4), h1 = _mm_loadu_ps(t.h + 3), h2 = _mm_loadu_ps(t.h + 2),
                      h3 = _mm_loadu_ps(t.h + 1);
         __m128 vx2 = _mm_set1_ps(state[0]), vx1 = _mm_set1_ps(state[2]);
         __m128 vy2 = _mm_set1_ps(state[4]), vy1 = _mm_set1_ps(state[6]);
         for (; i + 4 <= n; i += 4) {
-            float* p = frames + i;
-            const __m128 in = _mm_loadu_ps(p);
-            const __m128 x0 = _mm_shuffle_ps(in, in, 0x00), x1 = _mm_shuffle_ps(in, in, 0x55);
-            const __m128 x2 = _mm_shuffle_ps(in, in, 0xAA), x3 = _mm_shuffle_ps(in, in, 0xFF);
+            const __m128 v = _mm_loadu_ps(in + i);
+            const __m128 x0 = _mm_shuffle_ps(v, v, 0x00), x1 = _mm_shuffle_ps(v, v, 0x55);
+            const __m128 x2 = _mm_shuffle_ps(v, v, 0xAA), x3 = _mm_shuffle_ps(v, v, 0xFF);
             const __m128 xs = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)),
                 _mm_add_ps(_mm_mul_ps(h2, x2), _mm_mul_ps(h3, x3)));
             const __m128 y = group(xs, vx1, vx2, vy1, vy2);
-            _mm_storeu_ps(p, y);
+            put(i, y);
             vx1 = x3, vx2 = x2;
             vy1 = _mm_shuffle_ps(y, y, 0xFF), vy2 = _mm_shuffle_ps(y, y, 0xAA);
         }
@@ -144,11 +176,10 @@ int RunSse2(float* frames, int n, int channels, const Taps& t, float* state) noe
         auto pair = [&](int at) { return _mm_setr_ps(state[at], state[at + 1], state[at], state[at + 1]); };
         __m128 vx2 = pair(0), vx1 = pair(2), vy2 = pair(4), vy1 = pair(6);
         for (; i + 2 <= n; i += 2) {
-            float* p = frames + 2 * i;
-            const __m128 in = _mm_loadu_ps(p);
-            const __m128 x0 = _mm_movelh_ps(in, in), x1 = _mm_movehl_ps(in, in);
+            const __m128 v = _mm_loadu_ps(in + 2 * i);
+            const __m128 x0 = _mm_movelh_ps(v, v), x1 = _mm_movehl_ps(v, v);
             const __m128 y = group(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)), vx1, vx2, vy1, vy2);
-            _mm_storeu_ps(p, y);
+            put(i, y);
             vx1 = x1, vx2 = x0;
             vy1 = _mm_movehl_ps(y, y), vy2 = _mm_movelh_ps(y, y);
         }
@@ -159,8 +190,19 @@ int RunSse2(float* frames, int n, int channels, const Taps& t, float* state) noe
     }
     return i;
 }
+
+} // namespace
+
+int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
+{
+    if (channels == 1)
+        return mix ? Groups4<1, true>(frames, frames, n, taps, state, mix)
+                   : Groups4<1, false>(frames, frames, n, taps, state, mix);
+    return mix ? Groups4<2, true>(frames, frames, n, taps, state, mix)
+               : Groups4<2, false>(frames, frames, n, taps, state, mix);
+}
 #else
-int RunSse2(float*, int, int, const Taps&, float*) noexcept { return 0; }
+int RunSse2(float*, int, int, const Taps&, float*, const FilterMix*) noexcept { return 0; }
 #endif
 
 } // namespace biquad
@@ -352,8 +394,33 @@ bool EqFilter::SetParams(const EQFPARAM* record, int mask) noexcept
     return true;
 }
 
+namespace {
+
+// Output frame i (its Ch values at y) into the mix.
+template <int Ch> inline void MixFrame(const float* y, int i, const FilterMix& m) noexcept
+{
+    const float g = m.gains ? m.gains[i] : m.level;
+    if constexpr (Ch == 1) {
+        const float x = y[0] * g;
+        m.out[2 * i] += m.left * x;
+        m.out[2 * i + 1] += m.right * x;
+    } else {
+        m.out[2 * i] += m.left * (y[0] * g);
+        m.out[2 * i + 1] += m.right * (y[1] * g);
+    }
+}
+
+// Frames from..to of a filter's output into the mix, one at a time.
+template <int Ch> void MixFrames(const float* y, int from, int to, const FilterMix& m) noexcept
+{
+    for (int i = from; i < to; ++i)
+        MixFrame<Ch>(y + i * Ch, i, m);
+}
+
+} // namespace
+
 template <int Channels>
-void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
+void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const FilterMix* mix) noexcept
 {
     bool agree = true;
     for (int ch = 0; ch < Channels; ++ch)
@@ -364,6 +431,8 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
     if (agree && c.b0 == 1.0f && c.b1 == -c.fb1 && c.b2 == -c.fb2) {
         // Poles and zeros cancel and the histories agree: every output equals its input
         // (each tap pair sums to exactly zero), so only the last frames are carried on.
+        if (mix)
+            MixFrames<Channels>(frames, 0, n, *mix);
         for (int ch = 0; ch < Channels; ++ch) {
             state[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : state[2 + ch];
             state[2 + ch] = frames[(n - 1) * Channels + ch];
@@ -377,15 +446,16 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
         if (n >= kGroupedFrames) {
             biquad::Taps taps;
             biquad::MakeTaps(c, lanes, Channels, taps);
-            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, taps, state)
-                              : biquad::RunSse2(frames, n, Channels, taps, state);
+            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, taps, state, mix)
+                              : biquad::RunSse2(frames, n, Channels, taps, state, mix);
         }
         float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
         for (int ch = 0; ch < Channels; ++ch)
             x2[ch] = state[ch], x1[ch] = state[2 + ch], y2[ch] = state[4 + ch], y1[ch] = state[6 + ch];
         const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
         for (int i = done; i < n; ++i) {
-            float* s = frames + i * Channels;
+            const float* s = frames + i * Channels;
+            float out[Channels];
             for (int ch = 0; ch < Channels; ++ch) {
                 const float x = s[ch];
                 // Pairing each input tap with its output tap keeps a filter whose poles and
@@ -395,8 +465,12 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
                 x1[ch] = x;
                 y2[ch] = y1[ch];
                 y1[ch] = y;
-                s[ch] = y;
+                out[ch] = y;
             }
+            if (mix)
+                MixFrame<Channels>(out, i, *mix);
+            else
+                std::copy(out, out + Channels, frames + i * Channels);
         }
         for (int ch = 0; ch < Channels; ++ch)
             state[ch] = x2[ch], state[2 + ch] = x1[ch], state[4 + ch] = y2[ch], state[6 + ch] = y1[ch];
@@ -421,9 +495,31 @@ void EqFilter::Flown(float* frames, int n) noexcept
     if (!frames || n <= 0 || mKind == kAllPass || mBypass.load(std::memory_order_relaxed))
         return;
     if (mChannels == 1)
-        Run<1>(frames, n, mCoefficients.Front());
+        Run<1>(frames, n, mCoefficients.Front(), nullptr);
     else
-        Run<2>(frames, n, mCoefficients.Front());
+        Run<2>(frames, n, mCoefficients.Front(), nullptr);
+}
+
+void EqFilter::FlownInto(const float* frames, int n, const FilterMix& mix) noexcept
+{
+    mFrameCount = n;
+    mCoefficients.Acquire();
+    if (!frames || n <= 0 || !mix.out)
+        return;
+    const bool alone = LeavesSamplesAlone();
+    // With a mix, Run reads the frames and writes only into the mix.
+    float* in = const_cast<float*>(frames);
+    if (mChannels == 1) {
+        if (alone)
+            MixFrames<1>(frames, 0, n, mix);
+        else
+            Run<1>(in, n, mCoefficients.Front(), &mix);
+    } else {
+        if (alone)
+            MixFrames<2>(frames, 0, n, mix);
+        else
+            Run<2>(in, n, mCoefficients.Front(), &mix);
+    }
 }
 
 bool EqFilter::PassesUnchanged() const noexcept

@@ -60,6 +60,17 @@ struct BiquadCoefficients {
     bool operator==(const BiquadCoefficients&) const = default;
 };
 
+// Where FlownInto puts a filter's output: frame i times gains[i] (or `level` where gains
+// is null), then times the two pan gains, added into an interleaved stereo buffer (as
+// the mixer adds a voice into its channel).
+struct FilterMix {
+    float* out = nullptr;
+    const float* gains = nullptr;
+    float level = 1.0f;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
 class EqFilter {
 public:
     enum Kind {
@@ -114,6 +125,10 @@ public:
     // its histories, so it costs next to nothing and continues exactly when it leaves
     // unity.
     void Flown(float* frames, int n) noexcept;
+    // [audio] Flown, with the results added into `mix` instead of written back: the frames
+    // stay as they are. The same bits reach the mix as Flown and then the mixing would
+    // give.
+    void FlownInto(const float* frames, int n, const FilterMix& mix) noexcept;
     // [setter thread, while no other thread runs Flown] The instruction set Flown runs
     // in (SSE2 until told; AVX2 only on a processor that runs it). The sets differ in
     // float rounding only.
@@ -164,8 +179,9 @@ private:
     void Tune() noexcept;
     bool Accepts(int bit) const noexcept { return (_sastat[mKind] & bit) != 0; }
 
+    // In place, or with `mix` into it.
     template <int Channels>
-    void Run(float* frames, int n, const BiquadCoefficients& c) noexcept;
+    void Run(float* frames, int n, const BiquadCoefficients& c, const FilterMix* mix) noexcept;
 
     // Setter thread's design.
     double mFrequency = kdDefFreq;

@@ -451,14 +451,25 @@ int Oscillator::Run() noexcept
                 buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
         mHighVelocityEq.Flown(buffer, frames);
         mLowVelocityEq.Flown(buffer, frames);
+        const bool sliding = (mFlags & (kGlissando | kHammerOn)) != 0;
+        bool mixed = false;
         if (ptFilter != 0) {
             if (!bendsStand)
                 FollowBends(ptFilter);
-            mPitchFilter.Flown(buffer, frames);
+            if (!sliding && buffer && channel) {
+                // The last filter's results go straight into the channel.
+                const PanGains pan = PanLaw(static_cast<int>(mLayer->pan));
+                mPitchFilter.FlownInto(buffer, frames,
+                    FilterMix {channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right});
+                mixed = true;
+            } else {
+                mPitchFilter.Flown(buffer, frames);
+            }
         }
-        if (mFlags & (kGlissando | kHammerOn))
+        if (sliding)
             mSlideFilter.Flown(buffer, frames);
-        mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
+        if (!mixed)
+            mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
     }
     mStartDelay = 0;
 
