@@ -226,6 +226,46 @@ TEST(EqFilterResponse, GroupedAndFrameByFrameFramesFollowTheSameRecursion)
     }
 }
 
+// A voice's last filter adds its results into the channel itself: the same bits as
+// filtering in place and then mixing frame times gain times pan into the channel.
+TEST(EqFilterResponse, FilteringIntoAMixAddsWhatFilteringAndThenMixingAdds)
+{
+    std::vector<KernelSet> sets {KernelSet::kSse2};
+    if (BestKernelSet() == KernelSet::kAvx2Fma)
+        sets.push_back(KernelSet::kAvx2Fma);
+    const std::vector<float> gains = Noise(300, 21);
+    for (KernelSet set : sets) {
+        for (int channels : {1, 2}) {
+            for (bool perFrame : {false, true}) {
+                for (float gain : {1.0f, 0.5f}) { // 1: a shelf at unity, which only mixes
+                    EqFilter direct, into;
+                    for (EqFilter* f : {&direct, &into}) {
+                        ASSERT_TRUE(f->Init(44100, channels, EqFilter::kHighShelf));
+                        f->UseKernels(set);
+                        f->SetGain(gain);
+                    }
+                    std::vector<float> want = Noise(600, 22), got = want;
+                    for (int at = 0; at < 300; at += 150) {
+                        std::vector<float> frames = Noise(150 * channels, 23 + at);
+                        const FilterMix mix {got.data() + 2 * at, perFrame ? gains.data() + at : nullptr, 0.7f, 0.6f, 0.8f};
+                        into.FlownInto(frames.data(), 150, mix);
+                        direct.Flown(frames.data(), 150);
+                        for (int i = 0; i < 150; ++i) {
+                            const float g = perFrame ? gains[static_cast<std::size_t>(at + i)] : 0.7f;
+                            const float l = frames[static_cast<std::size_t>(i * channels)] * g;
+                            const float r = frames[static_cast<std::size_t>(i * channels + channels - 1)] * g;
+                            want[static_cast<std::size_t>(2 * (at + i))] += 0.6f * l;
+                            want[static_cast<std::size_t>(2 * (at + i) + 1)] += 0.8f * r;
+                        }
+                    }
+                    EXPECT_EQ(got, want) << channels << " channel(s), per-frame gains " << perFrame << ", shelf "
+                                         << gain << ", set " << static_cast<int>(set);
+                }
+            }
+        }
+    }
+}
+
 // A shelf brought back to unity gain must become an exact identity again once its
 // histories have caught up, so that it costs nothing from then on: the grouped form sums
 // each input tap with its output tap first, as the frame-by-frame one does.
