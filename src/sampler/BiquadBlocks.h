@@ -7,17 +7,8 @@
 
 namespace Zorvanta::biquad {
 
-// The combinations for groups of `lanes` floats (4 or 8): frames of one or two
-// interleaved channels, lane l holding frame l / channels. h: lanes zeros, then the
-// impulse response by lane, so the lanes of input frame j's weights start at
-// h + lanes - j * channels. x1..y2: the weights of the histories by lane.
-struct Taps {
-    alignas(32) float h[16];
-    alignas(32) float x1[8];
-    alignas(32) float x2[8];
-    alignas(32) float y1[8];
-    alignas(32) float y2[8];
-};
+// The weights are EqFilter's GroupTaps.
+using Taps = GroupTaps;
 
 // [any] The taps of `c` for groups of `lanes` floats.
 void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept;

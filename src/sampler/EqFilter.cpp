@@ -219,6 +219,7 @@ bool EqFilter::Init(int rate, int channels, int kind) noexcept
     std::fill(std::begin(mHistory), std::end(mHistory), 0.0f);
     mRate = rate;
     mChannels = channels == 1 ? 1 : 2;
+    mTapsLanes = 0;
     mMaxFrequency = static_cast<float>(rate * 15 / 32);
     mFrameCount = 0;
     mPublished = {};
@@ -410,11 +411,40 @@ template <int Ch> inline void MixFrame(const float* y, int i, const FilterMix& m
     }
 }
 
-// Frames from..to of a filter's output into the mix, one at a time.
-template <int Ch> void MixFrames(const float* y, int from, int to, const FilterMix& m) noexcept
+// Frames 0..n of a filter's output into the mix: the mixer's own plain loops, which the
+// optimiser vectorises.
+template <int Ch> void MixFrames(const float* __restrict y, int n, const FilterMix& m) noexcept
 {
-    for (int i = from; i < to; ++i)
-        MixFrame<Ch>(y + i * Ch, i, m);
+    float* __restrict out = m.out;
+    const float* __restrict g = m.gains;
+    const float gl = m.left, gr = m.right, level = m.level;
+    if constexpr (Ch == 1) {
+        if (g) {
+            for (int i = 0; i < n; ++i) {
+                const float x = y[i] * g[i];
+                out[2 * i] += gl * x;
+                out[2 * i + 1] += gr * x;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float x = y[i] * level;
+                out[2 * i] += gl * x;
+                out[2 * i + 1] += gr * x;
+            }
+        }
+    } else {
+        if (g) {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] += gl * (y[2 * i] * g[i]);
+                out[2 * i + 1] += gr * (y[2 * i + 1] * g[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] += gl * (y[2 * i] * level);
+                out[2 * i + 1] += gr * (y[2 * i + 1] * level);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -432,7 +462,7 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const Filt
         // Poles and zeros cancel and the histories agree: every output equals its input
         // (each tap pair sums to exactly zero), so only the last frames are carried on.
         if (mix)
-            MixFrames<Channels>(frames, 0, n, *mix);
+            MixFrames<Channels>(frames, n, *mix);
         for (int ch = 0; ch < Channels; ++ch) {
             state[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : state[2 + ch];
             state[2 + ch] = frames[(n - 1) * Channels + ch];
@@ -444,10 +474,13 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const Filt
         int done = 0;
         const int lanes = mKernels == KernelSet::kAvx2Fma ? 8 : 4;
         if (n >= kGroupedFrames) {
-            biquad::Taps taps;
-            biquad::MakeTaps(c, lanes, Channels, taps);
-            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, taps, state, mix)
-                              : biquad::RunSse2(frames, n, Channels, taps, state, mix);
+            if (mTapsLanes != lanes || !(mTapsFor == c)) {
+                biquad::MakeTaps(c, lanes, Channels, mTaps);
+                mTapsFor = c;
+                mTapsLanes = lanes;
+            }
+            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, mTaps, state, mix)
+                              : biquad::RunSse2(frames, n, Channels, mTaps, state, mix);
         }
         float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
         for (int ch = 0; ch < Channels; ++ch)
@@ -511,12 +544,12 @@ void EqFilter::FlownInto(const float* frames, int n, const FilterMix& mix) noexc
     float* in = const_cast<float*>(frames);
     if (mChannels == 1) {
         if (alone)
-            MixFrames<1>(frames, 0, n, mix);
+            MixFrames<1>(frames, n, mix);
         else
             Run<1>(in, n, mCoefficients.Front(), &mix);
     } else {
         if (alone)
-            MixFrames<2>(frames, 0, n, mix);
+            MixFrames<2>(frames, n, mix);
         else
             Run<2>(in, n, mCoefficients.Front(), &mix);
     }

@@ -60,6 +60,19 @@ struct BiquadCoefficients {
     bool operator==(const BiquadCoefficients&) const = default;
 };
 
+// The weights with which a filter computes groups of `lanes` floats (4 or 8) at once:
+// frames of one or two interleaved channels, lane l holding frame l / channels. h:
+// lanes zeros, then the impulse response by lane, so the lanes of input frame j's
+// weights start at h + lanes - j * channels. x1..y2: the weights of the histories by
+// lane.
+struct GroupTaps {
+    alignas(32) float h[16];
+    alignas(32) float x1[8];
+    alignas(32) float x2[8];
+    alignas(32) float y1[8];
+    alignas(32) float y2[8];
+};
+
 // Where FlownInto puts a filter's output: frame i times gains[i] (or `level` where gains
 // is null), then times the two pan gains, added into an interleaved stereo buffer (as
 // the mixer adds a voice into its channel).
@@ -200,6 +213,11 @@ private:
     // Audio thread's state: x[n-2] L, R, x[n-1] L, R, y[n-2] L, R, y[n-1] L, R (one
     // channel uses the left places).
     alignas(16) float mHistory[8] = {};
+    // The grouped form's weights, made again only when the coefficients or the lanes
+    // change (lanes 0: none yet).
+    GroupTaps mTaps {};
+    BiquadCoefficients mTapsFor;
+    std::int32_t mTapsLanes = 0;
     std::int32_t mFrameCount = 0;
 
     // Blocks shorter than this run frame by frame: the grouped form's setting up would
