@@ -213,11 +213,6 @@ private:
     // Audio thread's state: x[n-2] L, R, x[n-1] L, R, y[n-2] L, R, y[n-1] L, R (one
     // channel uses the left places).
     alignas(16) float mHistory[8] = {};
-    // The grouped form's weights, made again only when the coefficients or the lanes
-    // change (lanes 0: none yet).
-    GroupTaps mTaps {};
-    BiquadCoefficients mTapsFor;
-    std::int32_t mTapsLanes = 0;
     std::int32_t mFrameCount = 0;
 
     // Blocks shorter than this run frame by frame: the grouped form's setting up would
@@ -230,6 +225,13 @@ private:
     std::int32_t mChannels = 2;
     std::int32_t mKind = kAllPass;
     float mMaxFrequency = 20671.0f;
+
+    // The grouped form's weights, made again only when the coefficients or the lanes
+    // change (lanes 0: none yet). Last, so that the state every block reads stays
+    // together.
+    std::int32_t mTapsLanes = 0;
+    BiquadCoefficients mTapsFor;
+    GroupTaps mTaps {};
 };
 
 } // namespace Zorvanta
