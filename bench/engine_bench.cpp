@@ -185,13 +185,19 @@ private:
     int mKey = 0;
 };
 
+// False, the benchmark skipped with the reason, when the session cannot play.
+bool Playable(benchmark::State& state, const Session& s)
+{
+    if (!s.ready)
+        state.SkipWithError("the engine library or its demo bank could not be used");
+    return s.ready;
+}
+
 template <class Load> void Engine(benchmark::State& state)
 {
     Session s(Load::kPoolVoices);
-    if (!s.ready) {
-        state.SkipWithError("the engine library or its demo bank could not be used");
+    if (!Playable(state, s))
         return;
-    }
     Load load(s);
     long long voiceSum = 0;
     const double start = kvbench::ThreadSeconds();
@@ -440,21 +446,19 @@ private:
 void Reference(benchmark::State& state) { Kernel<SimdPool>(state); }
 BENCHMARK(Reference)->Unit(benchmark::kMicrosecond);
 
-// A load and both references in turns of a few blocks, each turn's processor time
-// counted to its own side: a change in the machine's load reaches all three alike, so
-// the ratios ("/Reference", "/ReferenceScalar": the load's ns/voice-sample over theirs)
-// hold still where figures of separate runs would not.
 // Blocks a side renders in a turn: enough that the caches it finds emptied by the
 // others weigh little, few enough that the turns come every few milliseconds.
 constexpr int kTurnBlocks = 128;
 
+// A load and both references in turns of kTurnBlocks blocks, each turn's processor time
+// counted to its own side: a change in the machine's load reaches all three alike, so
+// the ratios ("/Reference", "/ReferenceScalar": the load's ns/voice-sample over theirs)
+// hold still where figures of separate runs would not.
 template <class Load> void Paired(benchmark::State& state)
 {
     Session s(Load::kPoolVoices);
-    if (!s.ready) {
-        state.SkipWithError("the engine library or its demo bank could not be used");
+    if (!Playable(state, s))
         return;
-    }
     Load load(s);
     SimdPool simd;
     ScalarPool scalar;
