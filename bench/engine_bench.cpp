@@ -17,6 +17,10 @@
 //                 compared with in the same run.
 //   ReferenceScalar  the same voices as a plain scalar loop with one gain, the yardstick
 //                 of earlier runs.
+//   GuitarStrumsPaired, Voices64Paired  the load and both references in turns of 128
+//                 blocks, each turn's time counted to its own side; "/Reference" and
+//                 "/ReferenceScalar" are the load's ns/voice-sample over theirs in that
+//                 run, steadier on a busy machine than ratios of separate runs.
 #include "BenchKit.h"
 #include "PluckTone.h"
 
@@ -121,67 +125,91 @@ void Report(benchmark::State& state, long long voiceSum, double cpuSeconds)
     state.counters["ns/voice-sample"] = voiceSamples > 0 ? cpuSeconds * 1e9 / voiceSamples : 0.0;
 }
 
-void GuitarStrums(benchmark::State& state)
-{
-    Session s(128);
-    if (!s.ready) {
-        state.SkipWithError("the engine library or its demo bank could not be used");
-        return;
+// The strum performance, a block at a time.
+class Strums {
+public:
+    static constexpr int kPoolVoices = 128;
+    explicit Strums(Session& s) : mS(s) { }
+    // Renders one block; returns the voices sounding after it.
+    int Block()
+    {
+        static constexpr int chords[4][6] = {{40, 47, 52, 55, 59, 64}, {45, 52, 57, 60, 64, 69},
+            {43, 47, 50, 55, 59, 67}, {38, 45, 50, 57, 62, 66}};
+        constexpr long eighth = kRate * 60 / 120 / 2; // frames
+        while (mNextStrum < mFrame + kBlock) {
+            const int at = static_cast<int>(mNextStrum - mFrame);
+            const int* chord = chords[(mStrum / 8) % 4];
+            const bool down = mStrum % 2 == 0;
+            if (mHeld)
+                for (int k = 0; k < 6; ++k)
+                    mS.Send(0x80, mHeld[k], 0, at);
+            for (int k = 0; k < 6; ++k)
+                mS.Send(0x90, chord[down ? k : 5 - k], down ? 100 - 5 * k : 80 - 4 * k, at + 4 * k);
+            mHeld = chord;
+            ++mStrum;
+            mNextStrum += eighth;
+        }
+        mS.Send(0xE0, 0, 0x40 + static_cast<int>((mFrame / kBlock) % 8), 0);
+        mS.Send(0xB0, 1, static_cast<int>((mFrame / kBlock) % 64), 256);
+        mS.Render();
+        mFrame += kBlock;
+        return mS.Voices();
     }
-    const int chords[4][6] = {{40, 47, 52, 55, 59, 64}, {45, 52, 57, 60, 64, 69}, {43, 47, 50, 55, 59, 67},
-        {38, 45, 50, 57, 62, 66}};
-    const long eighth = kRate * 60 / 120 / 2; // frames
-    long frame = 0;
-    long nextStrum = 0;
-    int strum = 0;
-    const int* held = nullptr;
+
+private:
+    Session& mS;
+    long mFrame = 0;
+    long mNextStrum = 0;
+    int mStrum = 0;
+    const int* mHeld = nullptr;
+};
+
+// A pool of 64 voices kept full, a block at a time: four of 64 keys struck every block,
+// so every voice that ends is taken at once.
+class KeyRotation {
+public:
+    static constexpr int kPoolVoices = 64;
+    explicit KeyRotation(Session& s) : mS(s) { }
+    int Block()
+    {
+        for (int k = 0; k < 4; ++k, mKey = (mKey + 1) % 64) {
+            mS.Send(0x80, 30 + mKey, 0, 0);
+            mS.Send(0x90, 30 + mKey, 70 + mKey / 2, 32 * k);
+        }
+        mS.Render();
+        return mS.Voices();
+    }
+
+private:
+    Session& mS;
+    int mKey = 0;
+};
+
+// False, the benchmark skipped with the reason, when the session cannot play.
+bool Playable(benchmark::State& state, const Session& s)
+{
+    if (!s.ready)
+        state.SkipWithError("the engine library or its demo bank could not be used");
+    return s.ready;
+}
+
+template <class Load> void Engine(benchmark::State& state)
+{
+    Session s(Load::kPoolVoices);
+    if (!Playable(state, s))
+        return;
+    Load load(s);
     long long voiceSum = 0;
     const double start = kvbench::ThreadSeconds();
-    for (auto _ : state) {
-        while (nextStrum < frame + kBlock) {
-            const int at = static_cast<int>(nextStrum - frame);
-            const int* chord = chords[(strum / 8) % 4];
-            const bool down = strum % 2 == 0;
-            if (held)
-                for (int k = 0; k < 6; ++k)
-                    s.Send(0x80, held[k], 0, at);
-            for (int k = 0; k < 6; ++k)
-                s.Send(0x90, chord[down ? k : 5 - k], down ? 100 - 5 * k : 80 - 4 * k, at + 4 * k);
-            held = chord;
-            ++strum;
-            nextStrum += eighth;
-        }
-        s.Send(0xE0, 0, 0x40 + static_cast<int>((frame / kBlock) % 8), 0);
-        s.Send(0xB0, 1, static_cast<int>((frame / kBlock) % 64), 256);
-        s.Render();
-        voiceSum += s.Voices();
-        frame += kBlock;
-    }
+    for (auto _ : state)
+        voiceSum += load.Block();
     Report(state, voiceSum, kvbench::ThreadSeconds() - start);
 }
+
+void GuitarStrums(benchmark::State& state) { Engine<Strums>(state); }
 BENCHMARK(GuitarStrums)->Unit(benchmark::kMicrosecond);
 
-void Voices64(benchmark::State& state)
-{
-    Session s(64);
-    if (!s.ready) {
-        state.SkipWithError("the engine library or its demo bank could not be used");
-        return;
-    }
-    long long voiceSum = 0;
-    int key = 0;
-    const double start = kvbench::ThreadSeconds();
-    for (auto _ : state) {
-        // Four keys a block, round 64 keys: every voice that ends is taken at once.
-        for (int k = 0; k < 4; ++k, key = (key + 1) % 64) {
-            s.Send(0x80, 30 + key, 0, 0);
-            s.Send(0x90, 30 + key, 70 + key / 2, 32 * k);
-        }
-        s.Render();
-        voiceSum += s.Voices();
-    }
-    Report(state, voiceSum, kvbench::ThreadSeconds() - start);
-}
+void Voices64(benchmark::State& state) { Engine<KeyRotation>(state); }
 BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
 
 // Keys and restarts as Voices64 plays them: voice v holds key 30 + v and starts again
@@ -222,21 +250,19 @@ int FramesBeforeEnd(const Voice& voice, std::uint64_t acc)
     return acc >= last ? 0 : static_cast<int>(std::min<std::uint64_t>(kBlock, (last - acc + voice.step - 1) / voice.step));
 }
 
-void ReferenceScalar(benchmark::State& state)
-{
-    std::vector<std::vector<std::int16_t>> samples;
-    std::vector<Voice> voices = ReferenceVoices(samples);
-    std::vector<float> out(2 * kBlock);
-    long long block = 0;
-    const double start = kvbench::ThreadSeconds();
-    for (auto _ : state) {
-        std::fill(out.begin(), out.end(), 0.0f);
+// The old scalar loop over the 64 voices, a block at a time.
+class ScalarPool {
+public:
+    const char* Label() const { return ""; }
+    void Block()
+    {
+        std::fill(mOut.begin(), mOut.end(), 0.0f);
         for (int v = 0; v < kVoices; ++v) {
-            Voice& voice = voices[static_cast<std::size_t>(v)];
-            if ((block + v / 4) % kRestartBlocks == 0)
+            Voice& voice = mVoices[static_cast<std::size_t>(v)];
+            if ((mBlock + v / 4) % kRestartBlocks == 0)
                 voice.position = 32768; // one frame in: the window reaches one behind
             const std::int16_t* __restrict x = voice.sample->data();
-            float* __restrict o = out.data();
+            float* __restrict o = mOut.data();
             const std::uint64_t step = voice.step;
             std::uint64_t acc = voice.position;
             const int n = FramesBeforeEnd(voice, acc);
@@ -255,12 +281,29 @@ void ReferenceScalar(benchmark::State& state)
             }
             voice.position = acc;
         }
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(mOut.data());
         benchmark::ClobberMemory();
-        ++block;
+        ++mBlock;
     }
+
+private:
+    std::vector<std::vector<std::int16_t>> mSamples;
+    std::vector<Voice> mVoices = ReferenceVoices(mSamples);
+    std::vector<float> mOut = std::vector<float>(2 * kBlock);
+    long long mBlock = 0;
+};
+
+template <class Pool> void Kernel(benchmark::State& state)
+{
+    Pool pool;
+    state.SetLabel(pool.Label());
+    const double start = kvbench::ThreadSeconds();
+    for (auto _ : state)
+        pool.Block();
     Report(state, static_cast<long long>(state.iterations()) * kVoices, kvbench::ThreadSeconds() - start);
 }
+
+void ReferenceScalar(benchmark::State& state) { Kernel<ScalarPool>(state); }
 BENCHMARK(ReferenceScalar)->Unit(benchmark::kMicrosecond);
 
 // A slow decay, as a voice's envelope ramps over a block.
@@ -370,33 +413,85 @@ __attribute__((target("avx2,fma"))) void ReferenceVoiceAvx2(Voice& voice, float*
     voice.position = acc;
 }
 
-void Reference(benchmark::State& state)
-{
-    std::vector<std::vector<std::int16_t>> samples;
-    std::vector<Voice> voices = ReferenceVoices(samples);
-    std::vector<float> bus(2 * kBlock + 16);
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    state.SetLabel(avx2 ? "AVX2 with FMA" : "SSE2");
-    long long block = 0;
-    const double start = kvbench::ThreadSeconds();
-    for (auto _ : state) {
-        std::fill(bus.begin(), bus.end(), 0.0f);
+// The best plain kernel over the 64 voices, a block at a time.
+class SimdPool {
+public:
+    const char* Label() const { return mAvx2 ? "AVX2 with FMA" : "SSE2"; }
+    void Block()
+    {
+        std::fill(mBus.begin(), mBus.end(), 0.0f);
         for (int v = 0; v < kVoices; ++v) {
-            Voice& voice = voices[static_cast<std::size_t>(v)];
-            if ((block + v / 4) % kRestartBlocks == 0)
+            Voice& voice = mVoices[static_cast<std::size_t>(v)];
+            if ((mBlock + v / 4) % kRestartBlocks == 0)
                 voice.position = 32768;
             const int n = FramesBeforeEnd(voice, voice.position) & ~7;
-            if (avx2)
-                ReferenceVoiceAvx2(voice, bus.data(), n, ReferenceLevel(block, v));
+            if (mAvx2)
+                ReferenceVoiceAvx2(voice, mBus.data(), n, ReferenceLevel(mBlock, v));
             else
-                ReferenceVoiceSse2(voice, bus.data(), n, ReferenceLevel(block, v));
+                ReferenceVoiceSse2(voice, mBus.data(), n, ReferenceLevel(mBlock, v));
         }
-        benchmark::DoNotOptimize(bus.data());
+        benchmark::DoNotOptimize(mBus.data());
         benchmark::ClobberMemory();
-        ++block;
+        ++mBlock;
     }
-    Report(state, static_cast<long long>(state.iterations()) * kVoices, kvbench::ThreadSeconds() - start);
-}
+
+private:
+    std::vector<std::vector<std::int16_t>> mSamples;
+    std::vector<Voice> mVoices = ReferenceVoices(mSamples);
+    std::vector<float> mBus = std::vector<float>(2 * kBlock + 16);
+    const bool mAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    long long mBlock = 0;
+};
+
+void Reference(benchmark::State& state) { Kernel<SimdPool>(state); }
 BENCHMARK(Reference)->Unit(benchmark::kMicrosecond);
+
+// Blocks a side renders in a turn: enough that the caches it finds emptied by the
+// others weigh little, few enough that the turns come every few milliseconds.
+constexpr int kTurnBlocks = 128;
+
+// A load and both references in turns of kTurnBlocks blocks, each turn's processor time
+// counted to its own side: a change in the machine's load reaches all three alike, so
+// the ratios ("/Reference", "/ReferenceScalar": the load's ns/voice-sample over theirs)
+// hold still where figures of separate runs would not.
+template <class Load> void Paired(benchmark::State& state)
+{
+    Session s(Load::kPoolVoices);
+    if (!Playable(state, s))
+        return;
+    Load load(s);
+    SimdPool simd;
+    ScalarPool scalar;
+    state.SetLabel(simd.Label());
+    long long voiceSum = 0;
+    double engine = 0.0, best = 0.0, plain = 0.0;
+    for (auto _ : state) {
+        const double t0 = kvbench::ThreadSeconds();
+        for (int b = 0; b < kTurnBlocks; ++b)
+            voiceSum += load.Block();
+        const double t1 = kvbench::ThreadSeconds();
+        for (int b = 0; b < kTurnBlocks; ++b)
+            simd.Block();
+        const double t2 = kvbench::ThreadSeconds();
+        for (int b = 0; b < kTurnBlocks; ++b)
+            scalar.Block();
+        const double t3 = kvbench::ThreadSeconds();
+        engine += t1 - t0, best += t2 - t1, plain += t3 - t2;
+    }
+    const double blocks = static_cast<double>(state.iterations()) * kTurnBlocks;
+    const double voiceSamples = static_cast<double>(voiceSum) * kBlock;
+    state.counters["voices"] = blocks > 0 ? static_cast<double>(voiceSum) / blocks : 0.0;
+    const double ns = voiceSamples > 0 ? engine * 1e9 / voiceSamples : 0.0;
+    state.counters["ns/voice-sample"] = ns;
+    const double kernelSamples = blocks * kVoices * kBlock;
+    state.counters["/Reference"] = best > 0 ? ns / (best * 1e9 / kernelSamples) : 0.0;
+    state.counters["/ReferenceScalar"] = plain > 0 ? ns / (plain * 1e9 / kernelSamples) : 0.0;
+}
+
+void GuitarStrumsPaired(benchmark::State& state) { Paired<Strums>(state); }
+BENCHMARK(GuitarStrumsPaired)->Unit(benchmark::kMicrosecond);
+
+void Voices64Paired(benchmark::State& state) { Paired<KeyRotation>(state); }
+BENCHMARK(Voices64Paired)->Unit(benchmark::kMicrosecond);
 
 } // namespace

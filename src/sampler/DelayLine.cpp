@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Zorvanta {
 
 static_assert(config::kDelayLineSize == 65536, "the line's 16-bit indices wrap at its size");
@@ -30,7 +34,15 @@ void DelayLine::Store(const float* x, int stride, int n) noexcept
         const int part = std::min(n - done, config::kDelayLineSize - mWrite);
         float* dst = buf + mWrite;
         const float* src = x + static_cast<std::ptrdiff_t>(done) * stride;
-        for (int i = 0; i < part; ++i)
+        int i = 0;
+#if defined(__SSE2__)
+        // One channel of interleaved stereo, the lines' usual input: four at a time (the
+        // eight floats a group reads stay before the last frame's).
+        if (stride == 2)
+            for (; i + 5 <= part; i += 4)
+                _mm_storeu_ps(dst + i, _mm_shuffle_ps(_mm_loadu_ps(src + 2 * i), _mm_loadu_ps(src + 2 * i + 4), 0x88));
+#endif
+        for (; i < part; ++i)
             dst[i] = src[static_cast<std::ptrdiff_t>(i) * stride];
         mWrite = static_cast<std::uint16_t>(mWrite + part);
         done += part;

@@ -1,5 +1,6 @@
 #include "sampler/EqFilter.h"
 
+#include "sampler/BiquadBlocks.h"
 #include "sampler/Config.h"
 #include "sampler/SharedTables.h"
 
@@ -7,6 +8,10 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Zorvanta {
 
@@ -75,6 +80,133 @@ double EQFPARAM::Read(Entry e) const noexcept
     }
 }
 
+namespace biquad {
+
+void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept
+{
+    // Each weight is the response of the recursion to one unit value, in double
+    // precision. Those of x[n-k] and y[n-k] are each other's negatives where b_k = -fb_k.
+    const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.fb1, a2 = c.fb2;
+    const int frames = lanes / channels;
+    double h[8], x1[8], x2[8], y1[8], y2[8];
+    h[0] = b0, x1[0] = b1, x2[0] = b2, y1[0] = a1, y2[0] = a2;
+    h[1] = b1 + a1 * h[0], x1[1] = b2 + a1 * x1[0], x2[1] = a1 * x2[0], y1[1] = a1 * y1[0] + a2, y2[1] = a1 * y2[0];
+    for (int k = 2; k < frames; ++k) {
+        h[k] = (k == 2 ? b2 : 0.0) + a1 * h[k - 1] + a2 * h[k - 2];
+        x1[k] = a1 * x1[k - 1] + a2 * x1[k - 2];
+        x2[k] = a1 * x2[k - 1] + a2 * x2[k - 2];
+        y1[k] = a1 * y1[k - 1] + a2 * y1[k - 2];
+        y2[k] = a1 * y2[k - 1] + a2 * y2[k - 2];
+    }
+    std::fill(std::begin(taps.h), std::end(taps.h), 0.0f);
+    for (int l = 0; l < lanes; ++l) {
+        const int k = l / channels;
+        taps.h[lanes + l] = static_cast<float>(h[k]);
+        taps.x1[l] = static_cast<float>(x1[k]);
+        taps.x2[l] = static_cast<float>(x2[k]);
+        taps.y1[l] = static_cast<float>(y1[k]);
+        taps.y2[l] = static_cast<float>(y2[k]);
+    }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// A group's results: back into the frames, or times their gains and pan gains into the
+// mix (mul then add, as the mixer's plain loops round).
+template <int Ch, bool Mixing> struct Put4 {
+    float* frames;
+    const FilterMix* mix;
+    void operator()(int i, __m128 y) const noexcept
+    {
+        if constexpr (!Mixing) {
+            _mm_storeu_ps(frames + i * Ch, y);
+        } else if constexpr (Ch == 1) {
+            const __m128 g = mix->gains ? _mm_loadu_ps(mix->gains + i) : _mm_set1_ps(mix->level);
+            const __m128 x = _mm_mul_ps(y, g);
+            const __m128 l = _mm_mul_ps(_mm_set1_ps(mix->left), x), r = _mm_mul_ps(_mm_set1_ps(mix->right), x);
+            float* o = mix->out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_unpacklo_ps(l, r)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_unpackhi_ps(l, r)));
+        } else {
+            __m128 g = _mm_set1_ps(mix->level);
+            if (mix->gains) {
+                const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(mix->gains + i)));
+                g = _mm_unpacklo_ps(two, two);
+            }
+            const __m128 pan = _mm_setr_ps(mix->left, mix->right, mix->left, mix->right);
+            float* o = mix->out + 2 * i;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(pan, _mm_mul_ps(y, g))));
+        }
+    }
+};
+
+template <int Ch, bool Mixing>
+int Groups4(const float* in, float* frames, int n, const Taps& t, float* state, const FilterMix* mix) noexcept
+{
+    const Put4<Ch, Mixing> put {frames, mix};
+    const __m128 cx1 = _mm_load_ps(t.x1), cx2 = _mm_load_ps(t.x2), cy1 = _mm_load_ps(t.y1), cy2 = _mm_load_ps(t.y2);
+    // The two histories of one delay first, then the group's inputs.
+    auto group = [&](__m128 xs, __m128 vx1, __m128 vx2, __m128 vy1, __m128 vy2) {
+        const __m128 p1 = _mm_add_ps(_mm_mul_ps(cx1, vx1), _mm_mul_ps(cy1, vy1));
+        const __m128 p2 = _mm_add_ps(_mm_mul_ps(cx2, vx2), _mm_mul_ps(cy2, vy2));
+        return _mm_add_ps(xs, _mm_add_ps(p1, p2));
+    };
+    int i = 0;
+    if constexpr (Ch == 1) {
+        const __m128 h0 = _mm_loadu_ps(t.h + 4), h1 = _mm_loadu_ps(t.h + 3), h2 = _mm_loadu_ps(t.h + 2),
+                     h3 = _mm_loadu_ps(t.h + 1);
+        __m128 vx2 = _mm_set1_ps(state[0]), vx1 = _mm_set1_ps(state[2]);
+        __m128 vy2 = _mm_set1_ps(state[4]), vy1 = _mm_set1_ps(state[6]);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 v = _mm_loadu_ps(in + i);
+            const __m128 x0 = _mm_shuffle_ps(v, v, 0x00), x1 = _mm_shuffle_ps(v, v, 0x55);
+            const __m128 x2 = _mm_shuffle_ps(v, v, 0xAA), x3 = _mm_shuffle_ps(v, v, 0xFF);
+            const __m128 xs = _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)),
+                _mm_add_ps(_mm_mul_ps(h2, x2), _mm_mul_ps(h3, x3)));
+            const __m128 y = group(xs, vx1, vx2, vy1, vy2);
+            put(i, y);
+            vx1 = x3, vx2 = x2;
+            vy1 = _mm_shuffle_ps(y, y, 0xFF), vy2 = _mm_shuffle_ps(y, y, 0xAA);
+        }
+        state[0] = _mm_cvtss_f32(vx2), state[2] = _mm_cvtss_f32(vx1);
+        state[4] = _mm_cvtss_f32(vy2), state[6] = _mm_cvtss_f32(vy1);
+    } else {
+        const __m128 h0 = _mm_loadu_ps(t.h + 4), h1 = _mm_loadu_ps(t.h + 2);
+        auto pair = [&](int at) { return _mm_setr_ps(state[at], state[at + 1], state[at], state[at + 1]); };
+        __m128 vx2 = pair(0), vx1 = pair(2), vy2 = pair(4), vy1 = pair(6);
+        for (; i + 2 <= n; i += 2) {
+            const __m128 v = _mm_loadu_ps(in + 2 * i);
+            const __m128 x0 = _mm_movelh_ps(v, v), x1 = _mm_movehl_ps(v, v);
+            const __m128 y = group(_mm_add_ps(_mm_mul_ps(h0, x0), _mm_mul_ps(h1, x1)), vx1, vx2, vy1, vy2);
+            put(i, y);
+            vx1 = x1, vx2 = x0;
+            vy1 = _mm_movehl_ps(y, y), vy2 = _mm_movelh_ps(y, y);
+        }
+        alignas(16) float v[4][4];
+        _mm_store_ps(v[0], vx2), _mm_store_ps(v[1], vx1), _mm_store_ps(v[2], vy2), _mm_store_ps(v[3], vy1);
+        for (int k = 0; k < 4; ++k)
+            state[2 * k] = v[k][0], state[2 * k + 1] = v[k][1];
+    }
+    return i;
+}
+
+} // namespace
+
+int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
+{
+    if (channels == 1)
+        return mix ? Groups4<1, true>(frames, frames, n, taps, state, mix)
+                   : Groups4<1, false>(frames, frames, n, taps, state, mix);
+    return mix ? Groups4<2, true>(frames, frames, n, taps, state, mix)
+               : Groups4<2, false>(frames, frames, n, taps, state, mix);
+}
+#else
+int RunSse2(float*, int, int, const Taps&, float*, const FilterMix*) noexcept { return 0; }
+#endif
+
+} // namespace biquad
+
 EqFilter::EqFilter() noexcept
 {
     EnsureSharedTables();
@@ -87,6 +219,7 @@ bool EqFilter::Init(int rate, int channels, int kind) noexcept
     std::fill(std::begin(mHistory), std::end(mHistory), 0.0f);
     mRate = rate;
     mChannels = channels == 1 ? 1 : 2;
+    mTapsLanes = 0;
     mMaxFrequency = static_cast<float>(rate * 15 / 32);
     mFrameCount = 0;
     mPublished = {};
@@ -262,30 +395,100 @@ bool EqFilter::SetParams(const EQFPARAM* record, int mask) noexcept
     return true;
 }
 
-template <int Channels>
-void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
+namespace {
+
+// Output frame i (its Ch values at y) into the mix.
+template <int Ch> inline void MixFrame(const float* y, int i, const FilterMix& m) noexcept
 {
-    float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
-    bool agree = true;
-    for (int ch = 0; ch < Channels; ++ch) {
-        x2[ch] = mHistory[ch], x1[ch] = mHistory[2 + ch], y2[ch] = mHistory[4 + ch], y1[ch] = mHistory[6 + ch];
-        agree = agree && x1[ch] == y1[ch] && x2[ch] == y2[ch];
+    const float g = m.gains ? m.gains[i] : m.level;
+    if constexpr (Ch == 1) {
+        const float x = y[0] * g;
+        m.out[2 * i] += m.left * x;
+        m.out[2 * i + 1] += m.right * x;
+    } else {
+        m.out[2 * i] += m.left * (y[0] * g);
+        m.out[2 * i + 1] += m.right * (y[1] * g);
     }
+}
+
+// Frames 0..n of a filter's output into the mix: the mixer's own plain loops, which the
+// optimiser vectorises.
+template <int Ch> void MixFrames(const float* __restrict y, int n, const FilterMix& m) noexcept
+{
+    float* __restrict out = m.out;
+    const float* __restrict g = m.gains;
+    const float gl = m.left, gr = m.right, level = m.level;
+    if constexpr (Ch == 1) {
+        if (g) {
+            for (int i = 0; i < n; ++i) {
+                const float x = y[i] * g[i];
+                out[2 * i] += gl * x;
+                out[2 * i + 1] += gr * x;
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const float x = y[i] * level;
+                out[2 * i] += gl * x;
+                out[2 * i + 1] += gr * x;
+            }
+        }
+    } else {
+        if (g) {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] += gl * (y[2 * i] * g[i]);
+                out[2 * i + 1] += gr * (y[2 * i + 1] * g[i]);
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                out[2 * i] += gl * (y[2 * i] * level);
+                out[2 * i + 1] += gr * (y[2 * i + 1] * level);
+            }
+        }
+    }
+}
+
+} // namespace
+
+template <int Channels>
+void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const FilterMix* mix) noexcept
+{
+    bool agree = true;
+    for (int ch = 0; ch < Channels; ++ch)
+        agree = agree && mHistory[2 + ch] == mHistory[6 + ch] && mHistory[ch] == mHistory[4 + ch];
+    // x[n-2] L, R, x[n-1] L, R, y[n-2] L, R, y[n-1] L, R, as the histories keep them.
+    float state[8];
+    std::copy(std::begin(mHistory), std::end(mHistory), state);
     if (agree && c.b0 == 1.0f && c.b1 == -c.fb1 && c.b2 == -c.fb2) {
         // Poles and zeros cancel and the histories agree: every output equals its input
         // (each tap pair sums to exactly zero), so only the last frames are carried on.
+        if (mix)
+            MixFrames<Channels>(frames, n, *mix);
         for (int ch = 0; ch < Channels; ++ch) {
-            x2[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : x1[ch];
-            x1[ch] = frames[(n - 1) * Channels + ch];
-            y2[ch] = x2[ch];
-            y1[ch] = x1[ch];
+            state[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : state[2 + ch];
+            state[2 + ch] = frames[(n - 1) * Channels + ch];
+            state[4 + ch] = state[ch];
+            state[6 + ch] = state[2 + ch];
         }
     } else {
-        // Both channels of a frame in one pass: their recursions are independent, so the
-        // processor overlaps them.
+        // Whole groups in vector lanes; the few frames after the last group one by one.
+        int done = 0;
+        const int lanes = mKernels == KernelSet::kAvx2Fma ? 8 : 4;
+        if (n >= kGroupedFrames) {
+            if (mTapsLanes != lanes || !(mTapsFor == c)) {
+                biquad::MakeTaps(c, lanes, Channels, mTaps);
+                mTapsFor = c;
+                mTapsLanes = lanes;
+            }
+            done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, mTaps, state, mix)
+                              : biquad::RunSse2(frames, n, Channels, mTaps, state, mix);
+        }
+        float x2[Channels], x1[Channels], y2[Channels], y1[Channels];
+        for (int ch = 0; ch < Channels; ++ch)
+            x2[ch] = state[ch], x1[ch] = state[2 + ch], y2[ch] = state[4 + ch], y1[ch] = state[6 + ch];
         const float b0 = c.b0, b1 = c.b1, b2 = c.b2, fb1 = c.fb1, fb2 = c.fb2;
-        for (int i = 0; i < n; ++i) {
-            float* s = frames + i * Channels;
+        for (int i = done; i < n; ++i) {
+            const float* s = frames + i * Channels;
+            float out[Channels];
             for (int ch = 0; ch < Channels; ++ch) {
                 const float x = s[ch];
                 // Pairing each input tap with its output tap keeps a filter whose poles and
@@ -295,15 +498,22 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c) noexcept
                 x1[ch] = x;
                 y2[ch] = y1[ch];
                 y1[ch] = y;
-                s[ch] = y;
+                out[ch] = y;
             }
+            if (mix)
+                MixFrame<Channels>(out, i, *mix);
+            else
+                std::copy(out, out + Channels, frames + i * Channels);
         }
+        for (int ch = 0; ch < Channels; ++ch)
+            state[ch] = x2[ch], state[2 + ch] = x1[ch], state[4 + ch] = y2[ch], state[6 + ch] = y1[ch];
     }
     bool finite = true;
     for (int ch = 0; ch < Channels; ++ch) {
-        mHistory[ch] = Flush(x2[ch]), mHistory[2 + ch] = Flush(x1[ch]);
-        mHistory[4 + ch] = Flush(y2[ch]), mHistory[6 + ch] = Flush(y1[ch]);
-        finite = finite && Finite(x2[ch]) && Finite(x1[ch]) && Finite(y2[ch]) && Finite(y1[ch]);
+        for (int k = 0; k < 4; ++k) {
+            mHistory[2 * k + ch] = Flush(state[2 * k + ch]);
+            finite = finite && Finite(state[2 * k + ch]);
+        }
     }
     // A NaN or an infinity that got in (or a result that overflowed) would otherwise feed
     // back into every later sample: the block it reached is lost, the next ones are not.
@@ -318,9 +528,31 @@ void EqFilter::Flown(float* frames, int n) noexcept
     if (!frames || n <= 0 || mKind == kAllPass || mBypass.load(std::memory_order_relaxed))
         return;
     if (mChannels == 1)
-        Run<1>(frames, n, mCoefficients.Front());
+        Run<1>(frames, n, mCoefficients.Front(), nullptr);
     else
-        Run<2>(frames, n, mCoefficients.Front());
+        Run<2>(frames, n, mCoefficients.Front(), nullptr);
+}
+
+void EqFilter::FlownInto(const float* frames, int n, const FilterMix& mix) noexcept
+{
+    mFrameCount = n;
+    mCoefficients.Acquire();
+    if (!frames || n <= 0 || !mix.out)
+        return;
+    const bool alone = LeavesSamplesAlone();
+    // With a mix, Run reads the frames and writes only into the mix.
+    float* in = const_cast<float*>(frames);
+    if (mChannels == 1) {
+        if (alone)
+            MixFrames<1>(frames, n, mix);
+        else
+            Run<1>(in, n, mCoefficients.Front(), &mix);
+    } else {
+        if (alone)
+            MixFrames<2>(frames, n, mix);
+        else
+            Run<2>(in, n, mCoefficients.Front(), &mix);
+    }
 }
 
 bool EqFilter::PassesUnchanged() const noexcept

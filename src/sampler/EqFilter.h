@@ -2,7 +2,10 @@
 // The sampler's general second-order filter: eight kinds of the well-known cookbook
 // biquads (low-pass, high-pass, two band-passes, notch, peaking, low and high shelf), for
 // one channel or interleaved stereo, whose settings can change while it runs. Designs are
-// computed in double precision, the filter runs in single precision in direct form I.
+// computed in double precision, the filter runs in single precision: groups of frames at
+// once from the two frames before them (each output the same linear combination direct
+// form I gives, summed in another order), the frames after the last group in direct
+// form I.
 //
 // Threads. Each filter has one setter thread: the control thread for the bus equalisers,
 // the audio thread for the channel and oscillator equalisers. The setters compute a new
@@ -11,6 +14,7 @@
 // written and a change takes effect from the next Flown call. Init and the phase seeding
 // touch the running state: call them only while no other thread runs Flown on the filter.
 #include "sampler/Handover.h"
+#include "sampler/KernelSet.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +58,30 @@ struct BiquadCoefficients {
     float fb2 = 0.0f; // -a2
 
     bool operator==(const BiquadCoefficients&) const = default;
+};
+
+// The weights with which a filter computes groups of `lanes` floats (4 or 8) at once:
+// frames of one or two interleaved channels, lane l holding frame l / channels. h:
+// lanes zeros, then the impulse response by lane, so the lanes of input frame j's
+// weights start at h + lanes - j * channels. x1..y2: the weights of the histories by
+// lane.
+struct GroupTaps {
+    alignas(32) float h[16];
+    alignas(32) float x1[8];
+    alignas(32) float x2[8];
+    alignas(32) float y1[8];
+    alignas(32) float y2[8];
+};
+
+// Where FlownInto puts a filter's output: frame i times gains[i] (or `level` where gains
+// is null), then times the two pan gains, added into an interleaved stereo buffer (as
+// the mixer adds a voice into its channel).
+struct FilterMix {
+    float* out = nullptr;
+    const float* gains = nullptr;
+    float level = 1.0f;
+    float left = 0.0f;
+    float right = 0.0f;
 };
 
 class EqFilter {
@@ -110,6 +138,14 @@ public:
     // its histories, so it costs next to nothing and continues exactly when it leaves
     // unity.
     void Flown(float* frames, int n) noexcept;
+    // [audio] Flown, with the results added into `mix` instead of written back: the frames
+    // stay as they are. The same bits reach the mix as Flown and then the mixing would
+    // give.
+    void FlownInto(const float* frames, int n, const FilterMix& mix) noexcept;
+    // [setter thread, while no other thread runs Flown] The instruction set Flown runs
+    // in (SSE2 until told; AVX2 only on a processor that runs it). The sets differ in
+    // float rounding only.
+    void UseKernels(KernelSet set) noexcept { mKernels = set; }
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
     // [audio] True when Flown would leave every sample alone (no kind yet, or bypassed).
@@ -156,8 +192,9 @@ private:
     void Tune() noexcept;
     bool Accepts(int bit) const noexcept { return (_sastat[mKind] & bit) != 0; }
 
+    // In place, or with `mix` into it.
     template <int Channels>
-    void Run(float* frames, int n, const BiquadCoefficients& c) noexcept;
+    void Run(float* frames, int n, const BiquadCoefficients& c, const FilterMix* mix) noexcept;
 
     // Setter thread's design.
     double mFrequency = kdDefFreq;
@@ -178,11 +215,23 @@ private:
     alignas(16) float mHistory[8] = {};
     std::int32_t mFrameCount = 0;
 
+    // Blocks shorter than this run frame by frame: the grouped form's setting up would
+    // cost more than it saves.
+    static constexpr int kGroupedFrames = 16;
+
     // Fixed by Init.
+    KernelSet mKernels = KernelSet::kSse2;
     std::int32_t mRate = 44100;
     std::int32_t mChannels = 2;
     std::int32_t mKind = kAllPass;
     float mMaxFrequency = 20671.0f;
+
+    // The grouped form's weights, made again only when the coefficients or the lanes
+    // change (lanes 0: none yet). Last, so that the state every block reads stays
+    // together.
+    std::int32_t mTapsLanes = 0;
+    BiquadCoefficients mTapsFor;
+    GroupTaps mTaps {};
 };
 
 } // namespace Zorvanta

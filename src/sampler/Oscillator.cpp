@@ -231,6 +231,7 @@ void Oscillator::SetUpVelocityEqs(bool fromRecords) noexcept
             return;
         }
         f.ByPass(0);
+        f.UseKernels(mGlobals.Kernels());
         f.SetParams(&rec, EqFilter::kParFrequency | EqFilter::kParQuality);
         f.SetGain(static_cast<float>(gain));
     };
@@ -244,6 +245,7 @@ void Oscillator::SetUpPitchFilter() noexcept
     // filter must not go on from a previous note's history and bend gain.
     mPitchFilter.Init(
         static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
+    mPitchFilter.UseKernels(mGlobals.Kernels());
     mPitchFilter.SetFrequency(kFilterFrequency);
     mPitchFilter.SetQuality(kFilterQuality);
     mPitchFilter.SetGain(1.0f);
@@ -449,14 +451,25 @@ int Oscillator::Run() noexcept
                 buffer + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
         mHighVelocityEq.Flown(buffer, frames);
         mLowVelocityEq.Flown(buffer, frames);
+        const bool sliding = (mFlags & (kGlissando | kHammerOn)) != 0;
+        bool mixed = false;
         if (ptFilter != 0) {
             if (!bendsStand)
                 FollowBends(ptFilter);
-            mPitchFilter.Flown(buffer, frames);
+            if (!sliding && buffer && channel) {
+                // The last filter's results go straight into the channel.
+                const PanGains pan = PanLaw(static_cast<int>(mLayer->pan));
+                mPitchFilter.FlownInto(buffer, frames,
+                    FilterMix {channel + static_cast<std::ptrdiff_t>(mStartDelay) * 2, gains, level, pan.left, pan.right});
+                mixed = true;
+            } else {
+                mPitchFilter.Flown(buffer, frames);
+            }
         }
-        if (mFlags & (kGlissando | kHammerOn))
+        if (sliding)
             mSlideFilter.Flown(buffer, frames);
-        mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
+        if (!mixed)
+            mMixer.MixOsc2Channel(channels, static_cast<int>(mLayer->pan), mStartDelay, frames, level, gains);
     }
     mStartDelay = 0;
 
@@ -516,6 +529,7 @@ void Oscillator::BeginSlide(std::uint32_t flag, int offsetMs, double lowGain, in
         mShifter.AddPitchOffset(skip);
     if (mSlideFilter.Init(static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels),
             EqFilter::kLowShelf)) {
+        mSlideFilter.UseKernels(mGlobals.Kernels());
         mSlideFilter.SetFrequency(kFilterFrequency);
         mSlideFilter.SetQuality(kFilterQuality);
         mSlideFilter.SetGain(static_cast<float>(lowGain));

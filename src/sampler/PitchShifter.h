@@ -16,6 +16,7 @@
 // bounded time.
 #include "bankdb/SamplerStorage.h"
 #include "sampler/Config.h"
+#include "sampler/KernelSet.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,12 +72,6 @@ struct MixTarget {
     float* tail = nullptr;
 };
 
-// The instruction sets the generators are built for: SSE2, which every x86-64 runs (the
-// plain loops elsewhere), and AVX2 with fused multiply-adds. Their outputs differ by
-// float rounding only.
-enum class KernelSet : std::uint8_t { kSse2, kAvx2Fma };
-// [any] The fastest set this processor runs; asked of the processor once per process.
-KernelSet BestKernelSet() noexcept;
 // [any] The AVX2 tables by family (cubic 8, stereo 4, then 16-, 24-, 32-bit, float);
 // null where the build has none. Only for a processor that runs them.
 const GeneratorTable* Avx2FmaGenerators(int family) noexcept;

@@ -8,7 +8,7 @@ namespace Zorvanta {
 
 float pscSemiToFctr[config::kSemitoneTableSize];
 float pscBndsToFctr[config::kBendTableSize];
-std::int32_t sLfoCurve[config::kLfoTableSize];
+std::int32_t sLfoCurve[config::kLfoTableSize + kLfoCurveRun];
 
 namespace {
 
@@ -24,6 +24,8 @@ bool BuildTables() noexcept
         const double phase = 2.0 * std::numbers::pi * i / config::kLfoTableSize - std::numbers::pi / 2.0;
         sLfoCurve[i] = static_cast<std::int32_t>((std::sin(phase) + 1.0) * swing);
     }
+    for (int i = 0; i < kLfoCurveRun; ++i)
+        sLfoCurve[config::kLfoTableSize + i] = sLfoCurve[i];
     return true;
 }
 

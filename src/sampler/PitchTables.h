@@ -16,8 +16,10 @@ extern float pscSemiToFctr[config::kSemitoneTableSize];
 // Entry i = 2^((i - 8192) / 98304): 1/8192-semitone steps -8192..8191.
 extern float pscBndsToFctr[config::kBendTableSize];
 // Entry i = (sin(2 pi i / 8192 - pi / 2) + 1) * (2^(1/12) - 1) * 32768, truncated: the
-// vibrato's extra step per frame at full depth, 0 to 3896.
-extern std::int32_t sLfoCurve[config::kLfoTableSize];
+// vibrato's extra step per frame at full depth, 0 to 3896. Its first entries follow it
+// again, so any entry begins a run of kLfoCurveRun that wraps round the cycle.
+inline constexpr int kLfoCurveRun = 8;
+extern std::int32_t sLfoCurve[config::kLfoTableSize + kLfoCurveRun];
 
 // [any] 2^(s / 12); s outside -96..95 is held at the nearer end.
 float midiSemitonesToFactor(int s) noexcept;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -177,6 +178,123 @@ TEST(EqFilterResponse, BypassLeavesSamplesAloneAndSwitchingBackFiltersAgain)
     twin.Flown(expected.data(), 256);
     filter.Flown(out.data(), 256);
     EXPECT_EQ(out, expected);
+}
+
+// The filter runs groups of frames in vector lanes and the rest frame by frame: whatever
+// the block lengths, in either instruction set, each output is the recursion's own to
+// float rounding (here against the recursion in double precision on the same
+// coefficients; frame by frame alone the float recursion strays up to 2.1e-6 from it on
+// these signals, grouped up to 2.7e-6).
+TEST(EqFilterResponse, GroupedAndFrameByFrameFramesFollowTheSameRecursion)
+{
+    std::vector<KernelSet> sets {KernelSet::kSse2};
+    if (BestKernelSet() == KernelSet::kAvx2Fma)
+        sets.push_back(KernelSet::kAvx2Fma);
+    const int lengths[] = {512, 37, 16, 3, 1, 200, 15, 64, 9};
+    for (KernelSet set : sets) {
+        for (int kind : {EqFilter::kHighShelf, EqFilter::kLowPass, EqFilter::kPeaking}) {
+            for (int channels : {1, 2}) {
+                EqFilter filter;
+                ASSERT_TRUE(filter.Init(44100, channels, kind));
+                filter.UseKernels(set);
+                filter.SetFrequency(1000.0f);
+                filter.SetQuality(1.41f);
+                filter.SetBandWidth(1.0f);
+                filter.SetGain(0.4f);
+                std::vector<float> x = Noise(1200 * channels, 11), y = x;
+                double xh[2][2] = {}, yh[2][2] = {}; // [channel][delay - 1]
+                double largest = 0.0;
+                for (int at = 0, k = 0; at < 1200; at += lengths[k % std::size(lengths)], ++k) {
+                    const int n = std::min(lengths[k % std::size(lengths)], 1200 - at);
+                    filter.Flown(y.data() + at * channels, n);
+                    const BiquadCoefficients& c = filter.RunningCoefficients();
+                    for (int i = at; i < at + n; ++i) {
+                        for (int ch = 0; ch < channels; ++ch) {
+                            const double in = x[static_cast<std::size_t>(i * channels + ch)];
+                            const double want = c.b0 * in + c.b1 * xh[ch][0] + c.b2 * xh[ch][1] + c.fb1 * yh[ch][0]
+                                + c.fb2 * yh[ch][1];
+                            xh[ch][1] = xh[ch][0], xh[ch][0] = in;
+                            yh[ch][1] = yh[ch][0], yh[ch][0] = want;
+                            largest = std::max(largest, std::abs(y[static_cast<std::size_t>(i * channels + ch)] - want));
+                        }
+                    }
+                }
+                EXPECT_LT(largest, 4e-6) << EqFilter::sTypes[kind] << ", " << channels << " channel(s), set "
+                                         << static_cast<int>(set);
+            }
+        }
+    }
+}
+
+// A voice's last filter adds its results into the channel itself: the same bits as
+// filtering in place and then mixing frame times gain times pan into the channel.
+TEST(EqFilterResponse, FilteringIntoAMixAddsWhatFilteringAndThenMixingAdds)
+{
+    std::vector<KernelSet> sets {KernelSet::kSse2};
+    if (BestKernelSet() == KernelSet::kAvx2Fma)
+        sets.push_back(KernelSet::kAvx2Fma);
+    const std::vector<float> gains = Noise(300, 21);
+    for (KernelSet set : sets) {
+        for (int channels : {1, 2}) {
+            for (bool perFrame : {false, true}) {
+                for (float gain : {1.0f, 0.5f}) { // 1: a shelf at unity, which only mixes
+                    EqFilter direct, into;
+                    for (EqFilter* f : {&direct, &into}) {
+                        ASSERT_TRUE(f->Init(44100, channels, EqFilter::kHighShelf));
+                        f->UseKernels(set);
+                        f->SetGain(gain);
+                    }
+                    std::vector<float> want = Noise(600, 22), got = want;
+                    for (int at = 0; at < 300; at += 150) {
+                        std::vector<float> frames = Noise(150 * channels, 23 + at);
+                        const FilterMix mix {got.data() + 2 * at, perFrame ? gains.data() + at : nullptr, 0.7f, 0.6f, 0.8f};
+                        into.FlownInto(frames.data(), 150, mix);
+                        direct.Flown(frames.data(), 150);
+                        for (int i = 0; i < 150; ++i) {
+                            const float g = perFrame ? gains[static_cast<std::size_t>(at + i)] : 0.7f;
+                            const float l = frames[static_cast<std::size_t>(i * channels)] * g;
+                            const float r = frames[static_cast<std::size_t>(i * channels + channels - 1)] * g;
+                            want[static_cast<std::size_t>(2 * (at + i))] += 0.6f * l;
+                            want[static_cast<std::size_t>(2 * (at + i) + 1)] += 0.8f * r;
+                        }
+                    }
+                    EXPECT_EQ(got, want) << channels << " channel(s), per-frame gains " << perFrame << ", shelf "
+                                         << gain << ", set " << static_cast<int>(set);
+                }
+            }
+        }
+    }
+}
+
+// A shelf brought back to unity gain must become an exact identity again once its
+// histories have caught up, so that it costs nothing from then on: the grouped form sums
+// each input tap with its output tap first, as the frame-by-frame one does.
+TEST(EqFilterResponse, AShelfBackAtUnityPassesSamplesUnchangedAgain)
+{
+    std::vector<KernelSet> sets {KernelSet::kSse2};
+    if (BestKernelSet() == KernelSet::kAvx2Fma)
+        sets.push_back(KernelSet::kAvx2Fma);
+    for (KernelSet set : sets) {
+        for (int channels : {1, 2}) {
+            EqFilter filter;
+            ASSERT_TRUE(filter.Init(44100, channels, EqFilter::kHighShelf));
+            filter.UseKernels(set);
+            filter.SetFrequency(1000.0f);
+            filter.SetGain(3.0f);
+            std::vector<float> out = Noise(512 * channels, 12);
+            filter.Flown(out.data(), 512);
+            filter.SetGain(1.0f);
+            for (int block = 0; block < 20; ++block) {
+                out = Noise(512 * channels, 13 + block);
+                filter.Flown(out.data(), 512);
+            }
+            EXPECT_TRUE(filter.PassesUnchanged()) << channels << " channel(s), set " << static_cast<int>(set);
+            const std::vector<float> in = Noise(512 * channels, 40);
+            out = in;
+            filter.Flown(out.data(), 512);
+            EXPECT_EQ(out, in) << channels << " channel(s), set " << static_cast<int>(set);
+        }
+    }
 }
 
 // The velocity shelves allow up to 18 dB with a slope of 3, where the cookbook's square

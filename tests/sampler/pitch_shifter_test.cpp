@@ -184,6 +184,48 @@ TEST(PitchShifterRender, AnOctaveUpDoublesTheStepAndTheFrequency)
     EXPECT_NEAR(MeasuredFrequency(Render(ps2, 20000, 512, 1), 44100.0), 441.0, 0.5);
 }
 
+// The AVX2 vibrato computes a group's positions in lanes, reading the curve as a run of
+// entries while the phase moves at most one entry a frame and entry by entry beyond:
+// every frame must land where the SSE2 one, frame by frame, lands.
+TEST(PitchShifterRender, TheAvx2VibratoReadsWhereTheSse2VibratoReads)
+{
+    if (BestKernelSet() != KernelSet::kAvx2Fma)
+        GTEST_SKIP() << "this processor has no AVX2 with FMA";
+    const WaveFormat f {16, false, 1};
+    const int frames = 3 * static_cast<int>(kStreamed) / f.FrameBytes() + 123;
+    const auto wave = kvtest::MakeWave(f, frames, Tone);
+    struct Case {
+        float hertz; // 5: under one curve entry a frame; 30: several
+        int depth;
+        int bends;
+    };
+    for (const Case c : {Case {5.0f, 127, 0}, Case {5.0f, 3, 4 * 8192}, Case {30.0f, 90, -2 * 8192},
+             Case {30.0f, 127, 7 * 8192 + 5}}) {
+        std::vector<float> out[2];
+        std::uint32_t fraction[2] = {};
+        int offset[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            FakeDisk disk(wave, kStreamed);
+            auto layer = kvtest::MakeLayer(f, frames, &disk, kStreamed);
+            PitchShifter::Setup setup = MakeSetup(1);
+            setup.vibratoFrequency = c.hertz;
+            setup.kernels = k == 0 ? KernelSet::kSse2 : KernelSet::kAvx2Fma;
+            PitchShifter ps;
+            ASSERT_EQ(ps.Init(0, c.bends, &layer, 0, setup), 1);
+            ps.SetVibratoDepth(c.depth);
+            out[k] = Render(ps, frames / 2, 509, 1);
+            fraction[k] = ps.Fraction();
+            offset[k] = ps.GetCurrentOffset();
+        }
+        const std::string what = std::to_string(c.hertz) + " Hz, depth " + std::to_string(c.depth);
+        ASSERT_EQ(out[0].size(), out[1].size()) << what;
+        EXPECT_EQ(fraction[0], fraction[1]) << what;
+        EXPECT_EQ(offset[0], offset[1]) << what;
+        for (std::size_t i = 0; i < out[0].size(); ++i)
+            ASSERT_NEAR(out[0][i], out[1][i], 1e-6f) << what << ", frame " << i;
+    }
+}
+
 // Every family, streamed and whole, at unity, transposed up and down, and with vibrato.
 struct FamilyCase {
     WaveFormat f;

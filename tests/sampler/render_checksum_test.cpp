@@ -176,7 +176,7 @@ TEST(SamplerRender, AFixedPerformanceRendersExactlyTheSamplesItDidBefore)
     EXPECT_GT(sum.energy, 1000.0);
     char energy[32];
     std::snprintf(energy, sizeof energy, "%.9g", sum.energy);
-    EXPECT_EQ(Hex(sum.hash), "f17b0021a4a1311f") << "energy " << energy;
+    EXPECT_EQ(Hex(sum.hash), "fe36ba03ecf7eae7") << "energy " << energy;
 }
 
 TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
@@ -184,7 +184,7 @@ TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
     if (BestKernelSet() != KernelSet::kAvx2Fma)
         GTEST_SKIP() << "this processor has no AVX2 with FMA";
     const Checksum sum = SumOf(RenderPerformance(KernelSet::kAvx2Fma));
-    EXPECT_EQ(Hex(sum.hash), "095dd4756bb01c25") << "energy " << sum.energy;
+    EXPECT_EQ(Hex(sum.hash), "5f1fc3dbe0373c80") << "energy " << sum.energy;
 }
 
 namespace {
@@ -208,9 +208,10 @@ void HoldsTheEarlierRenderWithinRounding(const std::vector<float>& render)
     }
     const double rms = std::sqrt(squares / static_cast<double>(n));
     // The envelope ramps are computed per frame from the ramp's start instead of by a
-    // running sum, whose rounding drifted over a long ramp, and the AVX2 generators
-    // round once per fused multiply-add: the samples differ in their low bits (measured
-    // against the earlier render: 4.6e-6 largest, 5.5e-7 rms, either set). The bound stays
+    // running sum, whose rounding drifted over a long ramp, the AVX2 generators round
+    // once per fused multiply-add, and the filters sum each group of frames in another
+    // order: the samples differ in their low bits (measured against the earlier render:
+    // 4.7e-6 largest, 7.5e-7 rms, either set). The bound stays
     // under one step of 16-bit audio (3.05e-5), so a real change of the sound, which
     // moves samples by far more, still fails here.
     EXPECT_GT(signal, 1.0) << "the earlier render sounds";

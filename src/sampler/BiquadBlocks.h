@@ -1,0 +1,27 @@
+#pragma once
+// The filter's recursion a group of frames at a time (EqFilter's inner loop): each output
+// of a group is a fixed combination of the group's inputs and of the two frames before
+// it, so the group is computed in vector lanes and only the step from one group to the
+// next is serial. Private to the sampler's filters.
+#include "sampler/EqFilter.h"
+
+namespace Zorvanta::biquad {
+
+// The weights are EqFilter's GroupTaps.
+using Taps = GroupTaps;
+
+// [any] The taps of `c` for groups of `lanes` floats.
+void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept;
+
+// [audio] Filter whole groups of n frames from the histories in `state` (laid out as
+// EqFilter keeps them: x[n-2], x[n-1], y[n-2], y[n-1], each left then right) and leave
+// them there after the last group; return the frames done (n rounded down to a whole
+// group). The results replace the frames, or, with `mix`, are added into it (each
+// product rounded as the mixer's plain loop rounds it). The SSE2 groups are four floats, the AVX2 ones eight with fused
+// multiply-adds (only for a processor that runs them). A tap pair of one delay (x1
+// with y1, x2 with y2) is summed before the rest, so a filter whose poles and zeros
+// cancel stays an exact identity once its histories agree.
+int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
+int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
+
+} // namespace Zorvanta::biquad
