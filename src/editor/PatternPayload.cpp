@@ -5,8 +5,6 @@
 
 namespace Zorvanta {
 
-const char* const ZV_FMT_PATT = "com.zorvanta.durnhelm.pattern";
-
 namespace {
 
 void PutInt32(std::string& out, int32_t v)

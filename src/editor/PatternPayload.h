@@ -4,13 +4,12 @@
 //
 // Thread roles: [any].
 
+#include "ui/DragTypes.h"
+
 #include <cstddef>
 #include <string>
 
 namespace Zorvanta {
-
-// The private drag item of a pattern.
-extern const char* const ZV_FMT_PATT;
 
 struct PatternDragPayload {
     std::string style;

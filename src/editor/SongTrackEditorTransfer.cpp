@@ -23,10 +23,8 @@ namespace Zorvanta {
 
 namespace {
 
-// As ui/DragTypes.h names them (that header and PatternPayload.h both declare the pattern
-// type, so one translation unit cannot include both).
-constexpr const char* kChordItem = "com.zorvanta.durnhelm.chord";
-constexpr const char* kClipTrackItem = "com.zorvanta.durnhelm.cliptrack";
+constexpr const char* kChordItem = ZV_FMT_CHORD;
+constexpr const char* kClipTrackItem = ZV_FMT_CLIPTRACK;
 constexpr int kProbe = 0; // sent by no toolkit of ours; handled as "over"
 
 // The bytes of one type of the drag, false when it has none.
