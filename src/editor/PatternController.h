@@ -22,7 +22,9 @@
 //   * The other player notifications (loaded, update, patternsChanged, patternSelected,
 //     stateChanged) and knob changes come from control threads: they run at once on the
 //     UI thread and are posted to the UI task queue from any other thread. A posted call
-//     is dropped when the controller is gone by then (LifeTracked).
+//     is dropped when the controller is gone by then (LifeTracked). The engine enables and
+//     disables the song player inside its block too: a notification on the audio thread
+//     only leaves news for the cursor task.
 //   * disconnect (the player goes away) may come from any thread: the player is marked
 //     gone at once and never called again; the unwiring runs on the UI thread.
 //
@@ -402,6 +404,7 @@ private:
     static constexpr uint32_t kNewsPlayState = PlayingNews::kFirstFree << 2;
     static constexpr uint32_t kNewsPreviewOn = PlayingNews::kFirstFree << 3;
     static constexpr uint32_t kNewsPreviewOff = PlayingNews::kFirstFree << 4;
+    static constexpr uint32_t kNewsLoaded = PlayingNews::kFirstFree << 5;
 
     // The MIDI context's three events, as delegates owned by the controller.
     void onLocationEvent(long tick);
