@@ -96,18 +96,13 @@ TEST(LooperControllerThreads, APlayerSwitchedInTheEnginesBlockAllocatesNothingAn
     ASSERT_NE(title, nullptr);
     panel.player.LoadBars(1, "Blues", "Shuffle.mid");
     const size_t queued = UiTaskQueue::Pending();
-    size_t allocations = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
         for (int i = 0; i < 1000; ++i) {
             panel.player.Disable();
             panel.player.Enable();
             panel.player.setThru(i % 2 == 0);
         }
-        allocations = kvtest::AudioThreadAllocations();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(UiTaskQueue::Pending(), queued);
     panel.root.Tick(8);

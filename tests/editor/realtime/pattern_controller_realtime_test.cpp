@@ -102,10 +102,7 @@ TEST(SongTrackNoticesThreads, PlayersSwitchedInTheEnginesBlockNeitherAllocateNor
     SongTrackKit kit;
     ASSERT_NE(kit.c().PreviewStrip(), nullptr);
     const size_t queued = UiTaskQueue::Pending();
-    size_t allocations = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
         for (int i = 0; i < 1000; ++i) {
             kit.song.Disable();
             kit.song.Enable();
@@ -113,9 +110,7 @@ TEST(SongTrackNoticesThreads, PlayersSwitchedInTheEnginesBlockNeitherAllocateNor
             kit.part.preview.Enable();
             kit.part.preview.setThru(i % 2 == 0);
         }
-        allocations = kvtest::AudioThreadAllocations();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(UiTaskQueue::Pending(), queued);
     kit.root.Tick(8);
