@@ -8,6 +8,7 @@
 // most operations may allocate.
 
 #include <atomic>
+#include <compare>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -172,5 +173,9 @@ inline bool operator!=(const String& a, const String& b) { return a.Compare(b) !
 inline bool operator<(const String& a, const String& b) { return a.Compare(b) < 0; }
 inline bool operator==(const String& a, const char* b) { return a.Compare(b) == 0; }
 inline bool operator!=(const String& a, const char* b) { return a.Compare(b) != 0; }
+// By the text, as < orders. Without it C++20 finds <=> (and >, <=, >=) on the
+// const char* conversion, so a pair, tuple or vector of strings would compare addresses.
+inline std::strong_ordering operator<=>(const String& a, const String& b) { return a.Compare(b) <=> 0; }
+inline std::strong_ordering operator<=>(const String& a, const char* b) { return a.Compare(b) <=> 0; }
 
 } // namespace Zorvanta

@@ -32,16 +32,8 @@ public:
         kStartDrag = 11,
         kInsertChord = 12,
     };
-    // By style, then pattern, as texts. (std::pair's own ordering would compare String
-    // through its <=>, which C++20 finds on the const char* conversion: by address.)
-    struct ByText {
-        bool operator()(const std::pair<String, String>& a, const std::pair<String, String>& b) const
-        {
-            const int style = a.first.Compare(b.first);
-            return style != 0 ? style < 0 : a.second.Compare(b.second) < 0;
-        }
-    };
-    using PatternSet = std::set<std::pair<String, String>, ByText>;
+    // By style, then pattern, as texts.
+    using PatternSet = std::set<std::pair<String, String>>;
 
     virtual ~IFavoritesInterchange() = default;
     virtual void fav_command(int, String, String, int) { }

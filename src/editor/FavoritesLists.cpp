@@ -9,6 +9,7 @@
 #include "editor/LibraryFilterController.h"
 #include "editor/LibraryFilterState.h"
 #include "editor/LooperLibraryController.h"
+#include "editor/PageSearch.h"
 #include "editor/PatternPayload.h"
 #include "editor/TextSong.h"
 #include "editor/UcmView.h"
@@ -33,15 +34,6 @@ constexpr const char* kTrackHeading = "used in the track\t1";
 std::string Std(const String& s)
 {
     return std::string(s.View());
-}
-
-ListView* FindList(Pane* pane, int id)
-{
-    for (Pane* p = pane; p; p = p->Parent()) {
-        if (auto* list = dynamic_cast<ListView*>(p->FindById(id)))
-            return list;
-    }
-    return nullptr;
 }
 
 std::string WithoutMid(std::string name)
@@ -84,7 +76,7 @@ PatternFavoritesListController::~PatternFavoritesListController()
 
 bool PatternFavoritesListController::ConnectToView(Pane* pane)
 {
-    mView = FindList(pane, kListId);
+    mView = FindInPage<ListView>(pane, kListId);
     if (!mView)
         return false;
     mView->SetDataSource(this);
@@ -429,7 +421,7 @@ ChordsFavoritesListController::~ChordsFavoritesListController()
 
 bool ChordsFavoritesListController::ConnectToView(Pane* pane)
 {
-    mView = FindList(pane, kListId);
+    mView = FindInPage<ListView>(pane, kListId);
     if (!mView)
         return false;
     mView->SetDataSource(this);

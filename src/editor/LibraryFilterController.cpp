@@ -1,6 +1,7 @@
 #include "editor/LibraryFilterController.h"
 
 #include "editor/FavoritesLists.h"
+#include "editor/PageSearch.h"
 #include "guitar/EditorKnobs.h"
 #include "looper/CLooper.h"
 #include "looper/PatternTrack.h"
@@ -29,16 +30,6 @@ namespace {
 
 constexpr const char* kLibraryName = "Pattern Library";
 constexpr const char* kAny = "-any-";
-
-// This pane, then its parents, searched for id.
-Pane* FindUp(Pane* pane, int id)
-{
-    for (Pane* p = pane; p; p = p->Parent()) {
-        if (Pane* found = p->FindById(id))
-            return found;
-    }
-    return nullptr;
-}
 
 std::string Std(const String& s)
 {
@@ -172,11 +163,11 @@ void LibraryFilterController::ConnectToView(Pane* pane)
     if (!mIndex.isOpen())
         getLooperTree();
     mSaved = false;
-    mTreeView = dynamic_cast<TreeView*>(FindUp(pane, StyleTreeController::kTreeViewId));
-    mListView = dynamic_cast<ListView*>(FindUp(pane, PatternListController::kListViewId));
+    mTreeView = FindInPage<TreeView>(pane, StyleTreeController::kTreeViewId);
+    mListView = FindInPage<ListView>(pane, PatternListController::kListViewId);
     mToggle = dynamic_cast<ToggleButton*>(mFilterPane->FindById(kToggleId));
-    mBack = FindUp(pane, kBackId);
-    mNext = FindUp(pane, kNextId);
+    mBack = FindInPage(pane, kBackId);
+    mNext = FindInPage(pane, kNextId);
 
     const String rootName = mTree && mTree->Root() ? mTree->Root()->Name() : String();
     mPatternFavorites = std::make_unique<PatternFavoritesListController>(rootName);
@@ -186,7 +177,7 @@ void LibraryFilterController::ConnectToView(Pane* pane)
     if (!mPatternFavorites->ConnectToView(pane)) {
         mPatternFavorites.reset();
         if (mLibraryFacet && mLibraryFacet->IsInLibraryMode()) {
-            if (Pane* focus = FindUp(pane, kFocusId))
+            if (Pane* focus = FindInPage(pane, kFocusId))
                 focus->SetFocus();
         }
     } else {
@@ -665,7 +656,7 @@ void LibraryFilterController::_adjustControlsOnFilterOn()
 
 void LibraryFilterController::setLabel(int id, const std::string& text)
 {
-    if (auto* label = dynamic_cast<ALabel*>(mFilterPane ? FindUp(mFilterPane, id) : nullptr))
+    if (auto* label = dynamic_cast<ALabel*>(mFilterPane ? FindInPage(mFilterPane, id) : nullptr))
         label->SetText(text.c_str());
 }
 

@@ -4,6 +4,7 @@
 #include "editor/PaneIds.h"
 
 #include "base/LogFile.h"
+#include "base/RealTime.h"
 #include "looper/PatternTree.h"
 #include "ui/Combo.h"
 #include "ui/Label.h"
@@ -474,6 +475,12 @@ void LooperController::finishDisconnect()
 
 void LooperController::loaded()
 {
+    // The engine enables the player and switches it to thru inside its block: there the
+    // cursor task refreshes, as posting allocates.
+    if (IsAudioThread()) {
+        mProgramChanged.store(true, std::memory_order_release);
+        return;
+    }
     if (mEventView)
         mEventView->InvokeTask(this, &LooperController::refresh);
 }
@@ -492,6 +499,10 @@ void LooperController::programChange(int)
 
 void LooperController::stateChanged()
 {
+    if (IsAudioThread()) {
+        mRedrawPending.store(true, std::memory_order_release);
+        return;
+    }
     if (mEventView)
         mEventView->InvokeTask(this, &LooperController::redraw);
 }
@@ -539,6 +550,8 @@ void LooperController::onCursorTask()
         return;
     if (mProgramChanged.exchange(false, std::memory_order_acquire))
         refresh();
+    if (mRedrawPending.exchange(false, std::memory_order_acquire))
+        redraw();
     // A play that began and ended between two ticks still leaves the cursor where it stopped.
     const bool played = mPlayedSinceTick.exchange(false, std::memory_order_acquire);
     const int state = mAudioState.load(std::memory_order_acquire);

@@ -14,7 +14,9 @@
 // task (every 40 ms on the root pane while a view is attached) does their work on the UI
 // thread. The other notifications arrive on the thread that changed the pattern or the
 // library and hand their work to the UI thread (Pane::InvokeTask on the event view: at
-// once when called there). The event view is set before the controller registers with
+// once when called there); update and stateChanged also come on the audio thread (the
+// engine enables the player and switches it to thru inside its block), and there they
+// are flags for the cursor task too. The event view is set before the controller registers with
 // the player and forgotten only after it is removed, so a notification always finds it.
 //
 // A disconnect on another thread than the UI thread (the player stays alive, disconnected)
@@ -251,7 +253,9 @@ private:
 
     std::atomic<int> mAudioState {kAudioStopped};
     std::atomic<int> mAudioTick {0};
+    // Left by the audio thread for the cursor task: a refresh, a redraw.
     std::atomic<bool> mProgramChanged {false};
+    std::atomic<bool> mRedrawPending {false};
     std::atomic<bool> mPlayedSinceTick {false};
     // Set by a disconnect from another thread until the UI thread has taken it in.
     std::atomic<bool> mGone {false};

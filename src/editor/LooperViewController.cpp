@@ -82,11 +82,11 @@ void LooperViewController::stopPlaying() { mNews.Stopped(); }
 void LooperViewController::playingAt(int tick) { mNews.PlayingAt(tick); }
 void LooperViewController::programChange(int) { mNews.Post(kRepaint); }
 
-void LooperViewController::loaded() { RunOnUiThread(this, &LooperViewController::onRepaint); }
-void LooperViewController::update() { RunOnUiThread(this, &LooperViewController::onRepaint); }
-void LooperViewController::patternsChanged() { RunOnUiThread(this, &LooperViewController::onRepaint); }
-void LooperViewController::patternSelected() { RunOnUiThread(this, &LooperViewController::onRepaint); }
-void LooperViewController::stateChanged() { RunOnUiThread(this, &LooperViewController::onRepaint); }
+void LooperViewController::loaded() { RunOnUiThread(this, &LooperViewController::onRepaint, mNews, kRepaint); }
+void LooperViewController::update() { RunOnUiThread(this, &LooperViewController::onRepaint, mNews, kRepaint); }
+void LooperViewController::patternsChanged() { RunOnUiThread(this, &LooperViewController::onRepaint, mNews, kRepaint); }
+void LooperViewController::patternSelected() { RunOnUiThread(this, &LooperViewController::onRepaint, mNews, kRepaint); }
+void LooperViewController::stateChanged() { RunOnUiThread(this, &LooperViewController::onRepaint, mNews, kRepaint); }
 
 void LooperViewController::disconnect()
 {

@@ -7,7 +7,8 @@
 // The preview player's startPlaying, playingAt, stopPlaying and programChange come on the
 // audio thread: they only store atomics, which the owner's cursor task hands over with
 // Poll on the UI thread (one 33 ms task serves the timeline and the strip). The other
-// notifications run at once on the UI thread, else they are posted to the UI task queue;
+// notifications run at once on the UI thread, are left for Poll on the audio thread (the
+// engine enables the player inside its block), else are posted to the UI task queue;
 // disconnect marks the player gone at once.
 //
 // Thread roles: [ui] everything, except the Listener notifications [any].

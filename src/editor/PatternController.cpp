@@ -354,7 +354,9 @@ void PatternController::takeNews()
         onPreviewState(true);
     if (bits & kNewsPreviewOff)
         onPreviewState(false);
-    if (bits & kNewsRepaint)
+    if (bits & kNewsLoaded)
+        onLoaded();
+    else if (bits & kNewsRepaint)
         repaint();
 }
 
@@ -365,11 +367,17 @@ void PatternController::playingAt(int tick) { mNews.PlayingAt(tick); }
 void PatternController::stopPlaying() { mNews.Stopped(); }
 void PatternController::programChange(int) { mNews.Post(kNewsRepaint); }
 
-void PatternController::loaded() { RunOnUiThread(this, &PatternController::onLoaded); }
-void PatternController::update() { RunOnUiThread(this, &PatternController::onRepaint); }
-void PatternController::patternsChanged() { RunOnUiThread(this, &PatternController::onRepaint); }
-void PatternController::patternSelected() { RunOnUiThread(this, &PatternController::onRepaint); }
-void PatternController::stateChanged() { RunOnUiThread(this, &PatternController::onRepaint); }
+void PatternController::loaded() { RunOnUiThread(this, &PatternController::onLoaded, mNews, kNewsLoaded); }
+void PatternController::update() { RunOnUiThread(this, &PatternController::onRepaint, mNews, kNewsRepaint); }
+void PatternController::patternsChanged()
+{
+    RunOnUiThread(this, &PatternController::onRepaint, mNews, kNewsRepaint);
+}
+void PatternController::patternSelected()
+{
+    RunOnUiThread(this, &PatternController::onRepaint, mNews, kNewsRepaint);
+}
+void PatternController::stateChanged() { RunOnUiThread(this, &PatternController::onRepaint, mNews, kNewsRepaint); }
 
 void PatternController::disconnect()
 {

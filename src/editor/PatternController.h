@@ -22,13 +22,15 @@
 //   * The other player notifications (loaded, update, patternsChanged, patternSelected,
 //     stateChanged) and knob changes come from control threads: they run at once on the
 //     UI thread and are posted to the UI task queue from any other thread. A posted call
-//     is dropped when the controller is gone by then (LifeTracked).
+//     is dropped when the controller is gone by then (LifeTracked). The engine enables and
+//     disables the song player inside its block too: a notification on the audio thread
+//     only leaves news for the cursor task.
 //   * disconnect (the player goes away) may come from any thread: the player is marked
 //     gone at once and never called again; the unwiring runs on the UI thread.
 //
-// What a later part of the song editor fills in (keys, mouse gestures, the context menu,
-// drags, save and load) is reached through the SongTrackInput seam; without one those
-// operations do nothing.
+// The song-track input (keys, mouse gestures, the context menu, drags, save and load)
+// lives in its own object, reached through SongTrackInput; without one those operations
+// do nothing.
 //
 // Thread roles: [ui] everything, except the Listener notifications and the MIDI-context
 // event handlers, which are [any] as described above.
@@ -89,7 +91,7 @@ protected:
     ~SongLibraryLink() = default;
 };
 
-// The song-track gestures that a later part of the editor handles: keys, the mouse on
+// The song-track gestures that the input object handles: keys, the mouse on
 // the timeline (except the wheel, which zooms here), the context menu, drags onto the
 // timeline and out of the preview strip, and the save and load buttons. Every operation
 // is [ui].
@@ -246,7 +248,7 @@ public:
     void SetPatternSource(SongPatternSource* source) { mPatternSource = source; }
     SongTrackInput* Input() const { return mInput; }
 
-    // --- Seams of the later song-editor part (do nothing without SongTrackInput) --------
+    // --- Input, handed to SongTrackInput (nothing without one) --------------------------
     bool onKey(const KeyEvent& e, Pane* pane);
     bool onDrag(Pane* pane, DragEvent& e);
     void handleCommand(int id, int tick, int chord, int fragment, const Point* at);
@@ -402,6 +404,7 @@ private:
     static constexpr uint32_t kNewsPlayState = PlayingNews::kFirstFree << 2;
     static constexpr uint32_t kNewsPreviewOn = PlayingNews::kFirstFree << 3;
     static constexpr uint32_t kNewsPreviewOff = PlayingNews::kFirstFree << 4;
+    static constexpr uint32_t kNewsLoaded = PlayingNews::kFirstFree << 5;
 
     // The MIDI context's three events, as delegates owned by the controller.
     void onLocationEvent(long tick);

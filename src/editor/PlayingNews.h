@@ -4,9 +4,12 @@
 // Writing is a few atomic stores: no allocation, no lock, no pane.
 //
 // RunOnUiThread: a control thread's notice runs at once on the UI thread and is posted to
-// the UI task queue from any other thread (dropped if the object is gone by then).
+// the UI task queue from any other thread (dropped if the object is gone by then). A player
+// is also enabled, disabled and switched to thru by parameters the engine applies inside its
+// block: there the form with news only leaves bits for the next tick, as posting allocates.
 //
 // Thread roles: Started, Stopped, PlayingAt and Post [any]; Take [ui].
+#include "base/RealTime.h"
 #include "ui/DeferredCall.h"
 #include "ui/UiThread.h"
 
@@ -82,6 +85,16 @@ void RunOnUiThread(T* object, void (T::*method)())
         return;
     }
     UiTaskQueue::Post(DeferredCall(object, method));
+}
+
+template <class T>
+void RunOnUiThread(T* object, void (T::*method)(), PlayingNews& news, uint32_t bits)
+{
+    if (IsAudioThread()) {
+        news.Post(bits);
+        return;
+    }
+    RunOnUiThread(object, method);
 }
 
 } // namespace Zorvanta

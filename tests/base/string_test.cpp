@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <compare>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using Zorvanta::String;
@@ -214,6 +219,49 @@ TEST(String, ConcatenationAndComparison)
     EXPECT_STREQ(self, "abab");
     self = static_cast<const char*>(nullptr);
     EXPECT_TRUE(self.IsEmpty());
+}
+
+TEST(String, PairsSetsAndEveryComparisonOrderByTheTextNotTheBuffersAddress)
+{
+    // p holds the greater text in the buffer at the lower address, so an order by address
+    // (what C++20 would synthesize on the const char* conversion) disagrees with the text.
+    String p("b"), q("a");
+    if (std::less<const char*>()(q.c_str(), p.c_str())) {
+        p.SetAt(0, 'a');
+        q.SetAt(0, 'b');
+        std::swap(p, q);
+    }
+    ASSERT_STREQ(p, "b");
+    ASSERT_TRUE(std::less<const char*>()(p.c_str(), q.c_str()));
+
+    EXPECT_TRUE(std::make_pair(q, p) < std::make_pair(p, q));
+    EXPECT_TRUE(std::make_pair(q, q) < std::make_pair(q, p));
+    EXPECT_TRUE(std::make_tuple(q, 1) < std::make_tuple(p, 0));
+    EXPECT_TRUE((std::vector<String> {q, p} < std::vector<String> {p}));
+    const std::set<std::pair<String, String>> pairs {{p, q}, {q, p}, {p, p}, {q, q}};
+    std::vector<std::string> texts;
+    for (const auto& [style, pattern] : pairs)
+        texts.push_back(std::string(style.c_str()) + pattern.c_str());
+    EXPECT_EQ(texts, (std::vector<std::string> {"aa", "ab", "ba", "bb"}));
+
+    const struct {
+        const char* left;
+        const char* right;
+        std::strong_ordering order;
+    } cases[] = {{"a", "b", std::strong_ordering::less}, {"b", "a", std::strong_ordering::greater},
+        {"ab", "ab", std::strong_ordering::equal}, {"", "a", std::strong_ordering::less},
+        {"\xe9", "z", std::strong_ordering::greater}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " : " + c.right);
+        const String left(c.left), right(c.right);
+        EXPECT_EQ(left <=> right, c.order);
+        EXPECT_EQ(left <=> c.right, c.order);
+        EXPECT_EQ(left < right, c.order < 0); // the same order as <
+        EXPECT_EQ(left == right, c.order == 0);
+        EXPECT_EQ(left > right, c.order > 0);
+        EXPECT_EQ(left <= c.right, c.order <= 0);
+        EXPECT_EQ(c.left >= right, c.order >= 0);
+    }
 }
 
 TEST(StringThreads, CopiesAndDestructionAcrossThreadsKeepTheCount)

@@ -52,7 +52,7 @@ int CountButtons(Pane* root, const char* caption)
     }).size());
 }
 
-// The root with its two seams that a later issue fills recorded.
+// The root with its defaults menu and song-view set-up recorded.
 class RecordingGuitarView : public GuitarView {
 public:
     void showDefaultsMenu(Pane*) override { ++menus; }

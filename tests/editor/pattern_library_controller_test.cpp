@@ -271,6 +271,34 @@ TEST(SongLibraryWiring, AttachingAgainDetachesFromTheFirstContainer)
     EXPECT_EQ(kit.library->Page(), nullptr);
 }
 
+TEST(SongLibraryWiring, TheSongViewsFilterTakesNoPaneOfTheLibraryWindowSoThatWindowMayGoFirst)
+{
+    // The song view's filter bar has no tree, lists or favourites of its own; the library
+    // window beside it under the same root has them all. Taken from there, they would stay
+    // subscribed and be touched after the window is gone.
+    PatternLibraryKit kit;
+    kit.Make();
+    kit.library->AfterCreatePane(kit.song.view->get(), Layouts::PaneId::kLibrary);
+    ASSERT_EQ(kit.library->Page(), kit.song.view->get());
+    ASSERT_NE(kit.library->Filter(), nullptr);
+    auto* tree = dynamic_cast<TreeView*>(kit.page->Find(Layouts::PaneId::kStyleTree));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->mSelectionChanged.null());
+    EXPECT_TRUE(tree->mExpansionChanged.null());
+    for (int id : {Layouts::PaneId::kPatternList, Layouts::PaneId::kFavouritePatterns,
+             Layouts::PaneId::kFavouriteChords}) {
+        auto* list = dynamic_cast<ListView*>(kit.page->Find(id));
+        ASSERT_NE(list, nullptr) << id;
+        EXPECT_TRUE(list->mSelectionChanged.null()) << id;
+    }
+    EXPECT_EQ(kit.library->Filter()->PatternFavorites(), nullptr);
+    EXPECT_EQ(kit.library->Filter()->ChordFavorites(), nullptr);
+
+    kit.page.reset();
+    kit.library->BeforeDestroyPane();
+    kit.library.reset();
+}
+
 TEST(SongLibraryWiring, TheTitleGoesToLabelNinetyThreeAndThePlayersPatternIsRevealed)
 {
     PatternLibraryKit kit;

@@ -36,11 +36,7 @@ TEST(EditorRootThreads, EngineNoticesFromTheAudioThreadNeitherAllocateNorWaitAnd
     view.PlaybackEvent().Add(listener.get());
     probe.events.reserve(1000);
 
-    size_t allocations = 1, frees = 1, locks = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
-        kvtest::ResetAudioThreadBlockingLocks();
+    const auto [allocations, frees, locks] = kvtest::CountsOnAudioThread([&] {
         for (int i = 0; i < 1000; ++i) {
             host.qel.FirePlayback(SPlaybackEvent {11, static_cast<uint8_t>(24 + i % 85), static_cast<uint8_t>(i / 85), 100});
             host.qel.FireParChanged(static_cast<EQelPars>(i % 122));
@@ -52,11 +48,7 @@ TEST(EditorRootThreads, EngineNoticesFromTheAudioThreadNeitherAllocateNorWaitAnd
                 host.sampler.FireInstrumentChanged();
             }
         }
-        allocations = kvtest::AudioThreadAllocations();
-        frees = kvtest::AudioThreadFrees();
-        locks = kvtest::AudioThreadBlockingLocks();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
     EXPECT_EQ(locks, 0u);

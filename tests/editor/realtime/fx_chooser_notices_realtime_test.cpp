@@ -42,10 +42,7 @@ TEST(EffectChooserAudioThreadNotices, ANoticeOnTheAudioThreadOnlyPostsAndTheChoo
     for (int slot = 3; slot <= 35; ++slot)
         qel.mSlotState[static_cast<size_t>(slot)].fx = 40;
     qel.mManualState[15].values[1] = 9; // the duration of "Trill"
-    size_t allocations = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
         for (int round = 0; round < 100; ++round) {
             for (int slot = 0; slot < FakeQel::kSlots; ++slot)
                 qel.FireFx({slot, 1, 1});
@@ -53,9 +50,7 @@ TEST(EffectChooserAudioThreadNotices, ANoticeOnTheAudioThreadOnlyPostsAndTheChoo
             qel.SetIndicator(7, round % 2 ? 1 : -1);
             qel.FireFx({SoloFx::kAllFx, 0, 1});
         }
-        allocations = kvtest::AudioThreadAllocations();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     for (auto& fx : slots) {
         EXPECT_EQ(fx->EffectCombo().GetSelectionText(), "Trill") << "nothing changes before the UI thread's tick";

@@ -59,22 +59,14 @@ TEST_F(GuitarViewThreads, OutputEventsAndParameterNoticesFromTheAudioThreadNeith
 
     // More events than the ring holds: the newest are dropped and counted.
     constexpr int kEvents = 200;
-    size_t allocations = 1, frees = 1, locks = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
-        kvtest::ResetAudioThreadBlockingLocks();
+    const auto [allocations, frees, locks] = kvtest::CountsOnAudioThread([&] {
         for (int i = 0; i < kEvents; ++i) {
             host.qel.FireOutputEvent(0, 2, i % 16);
             host.qel.FireParChanged(static_cast<EQelPars>(i % 122));
             if (i % 50 == 0)
                 host.qel.FireAllParsChanged();
         }
-        allocations = kvtest::AudioThreadAllocations();
-        frees = kvtest::AudioThreadFrees();
-        locks = kvtest::AudioThreadBlockingLocks();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
     EXPECT_EQ(locks, 0u);

@@ -74,10 +74,7 @@ TEST(JoystickPanelNoticesThreads, NoticesFromTheAudioThreadAllocateNothingAndSho
     ASSERT_EQ(velo->GetValue(), 0);
 
     qel.Store(static_cast<EQelPars>(13), 2);
-    size_t allocations = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
         for (int round = 0; round < 200; ++round) {
             qel.FireParChanged(static_cast<EQelPars>(13));
             pars.Announce(48, 3 + round % 2);
@@ -85,9 +82,7 @@ TEST(JoystickPanelNoticesThreads, NoticesFromTheAudioThreadAllocateNothingAndSho
             if (round % 50 == 0)
                 qel.FireAllParsChanged();
         }
-        allocations = kvtest::AudioThreadAllocations();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(velo->GetValue(), 0) << "nothing changes before the UI thread's tick";
     EXPECT_TRUE(view->Page(0)->IsVisible());

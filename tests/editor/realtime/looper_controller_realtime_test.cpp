@@ -86,6 +86,29 @@ TEST(LooperControllerThreads, PlayingNotificationsAllocateNothingWhileTheUiThrea
     EXPECT_EQ(panel.controller->CursorOffset(), 1920 * inner / 3840);
 }
 
+// The engine enables the player and switches it to thru inside its block, when it applies
+// the pattern and track modes: the panel takes the change in at the cursor task's next run,
+// and the audio thread posts nothing.
+TEST(LooperControllerThreads, APlayerSwitchedInTheEnginesBlockAllocatesNothingAndIsShownAtTheNextTicks)
+{
+    Panel panel;
+    auto* title = dynamic_cast<ALabel*>(panel.page.FindById(Id::kPatternName));
+    ASSERT_NE(title, nullptr);
+    panel.player.LoadBars(1, "Blues", "Shuffle.mid");
+    const size_t queued = UiTaskQueue::Pending();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
+        for (int i = 0; i < 1000; ++i) {
+            panel.player.Disable();
+            panel.player.Enable();
+            panel.player.setThru(i % 2 == 0);
+        }
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(UiTaskQueue::Pending(), queued);
+    panel.root.Tick(8);
+    EXPECT_EQ(title->Text(), String("Blues/Shuffle"));
+}
+
 TEST(LooperControllerThreads, ChangesAndADisconnectOnAnotherThreadAreTakenInAtTheUiThreadsNextTick)
 {
     Panel panel;

@@ -93,3 +93,26 @@ TEST(SongTrackNoticesThreads, APlayerLeavingOnAnotherThreadIsDroppedOnTheUiThrea
     kit.root.Tick();
     EXPECT_EQ(kit.c().TrackPane(), nullptr);
 }
+
+// The engine enables and disables the song track and the preview player, and switches the
+// preview to thru, inside its block, when it applies the pattern mode: the song view's
+// update notices then only leave news for the cursor task, posting nothing.
+TEST(SongTrackNoticesThreads, PlayersSwitchedInTheEnginesBlockNeitherAllocateNorPost)
+{
+    SongTrackKit kit;
+    ASSERT_NE(kit.c().PreviewStrip(), nullptr);
+    const size_t queued = UiTaskQueue::Pending();
+    const size_t allocations = kvtest::AllocationsOnAudioThread([&] {
+        for (int i = 0; i < 1000; ++i) {
+            kit.song.Disable();
+            kit.song.Enable();
+            kit.part.preview.Disable();
+            kit.part.preview.Enable();
+            kit.part.preview.setThru(i % 2 == 0);
+        }
+    });
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(UiTaskQueue::Pending(), queued);
+    kit.root.Tick(8);
+    EXPECT_EQ(UiTaskQueue::Pending(), 0u);
+}

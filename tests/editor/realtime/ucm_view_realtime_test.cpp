@@ -24,21 +24,13 @@ TEST(UcmViewEngineChordsThreads, ChordsFromTheAudioThreadAllocateNothingWaitForN
     ASSERT_TRUE(view.Connect(&doubles.host));
     view.Create(&root, Rect(0, 0, UcmView::kWidth, UcmView::kHeight));
 
-    size_t allocations = 1, frees = 1, locks = 1;
-    std::thread audio([&] {
-        AudioThreadScope scope;
-        kvtest::ResetAudioThreadAllocations();
-        kvtest::ResetAudioThreadBlockingLocks();
+    const auto [allocations, frees, locks] = kvtest::CountsOnAudioThread([&] {
         for (int i = 0; i < 1000; ++i) {
             synth.FireRecognised(Kord(i % 12, 0, -1, 1 + i % 4, 0, 0));
             synth.FireJoystick(Kord(i % 12, 36, -1, 1, 0, 0));
         }
         synth.FireRecognised(Kord(7, 0, -1, 2, 0, 0));
-        allocations = kvtest::AudioThreadAllocations();
-        frees = kvtest::AudioThreadFrees();
-        locks = kvtest::AudioThreadBlockingLocks();
     });
-    audio.join();
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(frees, 0u);
     if (kvtest::CountsBlockingLocks()) {
