@@ -461,7 +461,7 @@ void GuitarView::OnCreate()
     songLayout->SetOpaque(true);
     songLayout->SetBackgroundColor(colorTable.get_color(kDarkPalette));
     const Rect songBounds = mSongArea->PaddedBounds();
-    songLayout->AddChild(Layouts::loadSongView(true, songBounds.height),
+    songLayout->AddChild(Layouts::loadSongView(true, songBounds.height, songBounds.width),
         LinearLayout::LayoutParams(LinearLayout::kFill, LinearLayout::kFill));
     songLayout->Create(mSongArea.get(), songBounds);
     mSongArea->AddControlledPane(songLayout);

@@ -273,7 +273,82 @@ namespace {
 constexpr int kSongEventsHeight = 120;
 constexpr int kSongEventsLeast = 40;
 
-LinearLayout* buildSongView(bool full, int eventsHeight)
+// The song toolbar's groups, shared by both forms of the bottom bar.
+LinearLayout* SongEditGroup()
+{
+    LinearLayout* edit = Row();
+    edit->AddChild(CreateButton("song-undo.png"), PaneId::kUndo, Sized(33, 27));
+    edit->AddChild(CreateButton("song-redo.png"), PaneId::kRedo, Sized(33, 27));
+    edit->AddChild(CreateButton("song-load.png"), PaneId::kLoadSong, Sized(33, 27));
+    edit->AddChild(CreateButton("song-save.png"), PaneId::kSaveSong, Sized(33, 27));
+    edit->AddChild(CreateButton("song-settings.png"), PaneId::kTrackSettings, Sized(33, 27));
+    return edit;
+}
+
+LinearLayout* SongTransportGroup()
+{
+    LinearLayout* transport = Row();
+    transport->AddChild(CreateButton("song-audition.png"), PaneId::kAudition, Sized(33, 27));
+    transport->AddChild(CreateButton("song-stop.png"), PaneId::kSongStop, Sized(33, 27));
+    transport->AddChild(CreateButton("song-play.png"), PaneId::kSongPlay, Sized(33, 27));
+    return transport;
+}
+
+// "Velo:", the song velocity box and the humaniser slot, `gap` after what comes before.
+LinearLayout* SongVelocityGroup(int gap, int labelWidth, int slotRightMargin)
+{
+    LinearLayout* velocity = Row();
+    velocity->AddChild(CreateLabel("Velo:", 2, 4), Sized(labelWidth, 23, gap, 2, 0, 2));
+    velocity->AddChild(CreateNumberBox(), PaneId::kVelocity, Sized(50, 23, 5, 2, 8, 2));
+    velocity->AddChild(new PaneControllingSubpanes<Pane>(), PaneId::kHumaniserSlot,
+        Sized(118, 27, 0, 0, slotRightMargin, 0));
+    return velocity;
+}
+
+Button* ChordSettingsButton()
+{
+    return CreateButton("Chord settings...");
+}
+
+// The bottom bar in one line: about 1190 wide in the full form.
+LinearLayout* BottomBar(bool full)
+{
+    LinearLayout* bottom = Row();
+    if (full) {
+        bottom->setPadding(4, 4, 4, 4);
+        bottom->AddChild(SongEditGroup(), Params().withGravity(Gravity::kLeft));
+        bottom->AddChild(SongTransportGroup(), Params().withGravity(1));
+        bottom->AddChild(SongVelocityGroup(108, 50, -1), Sized(0, 0).withGravity(Gravity::kRight));
+    }
+    bottom->AddChild(loadLooperView(1), PaneId::kSongLooper, Sized(0, 0).withGravity(Gravity::kLeft));
+    bottom->AddChild(ChordSettingsButton(), PaneId::kTrackSettings, Sized(143, 27).withGravity(85));
+    return bottom;
+}
+
+// The full bottom bar for an area narrower than its line (the editor's Song area): the
+// toolbar in two lines beside the looper, which is two lines high anyway, so the bar keeps
+// its height and the timeline keeps its share. "Chord settings..." opens what
+// "song-settings.png" opens, so it joins that line; it stays the later 133 of the two.
+LinearLayout* StackedBottomBar()
+{
+    LinearLayout* bottom = Padded(Row(), 4, 4, 4, 4);
+    LinearLayout* toolbar = Column();
+    LinearLayout* edit = Row();
+    edit->AddChild(SongEditGroup(), Params().withGravity(Gravity::kLeft));
+    // Weighted, so its cell takes the line's free width and the button sits at its end.
+    edit->AddChild(ChordSettingsButton(), PaneId::kTrackSettings,
+        Sized(143, 27).withWeight(1).withGravity(Gravity::kRight));
+    toolbar->AddChild(edit, Sized(kFill, 27));
+    LinearLayout* play = Row();
+    play->AddChild(SongTransportGroup(), Params().withGravity(Gravity::kLeft));
+    play->AddChild(SongVelocityGroup(0, 40, 0), Sized(0, 0));
+    toolbar->AddChild(play, Sized(kFill, 27));
+    bottom->AddChild(toolbar, Sized(0, 0));
+    bottom->AddChild(loadLooperView(1), PaneId::kSongLooper, Sized(0, 0, 6, 0, 0, 0));
+    return bottom;
+}
+
+LinearLayout* buildSongView(bool full, int eventsHeight, bool stacked)
 {
     LinearLayout* root = Column();
     if (full) {
@@ -329,52 +404,43 @@ LinearLayout* buildSongView(bool full, int eventsHeight)
     track->AddChild(timeline, PaneId::kTimeline, Sized(kFill, kFill));
     root->AddChild(track, PaneId::kTrackArea, Sized(kFill, 0));
 
-    LinearLayout* bottom = Row();
-    if (full) {
-        bottom->setPadding(4, 4, 4, 4);
-        LinearLayout* edit = Row();
-        edit->AddChild(CreateButton("song-undo.png"), PaneId::kUndo, Sized(33, 27));
-        edit->AddChild(CreateButton("song-redo.png"), PaneId::kRedo, Sized(33, 27));
-        edit->AddChild(CreateButton("song-load.png"), PaneId::kLoadSong, Sized(33, 27));
-        edit->AddChild(CreateButton("song-save.png"), PaneId::kSaveSong, Sized(33, 27));
-        edit->AddChild(CreateButton("song-settings.png"), PaneId::kTrackSettings, Sized(33, 27));
-        bottom->AddChild(edit, Params().withGravity(Gravity::kLeft));
-        LinearLayout* transport = Row();
-        transport->AddChild(CreateButton("song-audition.png"), PaneId::kAudition, Sized(33, 27));
-        transport->AddChild(CreateButton("song-stop.png"), PaneId::kSongStop, Sized(33, 27));
-        transport->AddChild(CreateButton("song-play.png"), PaneId::kSongPlay, Sized(33, 27));
-        bottom->AddChild(transport, Params().withGravity(1));
-        LinearLayout* velocity = Row();
-        velocity->AddChild(CreateLabel("Velo:", 2, 4), Sized(50, 23, 108, 2, 0, 2));
-        velocity->AddChild(CreateNumberBox(), PaneId::kVelocity, Sized(50, 23, 5, 2, 8, 2));
-        velocity->AddChild(
-            new PaneControllingSubpanes<Pane>(), PaneId::kHumaniserSlot, Sized(118, 27, 0, 0, -1, 0));
-        bottom->AddChild(velocity, Sized(0, 0).withGravity(Gravity::kRight));
-    }
-    bottom->AddChild(loadLooperView(1), PaneId::kSongLooper, Sized(0, 0).withGravity(Gravity::kLeft));
-    bottom->AddChild(
-        CreateButton("Chord settings..."), PaneId::kTrackSettings, Sized(143, 27).withGravity(85));
-    root->AddChild(bottom, Sized(kFill, 0));
+    root->AddChild(stacked ? StackedBottomBar() : BottomBar(full), Sized(kFill, 0));
     SetStandardFont(root);
     return root;
 }
 
 } // namespace
 
-LinearLayout* loadSongView(bool full, int height)
+LinearLayout* loadSongView(bool full, int height, int width)
 {
-    LinearLayout* view = buildSongView(full, kSongEventsHeight);
-    if (height <= 0)
-        return view;
-    // The layout places its rows once, at their own heights: a short area is met by
-    // building again with the event row that much lower, so the toolbar keeps its height.
-    view->measure(0, 0);
-    const int shortfall = view->MeasuredHeight() - height;
-    if (shortfall <= 0)
-        return view;
-    view->Destroy(); // it owns its panes until then, created or not
-    delete view;
-    return buildSongView(full, std::max(kSongEventsLeast, kSongEventsHeight - shortfall));
+    // The layout places its rows once, at their own sizes: a narrow area is met by building
+    // again with the bottom bar stacked, a low one by building again with the event row
+    // that much lower, so the toolbar keeps its height.
+    bool stacked = false;
+    int eventsHeight = kSongEventsHeight;
+    LinearLayout* view = buildSongView(full, eventsHeight, stacked);
+    const auto rebuild = [&] {
+        view->Destroy(); // it owns its panes until then, created or not
+        delete view;
+        view = buildSongView(full, eventsHeight, stacked);
+    };
+    if (full && width > 0) {
+        Pane* bottom = view->Child(view->ChildCount() - 1);
+        bottom->measure(0, 0);
+        if (bottom->MeasuredWidth() + view->PaddingLeft() + view->PaddingRight() > width) {
+            stacked = true;
+            rebuild();
+        }
+    }
+    if (height > 0) {
+        view->measure(0, 0);
+        const int shortfall = view->MeasuredHeight() - height;
+        if (shortfall > 0) {
+            eventsHeight = std::max(kSongEventsLeast, kSongEventsHeight - shortfall);
+            rebuild();
+        }
+    }
+    return view;
 }
 
 Pane* FindSongTimeline(Pane* songView)

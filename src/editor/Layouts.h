@@ -76,8 +76,10 @@ Zorvanta::LinearLayout* loadPatternLibraryView();
 // The song view; full adds the hints, the library browser, the toolbar groups and the
 // velocity box around the track area, the looper view (139) and "Chord settings...".
 // Given the height it will be created at, it fits it by lowering the timeline's event row
-// (down to 40) where its own height is more; 0 keeps its own height.
-Zorvanta::LinearLayout* loadSongView(bool full, int height = 0);
+// (down to 40) where its own height is more; 0 keeps its own height. Given a width less
+// than its bottom bar's line (about 1200 in the full form), the full form stacks that bar:
+// the toolbar in two lines beside the looper view, at the same height; 0 keeps the line.
+Zorvanta::LinearLayout* loadSongView(bool full, int height = 0, int width = 0);
 
 // The pop-up forms.
 Zorvanta::LinearLayout* loadTrackSettingsView(bool withDropBass);

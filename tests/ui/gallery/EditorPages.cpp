@@ -227,6 +227,8 @@ void BuildEditorSong(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)
     page->Place(Layouts::loadSongView(true), 8, 30, 1200, 320);
     page->Caption("Song view, compact", 8, 366);
     page->Place(Layouts::loadSongView(false), 8, 388, 800, 200);
+    page->Caption("Song view, full, in the editor's Song area (784 x 284)", 8, 604);
+    page->Place(Layouts::loadSongView(true, 284, 784), 8, 626, 784, 284);
 }
 
 void BuildEditorForms(Pane& root, std::vector<std::unique_ptr<Pane>>& owned)

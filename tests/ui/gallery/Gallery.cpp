@@ -115,7 +115,7 @@ const std::vector<GalleryPage>& GalleryPages()
         {"toolkit", kWidth, kHeight, BuildGallery},
         {"editor-widgets", 840, 520, BuildEditorWidgets},
         {"editor-library", 1016, 740, BuildEditorLibrary},
-        {"editor-song", 1216, 600, BuildEditorSong},
+        {"editor-song", 1216, 920, BuildEditorSong},
         {"editor-forms", 800, 440, BuildEditorForms},
         {"chord-wheel", kChordWheelWidth, kChordWheelHeight, BuildChordWheel},
         {"chord-tabs", kChordTabsWidth, kChordTabsHeight, BuildChordTabs},
