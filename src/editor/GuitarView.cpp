@@ -593,12 +593,10 @@ void GuitarView::OnQelParameterChanged(EQelPars id)
     BaseGuitarView::OnQelParameterChanged(id);
     if (!Connected())
         return;
-    if (onUiThread()) {
-        // A mode chosen here while the engine's Joystick restore is due is the one to keep.
-        if (static_cast<int>(id) == kMode && mModeAfterJoystick != 0 && !mSelecting)
-            mModeAfterJoystick = QelProxy().GetPar(id);
+    // The engine may restore its play mode here too (a deferred call drained on this
+    // thread): only a page chosen in the editor replaces the mode due after the Joystick.
+    if (onUiThread())
         return reactToQelParameter(id);
-    }
     const int i = static_cast<int>(id);
     if (i >= 0 && i < kQelPars)
         mMarks[static_cast<std::size_t>(i / 64)].fetch_or(uint64_t {1} << (i % 64), std::memory_order_release);

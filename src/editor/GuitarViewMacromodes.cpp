@@ -108,6 +108,12 @@ void GuitarView::OnMacromodeSelection(int mode)
     // The engine leaves its Joystick mode later, on its own thread, by restoring the play
     // mode it kept at the entry: the mode chosen here is put back after that (below).
     bool restoreDue = false;
+    // The mode written here, not read back: the engine may restore its own in between.
+    int written = -1;
+    auto setMode = [&](int value) {
+        written = value;
+        qel.SetPar(Par(kMode), value);
+    };
     auto joystickOff = [&] {
         if (joystick && joystick->GetPar(::Zuruvove::par::kOn) != 0) {
             restoreDue = qel.KnobValue(gk::kJoystickMode) != 0;
@@ -117,11 +123,11 @@ void GuitarView::OnMacromodeSelection(int mode)
     auto restorePageMode = [&] {
         const long saved = knobs ? knobs->Par(kSavedModeKnob) : 0;
         if (IsPageMode(saved))
-            qel.SetPar(Par(kMode), static_cast<int>(saved));
+            setMode(static_cast<int>(saved));
         else if (!IsPageMode(qel.GetPar(Par(kMode))))
             // Nothing saved (a fresh engine saves nothing): the area's first page, or the
             // Direct or MIDI-guitar mode would outrank the choice.
-            qel.SetPar(Par(kMode), kFirstPageMode);
+            setMode(kFirstPageMode);
     };
     switch (mode) {
     case kMidi:
@@ -134,7 +140,7 @@ void GuitarView::OnMacromodeSelection(int mode)
         saveMidiOrPatternMode();
         const int pattrn = qel.GetPar(Par(kPattrn));
         joystickOff();
-        qel.SetPar(Par(kMode), kModeChords);
+        setMode(kModeChords);
         qel.SetPar(Par(kPattrn), pattrn == kPattrnPreview ? kPattrnPreview : kPattrnSong);
         InitSongView(mSongArea.get());
         break;
@@ -148,12 +154,12 @@ void GuitarView::OnMacromodeSelection(int mode)
     default:
         saveMidiOrPatternMode();
         joystickOff();
-        qel.SetPar(Par(kMode), mode == kGuitar ? kModeMidiGuitar : kModeDirect);
+        setMode(mode == kGuitar ? kModeMidiGuitar : kModeDirect);
         qel.SetPar(Par(kPattrn), kPattrnOff);
         break;
     }
     if (restoreDue) {
-        const int chosen = qel.GetPar(Par(kMode));
+        const int chosen = written >= 0 ? written : qel.GetPar(Par(kMode));
         if (chosen != qel.KnobValue(gk::kStoredPlayMode))
             mModeAfterJoystick = chosen;
     }
@@ -350,6 +356,10 @@ void GuitarView::selectModePage(Pane* tab)
     for (const QelModeRow& r : qelModes)
         if (tab && tab->Id() == r.tabId)
             value = r.modeValue;
+    // A page chosen while the engine's Joystick restore is due is the one to keep.
+    if (mModeAfterJoystick != 0
+        || (QelProxy().KnobValue(gk::kJoystickMode) != 0 && GetMacromode() != kJoystick))
+        mModeAfterJoystick = value;
     if (QelProxy().Engine())
         QelProxy().SetPar(Par(kMode), value);
 }

@@ -604,11 +604,13 @@ public:
         if (id == ::Zuruvove::par::kOn)
             mDue = true;
     }
-    void Block()
+    // onUiThread: the engine's deferred call drained by a call of the editor's own.
+    void Block(bool onUiThread = false)
     {
         if (!std::exchange(mDue, false))
             return;
-        FakeEngineHost::OnEngineThread([this] {
+        const auto run = [&](auto&& f) { onUiThread ? f() : FakeEngineHost::OnEngineThread(f); };
+        run([this] {
             kvtest::FakeQel& qel = mHost.qel;
             const long joystick = qel.KnobValue(kJoystickMode);
             if (mHost.joystick.GetPar(::Zuruvove::par::kOn) != 0) {
@@ -647,8 +649,10 @@ TEST_F(Root, TheMacroModeChosenOnLeavingTheJoystickOutlastsTheEnginesRestoredPla
         view.MacromodeGroup()->OnMacromodeButton(view.MacromodeGroup()->ButtonAt(macromode));
         root.Tick();
     };
+    for (const bool restoreOnUiThread : {false, true})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.startMode << " -> " << GuitarView::get_macromode_name(c.to).c_str());
+        SCOPED_TRACE(testing::Message() << c.startMode << " -> " << GuitarView::get_macromode_name(c.to).c_str()
+                                        << (restoreOnUiThread ? ", restored on the UI thread" : ""));
         host.knobs.SetPar(kSavedModeKnob, 2);
         host.qel.SetPar(P(kPattrn), 0);
         host.qel.SetPar(P(kMode), c.startMode);
@@ -661,7 +665,7 @@ TEST_F(Root, TheMacroModeChosenOnLeavingTheJoystickOutlastsTheEnginesRestoredPla
 
         press(c.to);
         EXPECT_EQ(VisibleArea(), c.to);
-        engine.Block();
+        engine.Block(restoreOnUiThread);
         root.Tick(2);
         EXPECT_EQ(host.qel.mPars[kMode], c.mode);
         EXPECT_EQ(host.qel.mPars[kPattrn], c.pattrn);
