@@ -204,8 +204,10 @@ void _Articulation::SetOption(int k, int on) noexcept
 
 void _Articulation::Par2Art() noexcept
 {
+    // The velocity table depends on three rows: made once, after all of them.
     for (int row = 0; row < kChannelRows; ++row)
-        Par2Art(row, chanPars.GetPar(row));
+        ApplyRow(row, chanPars.GetPar(row));
+    CalcV2L();
 }
 
 void _Articulation::Opt2Art() noexcept
@@ -215,6 +217,12 @@ void _Articulation::Opt2Art() noexcept
 }
 
 void _Articulation::Par2Art(int row, int v) noexcept
+{
+    if (ApplyRow(row, v))
+        CalcV2L();
+}
+
+bool _Articulation::ApplyRow(int row, int v) noexcept
 {
     auto tune = [&](int string) {
         mStringTune[string - 1].store(static_cast<std::int8_t>(std::clamp(v, -128, 127)), kRelaxed);
@@ -231,12 +239,10 @@ void _Articulation::Par2Art(int row, int v) noexcept
         break;
     case kChMinVelo:
         mMinVelocity.store(v, kRelaxed);
-        CalcV2L();
-        break;
+        return true;
     case kChVelRange:
     case kChVelCurve:
-        CalcV2L();
-        break;
+        return true;
     case kChVolume:
         mVolume.store(v / 127.0, kRelaxed);
         break;
@@ -298,6 +304,7 @@ void _Articulation::Par2Art(int row, int v) noexcept
         // Pan is read by the channel; the equaliser rows are read when a record is made.
         break;
     }
+    return false;
 }
 
 void _Articulation::RescalePitchBend() noexcept

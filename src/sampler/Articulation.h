@@ -224,6 +224,8 @@ public:
 
 private:
     static constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+    // Par2Art(row, v) without the velocity table; true when the row is one it is made from.
+    bool ApplyRow(int row, int v) noexcept;
     void RescalePitchBend() noexcept;
     void RescaleStringBend() noexcept;
 

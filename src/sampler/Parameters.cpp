@@ -272,4 +272,27 @@ void Parameters::saveString(OutputRandomAccessStream& out, String& text, const c
     chunk.CloseChunk();
 }
 
+void ParameterCopy::Keep(const Parameters& block)
+{
+    mKind = block.Kind();
+    mPairs.resize(static_cast<std::size_t>(block.Count()));
+    for (int row = 0; row < block.Count(); ++row)
+        mPairs[static_cast<std::size_t>(row)] = block.GetPair(row);
+}
+
+bool ParameterCopy::Restore(Parameters& block) const noexcept
+{
+    bool changed = block.Kind() != mKind;
+    block.SetKind(mKind);
+    const int count = std::min(block.Count(), static_cast<int>(mPairs.size()));
+    for (int row = 0; row < count; ++row) {
+        const std::int32_t pair = mPairs[static_cast<std::size_t>(row)];
+        if (block.GetPair(row) != pair) {
+            block.SetPair(row, pair);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace Zorvanta

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Zorvanta {
 
@@ -202,6 +203,18 @@ private:
     int mDefaultSetCount;
     const tagSamplerParamInfo* mRows;
     const std::int32_t* const* mDefaultSets;
+};
+
+// [control] The stored pairs and the kind of a block, kept to be put back whole.
+class ParameterCopy {
+public:
+    void Keep(const Parameters& block);
+    // Puts them back; true when any of them differed.
+    bool Restore(Parameters& block) const noexcept;
+
+private:
+    int mKind = -1;
+    std::vector<std::int32_t> mPairs;
 };
 
 } // namespace Zorvanta

@@ -599,4 +599,58 @@ bool Sampler::ApplyPresetBlob(const void* data, std::size_t size)
     return false;
 }
 
+// --- Snapshots ----------------------------------------------------------------------
+
+void Sampler::KeepSnapshot(Snapshot& out)
+{
+    DeliverNotifications();
+    StructureChange change(*this);
+    out.mKind = mGlobals.Kind();
+    out.mSampler.Keep(mGlobals.smplPars);
+    out.mModes.Keep(mGlobals.globModes);
+    out.mGlobal.Keep(mGlobals.globPars);
+    out.mCurrent = mCurrent;
+    for (int n = 0; n < kChannels; ++n)
+        if (const Channel* ch = mGlobals.channels[n])
+            ch->KeepSetup(out.mChannels[n]);
+}
+
+void Sampler::RestoreSnapshot(const Snapshot& snapshot)
+{
+    DeliverNotifications();
+    bool changed = false;
+    bool instrument = false;
+    {
+        StructureChange change(*this);
+        bool globals = mGlobals.Kind() != snapshot.mKind;
+        mGlobals.SetKind(snapshot.mKind);
+        globals = snapshot.mSampler.Restore(mGlobals.smplPars) || globals;
+        globals = snapshot.mModes.Restore(mGlobals.globModes) || globals;
+        globals = snapshot.mGlobal.Restore(mGlobals.globPars) || globals;
+        // In the order a preset applies them.
+        if (globals) {
+            mGlobals.Mod2Glob();
+            mGlobals.Par2Glob();
+            mGlobals.Stat2Glob();
+        }
+        changed = globals;
+        for (int n = 0; n < kChannels; ++n)
+            if (Channel* ch = mGlobals.channels[n])
+                changed = ch->RestoreSetup(snapshot.mChannels[n], globals) || changed;
+        if (globals) {
+            mGlobals.Par2Smpl();
+            mGlobals.Stat2Smpl();
+        }
+        const BankItem& kept = snapshot.mCurrent;
+        instrument = mCurrent.number != kept.number || mCurrent.id != kept.id || mCurrent.flag != kept.flag
+            || mCurrent.name != kept.name || mCurrent.path != kept.path || mCurrent.bankName != kept.bankName;
+        if (instrument)
+            mCurrent = kept;
+    }
+    if (changed || instrument)
+        mAllParsChanged();
+    if (instrument)
+        mInstrumentChanged();
+}
+
 } // namespace Zorvanta
