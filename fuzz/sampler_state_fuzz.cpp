@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (choice & 8)
         kvfuzz::WaitForLoadsIdle(std::chrono::milliseconds(100));
     kvfuzz::Reader none(nullptr, 0);
-    run.Play(none, 6);
+    run.Play(none, 6, 64);
     sampler.RestoreSnapshot(*world.start);
     return 0;
 }

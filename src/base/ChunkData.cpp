@@ -224,9 +224,14 @@ bool InputChunkData::FindItem(uint32_t id)
         m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
         return OpenNextChild(false, id); // fails as Open does there
     }
-    const ItemIndex& index = IndexOfCurrent();
-    for (unsigned i = 0; i < index.count; ++i) {
+    ItemIndex& index = IndexOfCurrent();
+    // Readers mostly ask for the items in the order they were written: the search starts
+    // after the last one found.
+    for (unsigned k = 0, i = index.next; k < index.count; ++k, ++i) {
+        if (i >= index.count)
+            i = 0;
         if (index.ids[i] == id) {
+            index.next = i + 1;
             m_in->Seek(static_cast<size_t>(index.starts[i]), 0);
             return Open(0);
         }
@@ -252,6 +257,7 @@ InputChunkData::ItemIndex& InputChunkData::IndexOfCurrent()
     index.listEnd = m_current.PaddedEnd();
     index.depth = m_depth;
     index.count = 0;
+    index.next = 0;
     index.complete = false;
     const uint64_t end = index.listEnd;
     m_in->Seek(static_cast<size_t>(index.listData), 0);

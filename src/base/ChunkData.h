@@ -210,6 +210,7 @@ private:
         uint64_t listEnd = 0; // 0: unused
         int depth = 0;
         unsigned count = 0;
+        unsigned next = 0; // where the next search starts
         bool complete = false;
         uint32_t ids[kItems] = {};
         uint64_t starts[kItems] = {};

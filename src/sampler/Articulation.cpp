@@ -338,6 +338,13 @@ void _Articulation::Opt2Art(int k, int on) noexcept
 void _Articulation::CalcV2L() noexcept
 {
     const int m = chanPars.GetPar(kChMinVelo);
+    // A preset applies every row of every channel: the table is made again only for
+    // other rows than it was made from.
+    const std::uint64_t made = 1u << 31 | static_cast<std::uint64_t>(static_cast<std::uint16_t>(m)) << 32
+        | static_cast<std::uint64_t>(static_cast<std::uint16_t>(chanPars.GetPar(kChVelRange))) << 16
+        | static_cast<std::uint16_t>(chanPars.GetPar(kChVelCurve));
+    if (mVelocityRows.load(kRelaxed) == made)
+        return;
     const double r = chanPars.GetPar(kChVelRange) / 127.0;
     const double c
         = chanPars.GetPar(kChVelCurve) / static_cast<double>(ChannelParameters::sInfo[kChVelCurve].maximum);
@@ -357,6 +364,7 @@ void _Articulation::CalcV2L() noexcept
         const double level = std::pow(10.0, (1.0 - x) * -config::kVelocitySpanDb / 20.0);
         mVelocityLevels[k].store(static_cast<float>(level), kRelaxed);
     }
+    mVelocityRows.store(made, kRelaxed);
 }
 
 int _Articulation::StringTune(int string) const noexcept

@@ -292,8 +292,10 @@ private:
     void StopAll(int frame) noexcept;
     void ResetProgress() noexcept;
     bool EnumerateIfNeeded();
-    // State reading (SamplerState.cpp). The bytes of one whole state, already checked.
-    void ApplyStateTree(const std::vector<std::uint8_t>& bytes);
+    // State reading (SamplerState.cpp). The bytes of one whole state, already checked,
+    // and the instrument read from them then.
+    void ApplyStateTree(
+        const std::vector<std::uint8_t>& bytes, const String& bankName, std::uint32_t program, std::uint32_t saved);
     void ApplyOldState(const std::vector<std::uint8_t>& bytes);
     bool ApplyPresetBlob(const void* data, std::size_t size);
     // The channels' banks and programs of a flat preset at the stream's position, made

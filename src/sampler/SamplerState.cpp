@@ -248,11 +248,11 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     std::uint32_t id = 0;
     std::size_t start = 0;
     bool taken = false;
+    StateImage image;
     try {
         start = stream->Tell();
         NoSwapByteOrderInputRandomAccessStream in(*stream);
         taken = TakeChunk(in, bytes, id);
-        StateImage image;
         // A tree-form state is checked whole before anything changes.
         if (taken && id == kZVDF)
             taken = IsWholeTree(bytes.data(), bytes.size()) && ReadStateImage(bytes, image);
@@ -275,7 +275,7 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     const int kind = mGlobals.Kind();
     try {
         if (id == kZVDF)
-            ApplyStateTree(bytes);
+            ApplyStateTree(bytes, image.bankName, image.program, image.index);
         else
             ApplyOldState(bytes);
     } catch (...) {
@@ -292,10 +292,10 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     }
 }
 
-void Sampler::ApplyStateTree(const std::vector<std::uint8_t>& bytes)
+void Sampler::ApplyStateTree(
+    const std::vector<std::uint8_t>& bytes, const String& bankName, std::uint32_t program, std::uint32_t saved)
 {
-    StateImage image;
-    ReadStateImage(bytes, image);
+    const StateImage image {bankName, program, saved};
     int index = -1;
     if (!image.bankName.IsEmpty()) {
         mCurrent = BankItem("", image.bankName, static_cast<int>(image.program), "", 0xFFFFFFFFu, 0);
