@@ -807,13 +807,13 @@ void Channel::KeepSetup(Setup& out) const
     out.mStorage = mStorage;
 }
 
-bool Channel::RestoreSetup(const Setup& setup, bool reapply)
+bool Channel::RestoreSetup(const Setup& setup)
 {
     Reset();
     bool changed = setup.mOptions.Restore(mArt.chanOpts);
     changed = setup.mPars.Restore(mArt.chanPars) || changed;
     changed = mArt.chanPars.flags.exchange(setup.mFlags, kRelaxed) != setup.mFlags || changed;
-    if (changed || reapply) {
+    if (changed) {
         mArt.Opt2Art();
         ApplySampleRate();
     }

@@ -157,9 +157,10 @@ public:
     // [control, under the structure lock] Back to a kept set-up: every oscillator stopped
     // at once and the controllers at rest (Reset), then what was kept, the kept storage
     // taken again (no bank opened, no program asked for). The stored values are applied
-    // anew, as a preset's are, only when they changed or when `reapply` says the values
-    // they depend on did. True when anything but the oscillators and controllers changed.
-    bool RestoreSetup(const Setup& setup, bool reapply);
+    // anew, as a preset's are, only when they changed (what they are applied as depends on
+    // nothing else but the rate, and a new rate applies them itself). True when anything
+    // but the oscillators and controllers changed.
+    bool RestoreSetup(const Setup& setup);
 
     // [control] Banks and programs; see the functions for their results.
     // 1 when the bank equal to `bank` (of the bank list) is selected now.

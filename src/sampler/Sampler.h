@@ -217,9 +217,9 @@ public:
     // [control] Back to a snapshot of this sampler: every voice stopped at once, the
     // controllers at rest, and what was kept put back, the channels' kept storages taken
     // again (no bank is opened and no program asked for). Values are applied anew, as a
-    // preset's are, only where they changed (every channel's when a sampler or global
-    // one did). The effect units, the equalisers' histories and the engine clock are not
-    // part of it. The storages let go of are released before it returns.
+    // preset's are, only where they changed. The effect units, the equalisers' histories
+    // and the engine clock are not part of it. The storages let go of are released before
+    // it returns.
     void RestoreSnapshot(const Snapshot& snapshot);
     // [control] The instrument kind of a bank name (0 acoustic, 1 electric; the
     // sampler's default kind for names it does not know).

@@ -636,7 +636,7 @@ void Sampler::RestoreSnapshot(const Snapshot& snapshot)
         changed = globals;
         for (int n = 0; n < kChannels; ++n)
             if (Channel* ch = mGlobals.channels[n])
-                changed = ch->RestoreSetup(snapshot.mChannels[n], globals) || changed;
+                changed = ch->RestoreSetup(snapshot.mChannels[n]) || changed;
         if (globals) {
             mGlobals.Par2Smpl();
             mGlobals.Stat2Smpl();
