@@ -794,6 +794,7 @@ void Channel::KeepSetup(Setup& out) const
 {
     out.mOptions.Keep(mArt.chanOpts);
     out.mPars.Keep(mArt.chanPars);
+    out.mName = mArt.chanPars.name;
     out.mFlags = mArt.chanPars.flags.load(kRelaxed);
     out.mLayout = mLayout;
     out.mCloneDelay = mCloneDelay;
@@ -813,6 +814,10 @@ bool Channel::RestoreSetup(const Setup& setup)
     bool changed = setup.mOptions.Restore(mArt.chanOpts);
     changed = setup.mPars.Restore(mArt.chanPars) || changed;
     changed = mArt.chanPars.flags.exchange(setup.mFlags, kRelaxed) != setup.mFlags || changed;
+    if (mArt.chanPars.name != setup.mName) {
+        mArt.chanPars.name = setup.mName;
+        changed = true;
+    }
     if (changed) {
         mArt.Opt2Art();
         ApplySampleRate();

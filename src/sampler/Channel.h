@@ -130,7 +130,7 @@ public:
     };
 
     // What a preset leaves in a channel: its stored options and parameters (with their
-    // kinds and stored flags), key layout, clone delay and program detune, and its bank,
+    // kinds, name and stored flags), key layout, clone delay and program detune, and its bank,
     // program and storage, of which the set-up holds a reference of its own (released
     // when it goes: keep it outside the structure lock's scope).
     class Setup {
@@ -144,6 +144,7 @@ public:
         friend class Channel;
         ParameterCopy mOptions;
         ParameterCopy mPars;
+        String mName;
         std::uint32_t mFlags = 0;
         KeyLayout mLayout;
         int mCloneDelay = kDefaultCloneDelayMs;

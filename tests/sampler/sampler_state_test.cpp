@@ -644,6 +644,8 @@ TEST(SamplerSnapshot, RestoringPutsBackWhatAFreshSamplerPlaysWithoutOpeningABank
     other->SetCurrentInstrument(1);
     other->GetChannel(5)->SetParameter(kChVolume, 12);
     other->GetChannel(5)->SetParameter(kChMinVelo, 30);
+    other->GetChannel(5)->Articulation().chanPars.name = "Slide";
+    other->GetChannel(6)->Articulation().chanPars.flags = kChannelMuted;
     other->Globals().globPars.SetPar(kGlobShifting, 3);
     const std::string blob = BlobOf(*other);
 
