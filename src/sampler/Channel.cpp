@@ -861,13 +861,14 @@ bool Channel::Save(OutputChunkData& out)
 void Channel::PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Prepared& out) const
 {
     out.Clear();
-    // The same steps as Load, into a copy of the parameters.
+    // The same steps as Load, reading of the parameters only the input channel.
     if (!in.FindOpenList(ChunkId("chn "), false))
         return;
-    ChannelParameters pars;
-    for (int row = 0; row < ChannelParameters::kCount; ++row)
-        pars.SetPair(row, mArt.chanPars.GetPair(row));
-    pars.Load(in, kind);
+    int inputChannel = mArt.chanPars.GetPar(kChInChnl);
+    if (in.FindOpenList(FourCC(ChannelParameters::sListId), true)) {
+        inputChannel = mArt.chanPars.PeekPar(in, kind, kChInChnl);
+        in.Close();
+    }
     if (!in.FindOpenList(ChunkId("chpg"), true)) {
         in.Close();
         return;
@@ -880,7 +881,7 @@ void Channel::PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Pr
     in.FindGetItem(ChunkId("pnum"), program);
     in.Close();
     in.Close();
-    if (pars.GetPar(kChInChnl) != 0)
+    if (inputChannel != 0)
         Prepare(BankItem(bank.path, name, number, "", 0xFFFFFFFFu, 0), program,
             mGlobals.smplPars.GetPar(kRowPreRsmpl), out);
 }

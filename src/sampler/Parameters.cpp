@@ -143,6 +143,21 @@ bool Parameters::load(InputChunkData& in, int kind)
     return true;
 }
 
+int Parameters::PeekPar(InputChunkData& in, int kind, int row) const
+{
+    if (!IsRow(row))
+        return 0;
+    const std::uint32_t id = mRows[row].ItemId();
+    if (id == 0)
+        return GetPar(row); // init(0) leaves it
+    const std::int32_t* set = kind >= 0 && kind < mDefaultSetCount ? mDefaultSets[kind] : nullptr;
+    int value = Clamp(row, set ? ValueOf(set[row]) : mRows[row].defValue);
+    std::int32_t pair = 0;
+    if (in.FindGetItem(id, pair))
+        value = Clamp(row, ValueOf(pair));
+    return value;
+}
+
 void Parameters::save(OutputChunkData& out) const
 {
     for (int row = 0; row < mCount; ++row) {

@@ -171,6 +171,9 @@ public:
     // Sets the kind, resets the stored rows (init(0)) and takes every 32-bit item whose id
     // is a row's item id from the current list. True.
     bool load(InputChunkData& in, int kind);
+    // The value load(in, kind) would give one row, with only that row's item read;
+    // nothing is stored.
+    int PeekPar(InputChunkData& in, int kind, int row) const;
     // One 32-bit item per row with an item id, in row order, into the current list.
     void save(OutputChunkData& out) const;
     // Reads `size` bytes of stream chunks into the block (kind set, init(0) first);
