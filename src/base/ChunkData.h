@@ -218,6 +218,8 @@ private:
     static constexpr unsigned kItemIndexes = 4;
     // The current list's index, made when there is none; never null.
     ItemIndex& IndexOfCurrent();
+    // Fills the new index of the current list from the bytes of a memory attachment.
+    void IndexBytes(ItemIndex& index) const;
     void ForgetIndexes();
     ItemIndex m_indexes[kItemIndexes];
     unsigned m_nextIndex = 0;
