@@ -140,7 +140,13 @@ public:
     const tagSamplerParamInfo& Info(int row) const noexcept { return mRows[row]; }
     const tagSamplerParamInfo* Rows() const noexcept { return mRows; }
     // [control] Which default set applies: -1 none, 0 acoustic, 1 electric.
-    void SetKind(int kind) noexcept { mKind = kind; }
+    void SetKind(int kind) noexcept
+    {
+        mKind = kind;
+        Touch();
+    }
+    // [any] Grows with every store of a value, a state or the kind (the same value too).
+    std::uint32_t Changes() const noexcept { return mChanges.load(std::memory_order_relaxed); }
 
     // [any] Default value and state under the block's kind: those of the kind's default
     // set when there is one, otherwise the table's.
@@ -199,6 +205,9 @@ protected:
 
 private:
     const std::int32_t* DefaultSet() const noexcept;
+    void Touch() noexcept { mChanges.fetch_add(1, std::memory_order_relaxed); }
+
+    std::atomic<std::uint32_t> mChanges {0};
 
     std::atomic<std::int32_t>* mValues;
     int mKind = -1;
@@ -212,12 +221,15 @@ private:
 class ParameterCopy {
 public:
     void Keep(const Parameters& block);
-    // Puts them back; true when any of them differed.
+    // Puts them back; true when any of them differed. The block kept, found unchanged
+    // since it was kept or last found equal, is not compared again.
     bool Restore(Parameters& block) const noexcept;
 
 private:
     int mKind = -1;
     std::vector<std::int32_t> mPairs;
+    mutable const Parameters* mBlock = nullptr;
+    mutable std::uint32_t mSeen = 0; // the block's Changes() when it held these values
 };
 
 } // namespace Zorvanta
