@@ -32,7 +32,9 @@ uint32_t WriteBank(const std::string& preset)
     bank.identity[3] = ++written;
     std::vector<kvtest::FixRecord> records;
     const std::string bytes = kvtest::WriteBank(bank, &records);
-    kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, bytes.data(), bytes.size());
+    // A new file in its place: the banks opened from the file before (the snapshot's
+    // among them) go on reading their own.
+    kvfuzz::ReplaceFile(kvfuzz::BankFolder() + kvfuzz::kBankFile, bytes.data(), bytes.size());
     uint32_t id = kSDBNone;
     for (const kvtest::FixRecord& r : records)
         if (r.type == 16)
