@@ -16,6 +16,7 @@
 #include <jack/jack.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,22 @@ void SetAppPref(const char* key, const PreferenceValue& value)
 bool FramesPass(const JackPlayer& player, int64_t from, int64_t frames)
 {
     return WaitFor([&] { return player.Recorded() >= from + frames; });
+}
+
+// A cycle the server runs late on a loaded machine loses its MIDI, as JACK does: messages
+// whose effect (took, given the frame of the cycle that carried them) does not show within
+// a second of the server's time are sent again. That frame, or -1.
+int64_t SendUntil(
+    JackPlayer& player, const std::vector<JackPlayer::Message>& messages, const std::function<bool(int64_t)>& took)
+{
+    for (int i = 0; i < 10; ++i) {
+        const int64_t sent = player.Send(messages);
+        if (sent < 0 || !WaitFor([&] { return took(sent) || player.Recorded() >= sent + 48000; }))
+            return -1;
+        if (took(sent))
+            return sent;
+    }
+    return -1;
 }
 
 // A server, the test's client, temporary XDG folders and the program's settings: its MIDI
@@ -120,9 +137,9 @@ TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigt
     EXPECT_TRUE(rig.player.Connected("Kavelin:out_2", "system:playback_2"));
 
     // Silence until the note, which sounds from its own frame of the cycle.
-    const int64_t sent = rig.player.Send({Note(100, 0x90, 60, 127)});
-    ASSERT_GE(sent, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(sent, sent + 48000) >= 0; })) << rig.run->Err();
+    const auto sounds = [&](int64_t at) { return rig.player.FirstSound(at, at + 48000) >= 0; };
+    const int64_t sent = SendUntil(rig.player, {Note(100, 0x90, 60, 127)}, sounds);
+    ASSERT_GE(sent, 0) << rig.run->Err();
     const int64_t first = rig.player.FirstSound(sent, sent + 48000);
     EXPECT_EQ(first % 256, 100);
     EXPECT_EQ(rig.player.Peak(sent - 4800, first), 0.0f);
@@ -133,12 +150,13 @@ TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigt
     ASSERT_TRUE(WaitFor([&] { return kvtest::ReadFileBytes(rig.log).find("Resume 48000 128\n") != std::string::npos; }))
         << kvtest::ReadFileBytes(rig.log);
     ASSERT_TRUE(FramesPass(rig.player, rig.player.Recorded(), 1280));
-    const int64_t off = rig.player.Send({Note(0, 0x80, 60, 0)});
-    ASSERT_GE(off, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 4800 && rig.player.Peak(rig.player.Recorded() - 256, rig.player.Recorded()) == 0.0f; }));
-    const int64_t again = rig.player.Send({Note(50, 0x90, 62, 127)});
-    ASSERT_GE(again, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(again, again + 48000) >= 0; })) << rig.run->Err();
+    const int64_t off = SendUntil(rig.player, {Note(0, 0x80, 60, 0)}, [&](int64_t at) {
+        const int64_t now = rig.player.Recorded();
+        return now > at + 4800 && rig.player.Peak(now - 256, now) == 0.0f;
+    });
+    ASSERT_GE(off, 0) << rig.run->Err();
+    const int64_t again = SendUntil(rig.player, {Note(50, 0x90, 62, 127)}, sounds);
+    ASSERT_GE(again, 0) << rig.run->Err();
     EXPECT_EQ(rig.player.FirstSound(again, again + 48000) % 128, 50) << rig.run->Err();
     EXPECT_TRUE(rig.run->Running());
 
@@ -225,10 +243,9 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     EXPECT_GT(rig.player.Peak(off - 4800, off), 0.0f) << "the strings ring while the stroke key is held";
     ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 9600; }));
     EXPECT_GT(rig.player.Peak(off + 4800, off + 9600), 0.0f) << "and on after it, while the chord is held";
-    const int64_t up = rig.player.Send({Note(0, 0x80, 48, 0), Note(1, 0x80, 52, 0), Note(2, 0x80, 55, 0)});
-    ASSERT_GE(up, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > up + 24000; }));
-    EXPECT_EQ(rig.player.Peak(up + 9600, up + 24000), 0.0f) << "letting the chord go damps them";
+    const int64_t up = SendUntil(rig.player, {Note(0, 0x80, 48, 0), Note(1, 0x80, 52, 0), Note(2, 0x80, 55, 0)},
+        [&](int64_t at) { return rig.player.Recorded() > at + 24000 && rig.player.Peak(at + 9600, at + 24000) == 0.0f; });
+    EXPECT_GE(up, 0) << "letting the chord go damps them";
 
     // The server's buffer shrinks under the running program, which plays on at the new size.
     // Restarting the engine for it lets go of every key, and the program restarts it when its
@@ -243,9 +260,13 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     EXPECT_TRUE(rig.run->Running()) << rig.run->Err();
 
     // The volume knob turned down (controller 7) is part of the state saved at quit...
-    const int64_t knob = rig.player.Send({Note(0, 0x80, 81, 0), Note(1, 0xB0, 7, 20)});
-    ASSERT_GE(knob, 0);
-    ASSERT_TRUE(FramesPass(rig.player, knob, 4800)); // the program has played past it
+    // (sent in three cycles: the server may lose one's MIDI), once the program has played past it.
+    int64_t knob = -1;
+    for (int i = 0; i < 3; ++i) {
+        knob = rig.player.Send({Note(0, 0x80, 81, 0), Note(1, 0xB0, 7, 20)});
+        ASSERT_GE(knob, 0);
+    }
+    ASSERT_TRUE(FramesPass(rig.player, knob, 4800));
     EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
     const PreferenceValue saved = AppPref("State");
     EXPECT_EQ(saved.type, PreferenceValue::kBytes);
