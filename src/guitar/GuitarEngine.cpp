@@ -318,7 +318,7 @@ int GuitarEngine::ActiveEngines() const
 
 bool GuitarEngine::IsMidiGuitarMode() const
 {
-    return mKnobs && mKnobs->p(gk::kPlayMode) == kModeMidiGuitar;
+    return mKnobs && mKnobs->Get(gk::kPlayMode) == kModeMidiGuitar;
 }
 
 MXKnobs& GuitarEngine::Knobs() const
@@ -595,7 +595,7 @@ void GuitarEngine::setPosition(int fret)
 
 int GuitarEngine::topNote() const
 {
-    return mKnobs && mKnobs->p(gk::kElectricModel) != 0 ? 86 : 83;
+    return mKnobs && mKnobs->Get(gk::kElectricModel) != 0 ? 86 : 83;
 }
 
 int GuitarEngine::lowNote() const

@@ -81,6 +81,14 @@ public:
 
     MXEffect* GetOwner() const { return mOwner; }
 
+    // [any] The read of the key path: p(n) as one indexed load, the table's layout being
+    // known here; a number the table does not hold stops the program, as p does.
+    long Get(long n) const
+    {
+        ZV_ASSERT(guitar::config::IsGuitarKnob(n));
+        return Values()[guitar::config::GuitarKnobPos(n)];
+    }
+
     // [audio] A value the engine only shows (the humanisers' last offsets): stored without
     // notifying anyone and not counted as a change of the settings, so a stroke does not
     // wake the editor or the timer's knob services.
@@ -99,8 +107,8 @@ public:
     static constexpr long ZoneKnob(Zone zone) { return kZoneKnobs[zone]; }
 
     // The lowest and highest key of the player's keyboard (knobs 76 and 77).
-    int getKbdLeft() const { return static_cast<int>(p(76)); }
-    int GetKbdRight() const { return static_cast<int>(p(77)); }
+    int getKbdLeft() const { return static_cast<int>(Get(76)); }
+    int GetKbdRight() const { return static_cast<int>(Get(77)); }
     static bool isPatternKey(int key) { return static_cast<unsigned>(key) < 23; }
     static bool isSpecialKey(int key) { return key >= 128 && key <= 185; }
     static bool isBlack(int key);
@@ -169,7 +177,7 @@ public:
 
 private:
     static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
-    int PlayMode() const { return static_cast<int>(p(364)); }
+    int PlayMode() const { return static_cast<int>(Get(364)); }
     int Transpose() const;
 
     MXEffect* mOwner;

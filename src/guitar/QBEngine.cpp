@@ -419,11 +419,14 @@ bool CQBEngine::isChangeModeFx(int slot) const
     return mSlotChanged[slot] || (mChangeMode && KnobOn(gk::SlotKnob(slot, gk::kSlotOn)));
 }
 
-// Next to isChangeModeFx, so the loop inlines it: it runs for every chord key.
+// isChangeModeFx over every slot, written out: it runs for every chord key.
 bool CQBEngine::hasChangeModeFx() const
 {
+    if (!gKnobs)
+        return false;
     for (int slot = 0; slot < kCtrlSlots; ++slot)
-        if (isChangeModeFx(slot))
+        if (gKnobs->Get(gk::SlotKnob(slot, gk::kSlotEffect)) == 38
+            && (mSlotChanged[slot] || (mChangeMode && gKnobs->Get(gk::SlotKnob(slot, gk::kSlotOn)) != 0)))
             return true;
     return false;
 }

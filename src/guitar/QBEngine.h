@@ -865,8 +865,8 @@ protected:
 private:
     friend class UserChordMapReader;
 
-    int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0; }
-    long Knob(long id) const { return gKnobs ? gKnobs->p(id) : 0; }
+    int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->Get(gk::kPlayMode)) : 0; }
+    long Knob(long id) const { return gKnobs ? gKnobs->Get(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
     // A value the engine only shows (see CGuitarKnobs::ShowValue).

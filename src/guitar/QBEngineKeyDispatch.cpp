@@ -79,7 +79,7 @@ void CQBEngine::releaseKey(int key)
         } else {
             for (int k = 0; k < 127; ++k) {
                 const KeysT& h = gKeys[k];
-                if (k != key && h.handover && (h.down || h.releaseHeld)
+                if (h.handover && (h.down || h.releaseHeld) && k != key
                     && (heir < 0 || h.listTime < gKeys[heir].listTime))
                     heir = k;
             }

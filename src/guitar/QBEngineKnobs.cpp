@@ -349,6 +349,8 @@ void CQBEngine::doReset()
 
 void CQBEngine::serveKnobOutput()
 {
+    if (!mPresetChangePending && !mChartPushPending && !mSustainerRatePending)
+        return; // every timer step asks
     if (mPresetChangePending) {
         mPresetChangePending = false;
         willChangePreset();

@@ -144,11 +144,18 @@ void CQBEngine::OnTimer()
     const int64_t now = gHost->GetMsec();
     for (int pass = 0;; ++pass) {
         const int64_t t = pass >= kMaxPasses ? now : std::min(now, nextDueTime());
-        processPresses(t, now);
-        processReleases(t, now);
-        processVoices(t);
-        processGlissandi(t);
-        processTremolo(t);
+        // Each walk starts at its list's head; a step with nothing due calls none.
+        auto due = [t](const auto& list) { return !list.empty() && list[list.head].listTime <= t; };
+        if (due(gKeys))
+            processPresses(t, now);
+        if (due(gKeys))
+            processReleases(t, now);
+        if (due(gPlVoices) || due(gPlEchoVoices))
+            processVoices(t);
+        if (due(gKeyGliss))
+            processGlissandi(t);
+        if (due(gTremolo))
+            processTremolo(t);
         if (mPendingNote.set && mPendingNote.time <= t) {
             mPendingNote.set = false;
             send3(kNoteOff | mPendingNote.channel, mPendingNote.pitch, 1, mPendingNote.stamp);
