@@ -66,7 +66,7 @@ GuitarEngine::Hold::~Hold()
 
 GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     : mEngine(engine)
-    , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : engine.mLock.Enter() == 0)
+    , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))
 {
     if (mHeld)
         mEngine.RunDeferred();

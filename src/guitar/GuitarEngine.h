@@ -53,10 +53,10 @@
 // and the rings fixed arrays.
 //
 // Thread roles are given per function.
-#include "base/CriticalSection.h"
 #include "base/MXEffect.h"
 #include "chords/Kord.h"
 #include "guitar/Config.h"
+#include "guitar/EngineLock.h"
 #include "guitar/IGuitarSynth.h"
 #include "guitar/IQBEngineHost.h"
 #include "guitar/PlaybackEvent.h"
@@ -291,7 +291,7 @@ private:
     // Whether knob 364 read 9 at the last timer step.
     bool mMidiGuitarWasOn = false;
 
-    mutable Zorvanta::CriticalSection mLock;
+    mutable EngineLock mLock;
     // Non-zero while a control thread holds the lock: output goes to ring 0.
     mutable int mControlDepth = 0;
     bool mRunningDeferred = false;

@@ -371,10 +371,17 @@ void CQBEngine::countHammerOnChord()
     int left = static_cast<int>(Knob(185));
     const int b1 = cc.mBassVoice1;
     const int layout = getMultiZone();
+    // A voice's fret is asked for again for every other voice: placed once each.
+    int frets[CChordConstructor::kLen];
+    bool placed[CChordConstructor::kLen] = {};
     auto fretOf = [&](int v) {
-        SPlaybackEvent ev;
-        countMultiZoneTrans_(cc, true, layout, cc.gVoices[v].pitch, 0, v, &ev, -1);
-        return static_cast<int>(static_cast<int8_t>(ev.fret));
+        if (!placed[v]) {
+            SPlaybackEvent ev;
+            countMultiZoneTrans_(cc, true, layout, cc.gVoices[v].pitch, 0, v, &ev, -1);
+            frets[v] = static_cast<int8_t>(ev.fret);
+            placed[v] = true;
+        }
+        return frets[v];
     };
     for (int d = 1; d <= 2 && left > 0; ++d) {
         for (int i = std::max(first, 0); i < n && i < last && i <= 4 && left > 0; ++i) {
