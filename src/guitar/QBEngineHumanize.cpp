@@ -208,8 +208,6 @@ void CQBEngine::sendCBMIDISetup()
 void CQBEngine::sendPendingMelodySetup()
 {
     const uint8_t pending = mMelodySetupPending;
-    if (pending == 0)
-        return; // every timer step asks
     mMelodySetupPending = 0;
     if (pending & kMelodyBankProg)
         sendCBBankProg();

@@ -349,8 +349,6 @@ void CQBEngine::doReset()
 
 void CQBEngine::serveKnobOutput()
 {
-    if (!mPresetChangePending && !mChartPushPending && !mSustainerRatePending)
-        return; // every timer step asks
     if (mPresetChangePending) {
         mPresetChangePending = false;
         willChangePreset();

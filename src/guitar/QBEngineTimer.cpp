@@ -70,8 +70,11 @@ void CQBEngine::OnTimer()
         mSetupSent = true;
         mSetupRequested = false;
     }
-    serveKnobOutput();
-    setFlags();
+    // Most steps have nothing to serve: the calls below are made only when there is.
+    if (mPresetChangePending || mChartPushPending || mSustainerRatePending)
+        serveKnobOutput();
+    if (mChordCounter != 0 || gKnobs->GetSettingsChangeCount() != mKnobCounterSeen)
+        setFlags();
     if (gResetRequests != 0) {
         doReset();
         gResetRequests = 0;
@@ -130,9 +133,11 @@ void CQBEngine::OnTimer()
             }
         }
     }
-    sendPendingMelodySetup();
+    if (mMelodySetupPending != 0)
+        sendPendingMelodySetup();
     // 5
-    stepBendOnKey();
+    if (mBendOnKey.active)
+        stepBendOnKey();
     // The notes posted to be played later, read now in the order they came.
     drainDeferredNotes([this](const MXMidiPkt& pkt) {
         MXMidiPkt copy = pkt;
@@ -180,7 +185,8 @@ void CQBEngine::OnTimer()
     }
     mSweepRequested = false;
     // 8
-    doGlissando();
+    if (mWheelGlissTarget != 0)
+        doGlissando();
     // 9: the fretboard's own notes.
     FretboardRingT& ring = mFretboardRing;
     while (ring.count > 0) {
