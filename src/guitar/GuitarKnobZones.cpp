@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int16_t kIsBlack[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-
 // The on/off knobs of the string-key octave: pick-chord keys, first and second bass.
 constexpr long kPickChordKnobs = 412;
 constexpr long kBass1Knobs = 426;
@@ -37,20 +35,6 @@ bool IsKey(int key)
 } // namespace
 
 // --- Black and white keys ----------------------------------------------------------------
-
-bool CGuitarKnobs::isBlack(int key)
-{
-    return key >= 0 && kIsBlack[key % 12] != 0;
-}
-
-bool CGuitarKnobs::isBWOkey(int key, int filter)
-{
-    if (filter == 1)
-        return true;
-    if (key < 0)
-        return false;
-    return (filter == 2 && isBlack(key)) || (filter == 3 && !isBlack(key));
-}
 
 int CGuitarKnobs::nearestBlack(int key)
 {
@@ -91,32 +75,10 @@ bool CGuitarKnobs::isIntervalMode() const
 
 // --- Zones -----------------------------------------------------------------------------------
 
-bool CGuitarKnobs::isInZoneAbs(int key, int left, int right, int filter)
-{
-    return key >= left && key <= right && isBWOkey(key, filter);
-}
-
-bool CGuitarKnobs::isInZone(
-    int key, int relLeft, int relRight, int filter, int& left, int& right, int& filterOut) const
-{
-    left = rel2absKey(relLeft, true);
-    right = rel2absKey(relRight, false);
-    filterOut = filter;
-    return isInZoneAbs(key, left, right, filter);
-}
-
 bool CGuitarKnobs::isInZone(int key, int relLeft, int relRight, int filter) const
 {
     int left, right, f;
     return isInZone(key, relLeft, relRight, filter, left, right, f);
-}
-
-bool CGuitarKnobs::isInZone(Zone zone, int key, int& left, int& right, int& filter) const
-{
-    const long base = ZoneKnob(zone);
-    const bool in = isInZone(key, static_cast<int>(Get(base + 1)), static_cast<int>(Get(base + 2)),
-        static_cast<int>(Get(base + 3)), left, right, filter);
-    return Get(base) != 0 && in;
 }
 
 bool CGuitarKnobs::isInZone(Zone zone, int key) const
@@ -125,21 +87,9 @@ bool CGuitarKnobs::isInZone(Zone zone, int key) const
     return isInZone(zone, key, left, right, filter);
 }
 
-int CGuitarKnobs::rel2absKey(int rel, bool isLeft) const
-{
-    if (rel > 0 || (rel == 0 && isLeft))
-        return rel + getKbdLeft() / 12 * 12;
-    return rel + (GetKbdRight() + 11) / 12 * 12;
-}
-
 int CGuitarKnobs::abs2relKey(int key, bool isLeft) const
 {
     return isLeft ? key - getKbdLeft() / 12 * 12 : key - (GetKbdRight() + 11) / 12 * 12;
-}
-
-int CGuitarKnobs::getLeftStrokeKey() const
-{
-    return rel2absKey(static_cast<int>(Get(78)), false);
 }
 
 int CGuitarKnobs::getSplit() const
@@ -152,31 +102,6 @@ int CGuitarKnobs::getSplit() const
 }
 
 // --- String keys -----------------------------------------------------------------------------
-
-int CGuitarKnobs::getLeftStringKey() const
-{
-    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
-        return getKbdLeft() + 12;
-    int k = rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 1)), false);
-    if (Get(gk::kElectricModel) == 2)
-        k -= 12;
-    const int stroke = getLeftStrokeKey();
-    return k < stroke ? stroke : k;
-}
-
-int CGuitarKnobs::getVirtLeftStringKey() const
-{
-    const int k = getLeftStringKey();
-    return k >= 0 ? k / 12 * 12 : (k - 11) / 12 * 12;
-}
-
-int CGuitarKnobs::getRightStringKey() const
-{
-    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
-        return getKbdLeft() + 21;
-    return std::min(
-        rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 2)), false), getVirtLeftStringKey() + 12);
-}
 
 bool CGuitarKnobs::isVirtPickChordKey(int key) const
 {

@@ -19,7 +19,9 @@
 #include "base/MXKnobs.h"
 #include "base/MXPresets.h"
 #include "guitar/Config.h"
+#include "guitar/KnobIds.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -186,6 +188,83 @@ private:
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };
+
+// The zone primitives every key event asks for several times over, inline so that a
+// caller reads each knob once.
+
+inline bool CGuitarKnobs::isBlack(int key)
+{
+    constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    return key >= 0 && kBlack[key % 12];
+}
+
+inline bool CGuitarKnobs::isBWOkey(int key, int filter)
+{
+    if (filter == 1)
+        return true;
+    if (key < 0)
+        return false;
+    return (filter == 2 && isBlack(key)) || (filter == 3 && !isBlack(key));
+}
+
+inline bool CGuitarKnobs::isInZoneAbs(int key, int left, int right, int filter)
+{
+    return key >= left && key <= right && isBWOkey(key, filter);
+}
+
+inline bool CGuitarKnobs::isInZone(
+    int key, int relLeft, int relRight, int filter, int& left, int& right, int& filterOut) const
+{
+    left = rel2absKey(relLeft, true);
+    right = rel2absKey(relRight, false);
+    filterOut = filter;
+    return isInZoneAbs(key, left, right, filter);
+}
+
+inline bool CGuitarKnobs::isInZone(Zone zone, int key, int& left, int& right, int& filter) const
+{
+    const long base = ZoneKnob(zone);
+    const bool in = isInZone(key, static_cast<int>(Get(base + 1)), static_cast<int>(Get(base + 2)),
+        static_cast<int>(Get(base + 3)), left, right, filter);
+    return Get(base) != 0 && in;
+}
+
+inline int CGuitarKnobs::rel2absKey(int rel, bool isLeft) const
+{
+    if (rel > 0 || (rel == 0 && isLeft))
+        return rel + getKbdLeft() / 12 * 12;
+    return rel + (GetKbdRight() + 11) / 12 * 12;
+}
+
+inline int CGuitarKnobs::getLeftStrokeKey() const
+{
+    return rel2absKey(static_cast<int>(Get(78)), false);
+}
+
+inline int CGuitarKnobs::getLeftStringKey() const
+{
+    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
+        return getKbdLeft() + 12;
+    int k = rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 1)), false);
+    if (Get(gk::kElectricModel) == 2)
+        k -= 12;
+    const int stroke = getLeftStrokeKey();
+    return k < stroke ? stroke : k;
+}
+
+inline int CGuitarKnobs::getVirtLeftStringKey() const
+{
+    const int k = getLeftStringKey();
+    return k >= 0 ? k / 12 * 12 : (k - 11) / 12 * 12;
+}
+
+inline int CGuitarKnobs::getRightStringKey() const
+{
+    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
+        return getKbdLeft() + 21;
+    return std::min(
+        rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 2)), false), getVirtLeftStringKey() + 12);
+}
 
 // The display text of key-switch effect fx with its first two parameters, written into
 // out (always terminated when size > 0); empty for fx outside 0..41. A value outside an

@@ -42,11 +42,6 @@ bool CanRead(const std::string& path)
     return file.isOK();
 }
 
-bool IsSoloMode(int mode)
-{
-    return mode == kModeSolo || mode == kModeVantorixSolo || mode == kModeMidiGuitar;
-}
-
 } // namespace
 
 // --- Construction --------------------------------------------------------------------------
@@ -483,43 +478,6 @@ bool CQBEngine::isTestingStrumKey(int key) const
 bool CQBEngine::IsStrokeKey(int key) const
 {
     return gKnobs && gKnobs->isTestingStrumKey(key);
-}
-
-bool CQBEngine::isChordMode() const
-{
-    const int m = PlayMode();
-    return m != kModeSolo && m != kModeInterval && m != kModeDirect && m != kModeVantorixSolo
-        && m != kModeMidiGuitar;
-}
-
-bool CQBEngine::isStrokeOnSelect() const
-{
-    const long pattern = Knob(gk::kPatternMode);
-    if (pattern >= 2 && pattern <= 4)
-        return true;
-    const int m = PlayMode();
-    if (m == kModeVantorix)
-        return false;
-    if (m == kModeVantorixSolo)
-        return true;
-    if (KnobOn(159))
-        return false;
-    return pattern == 0;
-}
-
-bool CQBEngine::isSmartStrumMode() const
-{
-    const int m = PlayMode();
-    if (m == kModeSmartStrum || m == kModeBassNChord || m == kModeBassNPick || m == kModeVantorix)
-        return true;
-    if (IsSoloMode(m))
-        return !isStrokeOnSelect();
-    return false;
-}
-
-bool CQBEngine::isGuitaristSolo() const
-{
-    return IsSoloMode(PlayMode()) && isStrokeOnSelect();
 }
 
 bool CQBEngine::isHarmonicsActive() const
