@@ -148,9 +148,15 @@ void CQBEngine::OnTimer()
     // pass at the current time, so a long gap is never walked a millisecond at a time.
     const int64_t now = gHost->GetMsec();
     for (int pass = 0;; ++pass) {
-        const int64_t t = pass >= kMaxPasses ? now : std::min(now, nextDueTime());
+        const int64_t next = nextDueTime();
         // Each walk starts at its list's head; a step with nothing due calls none.
-        auto due = [t](const auto& list) { return !list.empty() && list[list.head].listTime <= t; };
+        auto dueBy = [](const auto& list, int64_t when) {
+            return !list.empty() && list[list.head].listTime <= when;
+        };
+        if (next > now && !dueBy(gPlEchoVoices, now))
+            break; // nothing is due (the echoes are the one list nextDueTime leaves out)
+        const int64_t t = pass >= kMaxPasses ? now : std::min(now, next);
+        auto due = [&](const auto& list) { return dueBy(list, t); };
         if (due(gKeys))
             processPresses(t, now);
         if (due(gKeys))
