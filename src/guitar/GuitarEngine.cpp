@@ -89,7 +89,7 @@ bool GuitarEngine::Defer(Deferred::Op op, int32_t a, int32_t b, const Kord* chor
     return mDeferred.Push(call);
 }
 
-void GuitarEngine::RunDeferred()
+void GuitarEngine::RunQueued()
 {
     if (mRunningDeferred)
         return;
@@ -314,11 +314,6 @@ int GuitarEngine::GetTranspose() const
 int GuitarEngine::ActiveEngines() const
 {
     return IsMidiGuitarMode() ? kEngines : 1;
-}
-
-bool GuitarEngine::IsMidiGuitarMode() const
-{
-    return mKnobs && mKnobs->Get(gk::kPlayMode) == kModeMidiGuitar;
 }
 
 MXKnobs& GuitarEngine::Knobs() const

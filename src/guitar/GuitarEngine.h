@@ -265,14 +265,20 @@ private:
         bool mWasControl;
     };
 
-    bool IsMidiGuitarMode() const;
+    bool IsMidiGuitarMode() const { return mKnobs && mKnobs->Get(gk::kPlayMode) == kModeMidiGuitar; }
     MXKnobs& Knobs() const;
     CQBEngine& Main() { return mEngines[0]; }
     const CQBEngine& Main() const { return mEngines[0]; }
     // Queues a call; false when the queue was full.
     bool Defer(Deferred::Op op, int32_t a = 0, int32_t b = 0, const Kord* chord = nullptr);
-    // Runs the queued calls; the lock is held.
-    void RunDeferred();
+    // Runs the queued calls; the lock is held. Every packet and step asks: an empty
+    // queue costs one load here.
+    void RunDeferred()
+    {
+        if (!mDeferred.Empty())
+            RunQueued();
+    }
+    void RunQueued();
     void Run(const Deferred& call);
     // Runs f under the lock, or queues the call when the audio thread cannot have it.
     template<class F> void Call(Deferred::Op op, int32_t a, int32_t b, const Kord* chord, F&& f);
