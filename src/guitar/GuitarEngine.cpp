@@ -41,29 +41,6 @@ MXMidiPkt WordPacket(uint32_t word)
 
 // --- Holding the engine lock ----------------------------------------------------------
 
-GuitarEngine::Hold::Hold(const GuitarEngine& engine, Side side)
-    : mEngine(engine)
-{
-    const bool audio = Zorvanta::IsAudioThread();
-    if (audio) {
-        mHeld = engine.mLock.TryEnter();
-    } else {
-        engine.mLock.Enter();
-        mHeld = true;
-    }
-    mWasControl = mHeld && !audio && side == kCall;
-    if (mWasControl)
-        ++engine.mControlDepth;
-}
-
-GuitarEngine::Hold::~Hold()
-{
-    if (mWasControl)
-        --mEngine.mControlDepth;
-    if (mHeld)
-        mEngine.mLock.Leave();
-}
-
 GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     : mEngine(engine)
     , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))

@@ -54,6 +54,7 @@
 //
 // Thread roles are given per function.
 #include "base/MXEffect.h"
+#include "base/RealTime.h"
 #include "chords/Kord.h"
 #include "guitar/Config.h"
 #include "guitar/EngineLock.h"
@@ -250,11 +251,31 @@ private:
     // Holds the engine lock for one operation: the audio thread (and a step-driving
     // call) only tries it; a control thread waits. A control-side hold sends the
     // engines' output into ring 0.
+    // Inline: every packet and timer step takes one.
     class Hold {
     public:
         enum Side { kStep, kCall };
-        Hold(const GuitarEngine& engine, Side side);
-        ~Hold();
+        Hold(const GuitarEngine& engine, Side side)
+            : mEngine(engine)
+        {
+            const bool audio = Zorvanta::IsAudioThread();
+            if (audio) {
+                mHeld = engine.mLock.TryEnter();
+            } else {
+                engine.mLock.Enter();
+                mHeld = true;
+            }
+            mWasControl = mHeld && !audio && side == kCall;
+            if (mWasControl)
+                ++engine.mControlDepth;
+        }
+        ~Hold()
+        {
+            if (mWasControl)
+                --mEngine.mControlDepth;
+            if (mHeld)
+                mEngine.mLock.Leave();
+        }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
         explicit operator bool() const { return mHeld; }
