@@ -288,10 +288,13 @@ void CQBEngine::deleteLastStrings(int key)
 {
     if (key < 0 || key >= kKeys || gKeys[key].handover || gCC.gChordLen == 0)
         return;
-    for (int32_t& k : gLastStrings.key)
+    // One pass: the key's strings let go, the rest counted.
+    gLastStrings.count = 0;
+    for (int32_t& k : gLastStrings.key) {
         if (k == key)
             k = -1;
-    Recount(gLastStrings);
+        gLastStrings.count += k >= 0 ? 1 : 0;
+    }
 }
 
 // --- Stroke keys -----------------------------------------------------------------------------
