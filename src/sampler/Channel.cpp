@@ -620,6 +620,7 @@ int Channel::LoadProgram(int program, int resample)
     const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
     if (!mStorage->LoadProgram(mBank.number, program, rate))
         return 0;
+    mRate = rate;
     mArt.controls.programDetune.store(0, kRelaxed);
     IData* data = nullptr;
     if (mStorage->GetItemData(mStorage->GetItemID(kEnumPrograms), &data))
@@ -645,6 +646,7 @@ void Channel::Prepared::Clear() noexcept
     mHasData = false;
     mDetune = 0;
     mKind = 0;
+    mRate = 0;
 }
 
 void Channel::Prepared::ReadProgram()
@@ -678,13 +680,24 @@ void Channel::Prepare(const BankItem& bank, int program, int resample, Prepared&
         out.mResult = Prepared::Result::kNoBank;
         return;
     }
+    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+    out.mRate = rate;
+    // The program in use already, asked at the same rate: its storage serves again, so
+    // choosing the same sound again neither reopens its bank nor loads it anew.
+    if (mStorage && program >= 0 && mProgram == program && mRate == rate && SameEntry(mBank, *entry)) {
+        mStorage->AddRef();
+        out.mStorage = mStorage;
+        out.mBank = *entry;
+        out.ReadProgram();
+        out.mResult = Prepared::Result::kReady;
+        return;
+    }
     ISamplerStorageFactory* factory = mEngine.StorageFactory();
     out.mStorage = factory ? factory->QuerySamplerStorage(&mEngine) : nullptr;
     if (!out.mStorage || !out.mStorage->OpenDataBase(entry->path, kInstalledTag, nullptr)) {
         out.mResult = Prepared::Result::kNoStorage;
         return;
     }
-    const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
     if (!out.mStorage->LoadProgram(entry->number, program, rate)) {
         out.mResult = Prepared::Result::kNoProgram;
         return;
@@ -709,6 +722,7 @@ int Channel::TakePrepared(Prepared& prepared)
         if (prepared.mHasData)
             ApplyProgData(prepared.mDetune, prepared.mKind);
         mProgram = prepared.mProgram;
+        mRate = prepared.mRate;
         return 1;
     }
     mEngine.DeferRelease(storage);
@@ -801,6 +815,7 @@ void Channel::KeepSetup(Setup& out) const
     out.mDetune = mArt.controls.programDetune.load(kRelaxed);
     out.mBank = mBank;
     out.mProgram = mProgram;
+    out.mRate = mRate;
     if (mStorage)
         mStorage->AddRef();
     // A set-up kept again lets its older storage go as every other one.
@@ -833,6 +848,7 @@ bool Channel::RestoreSetup(const Setup& setup)
     if (!SameEntry(mBank, setup.mBank))
         mBank = setup.mBank;
     mProgram = setup.mProgram;
+    mRate = setup.mRate;
     mLayout = setup.mLayout;
     mLayout.ResetTimes();
     mCloneDelay = setup.mCloneDelay;
@@ -980,6 +996,7 @@ void Channel::PrepareFlat(
         if (program == -1)
             return;
         const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
+        out.mRate = rate;
         if (!storage->LoadProgram(entry->number, program, rate)) {
             out.mResult = Prepared::Result::kNoProgram;
             return;
@@ -1011,6 +1028,7 @@ void Channel::TakeFlat(Prepared& prepared)
         if (prepared.mHasData)
             ApplyProgData(prepared.mDetune, prepared.mKind);
         mProgram = prepared.mProgram;
+        mRate = prepared.mRate;
     }
 }
 

@@ -122,6 +122,7 @@ public:
         BankItem mWanted;
         int mProgram = -1;
         int mResample = 0;
+        unsigned mRate = 0; // what the program was asked at (0: its own rate)
         ISamplerStorage* mStorage = nullptr;
         BankItem mBank;
         bool mHasData = false;
@@ -151,6 +152,7 @@ public:
         std::int32_t mDetune = 0;
         BankItem mBank;
         int mProgram = -1;
+        unsigned mRate = 0;
         ISamplerStorage* mStorage = nullptr;
     };
     // [control] Keeps the channel's set-up.
@@ -168,8 +170,9 @@ public:
     int SelectBank(const BankItem& bank);
     // 1 when the program of the selected bank is requested (-1: none).
     int LoadProgram(int program, int resample);
-    // 1 when the bank is found, opened through a new storage and the program requested;
-    // a failure after the bank was found keeps the old storage and program.
+    // 1 when the bank is found, opened through a new storage and the program requested
+    // (the storage in use serves again when it holds that program of that bank at that
+    // rate); a failure after the bank was found keeps the old storage and program.
     int SelectPreset(const BankItem& bank, int program, int resample);
     // [control] SelectPreset in two steps: Prepare does its file work and touches nothing
     // of the channel (no lock needed); TakePrepared, under the structure lock, selects
@@ -242,6 +245,7 @@ private:
     Oscillator* mTail = nullptr;
     ISamplerStorage* mStorage = nullptr;
     int mProgram = -1;
+    unsigned mRate = 0; // the rate mProgram was asked at (0: its own)
     int mCloneDelay = kDefaultCloneDelayMs;
     KeyLayout mLayout;
     SamplerEngine& mEngine;

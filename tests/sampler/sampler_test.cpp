@@ -245,8 +245,9 @@ TEST(Sampler, AStorageLastHeldByAVoiceCutUnderTheLockIsDestroyedAfterTheLock)
     const int before = factory->storagesAlive.load();
     {
         Sampler::StructureChange change(*rig.sampler);
-        // A fresh storage for the same program: the voice alone keeps the old one.
-        ASSERT_EQ(ch->SelectPreset(ch->Bank(), 0, 0), 1);
+        // A fresh storage for the same program at another rate: the voice alone keeps the
+        // old one.
+        ASSERT_EQ(ch->SelectPreset(ch->Bank(), 0, 1), 1);
     }
     EXPECT_EQ(factory->storagesAlive.load(), before + 1); // the old one, kept by the voice
     {
@@ -266,6 +267,30 @@ TEST(Sampler, AStorageLastHeldByAVoiceCutUnderTheLockIsDestroyedAfterTheLock)
     rig.sampler->Suspend();
     EXPECT_EQ(factory->storagesAlive.load(), before);
     EXPECT_EQ(rig.sampler->GetPar(ISampler::kStatusVoices), 0);
+}
+
+// Choosing the instrument in use again neither reopens its banks nor loads its programs
+// anew; the same program asked at another rate does.
+TEST(Sampler, TheProgramInUseChosenAgainKeepsItsStorageUnlessAskedAtAnotherRate)
+{
+    SamplerRig rig(kvtest::ToneBank(kvtest::ConstantWave(44100, 0.5)));
+    kvtest::FakeEngineFactory* factory = rig.Factory();
+    Channel* ch = rig.sampler->GetChannel(0);
+    ISamplerStorage* const held = ch->Storage();
+    ASSERT_NE(held, nullptr);
+    const int alive = factory->storagesAlive.load();
+    rig.sampler->SetCurrentInstrument(0);
+    EXPECT_EQ(ch->Storage(), held);
+    EXPECT_EQ(factory->storagesAlive.load(), alive);
+    EXPECT_EQ(ch->Program(), 0);
+    {
+        Sampler::StructureChange change(*rig.sampler);
+        ASSERT_EQ(ch->SelectPreset(ch->Bank(), 0, 1), 1);
+    }
+    EXPECT_NE(ch->Storage(), held);
+    EXPECT_EQ(factory->storagesAlive.load(), alive);
+    rig.Send(0x90, 60, 127);
+    EXPECT_GT(kvtest::Peak(rig.RenderLeft(256)), 0.01);
 }
 
 TEST(Sampler, TheInstrumentListNamesBankAndProgramAndSelectsByIndex)

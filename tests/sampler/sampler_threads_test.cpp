@@ -171,7 +171,9 @@ TEST(SamplerHandoverThreads, MessagesThatEndNotesAreKeptWhenTheBusyQueueIsFull)
 // for the swap.
 TEST(SamplerHandoverThreads, AnInstrumentChangeReadsItsBanksWhileTheStructureIsFree)
 {
-    SamplerRig rig(Bank());
+    // Nothing selected yet: the programs are not in use already, so every channel opens.
+    SamplerRig rig(Bank(), 64, 256, /*select*/ false);
+    rig.sampler->Resume();
     std::atomic<int> accesses {0};
     std::atomic<int> busy {0};
     rig.Factory()->onBankAccess = [&] {
