@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 using namespace Zorvanta;
 
 namespace {
@@ -57,6 +59,20 @@ void SetStateFrom(IZorvantaSamplerEngine& engine, const void* data, size_t size)
     engine.SetState(&stream);
 }
 
+const std::string& Kept()
+{
+    static const std::string kept = kvfuzz::BankFolder() + "first.kept";
+    return kept;
+}
+
+// Puts the first bank file back in place of the input's.
+void PutBackFirstBank()
+{
+    const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
+    if (::rename(Kept().c_str(), path.c_str()) != 0 || ::link(path.c_str(), Kept().c_str()) != 0)
+        std::abort();
+}
+
 } // namespace
 
 // One sampler for the whole run, brought back after each input to the snapshot it kept
@@ -67,6 +83,12 @@ struct World {
         if (ISamplerStorageFactory* factory = kvfuzz::Factory())
             factory->Release();
         WriteBank(kvtest::MinimalSamplerPreset());
+        // A second name for the first file, to put it back after a bank input: the same
+        // file again, so the snapshot's programs serve the next input without a new load.
+        const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
+        std::remove(Kept().c_str());
+        if (::link(path.c_str(), Kept().c_str()) != 0)
+            std::abort();
         run = new kvfuzz::SamplerRun;
         if (run->engine && run->SelectFirst()) {
             start = new Sampler::Snapshot;
@@ -126,5 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     kvfuzz::Reader none(nullptr, 0);
     run.Play(none, 6, 64);
     sampler.RestoreSnapshot(*world.start);
+    if ((choice & 3) == 2)
+        PutBackFirstBank();
     return 0;
 }

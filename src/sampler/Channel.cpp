@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Zorvanta {
 
 namespace {
@@ -575,6 +577,19 @@ void Channel::SetLayoutPos(int position) noexcept
 
 // --- Banks and programs -------------------------------------------------------------
 
+Channel::FileStamp Channel::FileStamp::Of(const String& path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (path.IsEmpty() || ::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 const BankItem* Channel::FindBank(const BankItem& bank) const
 {
     for (auto it = mBanks.First(); it; ++it)
@@ -601,6 +616,7 @@ int Channel::SelectBank(const BankItem& bank)
     KeepStorage(storage);
     mBank = *entry;
     mProgram = -1;
+    mFile = FileStamp();
     return 1;
 }
 
@@ -647,6 +663,7 @@ void Channel::Prepared::Clear() noexcept
     mDetune = 0;
     mKind = 0;
     mRate = 0;
+    mFile = FileStamp();
 }
 
 void Channel::Prepared::ReadProgram()
@@ -682,9 +699,13 @@ void Channel::Prepare(const BankItem& bank, int program, int resample, Prepared&
     }
     const unsigned rate = resample ? static_cast<unsigned>(mEngine.GetSampleRate()) : 0u;
     out.mRate = rate;
-    // The program in use already, asked at the same rate: its storage serves again, so
-    // choosing the same sound again neither reopens its bank nor loads it anew.
-    if (mStorage && program >= 0 && mProgram == program && mRate == rate && SameEntry(mBank, *entry)) {
+    // Taken before the file is opened: a file put in its place meanwhile is not reused.
+    out.mFile = FileStamp::Of(entry->path);
+    // The program in use already, of the same file, asked at the same rate: its storage
+    // serves again, so choosing the same sound again neither reopens its bank nor loads
+    // it anew.
+    if (mStorage && program >= 0 && mProgram == program && mRate == rate && SameEntry(mBank, *entry)
+        && out.mFile.Known() && out.mFile == mFile) {
         mStorage->AddRef();
         out.mStorage = mStorage;
         out.mBank = *entry;
@@ -723,6 +744,7 @@ int Channel::TakePrepared(Prepared& prepared)
             ApplyProgData(prepared.mDetune, prepared.mKind);
         mProgram = prepared.mProgram;
         mRate = prepared.mRate;
+        mFile = prepared.mFile;
         return 1;
     }
     mEngine.DeferRelease(storage);
@@ -816,6 +838,7 @@ void Channel::KeepSetup(Setup& out) const
     out.mBank = mBank;
     out.mProgram = mProgram;
     out.mRate = mRate;
+    out.mFile = mFile;
     if (mStorage)
         mStorage->AddRef();
     // A set-up kept again lets its older storage go as every other one.
@@ -849,6 +872,7 @@ bool Channel::RestoreSetup(const Setup& setup)
         mBank = setup.mBank;
     mProgram = setup.mProgram;
     mRate = setup.mRate;
+    mFile = setup.mFile;
     mLayout = setup.mLayout;
     mLayout.ResetTimes();
     mCloneDelay = setup.mCloneDelay;
@@ -1021,6 +1045,7 @@ void Channel::TakeFlat(Prepared& prepared)
     }
     // The bank is selected even when its program cannot be loaded.
     KeepStorage(storage);
+    mFile = FileStamp();
     mBank = prepared.mBank;
     mProgram = -1;
     if (result == Result::kReady && prepared.mProgram != -1) {

@@ -101,6 +101,18 @@ public:
     // found, a new storage opened on it, the program requested and the program data
     // read. It owns that storage until a channel takes it; one never taken is let go of
     // when the object goes (keep it outside the structure lock's scope).
+    // Which file a bank path named when its storage was opened: a file written or put in
+    // its place since then is another (all zero: not known).
+    struct FileStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = -1;
+        std::int64_t modified = 0; // nanoseconds
+        static FileStamp Of(const String& path);
+        bool Known() const noexcept { return size >= 0; }
+        bool operator==(const FileStamp&) const = default;
+    };
+
     class Prepared {
     public:
         Prepared() = default;
@@ -123,6 +135,7 @@ public:
         int mProgram = -1;
         int mResample = 0;
         unsigned mRate = 0; // what the program was asked at (0: its own rate)
+        FileStamp mFile;
         ISamplerStorage* mStorage = nullptr;
         BankItem mBank;
         bool mHasData = false;
@@ -153,6 +166,7 @@ public:
         BankItem mBank;
         int mProgram = -1;
         unsigned mRate = 0;
+        FileStamp mFile;
         ISamplerStorage* mStorage = nullptr;
     };
     // [control] Keeps the channel's set-up.
@@ -171,8 +185,8 @@ public:
     // 1 when the program of the selected bank is requested (-1: none).
     int LoadProgram(int program, int resample);
     // 1 when the bank is found, opened through a new storage and the program requested
-    // (the storage in use serves again when it holds that program of that bank at that
-    // rate); a failure after the bank was found keeps the old storage and program.
+    // (the storage in use serves again when it holds that program of that bank file, still
+    // in place unchanged, at that rate); a failure after the bank was found keeps the old storage and program.
     int SelectPreset(const BankItem& bank, int program, int resample);
     // [control] SelectPreset in two steps: Prepare does its file work and touches nothing
     // of the channel (no lock needed); TakePrepared, under the structure lock, selects
@@ -246,6 +260,7 @@ private:
     ISamplerStorage* mStorage = nullptr;
     int mProgram = -1;
     unsigned mRate = 0; // the rate mProgram was asked at (0: its own)
+    FileStamp mFile; // the bank file mStorage opened, when a preset selected it
     int mCloneDelay = kDefaultCloneDelayMs;
     KeyLayout mLayout;
     SamplerEngine& mEngine;

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -291,6 +293,18 @@ TEST(Sampler, TheProgramInUseChosenAgainKeepsItsStorageUnlessAskedAtAnotherRate)
     EXPECT_EQ(factory->storagesAlive.load(), alive);
     rig.Send(0x90, 60, 127);
     EXPECT_GT(kvtest::Peak(rig.RenderLeft(256)), 0.01);
+
+    // A file put in the bank's place is another bank: the instrument opens it anew.
+    rig.sampler->SetCurrentInstrument(0);
+    ISamplerStorage* const again = ch->Storage();
+    const std::string path = rig.folder + SamplerRig::kBankFile;
+    {
+        std::ofstream(path + ".new") << "another";
+    }
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    rig.sampler->SetCurrentInstrument(0);
+    EXPECT_NE(ch->Storage(), again);
+    EXPECT_EQ(ch->Program(), 0);
 }
 
 TEST(Sampler, TheInstrumentListNamesBankAndProgramAndSelectsByIndex)
