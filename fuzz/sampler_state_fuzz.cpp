@@ -3,7 +3,8 @@
 // record (LoadPreset, with the input as the record's bytes in the bank), or the older flat
 // preset (setPresetData). What the sampler then writes of itself must be taken back whole.
 // A few blocks are rendered after it; with bit 3 of the first byte set, after the programs
-// the input selects have loaded. One sampler serves every input: each ends by going back
+// the input selects have loaded; with bit 4, its bank file looking changed, so that the
+// programs are loaded anew rather than served by the snapshot's. One sampler serves every input: each ends by going back
 // to the snapshot the sampler kept when its first instrument was in, so every input
 // starts from there and lets go within itself of what it made.
 #include "BankSeeds.h"
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Zorvanta;
@@ -65,6 +68,22 @@ const std::string& Kept()
     return kept;
 }
 
+// The first bank file's modification time: moved on, the file looks changed, so the
+// programs an input asks for are loaded anew; put back (0), the snapshot's serve again.
+void MoveFirstBankTime(int seconds)
+{
+    static const timespec first = [] {
+        struct stat st {};
+        if (::stat((kvfuzz::BankFolder() + kvfuzz::kBankFile).c_str(), &st) != 0)
+            std::abort();
+        return st.st_mtim;
+    }();
+    timespec times[2] = {{0, UTIME_OMIT}, first};
+    times[1].tv_sec += seconds;
+    if (::utimensat(AT_FDCWD, (kvfuzz::BankFolder() + kvfuzz::kBankFile).c_str(), times, 0) != 0)
+        std::abort();
+}
+
 // Puts the first bank file back in place of the input's.
 void PutBackFirstBank()
 {
@@ -89,6 +108,7 @@ struct World {
         std::remove(Kept().c_str());
         if (::link(path.c_str(), Kept().c_str()) != 0)
             std::abort();
+        MoveFirstBankTime(0);
         run = new kvfuzz::SamplerRun;
         if (run->engine && run->SelectFirst()) {
             start = new Sampler::Snapshot;
@@ -109,6 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!run.engine || !world.start)
         return 0;
     const uint32_t presetId = (choice & 3) == 2 ? WriteBank(std::string(payload)) : kSDBNone;
+    // With bit 4 the bank looks changed: its programs are loaded anew, as after an update,
+    // and let go of at the end, mostly while still loading.
+    const bool reload = (choice & 0x10) && (choice & 3) != 2;
+    if (reload)
+        MoveFirstBankTime(1);
     auto& sampler = static_cast<Sampler&>(*run.engine);
     std::string blob(payload);
     switch (choice & 3) {
@@ -116,6 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetStateFrom(*run.engine, blob.data(), blob.size());
         // The sampler's own state is always taken back.
         const std::string state = StateOf(*run.engine);
+        if (reload)
+            MoveFirstBankTime(2); // and again for the second: two loads of the same programs
         SetStateFrom(*run.engine, state.data(), state.size());
         if (StateOf(*run.engine) != state)
             std::abort();
@@ -126,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             void* own = nullptr;
             const int length = run.engine->getChunk(&own, false);
             std::string copy(static_cast<const char*>(own), static_cast<size_t>(length));
+            if (reload)
+                MoveFirstBankTime(2);
             if (length <= 0 || !run.engine->setChunk(copy.data(), length, false))
                 std::abort();
         }
@@ -150,5 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sampler.RestoreSnapshot(*world.start);
     if ((choice & 3) == 2)
         PutBackFirstBank();
+    if (reload)
+        MoveFirstBankTime(0);
     return 0;
 }

@@ -1,7 +1,8 @@
 // States and presets written by a sampler itself over the seed bank: its state after the
 // first instrument was selected and a few parameters changed, its preset blob, the same
 // preset as a bank's record, and the tree the bank writer makes for a minimal instrument.
-// The first byte of each is the way in (see the target); bit 3 waits for the loads.
+// The first byte of each is the way in (see the target); bit 3 waits for the loads,
+// bit 4 makes the bank look changed, so its programs are loaded anew.
 // Presets keep their first two channels: every channel is read by the same code, and
 // libFuzzer takes its longest input from the longest seed, so 64 of them would make
 // every input up to 64 channels long.
@@ -79,6 +80,8 @@ void kvfuzz::WriteSeeds(Seeds& seeds)
 
     seeds.Add("state", std::string(1, '\x08') + state);
     seeds.Add("state_quick", std::string(1, '\x00') + state);
+    seeds.Add("state_reload", std::string(1, '\x18') + state);
+    seeds.Add("chunk_reload", std::string(1, '\x11') + preset);
     seeds.Add("chunk", std::string(1, '\x09') + preset);
     seeds.Add("bank_preset", std::string(1, '\x0A') + preset);
     seeds.Add("bank_minimal", std::string(1, '\x0A') + kvtest::MinimalSamplerPreset(0, 1, 1, 1));
