@@ -301,6 +301,18 @@ MXKnobs& GuitarEngine::Knobs() const
 
 // --- MXEngine ---------------------------------------------------------------------------
 
+namespace {
+
+// The counts the engines publish (string voices, solo keys, stroke keys down, keys held):
+// the engines write them at nearly every key event and react to none of them, so their
+// changes are not handed to the engines (the lock is taken as for any knob).
+bool IsPublishedCounter(long id)
+{
+    return id == 310 || id == 312 || id == 313 || id == 314;
+}
+
+} // namespace
+
 void GuitarEngine::OnKnobChanging(long id)
 {
     if (!mEffect)
@@ -320,7 +332,8 @@ void GuitarEngine::OnKnobChanging(long id)
         return; // the reaction to the new value is deferred when it comes
     if (!audio)
         ++mControlDepth;
-    ForActive([id](CQBEngine& e) { e.OnKnobChanging(id); });
+    if (!IsPublishedCounter(id))
+        ForActive([id](CQBEngine& e) { e.OnKnobChanging(id); });
 }
 
 void GuitarEngine::OnKnobChanged(long id)
@@ -351,7 +364,8 @@ void GuitarEngine::OnKnobChanged(long id)
 
 void GuitarEngine::KnobChanged(long id)
 {
-    ForActive([id](CQBEngine& e) { e.OnKnobChanged(id); });
+    if (!IsPublishedCounter(id))
+        ForActive([id](CQBEngine& e) { e.OnKnobChanged(id); });
 }
 
 void GuitarEngine::OnPresetChanged(long presetTypeId)

@@ -983,7 +983,22 @@ private:
     void resetNotes();
     void changeStringVoices(int delta);
     bool releaseNoisesAllowed(int key, int voice) const;
+    // Inside an input or timer call the count is published once, as it stands when the
+    // call ends: a strum starts or stops several voices, and each knob change is a
+    // notified settings change.
+    class StringVoicesBatch {
+    public:
+        explicit StringVoicesBatch(CQBEngine& engine);
+        ~StringVoicesBatch();
+        StringVoicesBatch(const StringVoicesBatch&) = delete;
+        StringVoicesBatch& operator=(const StringVoicesBatch&) = delete;
+
+    private:
+        CQBEngine& mEngine;
+    };
     int mStringVoices = 0; // sounding string voices (knob 310)
+    int mStringVoicesBatch = 0; // depth of StringVoicesBatch scopes
+    bool mStringVoicesUnpublished = false;
     int64_t mStringVoicesZeroTime = -1;
     int mSoloKeys = 0; // sounding solo keys (knob 312)
     int mReleasedVoices = 0;

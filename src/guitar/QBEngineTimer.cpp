@@ -64,6 +64,7 @@ void CQBEngine::OnTimer()
 {
     if (mDisabled || !gHost || !gKnobs)
         return;
+    const StringVoicesBatch batch(*this);
     // 2
     if (!mSetupSent || mSetupRequested) {
         serveMIDISetup();
