@@ -158,6 +158,9 @@ CGuitarKnobs::~CGuitarKnobs() = default;
 
 void CGuitarKnobs::ShowValue(long id, long value)
 {
+    // The humanisers show mostly the same offset again.
+    if (Get(id) == value)
+        return;
     const int64_t before = GetChangeCount();
     p_dontnotify(id, value, false);
     mShownChanges += GetChangeCount() - before;

@@ -91,6 +91,13 @@ public:
         return Values()[guitar::config::GuitarKnobPos(n)];
     }
 
+    // [any] True when setting n to value with onlyIfChanged would do nothing: the value is
+    // the one held and n is no preset-name knob (those apply their preset every time).
+    bool Holds(long n, long value) const
+    {
+        return Get(n) == value && GetKnobsType()->GetType(guitar::config::GuitarKnobPos(n)).mType != MXKNOB_PRESET;
+    }
+
     // [audio] A value the engine only shows (the humanisers' last offsets): stored without
     // notifying anyone and not counted as a change of the settings, so a stroke does not
     // wake the editor or the timer's knob services.

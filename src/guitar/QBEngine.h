@@ -868,9 +868,18 @@ private:
     int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->Get(gk::kPlayMode)) : 0; }
     long Knob(long id) const { return gKnobs ? gKnobs->Get(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
-    void SetKnobIfChanged(long id, long value);
+    // Inline: most calls find the value held already and cost a load and a compare.
+    void SetKnobIfChanged(long id, long value)
+    {
+        if (gKnobs && !gKnobs->Holds(id, value))
+            gKnobs->p(id, value, true, true);
+    }
     // A value the engine only shows (see CGuitarKnobs::ShowValue).
-    void showValue(long id, long value);
+    void showValue(long id, long value)
+    {
+        if (gKnobs && gKnobs->Get(id) != value)
+            gKnobs->ShowValue(id, value);
+    }
     void LoadDefaultChordMap();
 
     // --- Owner and settings; set by Init -----------------------------------------------
