@@ -301,17 +301,6 @@ MXKnobs& GuitarEngine::Knobs() const
 
 // --- MXEngine ---------------------------------------------------------------------------
 
-namespace {
-
-// The counts the engines publish (string voices, solo keys, stroke keys down, keys held):
-// the engines write them at nearly every key event and react to none of them, so their
-// changes are not handed to the engines (the lock is taken as for any knob).
-bool IsPublishedCounter(long id)
-{
-    return id == 310 || id == 312 || id == 313 || id == 314;
-}
-
-} // namespace
 
 void GuitarEngine::OnKnobChanging(long id)
 {
@@ -332,7 +321,9 @@ void GuitarEngine::OnKnobChanging(long id)
         return; // the reaction to the new value is deferred when it comes
     if (!audio)
         ++mControlDepth;
-    if (!IsPublishedCounter(id))
+    // The engines react to none of their published counters (the lock is taken as for
+    // any knob, the value being stored under it).
+    if (!gk::IsPublishedCounter(id))
         ForActive([id](CQBEngine& e) { e.OnKnobChanging(id); });
 }
 
@@ -364,7 +355,7 @@ void GuitarEngine::OnKnobChanged(long id)
 
 void GuitarEngine::KnobChanged(long id)
 {
-    if (!IsPublishedCounter(id))
+    if (!gk::IsPublishedCounter(id))
         ForActive([id](CQBEngine& e) { e.OnKnobChanged(id); });
 }
 

@@ -179,6 +179,9 @@ void CGuitarKnobs::OnKnobChanging(long id)
 
 void CGuitarKnobs::OnKnobChanged(long id)
 {
+    // Every notified change was counted once just before.
+    if (gk::IsPublishedCounter(id))
+        ++mCounterChanges;
     if (mOwner)
         mOwner->OnKnobChanged(id);
     const long offset = id - gk::kSlotFirst;

@@ -104,6 +104,9 @@ public:
     void ShowValue(long id, long value);
     // Changes of the settings: every counted change less the shown values.
     int64_t GetSettingsChangeCount() const { return GetChangeCount() - mShownChanges; }
+    // The same less the changes of the engines' published counters (gk::IsPublishedCounter),
+    // for services that read only other knobs.
+    int64_t GetOwnSettingsChangeCount() const { return GetSettingsChangeCount() - mCounterChanges; }
 
     // --- Keyboard zones and key classes (GuitarKnobZones.cpp) ---------------------------
     // Keys 0..127 are MIDI keys, 128..185 the special keys controllers and the Joystick
@@ -192,6 +195,7 @@ private:
     MXEffect* mOwner;
     const CQBEngine* mTransposeSource = nullptr;
     int64_t mShownChanges = 0;
+    int64_t mCounterChanges = 0; // notified changes of the published counters
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };

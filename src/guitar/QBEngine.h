@@ -1270,6 +1270,7 @@ private:
         int read = 0;
     } mFretboardRing;
     int64_t mTimerKnobCounter = -1;
+    int64_t mTimerOwnKnobCounter = -1; // the same, less the published counters' changes
     // The slide effects (up, down) the effect code switches: on, semitones, time (ms).
     struct SlideFxT {
         bool on = false;
