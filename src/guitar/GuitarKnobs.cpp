@@ -158,6 +158,9 @@ CGuitarKnobs::~CGuitarKnobs() = default;
 
 void CGuitarKnobs::ShowValue(long id, long value)
 {
+    // The humanisers show mostly the same offset again.
+    if (Get(id) == value)
+        return;
     const int64_t before = GetChangeCount();
     p_dontnotify(id, value, false);
     mShownChanges += GetChangeCount() - before;
@@ -176,6 +179,9 @@ void CGuitarKnobs::OnKnobChanging(long id)
 
 void CGuitarKnobs::OnKnobChanged(long id)
 {
+    // Every notified change was counted once just before.
+    if (gk::IsPublishedCounter(id))
+        ++mCounterChanges;
     if (mOwner)
         mOwner->OnKnobChanged(id);
     const long offset = id - gk::kSlotFirst;
