@@ -51,17 +51,19 @@ void ReadData(ISamplerStorage& storage, const std::vector<uint32_t>& ids)
     }
 }
 
-void ThroughStorage(const std::string& path)
+// True when the storage opened the file.
+bool ThroughStorage(const std::string& path)
 {
     ISamplerStorageFactory* factory = kvfuzz::Factory();
     if (!factory)
-        return;
+        return false;
     ISamplerStorage* storage = factory->QuerySamplerStorage(nullptr);
     factory->Release();
     if (!storage)
-        return;
+        return false;
     IData* info = nullptr;
-    if (storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info)) {
+    const bool opened = storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info);
+    if (opened) {
         if (info)
             info->Release();
         ReadData(*storage, List(*storage, kEnumPresets, kSDBNone));
@@ -93,6 +95,7 @@ void ThroughStorage(const std::string& path)
         }
     }
     storage->Release();
+    return opened;
 }
 
 } // namespace
@@ -106,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
     kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, file.data(), file.size());
 
-    ThroughStorage(path);
+    const bool opened = ThroughStorage(path);
     // The sampler's own load waits out its preset's loading pause, so it plays only when
-    // the steering asks for it.
-    if (!steering.empty() && (steering[0] & 7) == 7) {
+    // the steering asks for it. Its bank list opens the file as the storage did, so a file
+    // the storage refused gives it no instrument: a new sampler then only costs time.
+    if (opened && !steering.empty() && (steering[0] & 7) == 7) {
         kvfuzz::SamplerRun run;
         // Most inputs are damaged banks that start no load: a short wait, not the usual.
         if (run.SelectFirst(std::chrono::milliseconds(30))) {

@@ -86,7 +86,7 @@ protected:
     ~IStreamBuffer() = default;
 };
 
-class StreamBuffer : public IStreamBuffer {
+class StreamBuffer final : public IStreamBuffer {
 public:
     // Empty and growable through its own MemAllocator; count 1.
     StreamBuffer();
@@ -172,9 +172,43 @@ public:
     size_t Remaining() override;
     void RejectLength() override;
 
+    // Typed values go straight to the buffer: the same bytes as the base classes' forms,
+    // without their chain of calls (a state holds thousands of small values).
+    bool Read(unsigned char& v) override { return Take(v); }
+    bool Read(unsigned short& v) override { return Take(v); }
+    bool Read(unsigned int& v) override { return Take(v); }
+    bool Read(unsigned long long& v) override { return Take(v); }
+    bool Read(float& v) override { return Take(v); }
+    bool Read(double& v) override { return Take(v); }
+    bool Read(signed char& v) override { return Take(v); }
+    bool Read(short& v) override { return Take(v); }
+    bool Read(int& v) override { return Take(v); }
+    bool Read(long long& v) override { return Take(v); }
+    bool Write(unsigned char v) override { return Put(v); }
+    bool Write(unsigned short v) override { return Put(v); }
+    bool Write(unsigned int v) override { return Put(v); }
+    bool Write(unsigned long long v) override { return Put(v); }
+    bool Write(float v) override { return Put(v); }
+    bool Write(double v) override { return Put(v); }
+    bool Write(signed char v) override { return Put(v); }
+    bool Write(short v) override { return Put(v); }
+    bool Write(int v) override { return Put(v); }
+    bool Write(long long v) override { return Put(v); }
+
     StreamBuffer& GetStreamBuffer() const { return *m_buffer; }
 
 private:
+    template <typename T>
+    bool Take(T& v)
+    {
+        return m_buffer->Read(&v, sizeof v) == sizeof v;
+    }
+    template <typename T>
+    bool Put(T v)
+    {
+        return m_buffer->Write(&v, sizeof v) == sizeof v;
+    }
+
     StreamBuffer* m_buffer;
 };
 
