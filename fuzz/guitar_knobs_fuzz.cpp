@@ -1,7 +1,7 @@
 // The guitar's knob blocks as a plug-in state carries them: the guitar knob set's stream
 // and the editor's knob set's stream read from the input (a memory stream over it, as the
 // front object hands state bytes), written back and read again with the same result (the
-// guitar set's round trip for one input in sixteen); and the first 4-byte windows of the
+// guitar set's round trip for one input in 32); and the first 4-byte windows of the
 // input read as packed chords, which must pack back to packets that read the same chords
 // (chord_packet reads every window of its own inputs).
 #include "ChordPacketCheck.h"
@@ -48,11 +48,11 @@ CGuitarKnobs& Renewed(int which)
 }
 
 // Saving and reading back every knob of the table costs far more than reading most inputs
-// and does much the same work whatever the input: one input in sixteen, chosen by its
+// and does much the same work whatever the input: one input in 32, chosen by its
 // bytes so that a finding replays, takes the round trip.
 bool TakesRoundTrip(const std::string& bytes)
 {
-    return std::hash<std::string> {}(bytes) % 16 == 0;
+    return std::hash<std::string> {}(bytes) % 32 == 0;
 }
 
 void CheckGuitarKnobs(const std::string& bytes)

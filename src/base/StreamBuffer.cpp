@@ -1,7 +1,5 @@
 #include "base/StreamBuffer.h"
 
-#include "base/Coverage.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "base/Coverage.h"
 #include "base/Exception.h"
 #include "base/Stream.h"
 
@@ -117,6 +119,11 @@ public:
     // Bytes the block can hold before it must be reallocated.
     size_t GetCapacity() const { return m_capacity; }
 
+    // Read and Write of one small value (count > 0), inline for the memory streams' typed
+    // values: the same bytes and the same errors. True when it moved them.
+    bool ReadValue(void* data, size_t count);
+    bool WriteValue(const void* data, size_t count);
+
 private:
     void Reserve(size_t needed);
 
@@ -153,6 +160,24 @@ private:
     ExceptId m_id;
     mutable String m_text;
 };
+
+ZV_NO_COVERAGE inline bool StreamBuffer::ReadValue(void* data, size_t count)
+{
+    if (count > m_size - m_pos)
+        throw StreamBufferException(StreamBufferException::ReadPastEnd, *this);
+    std::memcpy(data, m_block + m_pos, count);
+    m_pos += count;
+    return true;
+}
+
+ZV_NO_COVERAGE inline bool StreamBuffer::WriteValue(const void* data, size_t count)
+{
+    if (count > m_size - m_pos)
+        return Write(data, count) == count; // grows, or raises as Write does
+    std::memcpy(m_block + m_pos, data, count);
+    m_pos += count;
+    return true;
+}
 
 // Random-access input and output over a buffer that the caller keeps alive; takes no
 // reference on it. Every operation of a memory stream that runs past the end of the data
@@ -199,14 +224,14 @@ public:
 
 private:
     template <typename T>
-    bool Take(T& v)
+    ZV_NO_COVERAGE bool Take(T& v)
     {
-        return m_buffer->Read(&v, sizeof v) == sizeof v;
+        return m_buffer->ReadValue(&v, sizeof v);
     }
     template <typename T>
-    bool Put(T v)
+    ZV_NO_COVERAGE bool Put(T v)
     {
-        return m_buffer->Write(&v, sizeof v) == sizeof v;
+        return m_buffer->WriteValue(&v, sizeof v);
     }
 
     StreamBuffer* m_buffer;
