@@ -6,7 +6,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 namespace {
+
+// KAVELIN_BENCH_ITERATIONS fixes the iteration count, so an instruction count under
+// callgrind compares like with like between builds.
+void FixedIterations(benchmark::internal::Benchmark* bench)
+{
+    if (const char* count = std::getenv("KAVELIN_BENCH_ITERATIONS"))
+        bench->Iterations(std::atoll(count));
+}
 
 // The context double records every packet: empty it now and then, outside the timing.
 void Trim(benchmark::State& state, kvtest::GuitarRig& rig)
@@ -44,7 +54,7 @@ void StrokeKeyEvent(benchmark::State& state)
     }
     state.SetItemsProcessed(events);
 }
-BENCHMARK(StrokeKeyEvent);
+BENCHMARK(StrokeKeyEvent)->Apply(FixedIterations);
 
 void ChordChangeAndStroke(benchmark::State& state)
 {
@@ -73,6 +83,6 @@ void ChordChangeAndStroke(benchmark::State& state)
     }
     state.SetItemsProcessed(events);
 }
-BENCHMARK(ChordChangeAndStroke);
+BENCHMARK(ChordChangeAndStroke)->Apply(FixedIterations);
 
 } // namespace

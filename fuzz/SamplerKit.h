@@ -224,8 +224,8 @@ public:
     }
 
     // Messages chosen by the steering bytes (a chord when they run out), each followed by
-    // a block, then all notes off and one more block.
-    void Play(Reader& steering, int blocks)
+    // a block of `frames` (up to kBlock), then all notes off and one more block.
+    void Play(Reader& steering, int blocks, int frames = kBlock)
     {
         static const uint8_t kChord[][3] = {{0x90, 40, 100}, {0x90, 52, 90}, {0x90, 64, 127}, {0xE0, 0, 80},
             {0xB0, 64, 127}, {0x80, 52, 0}, {0x90, 127, 1}, {0xB0, 64, 0}};
@@ -245,12 +245,12 @@ public:
             }
             const char message[4] = {static_cast<char>(bytes[0]), static_cast<char>(bytes[1]),
                 static_cast<char>(bytes[2]), 0};
-            engine->ProcessEvent(message, (b * 37) % kBlock);
-            engine->ProcessReplacing(outs, kBlock);
+            engine->ProcessEvent(message, (b * 37) % frames);
+            engine->ProcessReplacing(outs, frames);
         }
         const char allOff[4] = {static_cast<char>(0xB0), 123, 0, 0};
         engine->ProcessEvent(allOff, 0);
-        engine->ProcessReplacing(outs, kBlock);
+        engine->ProcessReplacing(outs, frames);
     }
 
     IZorvantaSamplerEngine* engine = nullptr;

@@ -3,8 +3,9 @@
 // record (LoadPreset, with the input as the record's bytes in the bank), or the older flat
 // preset (setPresetData). What the sampler then writes of itself must be taken back whole.
 // A few blocks are rendered after it; with bit 3 of the first byte set, after the programs
-// the input selects have loaded. One sampler serves every input: each starts from the
-// state the sampler had when it was new.
+// the input selects have loaded. One sampler serves every input: each ends by going back
+// to the snapshot the sampler kept when its first instrument was in, so every input
+// starts from there and lets go within itself of what it made.
 #include "BankSeeds.h"
 #include "SamplerKit.h"
 
@@ -24,13 +25,16 @@ namespace {
 uint32_t WriteBank(const std::string& preset)
 {
     static uint32_t written = 0;
-    kvtest::FixBankFile bank = kvfuzz::RichBank();
+    static const kvtest::FixBankFile rich = kvfuzz::RichBank();
+    kvtest::FixBankFile bank = rich;
     bank.presets[1].tree = preset;
     // Every file its own identity, so the pool of opened banks never serves an older one.
     bank.identity[3] = ++written;
     std::vector<kvtest::FixRecord> records;
     const std::string bytes = kvtest::WriteBank(bank, &records);
-    kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, bytes.data(), bytes.size());
+    // A new file in its place: the banks opened from the file before (the snapshot's
+    // among them) go on reading their own.
+    kvfuzz::ReplaceFile(kvfuzz::BankFolder() + kvfuzz::kBankFile, bytes.data(), bytes.size());
     uint32_t id = kSDBNone;
     for (const kvtest::FixRecord& r : records)
         if (r.type == 16)
@@ -55,8 +59,8 @@ void SetStateFrom(IZorvantaSamplerEngine& engine, const void* data, size_t size)
 
 } // namespace
 
-// One sampler for the whole run, brought back to the state it had after its first
-// instrument was selected before each input.
+// One sampler for the whole run, brought back after each input to the snapshot it kept
+// once its first instrument was in.
 struct World {
     World()
     {
@@ -64,11 +68,13 @@ struct World {
             factory->Release();
         WriteBank(kvtest::MinimalSamplerPreset());
         run = new kvfuzz::SamplerRun;
-        if (run->engine && run->SelectFirst())
-            start = StateOf(*run->engine);
+        if (run->engine && run->SelectFirst()) {
+            start = new Sampler::Snapshot;
+            static_cast<Sampler&>(*run->engine).KeepSnapshot(*start);
+        }
     }
     kvfuzz::SamplerRun* run; // never destroyed: its storages outlive the last input
-    std::string start;
+    Sampler::Snapshot* start = nullptr; // the same
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,9 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string_view payload = input.Rest();
     static World world;
     kvfuzz::SamplerRun& run = *world.run;
-    if (!run.engine || world.start.empty())
+    if (!run.engine || !world.start)
         return 0;
-    SetStateFrom(*run.engine, world.start.data(), world.start.size());
     const uint32_t presetId = (choice & 3) == 2 ? WriteBank(std::string(payload)) : kSDBNone;
     auto& sampler = static_cast<Sampler&>(*run.engine);
     std::string blob(payload);
@@ -119,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (choice & 8)
         kvfuzz::WaitForLoadsIdle(std::chrono::milliseconds(100));
     kvfuzz::Reader none(nullptr, 0);
-    run.Play(none, 6);
+    run.Play(none, 6, 64);
+    sampler.RestoreSnapshot(*world.start);
     return 0;
 }

@@ -10,8 +10,9 @@ namespace Zorvanta {
 namespace {
 
 // The loading thread's pause is slept in slices, so a bank that closes meanwhile does not
-// wait out the whole pause.
-constexpr int kPauseSliceMs = 10;
+// wait out the whole pause, and the programs a preset asked for while it paused loading
+// start within a slice of its end.
+constexpr int kPauseSliceMs = 1;
 
 // The thread is named after the bank file, not its folder.
 const char* FileName(const char* path)

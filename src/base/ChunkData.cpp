@@ -224,9 +224,14 @@ bool InputChunkData::FindItem(uint32_t id)
         m_in->Seek(static_cast<size_t>(m_current.dataPos), 0);
         return OpenNextChild(false, id); // fails as Open does there
     }
-    const ItemIndex& index = IndexOfCurrent();
-    for (unsigned i = 0; i < index.count; ++i) {
+    ItemIndex& index = IndexOfCurrent();
+    // Readers mostly ask for the items in the order they were written: the search starts
+    // after the last one found.
+    for (unsigned k = 0, i = index.next; k < index.count; ++k, ++i) {
+        if (i >= index.count)
+            i = 0;
         if (index.ids[i] == id) {
+            index.next = i + 1;
             m_in->Seek(static_cast<size_t>(index.starts[i]), 0);
             return Open(0);
         }
@@ -252,8 +257,13 @@ InputChunkData::ItemIndex& InputChunkData::IndexOfCurrent()
     index.listEnd = m_current.PaddedEnd();
     index.depth = m_depth;
     index.count = 0;
+    index.next = 0;
     index.complete = false;
     const uint64_t end = index.listEnd;
+    if (m_buffer.has_value()) {
+        IndexBytes(index);
+        return index;
+    }
     m_in->Seek(static_cast<size_t>(index.listData), 0);
     while (m_in->Tell() < end) {
         Level child;
@@ -275,6 +285,45 @@ InputChunkData::ItemIndex& InputChunkData::IndexOfCurrent()
     }
     index.complete = true;
     return index;
+}
+
+void InputChunkData::IndexBytes(ItemIndex& index) const
+{
+    // ReadHeader's checks on the bytes in memory, without going through the stream for
+    // each header.
+    const auto* bytes = static_cast<const unsigned char*>(m_buffer->GetBuffer());
+    const uint64_t size = m_buffer->GetSize();
+    for (uint64_t pos = index.listData; pos < index.listEnd;) {
+        if (pos > size || size - pos < 8)
+            return;
+        Level child;
+        child.start = pos;
+        const unsigned char id[4] = {bytes[pos], bytes[pos + 1], bytes[pos + 2], bytes[pos + 3]};
+        child.length = static_cast<uint32_t>(bytes[pos + 4]) | static_cast<uint32_t>(bytes[pos + 5]) << 8
+            | static_cast<uint32_t>(bytes[pos + 6]) << 16 | static_cast<uint32_t>(bytes[pos + 7]) << 24;
+        if (child.PaddedEnd() - pos > size - pos)
+            return;
+        if (m_depth > 0 && child.PaddedEnd() > m_current.PaddedEnd())
+            return;
+        child.id = IdOf(id);
+        if (IsListId(child.id)) {
+            if (child.length < 4)
+                return;
+        } else {
+            bool known = false;
+            for (unsigned i = 0; i < index.count && !known; ++i)
+                known = index.ids[i] == child.id;
+            if (!known) {
+                if (index.count == ItemIndex::kItems)
+                    return;
+                index.ids[index.count] = child.id;
+                index.starts[index.count] = child.start;
+                ++index.count;
+            }
+        }
+        pos = child.PaddedEnd();
+    }
+    index.complete = true;
 }
 
 void InputChunkData::ForgetIndexes()

@@ -210,6 +210,7 @@ private:
         uint64_t listEnd = 0; // 0: unused
         int depth = 0;
         unsigned count = 0;
+        unsigned next = 0; // where the next search starts
         bool complete = false;
         uint32_t ids[kItems] = {};
         uint64_t starts[kItems] = {};
@@ -217,6 +218,8 @@ private:
     static constexpr unsigned kItemIndexes = 4;
     // The current list's index, made when there is none; never null.
     ItemIndex& IndexOfCurrent();
+    // Fills the new index of the current list from the bytes of a memory attachment.
+    void IndexBytes(ItemIndex& index) const;
     void ForgetIndexes();
     ItemIndex m_indexes[kItemIndexes];
     unsigned m_nextIndex = 0;

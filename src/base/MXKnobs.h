@@ -258,6 +258,9 @@ public:
     int64_t GetChangeCount() const { return mChanges; }
     // The same, for knobs whose flags hold MXKNOB_F_LAYOUT or MXKNOB_F_LAYOUT2.
     int64_t GetLayoutChangeCount() const { return mLayoutChanges; }
+    // The values by table position, for a set whose owner knows its table's layout and
+    // reads a knob with one indexed load. [any]
+    const long* Values() const { return mValues.data(); }
 
 private:
     long& Slot(long index) { return mValues[mType->Idx2Pos(index)]; }

@@ -115,7 +115,7 @@ long CChordConstructor::K(long id) const
         if (mOverrides[i].id == id)
             return mOverrides[i].value;
     if (mKnobs)
-        return mKnobs->p(id);
+        return mKnobs->Get(id);
     // The table is in knob-number order.
     const MXKnobType* begin = guitarKnobsArr;
     const MXKnobType* end = begin + guitarKnobsArrSize;

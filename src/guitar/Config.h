@@ -38,6 +38,16 @@ inline constexpr int kCtrlSlots = 37;
 inline constexpr long kGuitarKnobs = 1829;
 inline constexpr long kFirstGuitarKnob = 9;
 inline constexpr long kLastGuitarKnob = 1839;
+// Whether the table holds knob n, and its position there: the table lists its knobs in
+// number order, so both are arithmetic, and fold away for a number the code names.
+constexpr bool IsGuitarKnob(long n)
+{
+    return n >= kFirstGuitarKnob && n <= kLastGuitarKnob && n != 156 && n != 687;
+}
+constexpr long GuitarKnobPos(long n)
+{
+    return n - kFirstGuitarKnob - (n > 156 ? 1 : 0) - (n > 687 ? 1 : 0);
+}
 
 // Chord values: pitch classes, the chord-type index and the neck positions a chord names.
 inline constexpr int kPitchClasses = 12;

@@ -41,32 +41,9 @@ MXMidiPkt WordPacket(uint32_t word)
 
 // --- Holding the engine lock ----------------------------------------------------------
 
-GuitarEngine::Hold::Hold(const GuitarEngine& engine, Side side)
-    : mEngine(engine)
-{
-    const bool audio = Zorvanta::IsAudioThread();
-    if (audio) {
-        mHeld = engine.mLock.TryEnter();
-    } else {
-        engine.mLock.Enter();
-        mHeld = true;
-    }
-    mWasControl = mHeld && !audio && side == kCall;
-    if (mWasControl)
-        ++engine.mControlDepth;
-}
-
-GuitarEngine::Hold::~Hold()
-{
-    if (mWasControl)
-        --mEngine.mControlDepth;
-    if (mHeld)
-        mEngine.mLock.Leave();
-}
-
 GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     : mEngine(engine)
-    , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : engine.mLock.Enter() == 0)
+    , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))
 {
     if (mHeld)
         mEngine.RunDeferred();
@@ -89,7 +66,7 @@ bool GuitarEngine::Defer(Deferred::Op op, int32_t a, int32_t b, const Kord* chor
     return mDeferred.Push(call);
 }
 
-void GuitarEngine::RunDeferred()
+void GuitarEngine::RunQueued()
 {
     if (mRunningDeferred)
         return;
@@ -314,11 +291,6 @@ int GuitarEngine::GetTranspose() const
 int GuitarEngine::ActiveEngines() const
 {
     return IsMidiGuitarMode() ? kEngines : 1;
-}
-
-bool GuitarEngine::IsMidiGuitarMode() const
-{
-    return mKnobs && mKnobs->p(gk::kPlayMode) == kModeMidiGuitar;
 }
 
 MXKnobs& GuitarEngine::Knobs() const
@@ -595,7 +567,7 @@ void GuitarEngine::setPosition(int fret)
 
 int GuitarEngine::topNote() const
 {
-    return mKnobs && mKnobs->p(gk::kElectricModel) != 0 ? 86 : 83;
+    return mKnobs && mKnobs->Get(gk::kElectricModel) != 0 ? 86 : 83;
 }
 
 int GuitarEngine::lowNote() const

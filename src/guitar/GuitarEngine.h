@@ -53,10 +53,11 @@
 // and the rings fixed arrays.
 //
 // Thread roles are given per function.
-#include "base/CriticalSection.h"
 #include "base/MXEffect.h"
+#include "base/RealTime.h"
 #include "chords/Kord.h"
 #include "guitar/Config.h"
+#include "guitar/EngineLock.h"
 #include "guitar/IGuitarSynth.h"
 #include "guitar/IQBEngineHost.h"
 #include "guitar/PlaybackEvent.h"
@@ -250,11 +251,31 @@ private:
     // Holds the engine lock for one operation: the audio thread (and a step-driving
     // call) only tries it; a control thread waits. A control-side hold sends the
     // engines' output into ring 0.
+    // Inline: every packet and timer step takes one.
     class Hold {
     public:
         enum Side { kStep, kCall };
-        Hold(const GuitarEngine& engine, Side side);
-        ~Hold();
+        Hold(const GuitarEngine& engine, Side side)
+            : mEngine(engine)
+        {
+            const bool audio = Zorvanta::IsAudioThread();
+            if (audio) {
+                mHeld = engine.mLock.TryEnter();
+            } else {
+                engine.mLock.Enter();
+                mHeld = true;
+            }
+            mWasControl = mHeld && !audio && side == kCall;
+            if (mWasControl)
+                ++engine.mControlDepth;
+        }
+        ~Hold()
+        {
+            if (mWasControl)
+                --mEngine.mControlDepth;
+            if (mHeld)
+                mEngine.mLock.Leave();
+        }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
         explicit operator bool() const { return mHeld; }
@@ -265,14 +286,20 @@ private:
         bool mWasControl;
     };
 
-    bool IsMidiGuitarMode() const;
+    bool IsMidiGuitarMode() const { return mKnobs && mKnobs->Get(gk::kPlayMode) == kModeMidiGuitar; }
     MXKnobs& Knobs() const;
     CQBEngine& Main() { return mEngines[0]; }
     const CQBEngine& Main() const { return mEngines[0]; }
     // Queues a call; false when the queue was full.
     bool Defer(Deferred::Op op, int32_t a = 0, int32_t b = 0, const Kord* chord = nullptr);
-    // Runs the queued calls; the lock is held.
-    void RunDeferred();
+    // Runs the queued calls; the lock is held. Every packet and step asks: an empty
+    // queue costs one load here.
+    void RunDeferred()
+    {
+        if (!mDeferred.Empty())
+            RunQueued();
+    }
+    void RunQueued();
     void Run(const Deferred& call);
     // Runs f under the lock, or queues the call when the audio thread cannot have it.
     template<class F> void Call(Deferred::Op op, int32_t a, int32_t b, const Kord* chord, F&& f);
@@ -291,7 +318,7 @@ private:
     // Whether knob 364 read 9 at the last timer step.
     bool mMidiGuitarWasOn = false;
 
-    mutable Zorvanta::CriticalSection mLock;
+    mutable EngineLock mLock;
     // Non-zero while a control thread holds the lock: output goes to ring 0.
     mutable int mControlDepth = 0;
     bool mRunningDeferred = false;

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int16_t kIsBlack[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-
 // The on/off knobs of the string-key octave: pick-chord keys, first and second bass.
 constexpr long kPickChordKnobs = 412;
 constexpr long kBass1Knobs = 426;
@@ -37,20 +35,6 @@ bool IsKey(int key)
 } // namespace
 
 // --- Black and white keys ----------------------------------------------------------------
-
-bool CGuitarKnobs::isBlack(int key)
-{
-    return key >= 0 && kIsBlack[key % 12] != 0;
-}
-
-bool CGuitarKnobs::isBWOkey(int key, int filter)
-{
-    if (filter == 1)
-        return true;
-    if (key < 0)
-        return false;
-    return (filter == 2 && isBlack(key)) || (filter == 3 && !isBlack(key));
-}
 
 int CGuitarKnobs::nearestBlack(int key)
 {
@@ -91,32 +75,10 @@ bool CGuitarKnobs::isIntervalMode() const
 
 // --- Zones -----------------------------------------------------------------------------------
 
-bool CGuitarKnobs::isInZoneAbs(int key, int left, int right, int filter)
-{
-    return key >= left && key <= right && isBWOkey(key, filter);
-}
-
-bool CGuitarKnobs::isInZone(
-    int key, int relLeft, int relRight, int filter, int& left, int& right, int& filterOut) const
-{
-    left = rel2absKey(relLeft, true);
-    right = rel2absKey(relRight, false);
-    filterOut = filter;
-    return isInZoneAbs(key, left, right, filter);
-}
-
 bool CGuitarKnobs::isInZone(int key, int relLeft, int relRight, int filter) const
 {
     int left, right, f;
     return isInZone(key, relLeft, relRight, filter, left, right, f);
-}
-
-bool CGuitarKnobs::isInZone(Zone zone, int key, int& left, int& right, int& filter) const
-{
-    const long base = ZoneKnob(zone);
-    const bool in = isInZone(key, static_cast<int>(p(base + 1)), static_cast<int>(p(base + 2)),
-        static_cast<int>(p(base + 3)), left, right, filter);
-    return p(base) != 0 && in;
 }
 
 bool CGuitarKnobs::isInZone(Zone zone, int key) const
@@ -125,63 +87,26 @@ bool CGuitarKnobs::isInZone(Zone zone, int key) const
     return isInZone(zone, key, left, right, filter);
 }
 
-int CGuitarKnobs::rel2absKey(int rel, bool isLeft) const
-{
-    if (rel > 0 || (rel == 0 && isLeft))
-        return rel + getKbdLeft() / 12 * 12;
-    return rel + (GetKbdRight() + 11) / 12 * 12;
-}
-
 int CGuitarKnobs::abs2relKey(int key, bool isLeft) const
 {
     return isLeft ? key - getKbdLeft() / 12 * 12 : key - (GetKbdRight() + 11) / 12 * 12;
 }
 
-int CGuitarKnobs::getLeftStrokeKey() const
-{
-    return rel2absKey(static_cast<int>(p(78)), false);
-}
-
 int CGuitarKnobs::getSplit() const
 {
     const int s = getLeftStrokeKey();
-    const long chordMode = p(99);
-    if (chordMode != 1 && !(chordMode == 0 && p(1719) != 0) && p(ZoneKnob(kZoneR)) != 0)
+    const long chordMode = Get(99);
+    if (chordMode != 1 && !(chordMode == 0 && Get(1719) != 0) && Get(ZoneKnob(kZoneR)) != 0)
         return s;
-    return std::max(s, rel2absKey(static_cast<int>(p(ZoneKnob(kZoneR) + 2)) + 1, false));
+    return std::max(s, rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 2)) + 1, false));
 }
 
 // --- String keys -----------------------------------------------------------------------------
 
-int CGuitarKnobs::getLeftStringKey() const
-{
-    if (PlayMode() == kModeSmartStrum && p(247) == 2)
-        return getKbdLeft() + 12;
-    int k = rel2absKey(static_cast<int>(p(ZoneKnob(kZoneR) + 1)), false);
-    if (p(gk::kElectricModel) == 2)
-        k -= 12;
-    const int stroke = getLeftStrokeKey();
-    return k < stroke ? stroke : k;
-}
-
-int CGuitarKnobs::getVirtLeftStringKey() const
-{
-    const int k = getLeftStringKey();
-    return k >= 0 ? k / 12 * 12 : (k - 11) / 12 * 12;
-}
-
-int CGuitarKnobs::getRightStringKey() const
-{
-    if (PlayMode() == kModeSmartStrum && p(247) == 2)
-        return getKbdLeft() + 21;
-    return std::min(
-        rel2absKey(static_cast<int>(p(ZoneKnob(kZoneR) + 2)), false), getVirtLeftStringKey() + 12);
-}
-
 bool CGuitarKnobs::isVirtPickChordKey(int key) const
 {
     const int d = key - getVirtLeftStringKey();
-    return d >= 0 && d < kOctaveKeys && p(kPickChordKnobs + d) != 0;
+    return d >= 0 && d < kOctaveKeys && Get(kPickChordKnobs + d) != 0;
 }
 
 bool CGuitarKnobs::isRealPickChordKey(int key) const
@@ -189,11 +114,11 @@ bool CGuitarKnobs::isRealPickChordKey(int key) const
     if ((key >= 1 && key <= 7) || (key >= 129 && key <= 135))
         return true;
     const long r = ZoneKnob(kZoneR);
-    if (p(r) == 0 || p(411) == 0)
+    if (Get(r) == 0 || Get(411) == 0)
         return false;
-    if (key < getLeftStringKey() || key > getRightStringKey() || !isBWOkey(key, static_cast<int>(p(r + 3))))
+    if (key < getLeftStringKey() || key > getRightStringKey() || !isBWOkey(key, static_cast<int>(Get(r + 3))))
         return false;
-    return isVirtPickChordKey(key) || (isBlack(key) && (p(80) == 1 || p(81) == 2));
+    return isVirtPickChordKey(key) || (isBlack(key) && (Get(80) == 1 || Get(81) == 2));
 }
 
 bool CGuitarKnobs::isStrings(int key) const
@@ -205,10 +130,10 @@ bool CGuitarKnobs::isStrings(int key) const
         return false;
     const int mode = PlayMode();
     const long r = ZoneKnob(kZoneR);
-    const int filter = static_cast<int>(p(r + 3));
+    const int filter = static_cast<int>(Get(r + 3));
     const int left = getLeftStringKey();
-    if (!((p(r) != 0 && mode == kModeChords) || mode == kModeBassNPick
-            || (mode == kModeSmartStrum && p(247) != 0))) {
+    if (!((Get(r) != 0 && mode == kModeChords) || mode == kModeBassNPick
+            || (mode == kModeSmartStrum && Get(247) != 0))) {
         if (mode != kModeBassNChord)
             return false;
         if (!isInZoneAbs(key, left, left + 2, filter))
@@ -222,30 +147,30 @@ bool CGuitarKnobs::isStrings(int key) const
         return false;
     const int top = GetKbdRight();
     const bool topPair
-        = mode == kModeBassNPick && p(gk::kElectricModel) != 0 && (key == top || key == top - 1);
+        = mode == kModeBassNPick && Get(gk::kElectricModel) != 0 && (key == top || key == top - 1);
     if (!isBlack(key) && !topPair)
         return true;
-    return !(p(80) == 1 || p(81) == 2);
+    return !(Get(80) == 1 || Get(81) == 2);
 }
 
 bool CGuitarKnobs::isBass1Key(int key) const
 {
     if (key == 9 || key == 137 || key == 160 || key == 164 || key == 172 || isSmartStrumChangeChordBass(key))
         return true;
-    if (!isStrings(key) || p(425) == 0 || key < getLeftStringKey() || key > getRightStringKey())
+    if (!isStrings(key) || Get(425) == 0 || key < getLeftStringKey() || key > getRightStringKey())
         return false;
     const int d = key - getVirtLeftStringKey();
-    return d >= 0 && d < kOctaveKeys && p(kBass1Knobs + d) != 0;
+    return d >= 0 && d < kOctaveKeys && Get(kBass1Knobs + d) != 0;
 }
 
 bool CGuitarKnobs::isBass2Key(int key) const
 {
     if (key == 8 || key == 136 || key == 163 || key == 171)
         return true;
-    if (!isStrings(key) || p(439) == 0 || key < getLeftStringKey() || key > getRightStringKey())
+    if (!isStrings(key) || Get(439) == 0 || key < getLeftStringKey() || key > getRightStringKey())
         return false;
     const int d = key - getVirtLeftStringKey();
-    return d >= 0 && d < kOctaveKeys && p(kBass2Knobs + d) != 0;
+    return d >= 0 && d < kOctaveKeys && Get(kBass2Knobs + d) != 0;
 }
 
 // --- Strum-test zone and chord zone --------------------------------------------------------
@@ -258,22 +183,22 @@ int CGuitarKnobs::Transpose() const
 void CGuitarKnobs::getTestingStrumOff(int& lo, int& hi) const
 {
     const int mode = PlayMode();
-    const long model = p(gk::kElectricModel);
+    const long model = Get(gk::kElectricModel);
     const int kbdLeft = getKbdLeft();
     const int kbdRight = GetKbdRight();
-    int base = p(320) != 0 ? 12 : 0;
-    if (model == 2 && p(gk::kPatternMode) != 0 && kbdLeft < 24)
+    int base = Get(320) != 0 ? 12 : 0;
+    if (model == 2 && Get(gk::kPatternMode) != 0 && kbdLeft < 24)
         base = 0;
-    if (p(193) == 0 || mode == kModeChords || mode == kModeDirect) {
+    if (Get(193) == 0 || mode == kModeChords || mode == kModeDirect) {
         lo = hi = 0;
         return;
     }
     if (mode != kModeSolo && mode != kModeInterval && mode != kModeVantorixSolo && mode != kModeMidiGuitar) {
-        lo = p(247) == 2 ? (base + 3) / 12 * 12 + 9 : base + 3;
+        lo = Get(247) == 2 ? (base + 3) / 12 * 12 + 9 : base + 3;
         hi = model == 2 ? kbdRight - 24 : kbdRight - 12;
         return;
     }
-    const int shift = p(248) != 0 ? 0 : static_cast<int>(p(246));
+    const int shift = Get(248) != 0 ? 0 : static_cast<int>(Get(246));
     const int t = Transpose();
     int cut = 0;
     int extra = 0;
@@ -287,13 +212,13 @@ void CGuitarKnobs::getTestingStrumOff(int& lo, int& hi) const
     else if (model == 1)
         hi = kbdRight - cut - 9;
     else
-        hi = kbdRight - cut - (p(249) != 0 ? 12 : 7);
+        hi = kbdRight - cut - (Get(249) != 0 ? 12 : 7);
 }
 
 bool CGuitarKnobs::isTestingStrumKey(int key) const
 {
     const int mode = PlayMode();
-    if (p(193) == 0 || mode == kModeChords || mode == kModeDirect || !IsKey(key))
+    if (Get(193) == 0 || mode == kModeChords || mode == kModeDirect || !IsKey(key))
         return false;
     int lo, hi;
     getTestingStrumOff(lo, hi);
@@ -327,8 +252,8 @@ int CGuitarKnobs::GetKeySwitchIdx(int key) const
 {
     const int kbdLeft = getKbdLeft();
     const int kbdRight = GetKbdRight();
-    const long model = p(gk::kElectricModel);
-    int shift = p(248) != 0 ? 0 : static_cast<int>(p(246));
+    const long model = Get(gk::kElectricModel);
+    int shift = Get(248) != 0 ? 0 : static_cast<int>(Get(246));
     const int t = Transpose();
     if (t < 0) {
         const int u = kbdLeft - (model == 2 ? 12 : 24) + t;
@@ -336,7 +261,7 @@ int CGuitarKnobs::GetKeySwitchIdx(int key) const
             shift = std::max(0, shift + u);
     }
     const int c0 = kbdLeft / 12 * 12;
-    if (model == 2 && p(gk::kPatternMode) != 0 && kbdLeft < 24)
+    if (model == 2 && Get(gk::kPatternMode) != 0 && kbdLeft < 24)
         return key >= c0 && key <= c0 + 3 ? key - kbdLeft + 3 : -1;
     if (key >= c0 && key <= c0 + 15 - shift)
         return key - kbdLeft + 3;
@@ -359,7 +284,7 @@ int CGuitarKnobs::FindKbdZone(int key, int& left, int& right, int& filter) const
     if (!IsKey(key))
         return 3;
     if (mode == kModeDirect) {
-        const long model = p(gk::kElectricModel);
+        const long model = Get(gk::kElectricModel);
         left = model == 2 ? 28 : 36;
         right = model == 0 ? 84 : model == 1 ? 86 : 88;
         filter = 1;
@@ -378,7 +303,7 @@ int CGuitarKnobs::FindKbdZone(int key, int& left, int& right, int& filter) const
     if (key <= 127) {
         const int split = getSplit();
         if (key < split) {
-            const long chordMode = p(99);
+            const long chordMode = Get(99);
             if (chordMode != 0) {
                 if (key != kbdLeft || chordMode == 1 || chordMode == 8)
                     return 12;
@@ -386,7 +311,7 @@ int CGuitarKnobs::FindKbdZone(int key, int& left, int& right, int& filter) const
                     return 9;
                 return 12;
             }
-            if (p(1719) != 0)
+            if (Get(1719) != 0)
                 return 0;
             if (key == kbdLeft)
                 return 4;

@@ -19,7 +19,9 @@
 #include "base/MXKnobs.h"
 #include "base/MXPresets.h"
 #include "guitar/Config.h"
+#include "guitar/KnobIds.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 
@@ -84,6 +86,14 @@ public:
 
     MXEffect* GetOwner() const { return mOwner; }
 
+    // [any] The read of the key path: p(n) as one indexed load, the table's layout being
+    // known here; a number the table does not hold stops the program, as p does.
+    long Get(long n) const
+    {
+        ZV_ASSERT(guitar::config::IsGuitarKnob(n));
+        return Values()[guitar::config::GuitarKnobPos(n)];
+    }
+
     // [audio] A value the engine only shows (the humanisers' last offsets): stored without
     // notifying anyone and not counted as a change of the settings, so a stroke does not
     // wake the editor or the timer's knob services.
@@ -102,8 +112,8 @@ public:
     static constexpr long ZoneKnob(Zone zone) { return kZoneKnobs[zone]; }
 
     // The lowest and highest key of the player's keyboard (knobs 76 and 77).
-    int getKbdLeft() const { return static_cast<int>(p(76)); }
-    int GetKbdRight() const { return static_cast<int>(p(77)); }
+    int getKbdLeft() const { return static_cast<int>(Get(76)); }
+    int GetKbdRight() const { return static_cast<int>(Get(77)); }
     static bool isPatternKey(int key) { return static_cast<unsigned>(key) < 23; }
     static bool isSpecialKey(int key) { return key >= 128 && key <= 185; }
     static bool isBlack(int key);
@@ -172,7 +182,7 @@ public:
 
 private:
     static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
-    int PlayMode() const { return static_cast<int>(p(364)); }
+    int PlayMode() const { return static_cast<int>(Get(364)); }
     int Transpose() const;
     void ForgetHolds();
 
@@ -182,6 +192,83 @@ private:
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };
+
+// The zone primitives every key event asks for several times over, inline so that a
+// caller reads each knob once.
+
+inline bool CGuitarKnobs::isBlack(int key)
+{
+    constexpr bool kBlack[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    return key >= 0 && kBlack[key % 12];
+}
+
+inline bool CGuitarKnobs::isBWOkey(int key, int filter)
+{
+    if (filter == 1)
+        return true;
+    if (key < 0)
+        return false;
+    return (filter == 2 && isBlack(key)) || (filter == 3 && !isBlack(key));
+}
+
+inline bool CGuitarKnobs::isInZoneAbs(int key, int left, int right, int filter)
+{
+    return key >= left && key <= right && isBWOkey(key, filter);
+}
+
+inline bool CGuitarKnobs::isInZone(
+    int key, int relLeft, int relRight, int filter, int& left, int& right, int& filterOut) const
+{
+    left = rel2absKey(relLeft, true);
+    right = rel2absKey(relRight, false);
+    filterOut = filter;
+    return isInZoneAbs(key, left, right, filter);
+}
+
+inline bool CGuitarKnobs::isInZone(Zone zone, int key, int& left, int& right, int& filter) const
+{
+    const long base = ZoneKnob(zone);
+    const bool in = isInZone(key, static_cast<int>(Get(base + 1)), static_cast<int>(Get(base + 2)),
+        static_cast<int>(Get(base + 3)), left, right, filter);
+    return Get(base) != 0 && in;
+}
+
+inline int CGuitarKnobs::rel2absKey(int rel, bool isLeft) const
+{
+    if (rel > 0 || (rel == 0 && isLeft))
+        return rel + getKbdLeft() / 12 * 12;
+    return rel + (GetKbdRight() + 11) / 12 * 12;
+}
+
+inline int CGuitarKnobs::getLeftStrokeKey() const
+{
+    return rel2absKey(static_cast<int>(Get(78)), false);
+}
+
+inline int CGuitarKnobs::getLeftStringKey() const
+{
+    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
+        return getKbdLeft() + 12;
+    int k = rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 1)), false);
+    if (Get(gk::kElectricModel) == 2)
+        k -= 12;
+    const int stroke = getLeftStrokeKey();
+    return k < stroke ? stroke : k;
+}
+
+inline int CGuitarKnobs::getVirtLeftStringKey() const
+{
+    const int k = getLeftStringKey();
+    return k >= 0 ? k / 12 * 12 : (k - 11) / 12 * 12;
+}
+
+inline int CGuitarKnobs::getRightStringKey() const
+{
+    if (PlayMode() == kModeSmartStrum && Get(247) == 2)
+        return getKbdLeft() + 21;
+    return std::min(
+        rel2absKey(static_cast<int>(Get(ZoneKnob(kZoneR) + 2)), false), getVirtLeftStringKey() + 12);
+}
 
 // The display text of key-switch effect fx with its first two parameters, written into
 // out (always terminated when size > 0); empty for fx outside 0..41. A value outside an

@@ -23,9 +23,9 @@ int64_t Percent(int64_t t, long p)
 
 int CGuitarKnobs::applyVoiceVelo(int v, int i, bool subtract) const
 {
-    if (p(66) == 0 || i < 0 || i > 5)
+    if (Get(66) == 0 || i < 0 || i > 5)
         return v;
-    const long offset = p(67 + i); // vbalVoiceVelo
+    const long offset = Get(67 + i); // vbalVoiceVelo
     return static_cast<int>(std::clamp<long>(subtract ? v - offset : v + offset, 1, 127));
 }
 
@@ -33,7 +33,7 @@ int CGuitarKnobs::countVelo(int i, int n, int v, bool up, int type, int& mid, bo
 {
     if (n <= 0 || i < 0 || i >= n)
         return v;
-    if (!forced && p(264) != 0 && type != kMuted)
+    if (!forced && Get(264) != 0 && type != kMuted)
         return v;
     const int m = n < 2 ? 0 : n < 5 ? 1 : 2;
     mid = m;
@@ -60,9 +60,9 @@ int CGuitarKnobs::countVelo(int i, int n, int v, bool up, int type, int& mid, bo
     else if (type == kOwnAmounts)
         table = &kOwnTable;
     if (table) {
-        if (p(table->on) == 0)
+        if (Get(table->on) == 0)
             return applyVoiceVelo(v, i, false);
-        amount = p(upper ? table->upper : table->lower);
+        amount = Get(upper ? table->upper : table->lower);
     }
 
     // The balance points (velocity, amount x 100), in velocity order; absent points lie
@@ -73,12 +73,12 @@ int CGuitarKnobs::countVelo(int i, int n, int v, bool up, int type, int& mid, bo
     };
     std::array<Point, 3> points;
     int count = 0;
-    points[count++] = {p(45), amount * 100};
+    points[count++] = {Get(45), amount * 100};
     const bool ownAmounts = type == kSlow || type == kOwnAmounts;
-    if (p(48) != 0 && !ownAmounts)
-        points[count++] = {p(49), amount * p(upper ? 50 : 51)};
-    if (p(213) != 0)
-        points[count++] = {p(214), amount * p(upper ? 215 : 216)};
+    if (Get(48) != 0 && !ownAmounts)
+        points[count++] = {Get(49), amount * Get(upper ? 50 : 51)};
+    if (Get(213) != 0)
+        points[count++] = {Get(214), amount * Get(upper ? 215 : 216)};
     // In velocity order, equal velocities keeping their order (std::stable_sort would
     // take a buffer from the heap).
     for (int k = 1; k < count; ++k)
@@ -101,22 +101,22 @@ int CGuitarKnobs::countVelo(int i, int n, int v, bool up, int type, int& mid, bo
 
     // The step per string.
     long f;
-    const bool muted = type == kMuted && p(55) != 0;
+    const bool muted = type == kMuted && Get(55) != 0;
     if (ownAmounts) {
         f = y / 100;
         s = upper ? 2 : 3;
     } else {
-        const long upScale = p(upper ? 53 : 54);
-        const long muteScale = p(upper ? 56 : 57);
-        if (up && p(52) != 0)
+        const long upScale = Get(upper ? 53 : 54);
+        const long muteScale = Get(upper ? 56 : 57);
+        if (up && Get(52) != 0)
             f = muted ? y * upScale * muteScale / 1000000 : upScale * y / 10000;
         else
             f = muted ? muteScale * y / 10000 : y / 100;
     }
-    if (p(207) != 0) {
+    if (Get(207) != 0) {
         // The farther strings step less when the chord has few of them.
-        f = upper ? (p(208) + (s - 1) * (100 - p(208))) * f / 100
-                  : (p(209) + (s - 1) * (100 - p(209)) / 2) * f / 100;
+        f = upper ? (Get(208) + (s - 1) * (100 - Get(208))) * f / 100
+                  : (Get(209) + (s - 1) * (100 - Get(209)) / 2) * f / 100;
     } else {
         s = upper ? 2 : 3;
     }
@@ -129,15 +129,15 @@ int CGuitarKnobs::countTime(int a, int b, int c, int mode, bool e, bool f, bool 
 {
     int64_t t = 0;
     if (mode == 1) {
-        t = p(85);
+        t = Get(85);
     } else if (mode == 2) {
-        t = p(670);
+        t = Get(670);
     } else if (mode == 3) {
-        t = p(40);
-    } else if (c != 0 && p(38) != 0) {
-        const long base = p(25);
-        const long slow = p(39);
-        const long at = p(101);
+        t = Get(40);
+    } else if (c != 0 && Get(38) != 0) {
+        const long base = Get(25);
+        const long slow = Get(39);
+        const long at = Get(101);
         // The base time holds up to velocity knob 101; at 127 the slow time is reached.
         // With knob 101 at 127 there is no span to spread over: 127 is slow, below it base.
         if (at >= 127)
@@ -145,37 +145,37 @@ int CGuitarKnobs::countTime(int a, int b, int c, int mode, bool e, bool f, bool 
         else
             t = base + (c - at) * (slow - base) / (127 - at);
         t = std::max<int64_t>(t, 0);
-    } else if (p(24) != 0) {
-        t = p(25);
+    } else if (Get(24) != 0) {
+        t = Get(25);
     }
 
     if (b >= 3)
-        t = Percent(t, p(210) + (b - 3) * (100 - p(210)) / 3);
+        t = Percent(t, Get(210) + (b - 3) * (100 - Get(210)) / 3);
     else if (b == 2)
-        t = Percent(t, p(211));
-    if (e && p(33) != 0)
-        t = Percent(t, p(34));
-    if (f && p(27) != 0)
-        t = Percent(t, p(28));
-    if (p(35) != 0 && c == 0 && a != 0) {
-        const long iv = p(37);
+        t = Percent(t, Get(211));
+    if (e && Get(33) != 0)
+        t = Percent(t, Get(34));
+    if (f && Get(27) != 0)
+        t = Percent(t, Get(28));
+    if (Get(35) != 0 && c == 0 && a != 0) {
+        const long iv = Get(37);
         const long aa = std::max<long>(a, iv);
-        const long pc = iv >= 127 ? p(36) : 100 + (aa - iv) * (p(36) - 100) / (127 - iv);
+        const long pc = iv >= 127 ? Get(36) : 100 + (aa - iv) * (Get(36) - 100) / (127 - iv);
         t = Percent(t, pc);
     }
-    if (p(1251) != 0 && p(1280) != 0 && rng)
-        humanize_stime(t, p(1282), p(1281), 1283, *rng);
+    if (Get(1251) != 0 && Get(1280) != 0 && rng)
+        humanize_stime(t, Get(1282), Get(1281), 1283, *rng);
     if (g)
-        t = Percent(t, p(30));
-    if (h && p(31) != 0)
-        t = Percent(t, p(32));
+        t = Percent(t, Get(30));
+    if (h && Get(31) != 0)
+        t = Percent(t, Get(32));
     return static_cast<int>(std::clamp<int64_t>(t, 0, 1 << 20));
 }
 
 bool CGuitarKnobs::humanize_stime(
     int64_t& t, long probability, long range, long displayKnob, IRandomSource& rng)
 {
-    if (rng.random_value(9999) < probability * p(1252)) {
+    if (rng.random_value(9999) < probability * Get(1252)) {
         const int x = rng.random_value(static_cast<int>(range));
         ShowValue(displayKnob, x);
         t = std::max<int64_t>(t + x, 0);

@@ -42,11 +42,6 @@ bool CanRead(const std::string& path)
     return file.isOK();
 }
 
-bool IsSoloMode(int mode)
-{
-    return mode == kModeSolo || mode == kModeVantorixSolo || mode == kModeMidiGuitar;
-}
-
 } // namespace
 
 // --- Construction --------------------------------------------------------------------------
@@ -293,10 +288,13 @@ void CQBEngine::deleteLastStrings(int key)
 {
     if (key < 0 || key >= kKeys || gKeys[key].handover || gCC.gChordLen == 0)
         return;
-    for (int32_t& k : gLastStrings.key)
+    // One pass: the key's strings let go, the rest counted.
+    gLastStrings.count = 0;
+    for (int32_t& k : gLastStrings.key) {
         if (k == key)
             k = -1;
-    Recount(gLastStrings);
+        gLastStrings.count += k >= 0 ? 1 : 0;
+    }
 }
 
 // --- Stroke keys -----------------------------------------------------------------------------
@@ -419,11 +417,14 @@ bool CQBEngine::isChangeModeFx(int slot) const
     return mSlotChanged[slot] || (mChangeMode && KnobOn(gk::SlotKnob(slot, gk::kSlotOn)));
 }
 
-// Next to isChangeModeFx, so the loop inlines it: it runs for every chord key.
+// isChangeModeFx over every slot, written out: it runs for every chord key.
 bool CQBEngine::hasChangeModeFx() const
 {
+    if (!gKnobs)
+        return false;
     for (int slot = 0; slot < kCtrlSlots; ++slot)
-        if (isChangeModeFx(slot))
+        if (gKnobs->Get(gk::SlotKnob(slot, gk::kSlotEffect)) == 38
+            && (mSlotChanged[slot] || (mChangeMode && gKnobs->Get(gk::SlotKnob(slot, gk::kSlotOn)) != 0)))
             return true;
     return false;
 }
@@ -480,43 +481,6 @@ bool CQBEngine::isTestingStrumKey(int key) const
 bool CQBEngine::IsStrokeKey(int key) const
 {
     return gKnobs && gKnobs->isTestingStrumKey(key);
-}
-
-bool CQBEngine::isChordMode() const
-{
-    const int m = PlayMode();
-    return m != kModeSolo && m != kModeInterval && m != kModeDirect && m != kModeVantorixSolo
-        && m != kModeMidiGuitar;
-}
-
-bool CQBEngine::isStrokeOnSelect() const
-{
-    const long pattern = Knob(gk::kPatternMode);
-    if (pattern >= 2 && pattern <= 4)
-        return true;
-    const int m = PlayMode();
-    if (m == kModeVantorix)
-        return false;
-    if (m == kModeVantorixSolo)
-        return true;
-    if (KnobOn(159))
-        return false;
-    return pattern == 0;
-}
-
-bool CQBEngine::isSmartStrumMode() const
-{
-    const int m = PlayMode();
-    if (m == kModeSmartStrum || m == kModeBassNChord || m == kModeBassNPick || m == kModeVantorix)
-        return true;
-    if (IsSoloMode(m))
-        return !isStrokeOnSelect();
-    return false;
-}
-
-bool CQBEngine::isGuitaristSolo() const
-{
-    return IsSoloMode(PlayMode()) && isStrokeOnSelect();
 }
 
 bool CQBEngine::isHarmonicsActive() const

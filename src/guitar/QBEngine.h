@@ -865,8 +865,8 @@ protected:
 private:
     friend class UserChordMapReader;
 
-    int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->p(gk::kPlayMode)) : 0; }
-    long Knob(long id) const { return gKnobs ? gKnobs->p(id) : 0; }
+    int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->Get(gk::kPlayMode)) : 0; }
+    long Knob(long id) const { return gKnobs ? gKnobs->Get(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
     void SetKnobIfChanged(long id, long value);
     // A value the engine only shows (see CGuitarKnobs::ShowValue).
@@ -1323,3 +1323,53 @@ private:
     // Notes posted to be played later (statuses 0x4n/0x5n); full drops.
     RTRing<MXMidiPkt, guitar::config::kEngineRingPackets> gRTRing;
 };
+
+// The mode and effect queries every key event asks many times: inline.
+
+inline bool CQBEngine::isChordMode() const
+{
+    const int m = PlayMode();
+    return m != kModeSolo && m != kModeInterval && m != kModeDirect && m != kModeVantorixSolo
+        && m != kModeMidiGuitar;
+}
+
+inline bool CQBEngine::isStrokeOnSelect() const
+{
+    const long pattern = Knob(gk::kPatternMode);
+    if (pattern >= 2 && pattern <= 4)
+        return true;
+    const int m = PlayMode();
+    if (m == kModeVantorix)
+        return false;
+    if (m == kModeVantorixSolo)
+        return true;
+    if (KnobOn(159))
+        return false;
+    return pattern == 0;
+}
+
+inline bool CQBEngine::isSmartStrumMode() const
+{
+    const int m = PlayMode();
+    if (m == kModeSmartStrum || m == kModeBassNChord || m == kModeBassNPick || m == kModeVantorix)
+        return true;
+    if (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar)
+        return !isStrokeOnSelect();
+    return false;
+}
+
+inline bool CQBEngine::isGuitaristSolo() const
+{
+    const int m = PlayMode();
+    return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+inline bool CQBEngine::isFxActive(int fx) const
+{
+    return fx >= 0 && fx < guitar::config::kEffects && mFx[fx].source != 0;
+}
+
+inline bool CQBEngine::isSlotOn(int slot) const
+{
+    return slot >= 0 && slot < guitar::config::kCtrlSlots && mSlots[slot].onTime >= 0;
+}

@@ -33,7 +33,7 @@ bool CQBEngine::readSustPedalIdx(short value, int idx)
 
 bool CQBEngine::IsWahWahCtrl(int controller) const
 {
-    return gKnobs && isWahWah() && controller == gKnobs->p(gk::kWahController);
+    return gKnobs && isWahWah() && controller == gKnobs->Get(gk::kWahController);
 }
 
 int CQBEngine::GetTranspose() const

@@ -12,16 +12,6 @@
 
 using namespace guitar::config;
 
-bool CQBEngine::isFxActive(int fx) const
-{
-    return fx >= 0 && fx < guitar::config::kEffects && mFx[fx].source != 0;
-}
-
-bool CQBEngine::isSlotOn(int slot) const
-{
-    return slot >= 0 && slot < guitar::config::kCtrlSlots && mSlots[slot].onTime >= 0;
-}
-
 int CQBEngine::getFXTranspose() const
 {
     // Effects 40 and 41 transpose by their octaves and semitones while they are on.

@@ -120,20 +120,20 @@ int Layout(const CGuitarKnobs* k, long knob)
 {
     if (!k)
         return 0;
-    const long on = k->p(knob);
+    const long on = k->Get(knob);
     if (on == 0)
         return 0;
-    switch (k->p(gk::kElectricModel)) {
+    switch (k->Get(gk::kElectricModel)) {
     case 0:
         return static_cast<int>(on);
     case 1:
         return 2;
     case 2:
-        if (k->p(248) != 0)
+        if (k->Get(248) != 0)
             return 5;
-        if (k->p(249) != 0)
-            return k->p(246) != 0 ? 7 : 6;
-        return k->p(246) == 0 ? 3 : (k->p(246) < 6 ? 4 : 0);
+        if (k->Get(249) != 0)
+            return k->Get(246) != 0 ? 7 : 6;
+        return k->Get(246) == 0 ? 3 : (k->Get(246) < 6 ? 4 : 0);
     default:
         return 0;
     }

@@ -472,10 +472,11 @@ void CQBEngine::readNote(MXMidiPkt& pkt, int forcedString, bool stringNote, bool
             zone = effect > 0 && silent && effect != 6 && effect != 3 ? 15 : 11;
         }
     } else if (zone == 11 || zone == 16) {
-        int i = gKnobs->GetKeySwitchIdx(key);
-        if (!IsSoloPlay(mode) && !hasChangeModeFx())
-            i = -1;
-        if (i >= 3 && i < kCtrlSlots && KnobOn(gk::SlotKnob(i, gk::kSlotOn))) {
+        // Outside the solo modes only a change-mode effect lets a key switch act; the
+        // scan of the slots for one is made only for a key that is a switch.
+        const int i = gKnobs->GetKeySwitchIdx(key);
+        if (i >= 3 && i < kCtrlSlots && KnobOn(gk::SlotKnob(i, gk::kSlotOn))
+            && (IsSoloPlay(mode) || hasChangeModeFx())) {
             const bool started = doCtrlFX(i, velocity);
             const long t = Knob(gk::SlotKnob(i, gk::kSlotEffect));
             const long keepPlaying = Knob(gk::SlotKnob(i, gk::kSlotKeyPlays));

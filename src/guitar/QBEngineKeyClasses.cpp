@@ -237,23 +237,29 @@ bool CQBEngine::isMutedStroke(int key) const
         return true;
     if (!IsKey(key) || !gKnobs)
         return false;
+    // A stroke is muted as soon as one of these conditions for an open one fails; they
+    // are asked in order, each only while the ones before held.
     const int mode = PlayMode();
-    const bool c1 = !isSpecialMuted(gKeys[key].velocity);
+    if (isSpecialMuted(gKeys[key].velocity))
+        return true;
     const bool keySwitchMute = KnobOn(320) && (isFxActive(1) || isFxActive(4) || isFxActive(5));
-    const bool c2 = (!isTestingStrumKey(key) || !CGuitarKnobs::isBlack(key)
-                        || (KnobOn(186) && !mChordHeld && (key % 12 == 1 || key % 12 == 3)))
+    const bool open2 = (!isTestingStrumKey(key) || !CGuitarKnobs::isBlack(key)
+                           || (KnobOn(186) && !mChordHeld && (key % 12 == 1 || key % 12 == 3)))
         && !keySwitchMute;
+    if (!open2)
+        return true;
     const int right = gKnobs->GetKbdRight();
-    const bool c3 = !(KnobOn(318) && mode == kModeBassNPick && (key == right || key == right - 1)
-        && (Knob(80) == 1 || Knob(81) == 2));
-    const bool c4
-        = getMutedMode(key) != 1 || !(isSmartStrumKey(key) || isTestingStrumKey(key)) || isNewSoloKey(key);
-    const bool c5 = getMemoMode() != 2 || !mChordHeld
+    if (KnobOn(318) && mode == kModeBassNPick && (key == right || key == right - 1)
+        && (Knob(80) == 1 || Knob(81) == 2))
+        return true;
+    if (getMutedMode(key) == 1 && (isSmartStrumKey(key) || isTestingStrumKey(key)) && !isNewSoloKey(key))
+        return true;
+    const bool open5 = getMemoMode() != 2 || !mChordHeld
         || (mChordPending && mInitialized && mode == kModeChords) || gLastStrings.count != 0
         || CGuitarKnobs::isPatternKey(key) || CGuitarKnobs::isSpecialKey(key)
         || gKnobs->isIntervalStrumKey(key) || isSmartStrumKey(key)
         || (isGuitaristSolo() && !isSoloBarreFret(key)) || (mPedalSources & ~0x20000) != 0 || isMuteOnVelo();
-    return !(c1 && c2 && c3 && c4 && c5);
+    return !open5;
 }
 
 int CQBEngine::getMemoMode() const

@@ -79,7 +79,7 @@ void CQBEngine::releaseKey(int key)
         } else {
             for (int k = 0; k < 127; ++k) {
                 const KeysT& h = gKeys[k];
-                if (k != key && h.handover && (h.down || h.releaseHeld)
+                if (h.handover && (h.down || h.releaseHeld) && k != key
                     && (heir < 0 || h.listTime < gKeys[heir].listTime))
                     heir = k;
             }
@@ -304,9 +304,12 @@ void CQBEngine::pressKey(int key)
         }
         const int range = getSoloDoNotRepeatRange();
         for (int k = kKeys - 1; k >= 0; --k) {
+            KeysT& K = gKeys[k];
+            // Most keys are up and wait for nothing: the cheapest test first.
+            if (!K.down && K.next == -1 && K.prev == -1 && gKeys.head != k)
+                continue;
             if (k == key)
                 continue;
-            KeysT& K = gKeys[k];
             const bool listed = TLInList(gKeys, k);
             if ((K.down && listed && !K.retrigger) || (!K.down && !listed))
                 continue;

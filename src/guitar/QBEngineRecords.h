@@ -28,10 +28,17 @@ struct KeyNoteT {
 };
 
 struct KeysT {
-    KeyNoteT notes[guitar::config::kChordLen];
+    // What the timer and the scans over every key read, first: one cache line a key.
+    int16_t down = 0; // 0 released, 1 pressed, 2 pressed again before processed
+    int16_t retrigger = 0;
+    int16_t releaseHeld = 0; // release held back by the sustain rules
+    int8_t handover = 0;
+    int8_t reentered = 0;
+    int32_t next = -1;
+    int32_t prev = -1;
+    int64_t listTime = -1;
     int16_t playedLen = 0; // note entries in use (at most kChordLen - 1)
     int16_t voicedLen = 0; // entries carried by a string voice
-    int16_t down = 0; // 0 released, 1 pressed, 2 pressed again before processed
     int16_t velocity = 0; // working velocity
     int16_t rawVelocity = 0; // as received
     int16_t inputString = 0; // string hint that came with the key
@@ -42,9 +49,7 @@ struct KeysT {
     int16_t stringTop = 0;
     int16_t layer2Sent = 0; // a note went out on the solo layer
     int16_t isPickChord = 0;
-    int16_t retrigger = 0;
     int16_t pressCount = 0; // presses not yet released
-    int16_t releaseHeld = 0; // release held back by the sustain rules
     int16_t autoPedal = 0;
     int16_t autoPedalSent = 0;
     int16_t delayedOff = 0;
@@ -60,13 +65,8 @@ struct KeysT {
     int8_t tookLink = 0;
     int8_t bendDisabled = 0;
     int8_t repeat = 0;
-    int8_t handover = 0;
-    int8_t reentered = 0;
     int16_t veloFx1 = kNoFx; // effect started through the high-velocity slot
     int16_t veloFx2 = kNoFx; // and through the low-velocity slot
-    int32_t next = -1;
-    int32_t prev = -1;
-    int64_t listTime = -1;
     int64_t pressTime = -1;
     int64_t glissTime = -1;
     int16_t glissPos = -1;
@@ -89,6 +89,9 @@ struct KeysT {
     int16_t pedalMask = 0;
     int32_t forcedString = 0;
     int64_t onTime = -1;
+
+    // The notes the key sounds, last: the bulk of the record.
+    KeyNoteT notes[guitar::config::kChordLen];
 
     static constexpr int16_t kNoFx = -999;
 };

@@ -367,15 +367,26 @@ void CQBEngine::countHammerOnChord()
     const int n = cc.gVoicesLen;
     const int last = static_cast<int>(Knob(122)); // PFMs
     const int first = static_cast<int>(Knob(124)) - 1; // PFMS - 1
-    const int low = countLowestFret(cc, last, first);
+    const int layout = getMultiZone();
+    // A voice's fret is asked for again for every other voice: placed once each.
+    int frets[CChordConstructor::kLen];
+    bool placed[CChordConstructor::kLen] = {};
+    auto fretOf = [&](int v) {
+        if (!placed[v]) {
+            SPlaybackEvent ev;
+            countMultiZoneTrans_(cc, true, layout, cc.gVoices[v].pitch, 0, v, &ev, -1);
+            frets[v] = static_cast<int8_t>(ev.fret);
+            placed[v] = true;
+        }
+        return frets[v];
+    };
+    // countLowestFret(cc, last, first), from the same placements.
+    int low = 15;
+    for (int i = std::max(first, 0); i < std::min(last, n); ++i)
+        if (fretOf(i) >= 0)
+            low = std::min(low, fretOf(i));
     int left = static_cast<int>(Knob(185));
     const int b1 = cc.mBassVoice1;
-    const int layout = getMultiZone();
-    auto fretOf = [&](int v) {
-        SPlaybackEvent ev;
-        countMultiZoneTrans_(cc, true, layout, cc.gVoices[v].pitch, 0, v, &ev, -1);
-        return static_cast<int>(static_cast<int8_t>(ev.fret));
-    };
     for (int d = 1; d <= 2 && left > 0; ++d) {
         for (int i = std::max(first, 0); i < n && i < last && i <= 4 && left > 0; ++i) {
             if (i == b1 || cc.gVoices[i].pitch < 0 || fretOf(i) != low + d)

@@ -70,8 +70,11 @@ void CQBEngine::OnTimer()
         mSetupSent = true;
         mSetupRequested = false;
     }
-    serveKnobOutput();
-    setFlags();
+    // Most steps have nothing to serve: the calls below are made only when there is.
+    if (mPresetChangePending || mChartPushPending || mSustainerRatePending)
+        serveKnobOutput();
+    if (mChordCounter != 0 || gKnobs->GetSettingsChangeCount() != mKnobCounterSeen)
+        setFlags();
     if (gResetRequests != 0) {
         doReset();
         gResetRequests = 0;
@@ -130,9 +133,11 @@ void CQBEngine::OnTimer()
             }
         }
     }
-    sendPendingMelodySetup();
+    if (mMelodySetupPending != 0)
+        sendPendingMelodySetup();
     // 5
-    stepBendOnKey();
+    if (mBendOnKey.active)
+        stepBendOnKey();
     // The notes posted to be played later, read now in the order they came.
     drainDeferredNotes([this](const MXMidiPkt& pkt) {
         MXMidiPkt copy = pkt;
@@ -143,12 +148,25 @@ void CQBEngine::OnTimer()
     // pass at the current time, so a long gap is never walked a millisecond at a time.
     const int64_t now = gHost->GetMsec();
     for (int pass = 0;; ++pass) {
-        const int64_t t = pass >= kMaxPasses ? now : std::min(now, nextDueTime());
-        processPresses(t, now);
-        processReleases(t, now);
-        processVoices(t);
-        processGlissandi(t);
-        processTremolo(t);
+        const int64_t next = nextDueTime();
+        // Each walk starts at its list's head; a step with nothing due calls none.
+        auto dueBy = [](const auto& list, int64_t when) {
+            return !list.empty() && list[list.head].listTime <= when;
+        };
+        if (next > now && !dueBy(gPlEchoVoices, now))
+            break; // nothing is due (the echoes are the one list nextDueTime leaves out)
+        const int64_t t = pass >= kMaxPasses ? now : std::min(now, next);
+        auto due = [&](const auto& list) { return dueBy(list, t); };
+        if (due(gKeys))
+            processPresses(t, now);
+        if (due(gKeys))
+            processReleases(t, now);
+        if (due(gPlVoices) || due(gPlEchoVoices))
+            processVoices(t);
+        if (due(gKeyGliss))
+            processGlissandi(t);
+        if (due(gTremolo))
+            processTremolo(t);
         if (mPendingNote.set && mPendingNote.time <= t) {
             mPendingNote.set = false;
             send3(kNoteOff | mPendingNote.channel, mPendingNote.pitch, 1, mPendingNote.stamp);
@@ -173,7 +191,8 @@ void CQBEngine::OnTimer()
     }
     mSweepRequested = false;
     // 8
-    doGlissando();
+    if (mWheelGlissTarget != 0)
+        doGlissando();
     // 9: the fretboard's own notes.
     FretboardRingT& ring = mFretboardRing;
     while (ring.count > 0) {

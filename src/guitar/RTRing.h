@@ -71,6 +71,10 @@ public:
         return true;
     }
 
+    // [any] Whether nothing is waiting: one load, no lock (a value pushed meanwhile is
+    // seen by a later call).
+    bool Empty() const { return mCount.load(std::memory_order_acquire) == 0; }
+
     // [control] Values waiting; a snapshot for diagnostics and tests.
     size_t Count() const
     {

@@ -59,6 +59,8 @@ void WVRootPaneImp::Attach(NativeWindow window, int width, int height)
         mView = std::move(view);
         mView->setPeer(mRoot->GetPeer());
         mView->Show();
+        // The host may look at its window as soon as this returns: the child is there.
+        system->Sync();
     });
 }
 
@@ -75,6 +77,9 @@ void WVRootPaneImp::DetachOnUiThread()
         mView->setPeer(nullptr);
     mRoot.reset();
     mView.reset();
+    // The host may reuse or look at its window as soon as this returns: the child is gone.
+    if (zorvanta::x11::WindowSystem* system = Toolkit::System())
+        system->Sync();
 }
 
 Zorvanta::Pane* WVRootPaneImp::PanePtr()

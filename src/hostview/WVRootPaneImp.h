@@ -6,7 +6,9 @@
 // host that destroys its window takes the tree with it (requests are dropped from then on).
 //
 // A window id of 0, or one the X server does not know, makes no pane: PanePtr stays null
-// and one line goes to standard error. Attaching again detaches first.
+// and one line goes to standard error. Attaching again detaches first. Once Attach or
+// Detach returns, the X server has made or removed the child: other clients, the host
+// among them, see it so.
 //
 // Thread roles: [any] for every operation; each runs on the toolkit's UI thread and waits.
 

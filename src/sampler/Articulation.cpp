@@ -204,8 +204,10 @@ void _Articulation::SetOption(int k, int on) noexcept
 
 void _Articulation::Par2Art() noexcept
 {
+    // The velocity table depends on three rows: made once, after all of them.
     for (int row = 0; row < kChannelRows; ++row)
-        Par2Art(row, chanPars.GetPar(row));
+        ApplyRow(row, chanPars.GetPar(row));
+    CalcV2L();
 }
 
 void _Articulation::Opt2Art() noexcept
@@ -215,6 +217,12 @@ void _Articulation::Opt2Art() noexcept
 }
 
 void _Articulation::Par2Art(int row, int v) noexcept
+{
+    if (ApplyRow(row, v))
+        CalcV2L();
+}
+
+bool _Articulation::ApplyRow(int row, int v) noexcept
 {
     auto tune = [&](int string) {
         mStringTune[string - 1].store(static_cast<std::int8_t>(std::clamp(v, -128, 127)), kRelaxed);
@@ -231,12 +239,10 @@ void _Articulation::Par2Art(int row, int v) noexcept
         break;
     case kChMinVelo:
         mMinVelocity.store(v, kRelaxed);
-        CalcV2L();
-        break;
+        return true;
     case kChVelRange:
     case kChVelCurve:
-        CalcV2L();
-        break;
+        return true;
     case kChVolume:
         mVolume.store(v / 127.0, kRelaxed);
         break;
@@ -298,6 +304,7 @@ void _Articulation::Par2Art(int row, int v) noexcept
         // Pan is read by the channel; the equaliser rows are read when a record is made.
         break;
     }
+    return false;
 }
 
 void _Articulation::RescalePitchBend() noexcept
@@ -331,6 +338,13 @@ void _Articulation::Opt2Art(int k, int on) noexcept
 void _Articulation::CalcV2L() noexcept
 {
     const int m = chanPars.GetPar(kChMinVelo);
+    // A preset applies every row of every channel: the table is made again only for
+    // other rows than it was made from.
+    const std::uint64_t made = 1u << 31 | static_cast<std::uint64_t>(static_cast<std::uint16_t>(m)) << 32
+        | static_cast<std::uint64_t>(static_cast<std::uint16_t>(chanPars.GetPar(kChVelRange))) << 16
+        | static_cast<std::uint16_t>(chanPars.GetPar(kChVelCurve));
+    if (mVelocityRows.load(kRelaxed) == made)
+        return;
     const double r = chanPars.GetPar(kChVelRange) / 127.0;
     const double c
         = chanPars.GetPar(kChVelCurve) / static_cast<double>(ChannelParameters::sInfo[kChVelCurve].maximum);
@@ -350,6 +364,7 @@ void _Articulation::CalcV2L() noexcept
         const double level = std::pow(10.0, (1.0 - x) * -config::kVelocitySpanDb / 20.0);
         mVelocityLevels[k].store(static_cast<float>(level), kRelaxed);
     }
+    mVelocityRows.store(made, kRelaxed);
 }
 
 int _Articulation::StringTune(int string) const noexcept

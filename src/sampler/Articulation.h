@@ -177,7 +177,8 @@ public:
     // [any] Apply one value or option without storing it.
     void Par2Art(int row, int v) noexcept;
     void Opt2Art(int k, int on) noexcept;
-    // [any] Rebuilds the velocity-to-level table from "MinVelo", "VelRange", "VelCurve".
+    // [any] Rebuilds the velocity-to-level table from "MinVelo", "VelRange", "VelCurve"
+    // (nothing when they are those it was made from).
     void CalcV2L() noexcept;
 
     // Working values [any].
@@ -224,6 +225,8 @@ public:
 
 private:
     static constexpr std::memory_order kRelaxed = std::memory_order_relaxed;
+    // Par2Art(row, v) without the velocity table; true when the row is one it is made from.
+    bool ApplyRow(int row, int v) noexcept;
     void RescalePitchBend() noexcept;
     void RescaleStringBend() noexcept;
 
@@ -244,6 +247,8 @@ private:
     std::atomic<std::uint32_t> mOptions {0};
     _Globals& mGlobals;
     std::atomic<float> mVelocityLevels[config::kVelocityLevels] = {};
+    // The three rows the table was made from, packed with a flag bit (0: not made).
+    std::atomic<std::uint64_t> mVelocityRows {0};
 };
 
 } // namespace Zorvanta

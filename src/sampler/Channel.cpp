@@ -23,6 +23,13 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::uint32_t kZVDF = ChunkId("ZVDF");
 constexpr std::uint32_t kInstalledTag = ChunkId("WVEU");
 
+// Equal in every field, not only as a bank's entry is found again (BankItem's ==).
+bool SameEntry(const BankItem& a, const BankItem& b)
+{
+    return a.number == b.number && a.id == b.id && a.flag == b.flag && a.name == b.name && a.path == b.path
+        && a.bankName == b.bankName;
+}
+
 // Old play layouts 3 and 4 are the twelve-string layouts 8 and 10.
 int ConvertedLayout(int layout)
 {
@@ -775,6 +782,64 @@ int Channel::GetProgramInfo(FifoList<ProgItem>* out)
     return mProgram;
 }
 
+// --- Kept set-ups -------------------------------------------------------------------
+
+Channel::Setup::~Setup()
+{
+    if (mStorage)
+        mStorage->Release();
+}
+
+void Channel::KeepSetup(Setup& out) const
+{
+    out.mOptions.Keep(mArt.chanOpts);
+    out.mPars.Keep(mArt.chanPars);
+    out.mName = mArt.chanPars.name;
+    out.mFlags = mArt.chanPars.flags.load(kRelaxed);
+    out.mLayout = mLayout;
+    out.mCloneDelay = mCloneDelay;
+    out.mDetune = mArt.controls.programDetune.load(kRelaxed);
+    out.mBank = mBank;
+    out.mProgram = mProgram;
+    if (mStorage)
+        mStorage->AddRef();
+    // A set-up kept again lets its older storage go as every other one.
+    mEngine.DeferRelease(out.mStorage);
+    out.mStorage = mStorage;
+}
+
+bool Channel::RestoreSetup(const Setup& setup)
+{
+    Reset();
+    bool changed = setup.mOptions.Restore(mArt.chanOpts);
+    changed = setup.mPars.Restore(mArt.chanPars) || changed;
+    changed = mArt.chanPars.flags.exchange(setup.mFlags, kRelaxed) != setup.mFlags || changed;
+    if (mArt.chanPars.name != setup.mName) {
+        mArt.chanPars.name = setup.mName;
+        changed = true;
+    }
+    if (changed) {
+        mArt.Opt2Art();
+        ApplySampleRate();
+    }
+    bool moved = mStorage != setup.mStorage || mProgram != setup.mProgram || !SameEntry(mBank, setup.mBank);
+    moved = moved || mLayout.Layout() != setup.mLayout.Layout() || mLayout.LayoutKind() != setup.mLayout.LayoutKind()
+        || mCloneDelay != setup.mCloneDelay || mArt.controls.programDetune.load(kRelaxed) != setup.mDetune;
+    if (mStorage != setup.mStorage) {
+        if (setup.mStorage)
+            setup.mStorage->AddRef();
+        KeepStorage(setup.mStorage);
+    }
+    if (!SameEntry(mBank, setup.mBank))
+        mBank = setup.mBank;
+    mProgram = setup.mProgram;
+    mLayout = setup.mLayout;
+    mLayout.ResetTimes();
+    mCloneDelay = setup.mCloneDelay;
+    mArt.controls.programDetune.store(setup.mDetune, kRelaxed);
+    return changed || moved;
+}
+
 // --- Stored forms -------------------------------------------------------------------
 
 bool Channel::Save(OutputChunkData& out)
@@ -796,13 +861,14 @@ bool Channel::Save(OutputChunkData& out)
 void Channel::PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Prepared& out) const
 {
     out.Clear();
-    // The same steps as Load, into a copy of the parameters.
+    // The same steps as Load, reading of the parameters only the input channel.
     if (!in.FindOpenList(ChunkId("chn "), false))
         return;
-    ChannelParameters pars;
-    for (int row = 0; row < ChannelParameters::kCount; ++row)
-        pars.SetPair(row, mArt.chanPars.GetPair(row));
-    pars.Load(in, kind);
+    int inputChannel = mArt.chanPars.GetPar(kChInChnl);
+    if (in.FindOpenList(FourCC(ChannelParameters::sListId), true)) {
+        inputChannel = mArt.chanPars.PeekPar(in, kind, kChInChnl);
+        in.Close();
+    }
     if (!in.FindOpenList(ChunkId("chpg"), true)) {
         in.Close();
         return;
@@ -815,7 +881,7 @@ void Channel::PrepareLoad(InputChunkData& in, const BankItem& bank, int kind, Pr
     in.FindGetItem(ChunkId("pnum"), program);
     in.Close();
     in.Close();
-    if (pars.GetPar(kChInChnl) != 0)
+    if (inputChannel != 0)
         Prepare(BankItem(bank.path, name, number, "", 0xFFFFFFFFu, 0), program,
             mGlobals.smplPars.GetPar(kRowPreRsmpl), out);
 }

@@ -129,6 +129,40 @@ public:
         std::int32_t mKind = 0;
     };
 
+    // What a preset leaves in a channel: its stored options and parameters (with their
+    // kinds, name and stored flags), key layout, clone delay and program detune, and its bank,
+    // program and storage, of which the set-up holds a reference of its own (released
+    // when it goes: keep it outside the structure lock's scope).
+    class Setup {
+    public:
+        Setup() = default;
+        ~Setup();
+        Setup(const Setup&) = delete;
+        Setup& operator=(const Setup&) = delete;
+
+    private:
+        friend class Channel;
+        ParameterCopy mOptions;
+        ParameterCopy mPars;
+        String mName;
+        std::uint32_t mFlags = 0;
+        KeyLayout mLayout;
+        int mCloneDelay = kDefaultCloneDelayMs;
+        std::int32_t mDetune = 0;
+        BankItem mBank;
+        int mProgram = -1;
+        ISamplerStorage* mStorage = nullptr;
+    };
+    // [control] Keeps the channel's set-up.
+    void KeepSetup(Setup& out) const;
+    // [control, under the structure lock] Back to a kept set-up: every oscillator stopped
+    // at once and the controllers at rest (Reset), then what was kept, the kept storage
+    // taken again (no bank opened, no program asked for). The stored values are applied
+    // anew, as a preset's are, only when they changed (what they are applied as depends on
+    // nothing else but the rate, and a new rate applies them itself). True when anything
+    // but the oscillators and controllers changed.
+    bool RestoreSetup(const Setup& setup);
+
     // [control] Banks and programs; see the functions for their results.
     // 1 when the bank equal to `bank` (of the bank list) is selected now.
     int SelectBank(const BankItem& bank);

@@ -31,23 +31,93 @@ inline std::int32_t ChorusOffset(Lfo& lfo, float rate) noexcept
     return c;
 }
 
-#if defined(__SSE2__)
-// ChorusOffset for four frames, lane by lane the same float operations; the depth must
-// already be in use (ChorusOffset sets it from the target before the first frame).
-inline __m128i OffsetLanes(Lfo& lfo, float rate) noexcept
-{
-    const std::uint32_t p = lfo.phase + lfo.phaseOffset;
-    lfo.phase += 4 * lfo.increment;
-    if (lfo.depthTarget == 0)
-        return _mm_setzero_si128();
-    const std::uint32_t d = lfo.increment;
-    auto at = [&](std::uint32_t k) noexcept {
-        return Lfo::sLfoTriangle[((p + k * d) >> config::kLfoPhaseShift) & config::kLfoTableMask];
-    };
-    const __m128 t = _mm_setr_ps(at(0), at(1), at(2), at(3));
-    return _mm_cvttps_epi32(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(lfo.depth), t), _mm_set1_ps(rate)));
-}
-#endif
+// One chorus LFO's offset over a block, run by run: the offset depends on the table
+// entry alone and, on each half of the triangle, moves one way only, so the frame where it
+// can next change is found by a search of the entries ahead instead of frame by frame.
+class OffsetRuns {
+public:
+    // `lfo` at frame 0, its depth already in use (see ChorusOffset); `frames` in the block.
+    OffsetRuns(const Lfo& lfo, float rate, int frames) noexcept
+        : mStart(lfo.phase + lfo.phaseOffset)
+        , mIncrement(lfo.increment)
+        , mDepth(lfo.depth)
+        , mRate(rate)
+        , mFrames(frames)
+        , mActive(lfo.depthTarget != 0)
+    {
+        Enter(0);
+    }
+
+    std::int32_t Offset() const noexcept { return mOffset; }
+    // The first frame at which the offset may differ from the one of the run it is in;
+    // the block's frames when none.
+    int Next() const noexcept { return mNext; }
+    // [audio] Takes the run that starts at frame `i` (its Next() so far).
+    void Enter(int i) noexcept
+    {
+        mNext = mFrames;
+        mOffset = 0;
+        if (!mActive)
+            return;
+        constexpr std::uint32_t kIndexUnit = 1u << config::kLfoPhaseShift;
+        // The phase within the table's cycle, as Index() reads it.
+        const std::uint32_t q = (mStart + static_cast<std::uint32_t>(i) * mIncrement) & (config::kLfoCycle - 1);
+        const int index = static_cast<int>(q >> config::kLfoPhaseShift);
+        mOffset = At(index);
+        if (mIncrement == 0)
+            return;
+        // No entry past the block's last one is needed.
+        const std::uint64_t reach = (static_cast<std::uint64_t>(mFrames - i) * mIncrement >> config::kLfoPhaseShift) + 1;
+        const int limit = static_cast<int>(std::min<std::uint64_t>(config::kLfoTableSize, index + reach));
+        const int change = NextChange(index, limit);
+        const std::uint64_t distance = static_cast<std::uint64_t>(change) * kIndexUnit - q;
+        const std::uint64_t frames = (distance + mIncrement - 1) / mIncrement;
+        mNext = i + static_cast<int>(std::min<std::uint64_t>(frames, static_cast<std::uint64_t>(mFrames - i)));
+    }
+
+private:
+    static constexpr int kPeak = config::kLfoTableSize / 2;
+
+    // ChorusOffset's value at a table entry (the table's end wraps to its start).
+    std::int32_t At(int index) const noexcept
+    {
+        return static_cast<std::int32_t>(mDepth * Lfo::sLfoTriangle[index & config::kLfoTableMask] * mRate);
+    }
+    // The first entry in (from, to] whose offset differs from mOffset, -1 when none; the
+    // offsets of from .. to move one way and that of `from` is mOffset.
+    int FirstDifferent(int from, int to) const noexcept
+    {
+        if (to <= from || At(to) == mOffset)
+            return -1;
+        while (to - from > 1) {
+            const int mid = from + (to - from) / 2;
+            (At(mid) == mOffset ? from : to) = mid;
+        }
+        return to;
+    }
+    // The first entry after `index`, up to `limit` (at most the table's size, its start
+    // again), whose offset may differ from this one: every entry before it has this one.
+    int NextChange(int index, int limit) const noexcept
+    {
+        if (index < kPeak) {
+            const int rising = FirstDifferent(index, std::min(kPeak, limit));
+            if (rising >= 0 || limit <= kPeak)
+                return rising >= 0 ? rising : limit;
+            index = kPeak; // the peak's offset is this one
+        }
+        const int falling = FirstDifferent(index, std::min(config::kLfoTableSize - 1, limit));
+        return falling >= 0 ? falling : limit;
+    }
+
+    std::uint32_t mStart;
+    std::uint32_t mIncrement;
+    float mDepth;
+    float mRate;
+    int mFrames;
+    bool mActive;
+    std::int32_t mOffset = 0;
+    int mNext = 0;
+};
 
 inline void RampTremolo(Lfo& lfo) noexcept
 {
@@ -177,32 +247,23 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
                 from[k] = i;
             }
         };
-        int i = 0;
-#if defined(__SSE2__)
-        // Four frames' offsets at once, by the same float operations as one frame's;
-        // only a group in which a delay changes goes frame by frame.
-        if (u.chorusDelay > -(1 << 30) && u.chorusDelay < (1 << 30)) {
-            const __m128i base = _mm_set1_epi32(u.chorusDelay);
-            for (; i + 4 <= n; i += 4) {
-                const __m128i c2 = OffsetLanes(u.chorus2, rate);
-                const __m128i left = _mm_add_epi32(_mm_add_epi32(base, c2), OffsetLanes(u.chorusLeft1, rate));
-                const __m128i right = _mm_add_epi32(_mm_add_epi32(base, c2), OffsetLanes(u.chorusRight1, rate));
-                const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(left, _mm_set1_epi32(delay[0])),
-                    _mm_cmpeq_epi32(right, _mm_set1_epi32(delay[1])));
-                if (_mm_movemask_epi8(same) == 0xFFFF)
-                    continue;
-                alignas(16) std::int32_t l[4], r[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(l), left);
-                _mm_store_si128(reinterpret_cast<__m128i*>(r), right);
-                for (int j = 0; j < 4; ++j)
-                    ask(i + j, l[j], r[j]);
+        // Within a run of frames no offset changes, so the frames after a run's first ask
+        // for what it asked: only each run's first frame can move a delay.
+        if (n > 0) {
+            OffsetRuns runs[3] = {{u.chorus2, rate, n}, {u.chorusLeft1, rate, n}, {u.chorusRight1, rate, n}};
+            for (int i = 0;;) {
+                const std::int64_t c2 = std::int64_t {u.chorusDelay} + runs[0].Offset();
+                ask(i, c2 + runs[1].Offset(), c2 + runs[2].Offset());
+                i = std::min({runs[0].Next(), runs[1].Next(), runs[2].Next()});
+                if (i >= n)
+                    break;
+                for (OffsetRuns& r : runs)
+                    if (r.Next() == i)
+                        r.Enter(i);
             }
         }
-#endif
-        for (; i < n; ++i) {
-            const std::int64_t c2 = std::int64_t {u.chorusDelay} + ChorusOffset(u.chorus2, rate);
-            ask(i, c2 + ChorusOffset(u.chorusLeft1, rate), c2 + ChorusOffset(u.chorusRight1, rate));
-        }
+        for (Lfo* lfo : {&u.chorusLeft1, &u.chorusRight1, &u.chorus2})
+            lfo->phase += lfo->increment * step;
         for (int k = 0; k < 2; ++k)
             lines[k]->SkipPositions(n - from[k]);
         u.leftLine.Store(in, 2, n);

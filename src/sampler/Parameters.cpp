@@ -75,6 +75,7 @@ int Parameters::Clamp(int row, int value) const noexcept
 
 void Parameters::init(int all) noexcept
 {
+    Touch();
     for (int row = 0; row < mCount; ++row) {
         if (!all && mRows[row].ItemId() == 0)
             continue;
@@ -105,6 +106,7 @@ void Parameters::SetPar(int row, int value) noexcept
 {
     if (!IsRow(row))
         return;
+    Touch();
     const int v = Clamp(row, value);
     // The state word may be changed by another thread meanwhile (a controller switching
     // the state on the audio thread); keep whatever it is.
@@ -117,6 +119,7 @@ void Parameters::SetOn(int row, bool on) noexcept
 {
     if (!IsRow(row))
         return;
+    Touch();
     if (on)
         mValues[row].fetch_and(static_cast<std::int32_t>(~kStateOff), std::memory_order_relaxed);
     else
@@ -127,6 +130,7 @@ void Parameters::SetPair(int row, std::int32_t pair) noexcept
 {
     if (!IsRow(row))
         return;
+    Touch();
     mValues[row].store(WithValue(pair, Clamp(row, ValueOf(pair))), std::memory_order_relaxed);
 }
 
@@ -141,6 +145,21 @@ bool Parameters::load(InputChunkData& in, int kind)
             SetPair(row, pair);
     }
     return true;
+}
+
+int Parameters::PeekPar(InputChunkData& in, int kind, int row) const
+{
+    if (!IsRow(row))
+        return 0;
+    const std::uint32_t id = mRows[row].ItemId();
+    if (id == 0)
+        return GetPar(row); // init(0) leaves it
+    const std::int32_t* set = kind >= 0 && kind < mDefaultSetCount ? mDefaultSets[kind] : nullptr;
+    int value = Clamp(row, set ? ValueOf(set[row]) : mRows[row].defValue);
+    std::int32_t pair = 0;
+    if (in.FindGetItem(id, pair))
+        value = Clamp(row, ValueOf(pair));
+    return value;
 }
 
 void Parameters::save(OutputChunkData& out) const
@@ -270,6 +289,38 @@ void Parameters::saveString(OutputRandomAccessStream& out, String& text, const c
     chunk.OpenChunk(id);
     out.Write(text);
     chunk.CloseChunk();
+}
+
+void ParameterCopy::Keep(const Parameters& block)
+{
+    mBlock = &block;
+    mSeen = block.Changes();
+    mKind = block.Kind();
+    mPairs.resize(static_cast<std::size_t>(block.Count()));
+    for (int row = 0; row < block.Count(); ++row)
+        mPairs[static_cast<std::size_t>(row)] = block.GetPair(row);
+}
+
+bool ParameterCopy::Restore(Parameters& block) const noexcept
+{
+    const std::uint32_t seen = block.Changes();
+    if (&block == mBlock && seen == mSeen)
+        return false;
+    bool changed = block.Kind() != mKind;
+    if (changed)
+        block.SetKind(mKind);
+    const int count = std::min(block.Count(), static_cast<int>(mPairs.size()));
+    for (int row = 0; row < count; ++row) {
+        const std::int32_t pair = mPairs[static_cast<std::size_t>(row)];
+        if (block.GetPair(row) != pair) {
+            block.SetPair(row, pair);
+            changed = true;
+        }
+    }
+    // Stores made meanwhile by another thread would have moved the count past `seen`.
+    if (!changed && &block == mBlock)
+        mSeen = seen;
+    return changed;
 }
 
 } // namespace Zorvanta

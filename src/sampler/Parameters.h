@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Zorvanta {
 
@@ -139,7 +140,13 @@ public:
     const tagSamplerParamInfo& Info(int row) const noexcept { return mRows[row]; }
     const tagSamplerParamInfo* Rows() const noexcept { return mRows; }
     // [control] Which default set applies: -1 none, 0 acoustic, 1 electric.
-    void SetKind(int kind) noexcept { mKind = kind; }
+    void SetKind(int kind) noexcept
+    {
+        mKind = kind;
+        Touch();
+    }
+    // [any] Grows with every store of a value, a state or the kind (the same value too).
+    std::uint32_t Changes() const noexcept { return mChanges.load(std::memory_order_relaxed); }
 
     // [any] Default value and state under the block's kind: those of the kind's default
     // set when there is one, otherwise the table's.
@@ -170,6 +177,9 @@ public:
     // Sets the kind, resets the stored rows (init(0)) and takes every 32-bit item whose id
     // is a row's item id from the current list. True.
     bool load(InputChunkData& in, int kind);
+    // The value load(in, kind) would give one row, with only that row's item read;
+    // nothing is stored.
+    int PeekPar(InputChunkData& in, int kind, int row) const;
     // One 32-bit item per row with an item id, in row order, into the current list.
     void save(OutputChunkData& out) const;
     // Reads `size` bytes of stream chunks into the block (kind set, init(0) first);
@@ -195,6 +205,9 @@ protected:
 
 private:
     const std::int32_t* DefaultSet() const noexcept;
+    void Touch() noexcept { mChanges.fetch_add(1, std::memory_order_relaxed); }
+
+    std::atomic<std::uint32_t> mChanges {0};
 
     std::atomic<std::int32_t>* mValues;
     int mKind = -1;
@@ -202,6 +215,21 @@ private:
     int mDefaultSetCount;
     const tagSamplerParamInfo* mRows;
     const std::int32_t* const* mDefaultSets;
+};
+
+// [control] The stored pairs and the kind of a block, kept to be put back whole.
+class ParameterCopy {
+public:
+    void Keep(const Parameters& block);
+    // Puts them back; true when any of them differed. The block kept, found unchanged
+    // since it was kept or last found equal, is not compared again.
+    bool Restore(Parameters& block) const noexcept;
+
+private:
+    int mKind = -1;
+    std::vector<std::int32_t> mPairs;
+    mutable const Parameters* mBlock = nullptr;
+    mutable std::uint32_t mSeen = 0; // the block's Changes() when it held these values
 };
 
 } // namespace Zorvanta

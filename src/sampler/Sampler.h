@@ -193,6 +193,34 @@ public:
     bool SetSamplerPreset(InputChunkData& in, const BankItem& item);
     bool GetSamplerPreset(OutputChunkData& out);
     bool setPresetData(InputRandomAccessStream& in, const BankItem* item);
+    // [control] What the sampler plays now, kept so that it can go back to it at once:
+    // every stored sampler and global parameter and mode with their kinds, the
+    // instrument, and each channel's set-up with the storage it plays from (held, so that
+    // its program stays loaded). Make it with KeepSnapshot; it lets its storages go when
+    // it is destroyed (on the control thread).
+    class Snapshot {
+    public:
+        Snapshot() = default;
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+    private:
+        friend class Sampler;
+        int mKind = 0;
+        ParameterCopy mSampler;
+        ParameterCopy mModes;
+        ParameterCopy mGlobal;
+        BankItem mCurrent;
+        Channel::Setup mChannels[kChannels];
+    };
+    void KeepSnapshot(Snapshot& out);
+    // [control] Back to a snapshot of this sampler: every voice stopped at once, the
+    // controllers at rest, and what was kept put back, the channels' kept storages taken
+    // again (no bank is opened and no program asked for). Values are applied anew, as a
+    // preset's are, only where they changed. The effect units, the equalisers' histories
+    // and the engine clock are not part of it. The storages let go of are released before
+    // it returns.
+    void RestoreSnapshot(const Snapshot& snapshot);
     // [control] The instrument kind of a bank name (0 acoustic, 1 electric; the
     // sampler's default kind for names it does not know).
     int GetDefaults(const String& bankName) const;
@@ -264,8 +292,10 @@ private:
     void StopAll(int frame) noexcept;
     void ResetProgress() noexcept;
     bool EnumerateIfNeeded();
-    // State reading (SamplerState.cpp). The bytes of one whole state, already checked.
-    void ApplyStateTree(const std::vector<std::uint8_t>& bytes);
+    // State reading (SamplerState.cpp). The bytes of one whole state, already checked,
+    // and the instrument read from them then.
+    void ApplyStateTree(
+        const std::vector<std::uint8_t>& bytes, const String& bankName, std::uint32_t program, std::uint32_t saved);
     void ApplyOldState(const std::vector<std::uint8_t>& bytes);
     bool ApplyPresetBlob(const void* data, std::size_t size);
     // The channels' banks and programs of a flat preset at the stream's position, made

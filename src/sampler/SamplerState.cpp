@@ -248,11 +248,11 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     std::uint32_t id = 0;
     std::size_t start = 0;
     bool taken = false;
+    StateImage image;
     try {
         start = stream->Tell();
         NoSwapByteOrderInputRandomAccessStream in(*stream);
         taken = TakeChunk(in, bytes, id);
-        StateImage image;
         // A tree-form state is checked whole before anything changes.
         if (taken && id == kZVDF)
             taken = IsWholeTree(bytes.data(), bytes.size()) && ReadStateImage(bytes, image);
@@ -275,7 +275,7 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     const int kind = mGlobals.Kind();
     try {
         if (id == kZVDF)
-            ApplyStateTree(bytes);
+            ApplyStateTree(bytes, image.bankName, image.program, image.index);
         else
             ApplyOldState(bytes);
     } catch (...) {
@@ -292,10 +292,10 @@ void Sampler::SetState(InputRandomAccessStream* stream)
     }
 }
 
-void Sampler::ApplyStateTree(const std::vector<std::uint8_t>& bytes)
+void Sampler::ApplyStateTree(
+    const std::vector<std::uint8_t>& bytes, const String& bankName, std::uint32_t program, std::uint32_t saved)
 {
-    StateImage image;
-    ReadStateImage(bytes, image);
+    const StateImage image {bankName, program, saved};
     int index = -1;
     if (!image.bankName.IsEmpty()) {
         mCurrent = BankItem("", image.bankName, static_cast<int>(image.program), "", 0xFFFFFFFFu, 0);
@@ -597,6 +597,60 @@ bool Sampler::ApplyPresetBlob(const void* data, std::size_t size)
         return setPresetData(in, nullptr);
     }
     return false;
+}
+
+// --- Snapshots ----------------------------------------------------------------------
+
+void Sampler::KeepSnapshot(Snapshot& out)
+{
+    DeliverNotifications();
+    StructureChange change(*this);
+    out.mKind = mGlobals.Kind();
+    out.mSampler.Keep(mGlobals.smplPars);
+    out.mModes.Keep(mGlobals.globModes);
+    out.mGlobal.Keep(mGlobals.globPars);
+    out.mCurrent = mCurrent;
+    for (int n = 0; n < kChannels; ++n)
+        if (const Channel* ch = mGlobals.channels[n])
+            ch->KeepSetup(out.mChannels[n]);
+}
+
+void Sampler::RestoreSnapshot(const Snapshot& snapshot)
+{
+    DeliverNotifications();
+    bool changed = false;
+    bool instrument = false;
+    {
+        StructureChange change(*this);
+        bool globals = mGlobals.Kind() != snapshot.mKind;
+        mGlobals.SetKind(snapshot.mKind);
+        globals = snapshot.mSampler.Restore(mGlobals.smplPars) || globals;
+        globals = snapshot.mModes.Restore(mGlobals.globModes) || globals;
+        globals = snapshot.mGlobal.Restore(mGlobals.globPars) || globals;
+        // In the order a preset applies them.
+        if (globals) {
+            mGlobals.Mod2Glob();
+            mGlobals.Par2Glob();
+            mGlobals.Stat2Glob();
+        }
+        changed = globals;
+        for (int n = 0; n < kChannels; ++n)
+            if (Channel* ch = mGlobals.channels[n])
+                changed = ch->RestoreSetup(snapshot.mChannels[n]) || changed;
+        if (globals) {
+            mGlobals.Par2Smpl();
+            mGlobals.Stat2Smpl();
+        }
+        const BankItem& kept = snapshot.mCurrent;
+        instrument = mCurrent.number != kept.number || mCurrent.id != kept.id || mCurrent.flag != kept.flag
+            || mCurrent.name != kept.name || mCurrent.path != kept.path || mCurrent.bankName != kept.bankName;
+        if (instrument)
+            mCurrent = kept;
+    }
+    if (changed || instrument)
+        mAllParsChanged();
+    if (instrument)
+        mInstrumentChanged();
 }
 
 } // namespace Zorvanta

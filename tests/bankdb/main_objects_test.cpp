@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "BankKit.h"
 #include "StorageKit.h"
@@ -165,21 +167,38 @@ TEST(MainObjects, ThroughTheExportsABankIsListedAProgramLoadedAndItsNotesPlayed)
     EXPECT_EQ(CSamplerStgFactory::GetLiveCount(), 0);
 }
 
-// Runs after the objects' own exit handler (handlers run in reverse order): by then no
-// thread but the main one may be left.
-void ExpectOnlyTheMainThread()
+int CountThreads()
 {
     int threads = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
         ++threads;
-    if (threads != 1)
-        std::_Exit(3);
+    return threads;
+}
+
+// The threads the process has before the objects come: the main one, and any a runtime
+// starts along with the first thread of the program (ThreadSanitizer's background thread).
+int g_threadsBefore = 0;
+
+// Runs after the objects' own exit handler (handlers run in reverse order): by then none
+// of their threads may be left. A joined thread can still be listed for a moment after
+// its joiner woke, so the count is given a generous while to settle; one left running
+// never goes.
+void ExpectOnlyTheThreadsFromBefore()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountThreads() != g_threadsBefore) {
+        if (std::chrono::steady_clock::now() > until)
+            std::_Exit(3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // A process that exits with the objects alive and their threads at work.
 void ExitWhileLoading(const std::string& path)
 {
-    std::atexit(ExpectOnlyTheMainThread);
+    std::thread([] {}).join();
+    g_threadsBefore = CountThreads();
+    std::atexit(ExpectOnlyTheThreadsFromBefore);
     CreateMainObjects();
     ISamplerStorageFactory* factory = QuerySamplerStorageFactory();
     factory->SetParameter(kStgMemoryLimitMB, 4);

@@ -77,7 +77,13 @@ protected:
         for (const char* f : {"one/User", "two/User", "bare"})
             std::filesystem::create_directories(dir.file(f));
     }
-    void Touch(const std::string& relative) { kvtest::WriteFileBytes(dir.file(relative), "x"); }
+    // A new file in one step (written beside the folders, then moved in), so that it is one
+    // change however long the writing takes on a loaded machine.
+    void Touch(const std::string& relative)
+    {
+        kvtest::WriteFileBytes(dir.file("new"), "x");
+        std::filesystem::rename(dir.file("new"), dir.file(relative));
+    }
 
     kvtest::TempDir dir;
     std::shared_ptr<Tally> tally = std::make_shared<Tally>();
@@ -112,13 +118,21 @@ TEST_F(ChangeObserverTest, CreatingRenamingAndDeletingInTheUserFolderCallBack)
 
 TEST_F(ChangeObserverTest, ABurstOfChangesIsOneCall)
 {
+    // The burst comes while the watcher is held in the call for a first change, so that
+    // it is all there at once however the test's thread is scheduled.
+    std::mutex gate;
     TestObserver o(tally, dir.file("one"));
+    std::unique_lock held(gate); // let go before the observer stops, however the test ends
+    o.during = [&](TestObserver&) { std::lock_guard pass(gate); };
     o.StartWatch();
+    Touch("one/User/first.mid");
+    ASSERT_TRUE(tally->WaitFor(1));
     for (int i = 0; i < 30; ++i)
         Touch("one/User/p" + std::to_string(i) + ".mid");
-    ASSERT_TRUE(tally->WaitFor(1));
+    held.unlock();
+    ASSERT_TRUE(tally->WaitFor(2));
     std::this_thread::sleep_for(kSettle);
-    EXPECT_LE(tally->Calls(), 2);
+    EXPECT_EQ(tally->Calls(), 2);
 }
 
 TEST_F(ChangeObserverTest, ChangesOutsideTheUserFolderGiveNoCall)
@@ -127,6 +141,7 @@ TEST_F(ChangeObserverTest, ChangesOutsideTheUserFolderGiveNoCall)
     o.StartWatch();
     Touch("one/beside.mid");
     std::filesystem::create_directories(dir.file("one/User/Deep"));
+    ASSERT_TRUE(tally->WaitFor(1));
     std::this_thread::sleep_for(kSettle);
     const int afterFolder = tally->Calls(); // making Deep is a change of User itself
     Touch("one/User/Deep/inner.mid");

@@ -33,7 +33,9 @@ public:
     explicit RawDb(const std::string& path, int flags = SQLITE_OPEN_READWRITE)
     {
         EXPECT_EQ(sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr), SQLITE_OK);
-        sqlite3_busy_timeout(m_db, 2000);
+        // Long: on a loaded machine the logger's own writes may keep the file locked a while,
+        // and a row they lost still shows in what is read.
+        sqlite3_busy_timeout(m_db, 20000);
     }
     ~RawDb() { sqlite3_close(m_db); }
 

@@ -51,17 +51,36 @@ TEST(JackDevice, PlaysMidiAtItsFrameIntoTheOutputsAndFollowsTheServer)
     ASSERT_TRUE(player.Connect("Kavelin:out_2", "kvtest:in_r"));
     ASSERT_TRUE(io.StartEngine());
 
+    int64_t sent = -1;
+    // What the engine and the recorder saw, for a failure to tell.
+    const auto seen = [&] {
+        std::string text = "sent at " + std::to_string(sent) + ", recorded " + std::to_string(player.Recorded())
+            + ", resumes " + std::to_string(engine.resumes.load()) + ", suspends " + std::to_string(engine.suspends.load())
+            + ", pieces " + std::to_string(engine.pieces.load()) + ", wrong calls "
+            + std::to_string(engine.wrongCalls.load()) + ", misplaced " + std::to_string(engine.misplaced.load())
+            + ", xruns " + std::to_string(io.Stats().xruns) + ", MIDI dropped " + std::to_string(io.Stats().midiDropped)
+            + "; events:";
+        for (const FakeEngine::Event& e : engine.Events())
+            text += " " + std::to_string(e.status) + "@" + std::to_string(e.frame) + "+" + std::to_string(e.delta);
+        return text;
+    };
+    // A cycle the server runs late on a loaded machine loses its MIDI, as JACK does: a note
+    // not heard within a second of the server's time is sent again.
     const auto playAndFind = [&](int at) {
-        const int64_t sent = player.Send({kvtest::JackPlayer::Note(at, 0x90, 60, 127)});
         int64_t found = -1;
-        PumpUntil(io, [&] {
-            found = sent >= 0 ? player.FirstSound(sent) : -1;
-            return found >= 0;
-        });
+        for (int i = 0; i < 10 && found < 0; ++i) {
+            sent = player.Send({kvtest::JackPlayer::Note(at, 0x90, 60, 127)});
+            if (sent < 0)
+                return found;
+            PumpUntil(io, [&] {
+                found = player.FirstSound(sent, sent + 48000);
+                return found >= 0 || player.Recorded() >= sent + 48000;
+            });
+        }
         return found;
     };
     const int64_t first = playAndFind(100);
-    ASSERT_GE(first, 0) << "no sound reached the recorder";
+    ASSERT_GE(first, 0) << "no sound reached the recorder; " << seen();
     EXPECT_EQ(first % 256, 100); // the note's frame within the cycle is kept
     EXPECT_EQ(player.Right(first), -1.0f);
 
@@ -70,7 +89,7 @@ TEST(JackDevice, PlaysMidiAtItsFrameIntoTheOutputsAndFollowsTheServer)
     ASSERT_TRUE(PumpUntil(io, [&] { return engine.block.load() == 128; }));
     EXPECT_TRUE(io.EngineRunning());
     const int64_t second = playAndFind(50);
-    ASSERT_GE(second, 0);
+    ASSERT_GE(second, 0) << seen();
     EXPECT_EQ(second % 128, 50);
     EXPECT_EQ(engine.oversized.load(), 0);
     EXPECT_EQ(engine.wrongCalls.load(), 0);

@@ -18,6 +18,7 @@
 #include "ui/NumEditor.h"
 #include "ui/Popup.h"
 #include "ui/TestRootPane.h"
+#include "XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,9 @@ protected:
     }
     std::string Status() { return view.Viewer().Text().c_str(); }
 
+    // The library's favourites live in the user's data folder: a fresh one of the test's
+    // own, not one that other tests and earlier runs share.
+    kvtest::XdgFolders xdg;
     kvtest::GeneratedImages images;
     FakeEngineHost host;
     kvtest::FakeMidiPart part;

@@ -84,6 +84,14 @@ TEST(GuitarKnobTable, HoldsEveryKnobNumberOnceWithUniqueIdsAndDefaultsInRange)
         EXPECT_EQ(Knob(n).mFlags, static_cast<uint32_t>(MXKNOB_F_LAYOUT2)) << n;
 }
 
+// The key path reads a knob at the position its number gives (Config.h), with no lookup:
+// a row out of number order would have it read another knob.
+TEST(GuitarKnobTable, EveryKnobLiesAtThePositionItsNumberGives)
+{
+    for (long n = 0; n <= kLastGuitarKnob + 1; ++n)
+        ASSERT_EQ(GuitarKnobsType().FindPos(n), IsGuitarKnob(n) ? GuitarKnobPos(n) : -1) << "knob " << n;
+}
+
 TEST(GuitarKnobTable, KeepsTheValuesTheEngineIsBuiltAround)
 {
     struct Row {

@@ -379,18 +379,25 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
 
 TEST(MixerEffect, SilentModulatedChorusMovesItsLinesAsTheFramePathDoes)
 {
-    // The silent lines' positions move a block at a time; tremolo depth target 1 forces
-    // the frame-by-frame path. Once the chorus is turned up, what it plays shows where
-    // each line's read position and fraction ended, through delay changes that glide.
+    // The silent lines' delays move a run of frames at a time; tremolo depth target 1
+    // forces the frame-by-frame path. Every block both must leave each line at the same
+    // delay and distance; once the chorus is turned up, what it plays shows where each
+    // line's read position and fraction ended, through delay changes that glide. Blocks
+    // of uneven length start runs anywhere in the LFOs' table entries.
     struct Case {
         const char* what;
         std::int32_t depth1, depth2, delay, laterDelay;
-        double hertz1, hertz2;
+        std::uint32_t increment1, increment2;
     };
     const Case cases[] = {
-        {"both LFOs, a longer delay", 40, 20, 300, 700, 0.7, 1.1},
-        {"LFO 2 only, a shorter delay", 0, 32, 900, 250, 0.0, 4.0},
-        {"full depth, fast LFO 1", 128, 0, 128, 128, 9.0, 0.0},
+        {"both LFOs, a longer delay", 40, 20, 300, 700, Lfo::IncrementFor(0.7), Lfo::IncrementFor(1.1)},
+        {"LFO 2 only, a shorter delay", 0, 32, 900, 250, Lfo::IncrementFor(0.0), Lfo::IncrementFor(4.0)},
+        {"full depth, fast LFO 1", 128, 0, 128, 128, Lfo::IncrementFor(9.0), Lfo::IncrementFor(0.0)},
+        {"a slow deep LFO 1 and a fast shallow LFO 2", 64, 1, 1984, 441, Lfo::IncrementFor(0.5), Lfo::IncrementFor(9.0)},
+        {"both LFOs full and fast", 128, 32, 50, 3000, Lfo::IncrementFor(6.0), Lfo::IncrementFor(20.0)},
+        {"asked delays below the shortest the line takes", 128, 32, -120, 1, Lfo::IncrementFor(2.0), Lfo::IncrementFor(3.0)},
+        {"asked delays beyond the longest the line takes", 100, 32, 65500, 65400, Lfo::IncrementFor(1.5), Lfo::IncrementFor(7.0)},
+        {"runs that end exactly on a table entry", 128, 32, 400, 200, 1u << 12, 1u << 14},
     };
     constexpr int kFrames = 200;
     for (const Case& c : cases) {
@@ -399,21 +406,27 @@ TEST(MixerEffect, SilentModulatedChorusMovesItsLinesAsTheFramePathDoes)
                              .tremoloIncrement = Lfo::IncrementFor(3.0),
                              .chorusDelay = c.delay,
                              .chorusDepth1 = c.depth1,
-                             .chorusIncrement1 = Lfo::IncrementFor(c.hertz1),
+                             .chorusIncrement1 = c.increment1,
                              .chorusDepth2 = c.depth2,
-                             .chorusIncrement2 = Lfo::IncrementFor(c.hertz2)};
+                             .chorusIncrement2 = c.increment2};
         auto run = [&](Mixer& m, const EffectSettings& s, int block) {
             m.SetEffectSettings(0, s);
-            return EffectBlock(m, block, kFrames);
+            return EffectBlock(m, block, kFrames - (block * 37) % 61);
         };
-        for (int block = 0; block < 40; ++block) {
-            if (block == 10)
+        for (int block = 0; block < 60; ++block) {
+            if (block == 20)
                 quiet.chorusDelay = c.laterDelay; // the lines glide to it while silent
-            if (block == 30)
+            if (block == 50)
                 quiet.chorusLevel = 100;
             EffectSettings forced = quiet;
             forced.tremoloDepth = 1;
             ASSERT_EQ(run(blockwise, quiet, block), run(framewise, forced, block)) << c.what << ", block " << block;
+            for (auto line : {&EffectUnit::leftLine, &EffectUnit::rightLine}) {
+                const DelayLine& b = blockwise.Effect(0).*line;
+                const DelayLine& f = framewise.Effect(0).*line;
+                ASSERT_EQ(b.Delay(), f.Delay()) << c.what << ", block " << block;
+                ASSERT_EQ(b.Distance(), f.Distance()) << c.what << ", block " << block;
+            }
         }
     }
 }

@@ -600,3 +600,98 @@ TEST(SamplerPreset, AnOldFlatPresetEndingBeforeItsLastChannelIsRefusedWithNothin
         EXPECT_EQ(SetBlob(*s, whole.substr(0, n)), 0) << n;
     EXPECT_EQ(s->GetChannel(20)->MidiChannel(), 20 / 4);
 }
+
+namespace {
+
+// What each channel works with (the values its stored ones are applied as), what it
+// plays from and whether anything sounds, and the sampler's class gains and flags.
+std::vector<double> WorkingValuesOf(Sampler& s)
+{
+    std::vector<double> v;
+    for (int n = 0; n < Sampler::kChannels; ++n) {
+        Channel& ch = *s.GetChannel(n);
+        const _Articulation& a = ch.Articulation();
+        for (double x : {double(a.Level()), double(a.Sustain()), double(a.AttackTime()), double(a.HoldTime()),
+                 double(a.DecayTime()), double(a.ReleaseTime()), a.Volume(), double(a.MinVelocity()),
+                 double(a.Shift8to7()), double(a.Shift7to6()), double(a.Shift8to6()), double(a.InputChannel()),
+                 double(a.DestinationBus()), double(a.Offset()), double(a.Delay()), double(a.Detune()),
+                 double(a.Shift()), double(a.OptionBits()), double(a.IsMuted()),
+                 double(a.controls.programDetune.load()), double(ch.Program()), double(ch.Layout().Layout()),
+                 double(ch.Layout().LayoutKind()), double(ch.CloneDelay()), double(ch.SoundingOscillators()),
+                 double(s.Globals().ChannelFlags(n))})
+            v.push_back(x);
+        for (int string = 1; string <= 6; ++string)
+            v.push_back(a.StringTune(string));
+        for (int velocity = 0; velocity < 128; ++velocity)
+            v.push_back(a.VelocityLevel(velocity));
+    }
+    for (int cls = 0; cls < 8; ++cls)
+        v.push_back(s.Globals().GetClassGain(cls));
+    v.push_back(s.Globals().Kind());
+    return v;
+}
+
+} // namespace
+
+TEST(SamplerSnapshot, RestoringPutsBackWhatAFreshSamplerPlaysWithoutOpeningABankOrAskingForAProgram)
+{
+    StateRig rig;
+    rig.AddBank("a", "Kavel4_0AC44.zvn", "Electric Alpha", 2);
+    rig.AddBank("a", "Kavel4_B_0AC44.zvn", "Acoustic Beta", 3);
+    auto fresh = rig.Make("a");
+    fresh->SetCurrentInstrument(0);
+    auto other = rig.Make("a");
+    other->SetCurrentInstrument(1);
+    other->GetChannel(5)->SetParameter(kChVolume, 12);
+    other->GetChannel(5)->SetParameter(kChMinVelo, 30);
+    other->GetChannel(5)->Articulation().chanPars.name = "Slide";
+    other->GetChannel(6)->Articulation().chanPars.flags = kChannelMuted;
+    other->Globals().globPars.SetPar(kGlobShifting, 3);
+    const std::string blob = BlobOf(*other);
+
+    auto s = rig.Make("a");
+    s->SetCurrentInstrument(0);
+    Sampler::Snapshot snapshot;
+    s->KeepSnapshot(snapshot);
+    ISamplerStorage* storage = s->GetChannel(0)->Storage();
+    ASSERT_NE(storage, nullptr);
+    const std::function<void()> moves[] = {
+        [&] { s->SetCurrentInstrument(1); },
+        [&] { ChangeEveryStoredParameter(*s); },
+        [&] { EXPECT_EQ(SetBlob(*s, blob), 1); },
+        [&] {
+            s->GetChannel(0)->SetParameter(kChVelCurve, 40);
+            s->GetChannel(0)->SetOption(kOptHuman, true);
+            s->GetChannel(0)->SetLayout(8);
+        },
+        [&] {
+            s->SetCurrentInstrument(1);
+            ChangeEveryStoredParameter(*s);
+            EXPECT_EQ(SetBlob(*s, blob), 1);
+        },
+    };
+    std::vector<float> left(256), right(256);
+    float* outs[2] = {left.data(), right.data()};
+    for (size_t m = 0; m < std::size(moves); ++m) {
+        SCOPED_TRACE(m);
+        moves[m]();
+        for (int c : {0x91, 0x92}) {
+            const char noteOn[3] = {static_cast<char>(c), 60, 127};
+            s->ProcessEvent(noteOn, 0);
+        }
+        s->ProcessReplacing(outs, 256);
+        ASSERT_GT(s->GetPar(ISampler::kStatusVoices), 0);
+        ASSERT_NE(StateOf(*s) + BlobOf(*s), StateOf(*fresh) + BlobOf(*fresh));
+        const int made = FakeBankObjects::slot->storagesMade.load();
+        const int requested = FakeBankObjects::slot->programsRequested;
+        s->RestoreSnapshot(snapshot);
+        EXPECT_EQ(FakeBankObjects::slot->storagesMade.load(), made);
+        EXPECT_EQ(FakeBankObjects::slot->programsRequested, requested);
+        EXPECT_EQ(s->GetChannel(0)->Storage(), storage);
+        EXPECT_EQ(s->GetPar(ISampler::kStatusVoices), 0);
+        EXPECT_EQ(StateOf(*s), StateOf(*fresh));
+        EXPECT_EQ(BlobOf(*s), BlobOf(*fresh));
+        EXPECT_EQ(ParameterValues(*s), ParameterValues(*fresh));
+        EXPECT_EQ(WorkingValuesOf(*s), WorkingValuesOf(*fresh));
+    }
+}

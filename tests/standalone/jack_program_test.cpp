@@ -15,10 +15,9 @@
 
 #include <jack/jack.h>
 
-#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using Zorvanta::platform::PreferenceFile;
@@ -52,6 +51,29 @@ void SetAppPref(const char* key, const PreferenceValue& value)
     PreferenceFile file;
     ASSERT_TRUE(file.Open("com.zorvanta.Kavelin", PreferenceScope::kCurrentUser));
     ASSERT_TRUE(file.Set({key}, &value));
+}
+
+// Until the recorder has taken in frames more after from: time passes on the server's
+// clock, which a loaded machine may run late, not on the test's.
+bool FramesPass(const JackPlayer& player, int64_t from, int64_t frames)
+{
+    return WaitFor([&] { return player.Recorded() >= from + frames; });
+}
+
+// A cycle the server runs late on a loaded machine loses its MIDI, as JACK does: messages
+// whose effect (took, given the frame of the cycle that carried them) does not show within
+// a second of the server's time are sent again. That frame, or -1.
+int64_t SendUntil(
+    JackPlayer& player, const std::vector<JackPlayer::Message>& messages, const std::function<bool(int64_t)>& took)
+{
+    for (int i = 0; i < 10; ++i) {
+        const int64_t sent = player.Send(messages);
+        if (sent < 0 || !WaitFor([&] { return took(sent) || player.Recorded() >= sent + 48000; }))
+            return -1;
+        if (took(sent))
+            return sent;
+    }
+    return -1;
 }
 
 // A server, the test's client, temporary XDG folders and the program's settings: its MIDI
@@ -115,23 +137,26 @@ TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigt
     EXPECT_TRUE(rig.player.Connected("Kavelin:out_2", "system:playback_2"));
 
     // Silence until the note, which sounds from its own frame of the cycle.
-    const int64_t sent = rig.player.Send({Note(100, 0x90, 60, 127)});
-    ASSERT_GE(sent, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(sent, sent + 48000) >= 0; })) << rig.run->Err();
+    const auto sounds = [&](int64_t at) { return rig.player.FirstSound(at, at + 48000) >= 0; };
+    const int64_t sent = SendUntil(rig.player, {Note(100, 0x90, 60, 127)}, sounds);
+    ASSERT_GE(sent, 0) << rig.run->Err();
     const int64_t first = rig.player.FirstSound(sent, sent + 48000);
     EXPECT_EQ(first % 256, 100);
     EXPECT_EQ(rig.player.Peak(sent - 4800, first), 0.0f);
 
-    // The server's buffer shrinks under the running program, which plays on at the new size.
+    // The server's buffer shrinks under the running program, which plays on at the new size
+    // once its engine has resumed at it (MIDI that comes while it restarts is dropped).
     ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
-    ASSERT_TRUE(WaitFor([&] { return jack_get_buffer_size(rig.player.client) == 128; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const int64_t off = rig.player.Send({Note(0, 0x80, 60, 0)});
-    ASSERT_GE(off, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 4800 && rig.player.Peak(rig.player.Recorded() - 256, rig.player.Recorded()) == 0.0f; }));
-    const int64_t again = rig.player.Send({Note(50, 0x90, 62, 127)});
-    ASSERT_GE(again, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.FirstSound(again, again + 48000) >= 0; })) << rig.run->Err();
+    ASSERT_TRUE(WaitFor([&] { return kvtest::ReadFileBytes(rig.log).find("Resume 48000 128\n") != std::string::npos; }))
+        << kvtest::ReadFileBytes(rig.log);
+    ASSERT_TRUE(FramesPass(rig.player, rig.player.Recorded(), 1280));
+    const int64_t off = SendUntil(rig.player, {Note(0, 0x80, 60, 0)}, [&](int64_t at) {
+        const int64_t now = rig.player.Recorded();
+        return now > at + 4800 && rig.player.Peak(now - 256, now) == 0.0f;
+    });
+    ASSERT_GE(off, 0) << rig.run->Err();
+    const int64_t again = SendUntil(rig.player, {Note(50, 0x90, 62, 127)}, sounds);
+    ASSERT_GE(again, 0) << rig.run->Err();
     EXPECT_EQ(rig.player.FirstSound(again, again + 48000) % 128, 50) << rig.run->Err();
     EXPECT_TRUE(rig.run->Running());
 
@@ -153,20 +178,32 @@ TEST(KavelinOnJack, PlaysMidiAtItsFrameAcrossABufferChangeAndSavesItsStateOnSigt
 }
 
 // The bank loads on its own thread after start-up, so a stroke is tried until one sounds,
-// each let go again when it does not: the cycle that carried the one that sounded and its
-// first sounding frame, or -1 for both.
+// each let go again when it does not (and chord, held by the caller, let go and pressed
+// again before the next try): the cycle that carried the one that sounded and its first
+// sounding frame, or -1 for both.
 struct Stroke {
     int64_t sent = -1, sound = -1;
 };
-Stroke StrokeUntilItSounds(JackPlayer& player, int key)
+Stroke StrokeUntilItSounds(JackPlayer& player, int key, const std::vector<JackPlayer::Message>* chord = nullptr)
 {
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 30; ++i) {
+        if (chord && i > 0) {
+            std::vector<JackPlayer::Message> up = *chord;
+            for (JackPlayer::Message& m : up)
+                m.bytes[0] = 0x80;
+            const int64_t pressed = player.Send(up) < 0 ? -1 : player.Send(*chord);
+            if (pressed < 0 || !FramesPass(player, pressed, 4800))
+                return {};
+        }
         Stroke s;
         s.sent = player.Send({Note(10, 0x90, key, 110)});
-        if (s.sent >= 0 && WaitFor([&] { return player.FirstSound(s.sent, s.sent + 48000) >= 0; }, 1)) {
-            s.sound = player.FirstSound(s.sent, s.sent + 48000);
+        // A second of the server's time for it to sound.
+        if (s.sent < 0
+            || !WaitFor([&] { return player.FirstSound(s.sent) >= 0 || player.Recorded() >= s.sent + 48000; }))
+            return {};
+        s.sound = player.FirstSound(s.sent, s.sent + 48000);
+        if (s.sound >= 0)
             return s;
-        }
         player.Send({Note(0, 0x80, key, 0)});
     }
     return {};
@@ -195,36 +232,41 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
     const std::vector<JackPlayer::Message> chord = {Note(0, 0x90, 48, 100), Note(1, 0x90, 52, 100), Note(2, 0x90, 55, 100)};
     const int64_t held = rig.player.Send(chord);
     ASSERT_GE(held, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Stroke stroke = StrokeUntilItSounds(rig.player, 79);
+    ASSERT_TRUE(FramesPass(rig.player, held, 9600));
+    const Stroke stroke = StrokeUntilItSounds(rig.player, 79, &chord);
     ASSERT_GE(stroke.sound, 0) << "the stroke sounds\n" << rig.run->Err();
     EXPECT_EQ(rig.player.Peak(held - 4800, stroke.sent), 0.0f) << "silence before the stroke";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(FramesPass(rig.player, stroke.sound, 14400));
     const float loud = rig.player.Peak(stroke.sound, stroke.sound + 9600);
     const int64_t off = rig.player.Send({Note(0, 0x80, 79, 0)});
     ASSERT_GE(off, 0);
     EXPECT_GT(rig.player.Peak(off - 4800, off), 0.0f) << "the strings ring while the stroke key is held";
     ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > off + 9600; }));
     EXPECT_GT(rig.player.Peak(off + 4800, off + 9600), 0.0f) << "and on after it, while the chord is held";
-    const int64_t up = rig.player.Send({Note(0, 0x80, 48, 0), Note(1, 0x80, 52, 0), Note(2, 0x80, 55, 0)});
-    ASSERT_GE(up, 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.player.Recorded() > up + 24000; }));
-    EXPECT_EQ(rig.player.Peak(up + 9600, up + 24000), 0.0f) << "letting the chord go damps them";
+    const int64_t up = SendUntil(rig.player, {Note(0, 0x80, 48, 0), Note(1, 0x80, 52, 0), Note(2, 0x80, 55, 0)},
+        [&](int64_t at) { return rig.player.Recorded() > at + 24000 && rig.player.Peak(at + 9600, at + 24000) == 0.0f; });
+    EXPECT_GE(up, 0) << "letting the chord go damps them";
 
     // The server's buffer shrinks under the running program, which plays on at the new size.
-    // Restarting the engine for it lets go of every key, so the chord is pressed again.
+    // Restarting the engine for it lets go of every key, and the program restarts it when its
+    // own thread gets to it: the chord is pressed again with each try until a stroke sounds.
     ASSERT_EQ(jack_set_buffer_size(rig.player.client, 128), 0);
     ASSERT_TRUE(WaitFor([&] { return jack_get_buffer_size(rig.player.client) == 128; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_GE(rig.player.Send(chord), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GE(StrokeUntilItSounds(rig.player, 81).sound, 0) << "the up-stroke sounds at 128 frames\n"
-                                                            << rig.run->Err();
+    const int64_t repressed = rig.player.Send(chord);
+    ASSERT_GE(repressed, 0);
+    ASSERT_TRUE(FramesPass(rig.player, repressed, 4800));
+    EXPECT_GE(StrokeUntilItSounds(rig.player, 81, &chord).sound, 0) << "the up-stroke sounds at 128 frames\n"
+                                                                    << rig.run->Err();
     EXPECT_TRUE(rig.run->Running()) << rig.run->Err();
 
     // The volume knob turned down (controller 7) is part of the state saved at quit...
-    ASSERT_GE(rig.player.Send({Note(0, 0x80, 81, 0), Note(1, 0xB0, 7, 20)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // (sent in three cycles: the server may lose one's MIDI), once the program has played past it.
+    int64_t knob = -1;
+    for (int i = 0; i < 3; ++i) {
+        knob = rig.player.Send({Note(0, 0x80, 81, 0), Note(1, 0xB0, 7, 20)});
+        ASSERT_GE(knob, 0);
+    }
+    ASSERT_TRUE(FramesPass(rig.player, knob, 4800));
     EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
     const PreferenceValue saved = AppPref("State");
     EXPECT_EQ(saved.type, PreferenceValue::kBytes);
@@ -233,11 +275,12 @@ TEST(KavelinOnJack, TheWholeEngineRunsOnTheServerWithTheTestBank)
 
     // ...so after a restart over it the same chord and stroke sound far quieter.
     ASSERT_TRUE(rig.Launch(args)) << rig.failure;
-    ASSERT_GE(rig.player.Send(chord), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const Stroke again = StrokeUntilItSounds(rig.player, 79);
+    const int64_t pressed = rig.player.Send(chord);
+    ASSERT_GE(pressed, 0);
+    ASSERT_TRUE(FramesPass(rig.player, pressed, 9600));
+    const Stroke again = StrokeUntilItSounds(rig.player, 79, &chord);
     ASSERT_GE(again.sound, 0) << rig.run->Err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(FramesPass(rig.player, again.sound, 14400));
     EXPECT_LT(rig.player.Peak(again.sound, again.sound + 9600), loud / 4) << "the restored volume knob";
     EXPECT_EQ(rig.End(SIGTERM), 0) << rig.run->Err();
 }

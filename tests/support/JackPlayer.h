@@ -20,7 +20,8 @@ namespace kvtest {
 
 class JackPlayer {
 public:
-    static constexpr size_t kRecordFrames = 48000 * 20;
+    // A minute: a loaded machine's tests may take long and retry.
+    static constexpr size_t kRecordFrames = 48000 * 60;
     struct Message {
         int frame; // within the cycle
         uint8_t bytes[3];

@@ -48,7 +48,9 @@ public:
 
     bool ok() const { return mSeq && mPort >= 0 && mDecoder; }
 
-    // The address of the port with these names, if some client has it.
+    // The address of the port with these names, if a client of this process has it. Test
+    // programs running side by side open ports of the same names; only our own counts
+    // (kernels that do not report a client's process give -1: the names alone decide).
     bool Find(const char* clientName, const char* portName, int& client, int& port)
     {
         snd_seq_client_info_t* ci;
@@ -58,6 +60,9 @@ public:
         snd_seq_client_info_set_client(ci, -1);
         while (snd_seq_query_next_client(mSeq, ci) >= 0) {
             if (std::strcmp(snd_seq_client_info_get_name(ci), clientName) != 0)
+                continue;
+            const int pid = snd_seq_client_info_get_pid(ci);
+            if (pid >= 0 && pid != ::getpid())
                 continue;
             snd_seq_port_info_set_client(pi, snd_seq_client_info_get_client(ci));
             snd_seq_port_info_set_port(pi, -1);

@@ -42,12 +42,12 @@ public:
     }
 
     // The worker's settings for the current user.
-    void settings(const FakeStatsServer& server, int requestSeconds = 5)
+    void settings(const FakeStatsServer& server, int requestSeconds = 5) { settings(server.port(), requestSeconds); }
+    void settings(int port, int requestSeconds)
     {
         Set("com.zorvanta.nortwick", "StatsHost", Text("127.0.0.1"));
         Set("com.zorvanta.nortwick", "StatsDomain", Text("1"));
-        Set("com.zorvanta.nortwick", "StatsPort",
-            Zorvanta::platform::PreferenceValue::Integer(server.port()));
+        Set("com.zorvanta.nortwick", "StatsPort", Zorvanta::platform::PreferenceValue::Integer(port));
         Set("com.zorvanta.nortwick", "StatsLoopbackOnly", Zorvanta::platform::PreferenceValue::Integer(1));
         Set("com.zorvanta.nortwick", "StatsConnectSeconds", Zorvanta::platform::PreferenceValue::Integer(2));
         Set("com.zorvanta.nortwick", "StatsRequestSeconds",

@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "StatsServerKit.h"
 
 #include "updater/HttpClient.h"
@@ -397,12 +398,9 @@ TEST(HttpConnection, EndsEveryHostileReplyWithOurOwnWordsAndNoCompletion)
 
 TEST(HttpConnection, NothingListeningIsAConnectFailure)
 {
-    int port;
-    {
-        kvtest::FakeStatsServer gone(Json::Value(Json::objectValue), 1, 0);
-        port = gone.port();
-    }
-    Connection connection("127.0.0.1", port);
+    kvtest::ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    Connection connection("127.0.0.1", closed.port());
     happyhttp::Options options;
     options.loopbackOnly = true;
     connection.setOptions(options);

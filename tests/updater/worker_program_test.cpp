@@ -1,3 +1,4 @@
+#include "ClosedPort.h"
 #include "WorkerKit.h"
 
 #include <gtest/gtest.h>
@@ -97,10 +98,9 @@ TEST(WorkerProgram, EndsWithinItsLimitsWhenTheServerIsAwayStallsOrConfirmsNothin
         kvtest::WorkerWorld world;
         const std::string kavelin = world.database("Kavelin/4", 20);
         world.install("Kavelin", "4.0.1");
-        auto server = std::make_unique<kvtest::FakeStatsServer>(Script(c.replies));
-        world.settings(*server, 1);
-        if (!c.listening)
-            server.reset(); // its port is free again
+        kvtest::FakeStatsServer server(Script(c.replies));
+        const kvtest::ClosedPort closed;
+        world.settings(c.listening ? server.port() : closed.port(), 1);
         const std::string worker = world.installWorker();
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(world.runWorker(worker), c.status) << c.name;

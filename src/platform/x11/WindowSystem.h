@@ -127,6 +127,9 @@ public:
         const WinRect& area) = 0;
     // Sends what was asked so far to the server now rather than at the loop's next turn.
     virtual void Flush() {}
+    // Waits until the server has carried out what was asked so far, so that other
+    // clients (a host looking at its window) see it done.
+    virtual void Sync() {}
     virtual void SetCursor(WindowId window, PointerShape shape) = 0;
     // The identifier a host or another program knows the window by.
     virtual unsigned long NativeId(WindowId window) = 0;

@@ -1318,6 +1318,8 @@ void X11WindowSystem::Present(
 
 void X11WindowSystem::Flush() { XFlush(mImpl->dpy); }
 
+void X11WindowSystem::Sync() { XSync(mImpl->dpy, False); }
+
 void X11WindowSystem::SetCursor(WindowId window, PointerShape shape)
 {
     XDefineCursor(mImpl->dpy, window, mImpl->CursorFor(shape));

@@ -45,6 +45,7 @@ public:
     void Present(WindowId window, const uint8_t* pixels, int stride, int width, int height,
         const WinRect& area) override;
     void Flush() override;
+    void Sync() override;
     void SetCursor(WindowId window, PointerShape shape) override;
     unsigned long NativeId(WindowId window) override { return window; }
     bool NativeWindowExists(unsigned long native) override;

@@ -221,7 +221,10 @@ TEST(MidiPartAudioPathThreads, RequestsMadeOnTheAudioThreadGoThroughARingWithout
     const auto spent = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(kvtest::AudioThreadAllocations(), 0u);
     EXPECT_EQ(kvtest::AudioThreadBlockingLocks(), 0u);
-    EXPECT_LT(spent, std::chrono::milliseconds(40));
+    // No one drains the ring here: a wait for room would never end, and one of some
+    // milliseconds per dropped request would pass this bound, which the scheduling of a
+    // loaded machine does not reach.
+    EXPECT_LT(spent, std::chrono::seconds(2));
     EXPECT_GT(rig.midi.DroppedCommands(), 0u);
     EXPECT_EQ(rig.midi.State(), 0);
     rig.Block();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -419,10 +420,17 @@ TEST_F(KavelinWithItsEditor, ShowsTheWholeEditorBelowTheToolbarSwitchesTheSixMac
         ClickAt(kBarX + kButtonWidth * k + kButtonWidth / 2, kTop + kBarY + kBarHeight / 2);
         EXPECT_TRUE(WaitFor([&] { return LitMode(d, editor) == k; })) << "lit: " << LitMode(d, editor);
         input->MoveTo(x + 795, y + kTop + 585); // no hover light in the pictures
-        const std::vector<uint32_t> area = settledArea();
+        // The area may settle a while on the last mode's before the new page is painted on
+        // a loaded machine: it must come to one of its own.
+        std::vector<uint32_t> area;
+        size_t same = areas.size();
+        const bool own = WaitFor([&] {
+            area = settledArea();
+            same = static_cast<size_t>(std::find(areas.begin(), areas.end(), area) - areas.begin());
+            return same == areas.size();
+        });
+        EXPECT_TRUE(own) << "the same area as the " << same + 1 << ". mode shown";
         EXPECT_EQ(LitMode(d, editor), k) << "the choice did not hold";
-        for (size_t other = 0; other < areas.size(); ++other)
-            EXPECT_NE(area, areas[other]) << "the same area as the " << other + 1 << ". mode shown";
         areas.push_back(area);
         EXPECT_TRUE(input->Snapshot(main, Picture(std::string("kavelin-editor-") + kModeNames[k] + ".png")));
     }
