@@ -149,9 +149,21 @@ CGuitarKnobs::CGuitarKnobs(MXPresetsMaster* presets, MXEffect* owner)
     : MXKnobs(&GuitarKnobsType(), presets)
     , mOwner(owner)
 {
+    ForgetHolds();
+}
+
+void CGuitarKnobs::ForgetHolds()
+{
     std::fill(std::begin(mSlot0Hold), std::end(mSlot0Hold), 0);
     for (int type : guitar::knobs::kHoldingEffects)
         mSlot0Hold[type] = 1;
+}
+
+void CGuitarKnobs::Renew()
+{
+    MXKnobs::Renew();
+    ForgetHolds();
+    mShownChanges = 0;
 }
 
 CGuitarKnobs::~CGuitarKnobs() = default;

@@ -80,6 +80,9 @@ public:
     void OnKnobChanged(long id) override;
     // Every knob to its default except the guitar model (knob 318), which keeps its value.
     void ResetToDefaults() override;
+    // As new, the slot-0 hold memory and the shown-value count included; the owner and
+    // the transposition source stay.
+    void Renew() override;
 
     MXEffect* GetOwner() const { return mOwner; }
 
@@ -191,6 +194,7 @@ private:
     static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
     int PlayMode() const { return static_cast<int>(Get(364)); }
     int Transpose() const;
+    void ForgetHolds();
 
     MXEffect* mOwner;
     const CQBEngine* mTransposeSource = nullptr;
