@@ -3,10 +3,13 @@
 // read, the first program loaded, every key and velocity looked up and a few notes played
 // through the sampler's voices. Then, when the steering asks, through a whole sampler:
 // the banks listed, the first instrument selected and loaded, and a few notes rendered.
+// One sampler serves every input: made over the empty bank folder, it goes back to the
+// snapshot it kept then after each input, so that no channel keeps the input's bank.
 #include "SamplerKit.h"
 
 #include "bankdb/SDB.h"
 #include "base/ChunkData.h"
+#include "sampler/Sampler.h"
 
 #include <vector>
 
@@ -51,17 +54,19 @@ void ReadData(ISamplerStorage& storage, const std::vector<uint32_t>& ids)
     }
 }
 
-void ThroughStorage(const std::string& path)
+// True when the storage opened the file.
+bool ThroughStorage(const std::string& path)
 {
     ISamplerStorageFactory* factory = kvfuzz::Factory();
     if (!factory)
-        return;
+        return false;
     ISamplerStorage* storage = factory->QuerySamplerStorage(nullptr);
     factory->Release();
     if (!storage)
-        return;
+        return false;
     IData* info = nullptr;
-    if (storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info)) {
+    const bool opened = storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info);
+    if (opened) {
         if (info)
             info->Release();
         ReadData(*storage, List(*storage, kEnumPresets, kSDBNone));
@@ -93,12 +98,52 @@ void ThroughStorage(const std::string& path)
         }
     }
     storage->Release();
+    return opened;
+}
+
+// The run's sampler and what it held when it was new (made before the first input's
+// file is in the folder). Never destroyed: its storages outlive the last input.
+struct SamplerWorld {
+    SamplerWorld()
+    {
+        if (ISamplerStorageFactory* factory = kvfuzz::Factory())
+            factory->Release();
+        run = new kvfuzz::SamplerRun;
+        if (run->engine) {
+            fresh = new Sampler::Snapshot;
+            static_cast<Sampler&>(*run->engine).KeepSnapshot(*fresh);
+        }
+    }
+    kvfuzz::SamplerRun* run;
+    Sampler::Snapshot* fresh = nullptr;
+};
+
+SamplerWorld& World()
+{
+    static SamplerWorld world;
+    return world;
+}
+
+void ThroughSampler(std::string_view steering)
+{
+    SamplerWorld& world = World();
+    if (!world.fresh)
+        return;
+    kvfuzz::SamplerRun& run = *world.run;
+    run.guitar->ForceEnumInstruments(); // the folder holds a new file
+    // Most inputs are damaged banks that start no load: a short wait, not the usual.
+    if (run.SelectFirst(std::chrono::milliseconds(30))) {
+        kvfuzz::Reader notes(reinterpret_cast<const uint8_t*>(steering.data()) + 1, steering.size() - 1);
+        run.Play(notes, 12);
+    }
+    static_cast<Sampler&>(*run.engine).RestoreSnapshot(*world.fresh);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    World();
     kvfuzz::Reader input(data, size);
     // The first byte steers the notes; the rest is the file.
     const std::string_view steering = input.Short();
@@ -106,16 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
     kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, file.data(), file.size());
 
-    ThroughStorage(path);
+    const bool opened = ThroughStorage(path);
     // The sampler's own load waits out its preset's loading pause, so it plays only when
-    // the steering asks for it.
-    if (!steering.empty() && (steering[0] & 7) == 7) {
-        kvfuzz::SamplerRun run;
-        // Most inputs are damaged banks that start no load: a short wait, not the usual.
-        if (run.SelectFirst(std::chrono::milliseconds(30))) {
-            kvfuzz::Reader notes(reinterpret_cast<const uint8_t*>(steering.data()) + 1, steering.size() - 1);
-            run.Play(notes, 12);
-        }
-    }
+    // the steering asks for it. Its bank list opens the file as the storage did, so a file
+    // the storage refused gives it no instrument.
+    if (opened && !steering.empty() && (steering[0] & 7) == 7)
+        ThroughSampler(steering);
     return 0;
 }

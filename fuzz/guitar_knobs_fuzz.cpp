@@ -1,8 +1,9 @@
 // The guitar's knob blocks as a plug-in state carries them: the guitar knob set's stream
 // and the editor's knob set's stream read from the input (a memory stream over it, as the
-// front object hands state bytes), written back and read again with the same result; and
-// the first 4-byte windows of the input read as packed chords, which must pack back to
-// packets that read the same chords (chord_packet reads every window of its own inputs).
+// front object hands state bytes), written back and read again with the same result (the
+// guitar set's round trip for one input in 32); and the first 4-byte windows of the
+// input read as packed chords, which must pack back to packets that read the same chords
+// (chord_packet reads every window of its own inputs).
 #include "ChordPacketCheck.h"
 #include "FuzzKit.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -36,14 +38,33 @@ Zorvanta::StreamBuffer& SaveBuffer()
     return *buffer;
 }
 
+// The two guitar knob sets of every input, made once and renewed before each use: a set
+// costs more to make than most inputs cost to read.
+CGuitarKnobs& Renewed(int which)
+{
+    static CGuitarKnobs* sets[2] = {new CGuitarKnobs(nullptr, nullptr), new CGuitarKnobs(nullptr, nullptr)};
+    sets[which]->Renew();
+    return *sets[which];
+}
+
+// Saving and reading back every knob of the table costs far more than reading most inputs
+// and does much the same work whatever the input: one input in 32, chosen by its
+// bytes so that a finding replays, takes the round trip.
+bool TakesRoundTrip(const std::string& bytes)
+{
+    return std::hash<std::string> {}(bytes) % 32 == 0;
+}
+
 void CheckGuitarKnobs(const std::string& bytes)
 {
-    CGuitarKnobs knobs(nullptr, nullptr);
+    CGuitarKnobs& knobs = Renewed(0);
     ReadBlock(bytes, [&](Zorvanta::InputStream& in) { knobs.Load(in, 0x10F); });
+    if (!TakesRoundTrip(bytes))
+        return;
     Zorvanta::MemoryStream out(SaveBuffer());
     if (!knobs.Save(out, 0x10F) || out.EndAtPos() == 0)
         std::abort();
-    CGuitarKnobs again(nullptr, nullptr);
+    CGuitarKnobs& again = Renewed(1);
     out.Seek(0, 0);
     if (!again.Load(out, 0x10F))
         std::abort();

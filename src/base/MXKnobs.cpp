@@ -1,6 +1,7 @@
 #include "base/MXKnobs.h"
 
 #include "base/Assert.h"
+#include "base/Coverage.h"
 #include "base/FileBytes.h"
 #include "base/MXPresets.h"
 #include "base/StreamBuffer.h"
@@ -193,23 +194,34 @@ void MXKnobsType::Build()
         while (mIdSlots[slot].used && mIdSlots[slot].id != id)
             slot = (slot + 1) & mask;
         if (!mIdSlots[slot].used) // the first of an id wins
-            mIdSlots[slot] = IdSlot {id, true, static_cast<long>(mTypes[i].mIndex)};
+            mIdSlots[slot] = IdSlot {id, true, static_cast<long>(mTypes[i].mIndex), i};
         mPos[static_cast<size_t>(mTypes[i].mIndex - lo)] = i;
     }
     mOwnedDefaults.resize(static_cast<size_t>(mCount));
 }
 
-long MXKnobsType::ID2Idx(unsigned long id) const
+const MXKnobsType::IdSlot* MXKnobsType::FindId(uint32_t id) const
 {
-    const uint32_t key = static_cast<uint32_t>(id);
     const size_t mask = mIdSlots.size() - 1;
-    for (size_t slot = IdHome(key);; slot = (slot + 1) & mask) {
+    for (size_t slot = IdHome(id);; slot = (slot + 1) & mask) {
         const IdSlot& s = mIdSlots[slot];
         if (!s.used)
-            return -1;
-        if (s.id == key)
-            return s.index;
+            return nullptr;
+        if (s.id == id)
+            return &s;
     }
+}
+
+long MXKnobsType::ID2Idx(unsigned long id) const
+{
+    const IdSlot* s = FindId(static_cast<uint32_t>(id));
+    return s ? s->index : -1;
+}
+
+long MXKnobsType::ID2Pos(unsigned long id) const
+{
+    const IdSlot* s = FindId(static_cast<uint32_t>(id));
+    return s ? s->pos : -1;
 }
 
 long MXKnobsType::FindPos(long index) const
@@ -268,6 +280,27 @@ MXKnobs::MXKnobs(MXKnobsType* type, MXPresetsMaster* presets)
         const MXKnobType& t = mType->GetType(i);
         mValues[static_cast<size_t>(i)] = t.Copy(t.mDef);
     }
+}
+
+ZV_NO_COVERAGE void MXKnobs::Renew()
+{
+    const MXKnobType* types = mType->GetTypes();
+    long* values = mValues.data();
+    const long n = mType->GetCount();
+    for (long i = 0; i < n; ++i) {
+        const MXKnobType& t = types[i];
+        if (!t.IsText()) {
+            values[i] = t.mDef;
+        } else if (t.Compare(values[i], t.mDef) != 0 || (values[i] == 0) != (t.mDef == 0)) {
+            // An equal text stays: a new set's own copy would read the same.
+            t.Delete(values[i]);
+            values[i] = t.Copy(t.mDef);
+        }
+    }
+    std::fill(mValues1.begin(), mValues1.end(), 0);
+    std::fill(mApplying.begin(), mApplying.end(), 0);
+    mChanges = 0;
+    mLayoutChanges = 0;
 }
 
 MXKnobs::~MXKnobs()
@@ -429,9 +462,10 @@ bool MXKnobs::Load(InputStream& in, long mask)
         signed char recorded = 0;
         if (!in.Read(id) || !in.Read(recorded))
             return false;
-        const long index = mType->ID2Idx(id);
-        const long pos = index < 0 ? -1 : mType->Idx2Pos(index);
+        // One look-up per entry: the position, and the index from its description.
+        const long pos = mType->ID2Pos(id);
         const MXKnobType* t = pos < 0 ? nullptr : &mType->GetType(pos);
+        const long index = t ? static_cast<long>(t->mIndex) : -1;
         // A text where the knob holds a number (or the reverse) cannot go into its slot.
         if (!t || !IsSelected(*t, mask) || t->IsText() != MXKnobType::IsTextType(recorded)) {
             if (!MXSkipKnobValue(in, recorded))

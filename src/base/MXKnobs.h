@@ -114,6 +114,8 @@ public:
 
     // The index of the knob with that id (low 32 bits), or -1.
     long ID2Idx(unsigned long id) const;
+    // Its position in the descriptions, or -1.
+    long ID2Pos(unsigned long id) const;
     // The position of an index in the descriptions; an index the table does not hold
     // stops the program.
     long Idx2Pos(long idx) const
@@ -153,7 +155,9 @@ private:
         uint32_t id = 0;
         bool used = false;
         long index = -1;
+        long pos = -1;
     };
+    const IdSlot* FindId(uint32_t id) const;
     size_t IdHome(uint32_t id) const { return (id * 0x9E3779B1u) >> mIdShift; }
     std::vector<IdSlot> mIdSlots;
     unsigned mIdShift = 31;
@@ -171,12 +175,18 @@ public:
     MXKnobs(const MXKnobs&) = delete;
     MXKnobs& operator=(const MXKnobs&) = delete;
 
-    // Slot order is fixed: the two hooks, the destructor pair, ResetToDefaults.
+    // Slot order is fixed: the two hooks, the destructor pair, ResetToDefaults; later
+    // slots only after them.
     virtual void OnKnobChanged(long index) = 0;
     virtual void OnKnobChanging(long index) = 0;
     virtual ~MXKnobs();
     // Every knob to its default, in table order, with notification.
     virtual void ResetToDefaults();
+    // Back to what a new set over the same table and presets master holds: values at their
+    // defaults (texts copied), secondary values, counters and preset marks at 0. No hook
+    // runs and nothing is counted, so a set can be reused as if made again. Owners that
+    // keep state of their own put it back too.
+    virtual void Renew();
 
     // Reads; an index the table does not hold stops the program.
     long p(long index) const { return mValues[static_cast<size_t>(mType->Idx2Pos(index))]; }

@@ -75,7 +75,7 @@ int32_t StreamBuffer::Release()
     return n;
 }
 
-size_t StreamBuffer::Read(void* data, size_t count)
+ZV_NO_COVERAGE size_t StreamBuffer::Read(void* data, size_t count)
 {
     if (count == 0 || data == nullptr)
         return 0;
@@ -86,7 +86,7 @@ size_t StreamBuffer::Read(void* data, size_t count)
     return count;
 }
 
-size_t StreamBuffer::Write(const void* data, size_t count)
+ZV_NO_COVERAGE size_t StreamBuffer::Write(const void* data, size_t count)
 {
     if (count == 0 || data == nullptr)
         return 0;

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
+#include "base/Coverage.h"
 #include "base/Exception.h"
 #include "base/Stream.h"
 
@@ -86,7 +88,7 @@ protected:
     ~IStreamBuffer() = default;
 };
 
-class StreamBuffer : public IStreamBuffer {
+class StreamBuffer final : public IStreamBuffer {
 public:
     // Empty and growable through its own MemAllocator; count 1.
     StreamBuffer();
@@ -116,6 +118,11 @@ public:
 
     // Bytes the block can hold before it must be reallocated.
     size_t GetCapacity() const { return m_capacity; }
+
+    // Read and Write of one small value (count > 0), inline for the memory streams' typed
+    // values: the same bytes and the same errors. True when it moved them.
+    bool ReadValue(void* data, size_t count);
+    bool WriteValue(const void* data, size_t count);
 
 private:
     void Reserve(size_t needed);
@@ -154,6 +161,24 @@ private:
     mutable String m_text;
 };
 
+ZV_NO_COVERAGE inline bool StreamBuffer::ReadValue(void* data, size_t count)
+{
+    if (count > m_size - m_pos)
+        throw StreamBufferException(StreamBufferException::ReadPastEnd, *this);
+    std::memcpy(data, m_block + m_pos, count);
+    m_pos += count;
+    return true;
+}
+
+ZV_NO_COVERAGE inline bool StreamBuffer::WriteValue(const void* data, size_t count)
+{
+    if (count > m_size - m_pos)
+        return Write(data, count) == count; // grows, or raises as Write does
+    std::memcpy(m_block + m_pos, data, count);
+    m_pos += count;
+    return true;
+}
+
 // Random-access input and output over a buffer that the caller keeps alive; takes no
 // reference on it. Every operation of a memory stream that runs past the end of the data
 // (typed reads, strings, arrays, and damaged lengths) raises ReadPastEnd.
@@ -172,9 +197,43 @@ public:
     size_t Remaining() override;
     void RejectLength() override;
 
+    // Typed values go straight to the buffer: the same bytes as the base classes' forms,
+    // without their chain of calls (a state holds thousands of small values).
+    bool Read(unsigned char& v) override { return Take(v); }
+    bool Read(unsigned short& v) override { return Take(v); }
+    bool Read(unsigned int& v) override { return Take(v); }
+    bool Read(unsigned long long& v) override { return Take(v); }
+    bool Read(float& v) override { return Take(v); }
+    bool Read(double& v) override { return Take(v); }
+    bool Read(signed char& v) override { return Take(v); }
+    bool Read(short& v) override { return Take(v); }
+    bool Read(int& v) override { return Take(v); }
+    bool Read(long long& v) override { return Take(v); }
+    bool Write(unsigned char v) override { return Put(v); }
+    bool Write(unsigned short v) override { return Put(v); }
+    bool Write(unsigned int v) override { return Put(v); }
+    bool Write(unsigned long long v) override { return Put(v); }
+    bool Write(float v) override { return Put(v); }
+    bool Write(double v) override { return Put(v); }
+    bool Write(signed char v) override { return Put(v); }
+    bool Write(short v) override { return Put(v); }
+    bool Write(int v) override { return Put(v); }
+    bool Write(long long v) override { return Put(v); }
+
     StreamBuffer& GetStreamBuffer() const { return *m_buffer; }
 
 private:
+    template <typename T>
+    ZV_NO_COVERAGE bool Take(T& v)
+    {
+        return m_buffer->ReadValue(&v, sizeof v);
+    }
+    template <typename T>
+    ZV_NO_COVERAGE bool Put(T v)
+    {
+        return m_buffer->WriteValue(&v, sizeof v);
+    }
+
     StreamBuffer* m_buffer;
 };
 

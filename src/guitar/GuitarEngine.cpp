@@ -301,6 +301,7 @@ MXKnobs& GuitarEngine::Knobs() const
 
 // --- MXEngine ---------------------------------------------------------------------------
 
+
 void GuitarEngine::OnKnobChanging(long id)
 {
     if (!mEffect)
@@ -320,7 +321,10 @@ void GuitarEngine::OnKnobChanging(long id)
         return; // the reaction to the new value is deferred when it comes
     if (!audio)
         ++mControlDepth;
-    ForActive([id](CQBEngine& e) { e.OnKnobChanging(id); });
+    // The engines react to none of their published counters (the lock is taken as for
+    // any knob, the value being stored under it).
+    if (!gk::IsPublishedCounter(id))
+        ForActive([id](CQBEngine& e) { e.OnKnobChanging(id); });
 }
 
 void GuitarEngine::OnKnobChanged(long id)
@@ -351,7 +355,8 @@ void GuitarEngine::OnKnobChanged(long id)
 
 void GuitarEngine::KnobChanged(long id)
 {
-    ForActive([id](CQBEngine& e) { e.OnKnobChanged(id); });
+    if (!gk::IsPublishedCounter(id))
+        ForActive([id](CQBEngine& e) { e.OnKnobChanged(id); });
 }
 
 void GuitarEngine::OnPresetChanged(long presetTypeId)

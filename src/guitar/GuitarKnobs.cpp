@@ -149,15 +149,30 @@ CGuitarKnobs::CGuitarKnobs(MXPresetsMaster* presets, MXEffect* owner)
     : MXKnobs(&GuitarKnobsType(), presets)
     , mOwner(owner)
 {
+    ForgetHolds();
+}
+
+void CGuitarKnobs::ForgetHolds()
+{
     std::fill(std::begin(mSlot0Hold), std::end(mSlot0Hold), 0);
     for (int type : guitar::knobs::kHoldingEffects)
         mSlot0Hold[type] = 1;
+}
+
+void CGuitarKnobs::Renew()
+{
+    MXKnobs::Renew();
+    ForgetHolds();
+    mShownChanges = 0;
 }
 
 CGuitarKnobs::~CGuitarKnobs() = default;
 
 void CGuitarKnobs::ShowValue(long id, long value)
 {
+    // The humanisers show mostly the same offset again.
+    if (Get(id) == value)
+        return;
     const int64_t before = GetChangeCount();
     p_dontnotify(id, value, false);
     mShownChanges += GetChangeCount() - before;
@@ -176,6 +191,9 @@ void CGuitarKnobs::OnKnobChanging(long id)
 
 void CGuitarKnobs::OnKnobChanged(long id)
 {
+    // Every notified change was counted once just before.
+    if (gk::IsPublishedCounter(id))
+        ++mCounterChanges;
     if (mOwner)
         mOwner->OnKnobChanged(id);
     const long offset = id - gk::kSlotFirst;

@@ -80,6 +80,9 @@ public:
     void OnKnobChanged(long id) override;
     // Every knob to its default except the guitar model (knob 318), which keeps its value.
     void ResetToDefaults() override;
+    // As new, the slot-0 hold memory and the shown-value count included; the owner and
+    // the transposition source stay.
+    void Renew() override;
 
     MXEffect* GetOwner() const { return mOwner; }
 
@@ -91,12 +94,22 @@ public:
         return Values()[guitar::config::GuitarKnobPos(n)];
     }
 
+    // [any] True when setting n to value with onlyIfChanged would do nothing: the value is
+    // the one held and n is no preset-name knob (those apply their preset every time).
+    bool Holds(long n, long value) const
+    {
+        return Get(n) == value && GetKnobsType()->GetType(guitar::config::GuitarKnobPos(n)).mType != MXKNOB_PRESET;
+    }
+
     // [audio] A value the engine only shows (the humanisers' last offsets): stored without
     // notifying anyone and not counted as a change of the settings, so a stroke does not
     // wake the editor or the timer's knob services.
     void ShowValue(long id, long value);
     // Changes of the settings: every counted change less the shown values.
     int64_t GetSettingsChangeCount() const { return GetChangeCount() - mShownChanges; }
+    // The same less the changes of the engines' published counters (gk::IsPublishedCounter),
+    // for services that read only other knobs.
+    int64_t GetOwnSettingsChangeCount() const { return GetSettingsChangeCount() - mCounterChanges; }
 
     // --- Keyboard zones and key classes (GuitarKnobZones.cpp) ---------------------------
     // Keys 0..127 are MIDI keys, 128..185 the special keys controllers and the Joystick
@@ -181,10 +194,12 @@ private:
     static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
     int PlayMode() const { return static_cast<int>(Get(364)); }
     int Transpose() const;
+    void ForgetHolds();
 
     MXEffect* mOwner;
     const CQBEngine* mTransposeSource = nullptr;
     int64_t mShownChanges = 0;
+    int64_t mCounterChanges = 0; // notified changes of the published counters
     // The hold (D) value slot 0 had under each effect type, restored when it returns.
     int mSlot0Hold[guitar::config::kEffects];
 };

@@ -37,6 +37,13 @@ enum SlotField {
     kSlotR
 };
 
+// The counts the engines publish: string voices, solo keys, stroke keys down, keys held.
+// The engines write them at nearly every key event and react to none of them.
+constexpr bool IsPublishedCounter(long id)
+{
+    return id == 310 || id == 312 || id == 313 || id == 314;
+}
+
 // The chord display the engine writes for the editor.
 inline constexpr long kShownType = 1830; // chdt
 inline constexpr long kShownRoot = 1831; // chdr

@@ -98,18 +98,6 @@ void CQBEngine::LoadDefaultChordMap()
         gDefaultChordMap.Load(resource.c_str());
 }
 
-void CQBEngine::SetKnobIfChanged(long id, long value)
-{
-    if (gKnobs)
-        gKnobs->p(id, value, true, true);
-}
-
-void CQBEngine::showValue(long id, long value)
-{
-    if (gKnobs)
-        gKnobs->ShowValue(id, value);
-}
-
 void CQBEngine::Reset()
 {
     ++gResetRequests;

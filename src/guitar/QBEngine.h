@@ -868,9 +868,18 @@ private:
     int PlayMode() const { return gKnobs ? static_cast<int>(gKnobs->Get(gk::kPlayMode)) : 0; }
     long Knob(long id) const { return gKnobs ? gKnobs->Get(id) : 0; }
     bool KnobOn(long id) const { return Knob(id) != 0; }
-    void SetKnobIfChanged(long id, long value);
+    // Inline: most calls find the value held already and cost a load and a compare.
+    void SetKnobIfChanged(long id, long value)
+    {
+        if (gKnobs && !gKnobs->Holds(id, value))
+            gKnobs->p(id, value, true, true);
+    }
     // A value the engine only shows (see CGuitarKnobs::ShowValue).
-    void showValue(long id, long value);
+    void showValue(long id, long value)
+    {
+        if (gKnobs && gKnobs->Get(id) != value)
+            gKnobs->ShowValue(id, value);
+    }
     void LoadDefaultChordMap();
 
     // --- Owner and settings; set by Init -----------------------------------------------
@@ -983,7 +992,22 @@ private:
     void resetNotes();
     void changeStringVoices(int delta);
     bool releaseNoisesAllowed(int key, int voice) const;
+    // Inside an input or timer call the count is published once, as it stands when the
+    // call ends: a strum starts or stops several voices, and each knob change is a
+    // notified settings change.
+    class StringVoicesBatch {
+    public:
+        explicit StringVoicesBatch(CQBEngine& engine);
+        ~StringVoicesBatch();
+        StringVoicesBatch(const StringVoicesBatch&) = delete;
+        StringVoicesBatch& operator=(const StringVoicesBatch&) = delete;
+
+    private:
+        CQBEngine& mEngine;
+    };
     int mStringVoices = 0; // sounding string voices (knob 310)
+    int mStringVoicesBatch = 0; // depth of StringVoicesBatch scopes
+    bool mStringVoicesUnpublished = false;
     int64_t mStringVoicesZeroTime = -1;
     int mSoloKeys = 0; // sounding solo keys (knob 312)
     int mReleasedVoices = 0;
@@ -1246,6 +1270,7 @@ private:
         int read = 0;
     } mFretboardRing;
     int64_t mTimerKnobCounter = -1;
+    int64_t mTimerOwnKnobCounter = -1; // the same, less the published counters' changes
     // The slide effects (up, down) the effect code switches: on, semitones, time (ms).
     struct SlideFxT {
         bool on = false;

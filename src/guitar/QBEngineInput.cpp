@@ -75,6 +75,7 @@ void CQBEngine::resetInput()
 
 void CQBEngine::OnInput(const MXMidiPkt& pkt, bool flag)
 {
+    const StringVoicesBatch batch(*this);
     mLastInputFlag = flag;
     if (pkt.mStatus < 0xF0)
         meter(gmidiin, pkt);

@@ -184,7 +184,6 @@ void CQBEngine::OnKnobChanged(long id)
             markFxPreparedStale();
         return;
     }
-    const int mode = PlayMode();
     switch (id) {
     case 12:
     case 17:
@@ -221,6 +220,7 @@ void CQBEngine::OnKnobChanged(long id)
     }
     case 246:
     case 248: {
+        const int mode = PlayMode();
         releaseShiftedKeySwitches();
         const long pattern = Knob(gk::kPatternMode);
         if (KnobOn(248) && (pattern == 2 || pattern == 3 || KnobOn(gk::kJoystickMode) || !IsSoloOrMidiGuitar(mode)))
@@ -249,7 +249,8 @@ void CQBEngine::OnKnobChanged(long id)
         if (KnobOn(gk::kJoystickMode))
             SetKnobIfChanged(248, 0);
         break;
-    case gk::kPlayMode:
+    case gk::kPlayMode: {
+        const int mode = PlayMode();
         if (!mSwitchingMode)
             Reset();
         if (mode != kModeVantorix && mode != kModeVantorixSolo)
@@ -261,6 +262,7 @@ void CQBEngine::OnKnobChanged(long id)
                 if (isChangeModeFx(s))
                     resetCtrlFx(s);
         break;
+    }
     case 725:
         if (Knob(725) > 0 && mSustainValue >= 64)
             readEffect(4, 127);

@@ -54,7 +54,24 @@ void CQBEngine::changeStringVoices(int delta)
     mStringVoices = std::max(mStringVoices + delta, 0);
     if (mStringVoices == 0 && delta < 0)
         mStringVoicesZeroTime = gHost ? gHost->GetMsec() : 0;
-    SetKnobIfChanged(310, mStringVoices);
+    if (mStringVoicesBatch > 0)
+        mStringVoicesUnpublished = true;
+    else
+        SetKnobIfChanged(310, mStringVoices);
+}
+
+CQBEngine::StringVoicesBatch::StringVoicesBatch(CQBEngine& engine)
+    : mEngine(engine)
+{
+    ++mEngine.mStringVoicesBatch;
+}
+
+CQBEngine::StringVoicesBatch::~StringVoicesBatch()
+{
+    if (--mEngine.mStringVoicesBatch > 0 || !mEngine.mStringVoicesUnpublished)
+        return;
+    mEngine.mStringVoicesUnpublished = false;
+    mEngine.SetKnobIfChanged(310, mEngine.mStringVoices);
 }
 
 // --- Note start ------------------------------------------------------------------------------

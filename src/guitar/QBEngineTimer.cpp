@@ -64,6 +64,7 @@ void CQBEngine::OnTimer()
 {
     if (mDisabled || !gHost || !gKnobs)
         return;
+    const StringVoicesBatch batch(*this);
     // 2
     if (!mSetupSent || mSetupRequested) {
         serveMIDISetup();
@@ -89,17 +90,26 @@ void CQBEngine::OnTimer()
     const int64_t changes = gKnobs->GetSettingsChangeCount();
     if (changes != mTimerKnobCounter) {
         mTimerKnobCounter = changes;
-        serveLeftStrokeKeyChange();
-        const long synthMode = Knob(700);
-        if (synthMode != mSynthSetup.mode || (synthMode == 1 && Knob(701) != mSynthSetup.song)
-            || ((synthMode == 2 || synthMode == 3)
-                && (Knob(703) != mSynthSetup.program || Knob(702) != mSynthSetup.bank)))
-            sendSynthSetup();
-        serveMIDISetup();
-        const bool chart = Knob(99) == 0;
-        if (chart != mChartMode) {
-            mChartMode = chart;
-            resetVudoDed();
+        // The counters the engine publishes move at nearly every key event. The services
+        // that compare other knobs with what they last served would find nothing to do
+        // then, and wait for a change of those; the violin and wah states also follow
+        // the effects and the sustain, so they are looked at again at every change.
+        const int64_t ownChanges = gKnobs->GetOwnSettingsChangeCount();
+        const bool knobs = ownChanges != mTimerOwnKnobCounter;
+        mTimerOwnKnobCounter = ownChanges;
+        if (knobs) {
+            serveLeftStrokeKeyChange();
+            const long synthMode = Knob(700);
+            if (synthMode != mSynthSetup.mode || (synthMode == 1 && Knob(701) != mSynthSetup.song)
+                || ((synthMode == 2 || synthMode == 3)
+                    && (Knob(703) != mSynthSetup.program || Knob(702) != mSynthSetup.bank)))
+                sendSynthSetup();
+            serveMIDISetup();
+            const bool chart = Knob(99) == 0;
+            if (chart != mChartMode) {
+                mChartMode = chart;
+                resetVudoDed();
+            }
         }
         if (mMainEngine && KnobOn(320)) {
             const int q = gHost->isAnyFxActive(28) ? 1 : 0;

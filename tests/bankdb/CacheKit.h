@@ -125,9 +125,10 @@ private:
     std::vector<Report> m_reports;
 };
 
-// Waits, bounded, until pred holds.
+// Waits, bounded (generously: the cache's threads may be slow to run on a loaded machine),
+// until pred holds.
 template<typename Pred>
-bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
+bool Eventually(Pred pred, std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
 {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {

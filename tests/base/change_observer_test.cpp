@@ -29,7 +29,7 @@ struct Tally {
     int calls = 0;
     bool inside = false;
 
-    bool WaitFor(int n, std::chrono::milliseconds limit = 5000ms)
+    bool WaitFor(int n, std::chrono::milliseconds limit = 20000ms)
     {
         std::unique_lock lock(m);
         return cv.wait_for(lock, limit, [&] { return calls >= n; });

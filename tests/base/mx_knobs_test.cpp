@@ -39,6 +39,8 @@ TEST_F(KnobsTest, TheTableMapsIdsAndIndexesAndLeavesGapsUnused)
     EXPECT_EQ(type.ID2Idx(MXFourCC("VOLU")), 9);
     EXPECT_EQ(type.ID2Idx(MXFourCC("GLOB")), 12);
     EXPECT_EQ(type.ID2Idx(MXFourCC("NONE")), -1);
+    EXPECT_EQ(type.ID2Pos(MXFourCC("GLOB")), 2);
+    EXPECT_EQ(type.ID2Pos(MXFourCC("NONE")), -1);
     EXPECT_EQ(type.Idx2Pos(12), 2);
     EXPECT_EQ(type.FindPos(11), -1);
     EXPECT_EQ(knobs.GetKnobType(11), nullptr);
@@ -65,8 +67,10 @@ TEST(KnobTableIds, EveryIdFindsItsFirstKnobAndOthersFindNone)
             first.emplace(id, 3 * i + 1);
         }
         const MXKnobsType type(table.data(), count);
-        for (const auto& [id, index] : first)
+        for (const auto& [id, index] : first) {
             EXPECT_EQ(type.ID2Idx(id), index) << count;
+            EXPECT_EQ(type.ID2Pos(id), (index - 1) / 3) << count;
+        }
         for (int k = 0; k < 2000; ++k) {
             const uint32_t id = rng();
             EXPECT_EQ(type.ID2Idx(id), first.count(id) ? first[id] : -1) << count;
@@ -148,6 +152,35 @@ TEST_F(KnobsTest, ResetAndDefaultsAreSharedThroughTheTable)
     EXPECT_EQ(knobs.GetDefKnobValue(9), 16);
     knobs.ResetToDefaults();
     EXPECT_EQ(knobs.p(9), 16);
+}
+
+TEST_F(KnobsTest, RenewingLeavesTheSetAsANewOneAndCallsNoHook)
+{
+    knobs.SetDefKnobValue(20, Text("verse"));
+    knobs.p(9, 11, true, true);
+    knobs.p(20, Text("chorus"), true, true);
+    knobs.p1(12, 7);
+    ByteInput in(Bytes().i32(1).i32(1).i32(static_cast<int32_t>(MXFourCC("MODE"))).i8(MXKNOB_ENUM).i32(-3).s);
+    ASSERT_TRUE(knobs.Load(in, MXKNOB_F_USER));
+    ClearHooks();
+
+    knobs.Renew();
+    const RecordingKnobs fresh(&type, nullptr);
+    EXPECT_TRUE(knobs.changing.empty());
+    EXPECT_TRUE(knobs.changed.empty());
+    for (const MXKnobType& t : table) {
+        const long n = static_cast<long>(t.mIndex);
+        EXPECT_EQ(knobs.CompareKnobValue(n, fresh.p(n)), 0) << n;
+        EXPECT_EQ(knobs.p1(n), fresh.p1(n)) << n;
+    }
+    EXPECT_STREQ(TextOf(knobs.p(20)), "verse");
+    EXPECT_NE(knobs.p(20), knobs.GetDefKnobValue(20)) << "its own copy";
+    EXPECT_EQ(knobs.GetChangeCount(), 0);
+    EXPECT_EQ(knobs.GetLayoutChangeCount(), 0);
+
+    knobs.p(9, 11, true, true); // and it works on as a new set does
+    EXPECT_EQ(knobs.changed, std::vector<long> {9});
+    EXPECT_EQ(knobs.GetLayoutChangeCount(), 1);
 }
 
 TEST_F(KnobsTest, AConstTableRefusesChangesToItsDescriptions)

@@ -117,7 +117,7 @@ public:
     }
 
     // The program loads on the bank's own thread: wait until a probe note sounds, then
-    // silence it again. False when nothing played within five seconds.
+    // silence it again. False when nothing played within twenty seconds.
     bool WaitUntilPlayable(int key = 60)
     {
         return kvtest::WaitUntilPlayable(*engine, [this] { Render(blockSize); }, key);

@@ -437,6 +437,37 @@ std::vector<MXMidiPkt> MelodySetUp(const std::vector<MXMidiPkt>& out)
     return setUp;
 }
 
+TEST(KnobReactions, AKnobChangedAmongKeyEventsIsServedAtTheNextTimerStepAndKeyEventsAloneServeNothing)
+{
+    // The volume pedal as a filter: knob 686 goes out as controller 71 when it changes.
+    Fixture f;
+    f.rig.SetKnob(197, 4);
+    f.rig.SetKnob(686, 40);
+    auto filterValues = [&] {
+        std::vector<int> values;
+        for (const MXMidiPkt& p : f.rig.context.output)
+            if ((p.mStatus & 0xF0) == 0xB0 && p.mData1 == 71)
+                values.push_back(p.mData2);
+        return values;
+    };
+    auto key = [&](uint8_t status) {
+        f.rig.engine.OnInput(MXMidiPkt(status, 60, status == 0x90 ? 100 : 0), false);
+        f.rig.context.AdvanceMsec(3);
+        AudioStep(f.rig);
+    };
+    AudioStep(f.rig);
+    ASSERT_FALSE(filterValues().empty());
+    EXPECT_EQ(filterValues().back(), 40);
+    f.rig.context.output.clear();
+    key(0x90);
+    key(0x80);
+    EXPECT_EQ(filterValues(), std::vector<int> {}) << "the counters a key moves change no setting";
+    key(0x90);
+    f.rig.SetKnob(686, 90);
+    key(0x80);
+    EXPECT_EQ(filterValues(), (std::vector<int> {90}));
+}
+
 TEST(KnobReactions, AMelodyKnobSendsItsOwnPartOfTheSetUpAndTheChannelKnobAllOfIt)
 {
     GuitarRig rig;

@@ -183,6 +183,33 @@ TEST(GuitarKnobs, ASlotsNewEffectSetsItsHoldAndKeyDefaults)
     EXPECT_EQ(k.p(d0), 1) << "and the one it had under type 2";
 }
 
+TEST(GuitarKnobs, RenewingForgetsTheSlotHoldsAndShownValuesLikeANewSet)
+{
+    kvtest::EffectDouble effect;
+    CGuitarKnobs& k = effect.knobs;
+    const long d0 = gk::SlotKnob(0, gk::kSlotHold);
+    const long f0 = gk::SlotKnob(0, gk::kSlotEffect);
+    k.p(f0, 6, true, true);
+    k.p(d0, 0, true, true);
+    k.p(f0, 2, true, true); // slot 0 now remembers hold 0 under type 6
+    k.p(gk::kElectricModel, 0, true, true);
+    k.ShowValue(gk::kPlayMode, kModeSolo);
+
+    k.Renew();
+    const CGuitarKnobs fresh(nullptr, nullptr);
+    for (long i = 0; i < guitarKnobsArrSize; ++i) {
+        const long n = static_cast<long>(guitarKnobsArr[i].mIndex);
+        ASSERT_EQ(k.CompareKnobValue(n, fresh.p(n)), 0) << n;
+    }
+    EXPECT_EQ(k.GetChangeCount(), 0);
+    EXPECT_EQ(k.GetSettingsChangeCount(), 0);
+    std::vector<long> changed;
+    effect.insideChange = [&](long id) { changed.push_back(id); };
+    k.p(f0, 6, true, true);
+    EXPECT_EQ(k.p(d0), 1) << "type 6 starts holding again, as in a new set";
+    EXPECT_FALSE(changed.empty()) << "the owner still hears of changes";
+}
+
 TEST(GuitarKnobs, ResetToDefaultsKeepsTheGuitarModel)
 {
     kvtest::EffectDouble effect;

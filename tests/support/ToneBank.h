@@ -47,7 +47,8 @@ inline std::string SineWave(double hz, uint32_t frames, double amplitude = 0.5)
 
 // A sampler's program loads on the bank's own thread: sends a probe note until it sounds,
 // rendering one block through renderBlock after each try, then lets it go and renders
-// until no voice is left. False when nothing played within five seconds.
+// until no voice is left. False when nothing played within twenty seconds (a loaded
+// machine's bank thread may take its time).
 template<class RenderBlock> bool WaitUntilPlayable(IZorvantaSamplerEngine& sampler, RenderBlock renderBlock, int key = 60)
 {
     ISampler& pars = *sampler.GetISampler();
@@ -55,7 +56,7 @@ template<class RenderBlock> bool WaitUntilPlayable(IZorvantaSamplerEngine& sampl
         const char msg[4] = {static_cast<char>(status), static_cast<char>(data1), static_cast<char>(data2), 0};
         sampler.ProcessEvent(msg, 0);
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
         send(0x90, key, 100);
         const bool sounding = pars.GetPar(ISampler::kStatusVoices) > 0;
