@@ -301,7 +301,6 @@ MXKnobs& GuitarEngine::Knobs() const
 
 // --- MXEngine ---------------------------------------------------------------------------
 
-
 void GuitarEngine::OnKnobChanging(long id)
 {
     if (!mEffect)

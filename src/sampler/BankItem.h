@@ -53,6 +53,12 @@ public:
     // are not compared, so an entry still matches after its bank was rebuilt.
     bool operator==(const BankItem& other) const;
     bool operator!=(const BankItem& other) const { return !(*this == other); }
+    // Equal in every field the assignment copies (not only found again, as == asks).
+    bool SameInEveryField(const BankItem& other) const
+    {
+        return number == other.number && id == other.id && flag == other.flag && name == other.name
+            && path == other.path && bankName == other.bankName;
+    }
 
     String path; // the bank file
     String bankName; // the bank's own name, "Unnamed" when it has none

@@ -25,13 +25,6 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 constexpr std::uint32_t kZVDF = ChunkId("ZVDF");
 constexpr std::uint32_t kInstalledTag = ChunkId("WVEU");
 
-// Equal in every field, not only as a bank's entry is found again (BankItem's ==).
-bool SameEntry(const BankItem& a, const BankItem& b)
-{
-    return a.number == b.number && a.id == b.id && a.flag == b.flag && a.name == b.name && a.path == b.path
-        && a.bankName == b.bankName;
-}
-
 // Old play layouts 3 and 4 are the twelve-string layouts 8 and 10.
 int ConvertedLayout(int layout)
 {
@@ -704,7 +697,7 @@ void Channel::Prepare(const BankItem& bank, int program, int resample, Prepared&
     // The program in use already, of the same file, asked at the same rate: its storage
     // serves again, so choosing the same sound again neither reopens its bank nor loads
     // it anew.
-    if (mStorage && program >= 0 && mProgram == program && mRate == rate && SameEntry(mBank, *entry)
+    if (mStorage && program >= 0 && mProgram == program && mRate == rate && mBank.SameInEveryField(*entry)
         && out.mFile.Known() && out.mFile == mFile) {
         mStorage->AddRef();
         out.mStorage = mStorage;
@@ -860,7 +853,7 @@ bool Channel::RestoreSetup(const Setup& setup)
         mArt.Opt2Art();
         ApplySampleRate();
     }
-    bool moved = mStorage != setup.mStorage || mProgram != setup.mProgram || !SameEntry(mBank, setup.mBank);
+    bool moved = mStorage != setup.mStorage || mProgram != setup.mProgram || !mBank.SameInEveryField(setup.mBank);
     moved = moved || mLayout.Layout() != setup.mLayout.Layout() || mLayout.LayoutKind() != setup.mLayout.LayoutKind()
         || mCloneDelay != setup.mCloneDelay || mArt.controls.programDetune.load(kRelaxed) != setup.mDetune;
     if (mStorage != setup.mStorage) {
@@ -868,7 +861,7 @@ bool Channel::RestoreSetup(const Setup& setup)
             setup.mStorage->AddRef();
         KeepStorage(setup.mStorage);
     }
-    if (!SameEntry(mBank, setup.mBank))
+    if (!mBank.SameInEveryField(setup.mBank))
         mBank = setup.mBank;
     mProgram = setup.mProgram;
     mRate = setup.mRate;

@@ -97,12 +97,8 @@ public:
     void SetLayout(int layout) noexcept;
     void SetLayoutPos(int position) noexcept;
 
-    // A bank and program made ready without the structure lock: the bank list's entry
-    // found, a new storage opened on it, the program requested and the program data
-    // read. It owns that storage until a channel takes it; one never taken is let go of
-    // when the object goes (keep it outside the structure lock's scope).
     // Which file a bank path named when its storage was opened: a file written or put in
-    // its place since then is another (all zero: not known).
+    // its place since then is another (size -1: not known).
     struct FileStamp {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
@@ -113,6 +109,11 @@ public:
         bool operator==(const FileStamp&) const = default;
     };
 
+    // A bank and program made ready without the structure lock: the bank list's entry
+    // found, a new storage opened on it (or a reference to the channel's own, when it
+    // holds that program of that very file at that rate already), the program requested
+    // and the program data read. It owns that storage until a channel takes it; one never
+    // taken is let go of when the object goes (keep it outside the structure lock's scope).
     class Prepared {
     public:
         Prepared() = default;

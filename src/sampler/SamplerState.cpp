@@ -642,8 +642,7 @@ void Sampler::RestoreSnapshot(const Snapshot& snapshot)
             mGlobals.Stat2Smpl();
         }
         const BankItem& kept = snapshot.mCurrent;
-        instrument = mCurrent.number != kept.number || mCurrent.id != kept.id || mCurrent.flag != kept.flag
-            || mCurrent.name != kept.name || mCurrent.path != kept.path || mCurrent.bankName != kept.bankName;
+        instrument = !mCurrent.SameInEveryField(kept);
         if (instrument)
             mCurrent = kept;
     }
