@@ -18,7 +18,8 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
 // them there after the last group; return the frames done (n rounded down to a whole
 // group). The results replace the frames, or, with `mix`, are added into it (each
 // product rounded as the mixer's plain loop rounds it). The SSE2 groups are four floats, the AVX2 ones eight with fused
-// multiply-adds (only for a processor that runs them). A tap pair of one delay (x1
+// multiply-adds (only for a processor that runs them), two groups a step from one pair
+// of histories. A tap pair of one delay (x1
 // with y1, x2 with y2) is summed before the rest, so a filter whose poles and zeros
 // cancel stays an exact identity once its histories agree.
 int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;

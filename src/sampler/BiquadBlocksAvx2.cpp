@@ -48,75 +48,117 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const float* h, co
 #undef KV_TERM
 }
 
-// A group's results: back into the frames, or times their gains and pan gains into the
-// mix (mul then add, as the mixer's plain loops round).
-template <int Ch, bool Mixing>
-KV_AVX2 __attribute__((always_inline)) inline void Put(float* frames, const FilterMix* mix, int i, __m256 y) noexcept
-{
-    if constexpr (!Mixing) {
-        _mm256_storeu_ps(frames + i * Ch, y);
-    } else if constexpr (Ch == 1) {
-        const __m256 x = _mm256_mul_ps(y, mix->gains ? _mm256_loadu_ps(mix->gains + i) : _mm256_set1_ps(mix->level));
-        const __m256 l = _mm256_mul_ps(_mm256_set1_ps(mix->left), x), r = _mm256_mul_ps(_mm256_set1_ps(mix->right), x);
-        const __m256 lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r); // frames 0, 1, 4, 5 | 2, 3, 6, 7
-        float* o = mix->out + 2 * i;
-        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(lo, hi, 0x20)));
-        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(lo, hi, 0x31)));
-    } else {
-        __m256 g = _mm256_set1_ps(mix->level);
-        if (mix->gains) {
-            const __m128 four = _mm_loadu_ps(mix->gains + i);
-            g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+// Where a group's results go: back into the frames, or times their gains (one a frame,
+// or the one level) and pan gains into the mix (mul then add, as the mixer's plain loops
+// round). The mix's values are taken once, so that the stores into it need not reload them.
+enum class Into { kFrames, kMixByFrame, kMixAtLevel };
+
+template <int Ch, Into To> struct Put {
+    float* frames;
+    float* out = nullptr;
+    const float* gains = nullptr;
+    __m256 level, left, right;
+
+    KV_AVX2 Put(float* f, const FilterMix* mix) noexcept : frames(f)
+    {
+        if constexpr (To != Into::kFrames) {
+            out = mix->out;
+            gains = mix->gains;
+            level = _mm256_set1_ps(mix->level);
+            if constexpr (Ch == 1) {
+                left = _mm256_set1_ps(mix->left), right = _mm256_set1_ps(mix->right);
+            } else {
+                left = _mm256_setr_ps(
+                    mix->left, mix->right, mix->left, mix->right, mix->left, mix->right, mix->left, mix->right);
+                right = left;
+            }
+        } else {
+            level = left = right = _mm256_setzero_ps();
         }
-        const __m256 pan = _mm256_setr_ps(
-            mix->left, mix->right, mix->left, mix->right, mix->left, mix->right, mix->left, mix->right);
-        float* o = mix->out + 2 * i;
-        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(pan, _mm256_mul_ps(y, g))));
     }
+
+    KV_AVX2 __attribute__((always_inline)) void operator()(int i, __m256 y) const noexcept
+    {
+        if constexpr (To == Into::kFrames) {
+            _mm256_storeu_ps(frames + i * Ch, y);
+        } else if constexpr (Ch == 1) {
+            const __m256 x = _mm256_mul_ps(y, To == Into::kMixByFrame ? _mm256_loadu_ps(gains + i) : level);
+            const __m256 l = _mm256_mul_ps(left, x), r = _mm256_mul_ps(right, x);
+            const __m256 lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r); // frames 0, 1, 4, 5 | 2, 3, 6, 7
+            float* o = out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(lo, hi, 0x20)));
+            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(lo, hi, 0x31)));
+        } else {
+            __m256 g = level;
+            if constexpr (To == Into::kMixByFrame) {
+                const __m128 four = _mm_loadu_ps(gains + i);
+                g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+            }
+            float* o = out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(left, _mm256_mul_ps(y, g))));
+        }
+    }
+};
+
+// The last and the one before last frame of a group, in every frame's lanes.
+template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 LastOf(__m256 y) noexcept
+{
+    if constexpr (Ch == 1)
+        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(7));
+    else
+        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(6, 7, 6, 7, 6, 7, 6, 7));
+}
+template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 BeforeLastOf(__m256 y) noexcept
+{
+    if constexpr (Ch == 1)
+        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(6));
+    else
+        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(4, 5, 4, 5, 4, 5, 4, 5));
 }
 
-template <bool Mixing>
-KV_AVX2 int Groups8(float* frames, int n, int channels, const Taps& t, float* state, const FilterMix* mix) noexcept
+template <int Ch, Into To>
+KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const FilterMix* mix) noexcept
 {
+    const Put<Ch, To> put(frames, mix);
+    constexpr int kFrames = 8 / Ch; // a group
     const __m256 c[4] = {_mm256_load_ps(t.x1), _mm256_load_ps(t.x2), _mm256_load_ps(t.y1), _mm256_load_ps(t.y2)};
+    const __m256 far[4]
+        = {_mm256_load_ps(t.farX1), _mm256_load_ps(t.farX2), _mm256_load_ps(t.farY1), _mm256_load_ps(t.farY2)};
+    // Each history is kept as a stereo pair (one channel in its left place).
+    __m256 vx2 = Frame<Ch>(state, 0), vx1 = Frame<Ch>(state + 2, 0);
+    __m256 vy2 = Frame<Ch>(state + 4, 0), vy1 = Frame<Ch>(state + 6, 0);
     int i = 0;
-    alignas(32) float v[4][8];
-    if (channels == 1) {
-        __m256 vx2 = _mm256_set1_ps(state[0]), vx1 = _mm256_set1_ps(state[2]);
-        __m256 vy2 = _mm256_set1_ps(state[4]), vy1 = _mm256_set1_ps(state[6]);
-        const __m256i last = _mm256_set1_epi32(7), before = _mm256_set1_epi32(6);
-        for (; i + 8 <= n; i += 8) {
-            float* p = frames + i;
-            const __m256 xs = Weighted<1>(t.h, p);
-            const __m256 y = Group(xs, vx1, vx2, vy1, vy2, c);
-            // (The inputs are read before the group's outputs replace them.)
-            const __m256 nx1 = _mm256_broadcast_ss(p + 7), nx2 = _mm256_broadcast_ss(p + 6);
-            Put<1, Mixing>(frames, mix, i, y);
-            vx1 = nx1, vx2 = nx2;
-            vy1 = _mm256_permutevar8x32_ps(y, last), vy2 = _mm256_permutevar8x32_ps(y, before);
-        }
-        _mm256_store_ps(v[0], vx2), _mm256_store_ps(v[1], vx1), _mm256_store_ps(v[2], vy2), _mm256_store_ps(v[3], vy1);
-        for (int k = 0; k < 4; ++k)
-            state[2 * k] = v[k][0];
-    } else {
-        const auto* pairs = reinterpret_cast<const double*>(state);
-        __m256 vx2 = _mm256_castpd_ps(_mm256_broadcast_sd(pairs)), vx1 = _mm256_castpd_ps(_mm256_broadcast_sd(pairs + 1));
-        __m256 vy2 = _mm256_castpd_ps(_mm256_broadcast_sd(pairs + 2)), vy1 = _mm256_castpd_ps(_mm256_broadcast_sd(pairs + 3));
-        const __m256i last = _mm256_setr_epi32(6, 7, 6, 7, 6, 7, 6, 7), before = _mm256_setr_epi32(4, 5, 4, 5, 4, 5, 4, 5);
-        for (; i + 4 <= n; i += 4) {
-            float* p = frames + 2 * i;
-            const __m256 xs = Weighted<2>(t.h, p);
-            const auto* q = reinterpret_cast<const double*>(p);
-            const __m256 nx1 = _mm256_castpd_ps(_mm256_broadcast_sd(q + 3)), nx2 = _mm256_castpd_ps(_mm256_broadcast_sd(q + 2));
-            const __m256 y = Group(xs, vx1, vx2, vy1, vy2, c);
-            Put<2, Mixing>(frames, mix, i, y);
-            vx1 = nx1, vx2 = nx2;
-            vy1 = _mm256_permutevar8x32_ps(y, last), vy2 = _mm256_permutevar8x32_ps(y, before);
-        }
-        _mm256_store_ps(v[0], vx2), _mm256_store_ps(v[1], vx1), _mm256_store_ps(v[2], vy2), _mm256_store_ps(v[3], vy1);
-        for (int k = 0; k < 4; ++k)
-            state[2 * k] = v[k][0], state[2 * k + 1] = v[k][1];
+    // Two groups a step from the same histories: the second one's part of them comes
+    // through its own weights, its part of the first group's inputs through that group's
+    // last two frames as the inputs alone leave them. Only the second group's outputs
+    // feed the next step, so the chain of dependent operations is paid once per two groups.
+    for (; i + 2 * kFrames <= n; i += 2 * kFrames) {
+        const float* p = frames + i * Ch;
+        const __m256 a = Weighted<Ch>(t.h, p);
+        const __m256 b = Group(Weighted<Ch>(t.h, p + 8), Frame<Ch>(p, kFrames - 1), Frame<Ch>(p, kFrames - 2),
+            LastOf<Ch>(a), BeforeLastOf<Ch>(a), c);
+        // (The inputs are read before the outputs replace them.)
+        const __m256 nx1 = Frame<Ch>(p, 2 * kFrames - 1), nx2 = Frame<Ch>(p, 2 * kFrames - 2);
+        const __m256 ya = Group(a, vx1, vx2, vy1, vy2, c);
+        const __m256 yb = Group(b, vx1, vx2, vy1, vy2, far);
+        put(i, ya);
+        put(i + kFrames, yb);
+        vx1 = nx1, vx2 = nx2;
+        vy1 = LastOf<Ch>(yb), vy2 = BeforeLastOf<Ch>(yb);
     }
+    for (; i + kFrames <= n; i += kFrames) {
+        const float* p = frames + i * Ch;
+        const __m256 y = Group(Weighted<Ch>(t.h, p), vx1, vx2, vy1, vy2, c);
+        const __m256 nx1 = Frame<Ch>(p, kFrames - 1), nx2 = Frame<Ch>(p, kFrames - 2);
+        put(i, y);
+        vx1 = nx1, vx2 = nx2;
+        vy1 = LastOf<Ch>(y), vy2 = BeforeLastOf<Ch>(y);
+    }
+    alignas(32) float v[4][8];
+    _mm256_store_ps(v[0], vx2), _mm256_store_ps(v[1], vx1), _mm256_store_ps(v[2], vy2), _mm256_store_ps(v[3], vy1);
+    for (int k = 0; k < 4; ++k)
+        for (int ch = 0; ch < Ch; ++ch)
+            state[2 * k + ch] = v[k][ch];
     return i;
 }
 
@@ -124,8 +166,13 @@ KV_AVX2 int Groups8(float* frames, int n, int channels, const Taps& t, float* st
 
 KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
 {
-    return mix ? Groups8<true>(frames, n, channels, taps, state, mix)
-               : Groups8<false>(frames, n, channels, taps, state, mix);
+    const auto run = [&]<int Ch>() {
+        if (!mix)
+            return Groups8<Ch, Into::kFrames>(frames, n, taps, state, mix);
+        return mix->gains ? Groups8<Ch, Into::kMixByFrame>(frames, n, taps, state, mix)
+                          : Groups8<Ch, Into::kMixAtLevel>(frames, n, taps, state, mix);
+    };
+    return channels == 1 ? run.template operator()<1>() : run.template operator()<2>();
 }
 
 #undef KV_AVX2

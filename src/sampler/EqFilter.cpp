@@ -88,10 +88,10 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
     // precision. Those of x[n-k] and y[n-k] are each other's negatives where b_k = -fb_k.
     const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.fb1, a2 = c.fb2;
     const int frames = lanes / channels;
-    double h[8], x1[8], x2[8], y1[8], y2[8];
+    double h[16], x1[16], x2[16], y1[16], y2[16];
     h[0] = b0, x1[0] = b1, x2[0] = b2, y1[0] = a1, y2[0] = a2;
     h[1] = b1 + a1 * h[0], x1[1] = b2 + a1 * x1[0], x2[1] = a1 * x2[0], y1[1] = a1 * y1[0] + a2, y2[1] = a1 * y2[0];
-    for (int k = 2; k < frames; ++k) {
+    for (int k = 2; k < 2 * frames; ++k) {
         h[k] = (k == 2 ? b2 : 0.0) + a1 * h[k - 1] + a2 * h[k - 2];
         x1[k] = a1 * x1[k - 1] + a2 * x1[k - 2];
         x2[k] = a1 * x2[k - 1] + a2 * x2[k - 2];
@@ -106,6 +106,10 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
         taps.x2[l] = static_cast<float>(x2[k]);
         taps.y1[l] = static_cast<float>(y1[k]);
         taps.y2[l] = static_cast<float>(y2[k]);
+        taps.farX1[l] = static_cast<float>(x1[frames + k]);
+        taps.farX2[l] = static_cast<float>(x2[frames + k]);
+        taps.farY1[l] = static_cast<float>(y1[frames + k]);
+        taps.farY2[l] = static_cast<float>(y2[frames + k]);
     }
 }
 

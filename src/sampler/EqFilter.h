@@ -64,13 +64,18 @@ struct BiquadCoefficients {
 // frames of one or two interleaved channels, lane l holding frame l / channels. h:
 // lanes zeros, then the impulse response by lane, so the lanes of input frame j's
 // weights start at h + lanes - j * channels. x1..y2: the weights of the histories by
-// lane.
+// lane; farX1..farY2 those of the same histories for the group after (frames
+// lanes / channels on), so that two groups can start from one pair of histories.
 struct GroupTaps {
     alignas(32) float h[16];
     alignas(32) float x1[8];
     alignas(32) float x2[8];
     alignas(32) float y1[8];
     alignas(32) float y2[8];
+    alignas(32) float farX1[8];
+    alignas(32) float farX2[8];
+    alignas(32) float farY1[8];
+    alignas(32) float farY2[8];
 };
 
 // Where FlownInto puts a filter's output: frame i times gains[i] (or `level` where gains

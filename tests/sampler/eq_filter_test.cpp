@@ -226,6 +226,57 @@ TEST(EqFilterResponse, GroupedAndFrameByFrameFramesFollowTheSameRecursion)
     }
 }
 
+// Poles near the unit circle amplify every rounding the recursion makes and keep it for
+// a long time: over seconds of noise and then silence the grouped form (blocks long
+// enough for whole groups) must stay with the frame-by-frame form (blocks too short for
+// a group) and die away as it does. The group weights are floats: near the circle the
+// response grows sensitive to their rounding (a 100 Hz resonance of Q 10, pole radius
+// 0.9993: 2e-3 of the peak measured, grouped by four or eight alike), while the pitch
+// shelf at its strongest keeps to float rounding of its output.
+TEST(EqFilterResponse, GroupedFramesStayWithTheFrameByFrameFormForPolesNearTheUnitCircle)
+{
+    std::vector<KernelSet> sets {KernelSet::kSse2};
+    if (BestKernelSet() == KernelSet::kAvx2Fma)
+        sets.push_back(KernelSet::kAvx2Fma);
+    struct Case {
+        Design d;
+        double bound; // largest difference over the largest output
+    };
+    const Case cases[] = {{{EqFilter::kLowPass, 100.0, 10.0, 1.0, 0.0}, 6e-3}, {{EqFilter::kHighShelf, 1000.0, 1.41, 1.0, 18.0}, 3e-6}};
+    constexpr int kNoise = 4 * 44100, kSilence = 6 * 44100;
+    for (KernelSet set : sets) {
+        for (const Case& k : cases) {
+            for (int channels : {1, 2}) {
+                EqFilter grouped, single;
+                for (EqFilter* f : {&grouped, &single}) {
+                    ASSERT_TRUE(f->Init(44100, channels, k.d.kind));
+                    f->UseKernels(set);
+                    Apply(*f, k.d);
+                }
+                std::vector<float> a = Noise((kNoise + kSilence) * channels, 31);
+                std::fill(a.begin() + kNoise * channels, a.end(), 0.0f);
+                std::vector<float> b = a;
+                for (int at = 0; at < kNoise + kSilence; at += 512)
+                    grouped.Flown(a.data() + at * channels, std::min(512, kNoise + kSilence - at));
+                for (int at = 0; at < kNoise + kSilence; at += 15)
+                    single.Flown(b.data() + at * channels, std::min(15, kNoise + kSilence - at));
+                double peak = 0.0, largest = 0.0, tail = 0.0;
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    peak = std::max(peak, std::abs(static_cast<double>(b[i])));
+                    largest = std::max(largest, std::abs(static_cast<double>(a[i]) - b[i]));
+                }
+                for (std::size_t i = a.size() - 512 * channels; i < a.size(); ++i)
+                    tail = std::max(tail, std::abs(static_cast<double>(a[i])));
+                const std::string what = std::string(EqFilter::sTypes[k.d.kind]) + ", " + std::to_string(channels)
+                    + " channel(s), set " + std::to_string(static_cast<int>(set));
+                EXPECT_GT(peak, 0.1) << what;
+                EXPECT_LT(largest / peak, k.bound) << what;
+                EXPECT_LT(tail, 1e-6 * peak) << what;
+            }
+        }
+    }
+}
+
 // A voice's last filter adds its results into the channel itself: the same bits as
 // filtering in place and then mixing frame times gain times pan into the channel.
 TEST(EqFilterResponse, FilteringIntoAMixAddsWhatFilteringAndThenMixingAdds)

@@ -252,8 +252,10 @@ TEST_F(OscillatorTest, EventsTakeEffectAtTheirFrames)
 
 TEST_F(OscillatorTest, EventsQueuedWhileTheStartIsDelayedKeepTheirDistanceFromTheStart)
 {
-    // The same note twice: at once with its events at frames 0 and 100, then 600 frames
-    // late with its events queued before the wait at 300 (inside the wait) and 700.
+    // The same note twice: at once with its events at frames 0 and 100, then 608 frames
+    // late with its events queued before the wait at 300 (inside the wait) and 708. (The
+    // late note's first block is whole groups of sixteen frames, so its filters round as
+    // the prompt note's do.)
     auto wave = kvtest::SineWave(441.0, 80000);
     Mixer& m = bench.globals.mixer;
     auto render = [&](int delay, int inside, int after) {
@@ -275,11 +277,11 @@ TEST_F(OscillatorTest, EventsQueuedWhileTheStartIsDelayedKeepTheirDistanceFromTh
         return out;
     };
     const auto prompt = render(0, 0, 100);
-    const auto late = render(600, 300, 700);
-    for (int i = 0; i < 600; ++i)
+    const auto late = render(608, 300, 708);
+    for (int i = 0; i < 608; ++i)
         ASSERT_EQ(late[i], 0.0f) << i;
-    for (std::size_t i = 0; i + 600 < late.size(); ++i)
-        ASSERT_EQ(late[i + 600], prompt[i]) << i;
+    for (std::size_t i = 0; i + 608 < late.size(); ++i)
+        ASSERT_EQ(late[i + 608], prompt[i]) << i;
 }
 
 TEST_F(OscillatorTest, TwoNotesInTurnOnOneVoiceStartAlike)
