@@ -1,6 +1,8 @@
 #pragma once
 // Shared by the benchmarks that load the engine library: private preferences and data
-// folders, and the processor time of the calling thread.
+// folders, the processor time of the calling thread, a fixed iteration count on request.
+#include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 #include <time.h>
 
@@ -31,6 +33,14 @@ inline double ThreadSeconds()
     timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+// KAVELIN_BENCH_ITERATIONS fixes the iteration count, so an instruction count under
+// callgrind compares like with like between builds.
+inline void FixedIterations(benchmark::internal::Benchmark* bench)
+{
+    if (const char* count = getenv("KAVELIN_BENCH_ITERATIONS"))
+        bench->Iterations(atoll(count));
 }
 
 } // namespace kvbench

@@ -207,10 +207,10 @@ template <class Load> void Engine(benchmark::State& state)
 }
 
 void GuitarStrums(benchmark::State& state) { Engine<Strums>(state); }
-BENCHMARK(GuitarStrums)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GuitarStrums)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 void Voices64(benchmark::State& state) { Engine<KeyRotation>(state); }
-BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Voices64)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 // Keys and restarts as Voices64 plays them: voice v holds key 30 + v and starts again
 // every 64 / 4 blocks, four voices a block.
@@ -304,7 +304,7 @@ template <class Pool> void Kernel(benchmark::State& state)
 }
 
 void ReferenceScalar(benchmark::State& state) { Kernel<ScalarPool>(state); }
-BENCHMARK(ReferenceScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReferenceScalar)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 // A slow decay, as a voice's envelope ramps over a block.
 constexpr float kDecay = -1.0f / (4 * kRate);
@@ -444,7 +444,7 @@ private:
 };
 
 void Reference(benchmark::State& state) { Kernel<SimdPool>(state); }
-BENCHMARK(Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Reference)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 // Blocks a side renders in a turn: enough that the caches it finds emptied by the
 // others weigh little, few enough that the turns come every few milliseconds.
@@ -489,9 +489,9 @@ template <class Load> void Paired(benchmark::State& state)
 }
 
 void GuitarStrumsPaired(benchmark::State& state) { Paired<Strums>(state); }
-BENCHMARK(GuitarStrumsPaired)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GuitarStrumsPaired)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 void Voices64Paired(benchmark::State& state) { Paired<KeyRotation>(state); }
-BENCHMARK(Voices64Paired)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Voices64Paired)->Unit(benchmark::kMicrosecond)->Apply(kvbench::FixedIterations);
 
 } // namespace
