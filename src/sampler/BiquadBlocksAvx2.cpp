@@ -11,14 +11,23 @@ namespace Zorvanta::biquad {
 
 namespace {
 
+// The weights of the four histories for one group's lanes. (Read where they are used:
+// held in registers they would leave too few for the rest.)
+struct HistoryWeights {
+    const float* x1;
+    const float* x2;
+    const float* y1;
+    const float* y2;
+};
+
 // The two histories of one delay first, then the group's inputs. Each product of a
 // pair is rounded on its own (a fused multiply-add would leave the rounding of the
 // other), so a pair whose weights and values cancel sums to exactly zero.
 KV_AVX2 __attribute__((always_inline)) inline __m256 Group(
-    __m256 xs, __m256 vx1, __m256 vx2, __m256 vy1, __m256 vy2, const __m256* c) noexcept
+    __m256 xs, __m256 vx1, __m256 vx2, __m256 vy1, __m256 vy2, const HistoryWeights& w) noexcept
 {
-    const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(c[2], vy1), _mm256_mul_ps(c[0], vx1));
-    const __m256 p2 = _mm256_add_ps(_mm256_mul_ps(c[3], vy2), _mm256_mul_ps(c[1], vx2));
+    const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w.y1), vy1), _mm256_mul_ps(_mm256_load_ps(w.x1), vx1));
+    const __m256 p2 = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w.y2), vy2), _mm256_mul_ps(_mm256_load_ps(w.x2), vx2));
     return _mm256_add_ps(xs, _mm256_add_ps(p1, p2));
 }
 
@@ -121,9 +130,7 @@ KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const Fil
 {
     const Put<Ch, To> put(frames, mix);
     constexpr int kFrames = 8 / Ch; // a group
-    const __m256 c[4] = {_mm256_load_ps(t.x1), _mm256_load_ps(t.x2), _mm256_load_ps(t.y1), _mm256_load_ps(t.y2)};
-    const __m256 far[4]
-        = {_mm256_load_ps(t.farX1), _mm256_load_ps(t.farX2), _mm256_load_ps(t.farY1), _mm256_load_ps(t.farY2)};
+    const HistoryWeights c {t.x1, t.x2, t.y1, t.y2}, far {t.farX1, t.farX2, t.farY1, t.farY2};
     // Each history is kept as a stereo pair (one channel in its left place).
     __m256 vx2 = Frame<Ch>(state, 0), vx1 = Frame<Ch>(state + 2, 0);
     __m256 vy2 = Frame<Ch>(state + 4, 0), vy1 = Frame<Ch>(state + 6, 0);
