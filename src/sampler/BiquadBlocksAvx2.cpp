@@ -66,7 +66,7 @@ template <int Ch, Into To> struct Put {
     float* frames;
     float* out = nullptr;
     const float* gains = nullptr;
-    __m256 level, left, right;
+    __m256 level, left, right; // stereo: both pan gains, frame by frame, in `left`
 
     KV_AVX2 Put(float* f, const FilterMix* mix) noexcept : frames(f)
     {
