@@ -841,6 +841,15 @@ protected:
     IQBEngineHost* host() const { return gHost; }
     KeysArrT& keyRecords() { return gKeys; }
     CChordConstructor& playedChord() { return gCC; }
+    // Lets a key take over the automatic pedal (and the strings) of a key released while
+    // it is held. Set only here: a release looks for such a key only while one exists.
+    void setHandover(int key, bool on)
+    {
+        if (key < 0 || key >= guitar::config::kKeys || (gKeys[key].handover != 0) == on)
+            return;
+        gKeys[key].handover = on ? 1 : 0;
+        mHandoverKeys += on ? 1 : -1;
+    }
 
     // State the effects, pedals and solo code set and the output reads.
     int mFxWahMode = 0; // the wah effect's mode (effect 32)
@@ -1021,6 +1030,7 @@ private:
     PlVoicesArrT gPlVoices;
     PlEchoVoicesArrT gPlEchoVoices;
     KeysArrT gKeys;
+    int mHandoverKeys = 0; // keys whose handover is set (setHandover)
     KeyGlissArrT gKeyGliss;
     TremoloArrT gTremolo;
     StringResT gStringRes[guitar::config::kStrings];

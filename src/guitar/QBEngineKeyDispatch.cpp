@@ -76,7 +76,7 @@ void CQBEngine::releaseKey(int key)
         int heir = -1;
         if (R.retrigger) {
             heir = key;
-        } else {
+        } else if (mHandoverKeys > 0) {
             for (int k = 0; k < 127; ++k) {
                 const KeysT& h = gKeys[k];
                 if (h.handover && (h.down || h.releaseHeld) && k != key
