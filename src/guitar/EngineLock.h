@@ -70,8 +70,12 @@ private:
     void Lock()
     {
         int state = kFree;
-        if (mState.compare_exchange_strong(state, kHeld, std::memory_order_acquire))
-            return;
+        if (!mState.compare_exchange_strong(state, kHeld, std::memory_order_acquire))
+            Wait(state);
+    }
+    // Out of line: the held lock's path is the rare one.
+    [[gnu::noinline]] void Wait(int state)
+    {
         if (state != kWaited)
             state = mState.exchange(kWaited, std::memory_order_acquire);
         while (state != kFree) {

@@ -223,24 +223,6 @@ void CQBEngine::OnTimer()
     }
 }
 
-int64_t CQBEngine::nextDueTime() const
-{
-    int64_t t = INT64_MAX;
-    if (!gKeys.empty())
-        t = std::min(t, gKeys[gKeys.head].listTime);
-    if (!gPlVoices.empty())
-        t = std::min(t, gPlVoices[gPlVoices.head].listTime);
-    if (!gKeyGliss.empty())
-        t = std::min(t, gKeyGliss[gKeyGliss.head].listTime);
-    if (!gTremolo.empty())
-        t = std::min(t, gTremolo[gTremolo.head].listTime);
-    if (mPendingNote.set)
-        t = std::min(t, mPendingNote.time);
-    if (mFretNoise.pending)
-        t = std::min(t, mFretNoise.offTime);
-    return t;
-}
-
 // Keeps a key the sustain rules hold back for the pass at the current time (or the next
 // step when that pass is the current one), in its place in the list.
 void CQBEngine::holdBack(int key, int64_t t, int64_t now)
