@@ -57,6 +57,9 @@ public:
         Unlock();
     }
 
+    // True while the calling thread holds the lock.
+    bool HeldByCaller() const { return HeldHere(); }
+
 private:
     // Only the holder ever stores its own id here, and it clears it before letting go,
     // so a thread reads its own id only while it holds the lock.

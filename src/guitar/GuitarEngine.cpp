@@ -16,10 +16,12 @@ using namespace guitar::config;
 namespace {
 
 // The knob-change brackets open on this thread, innermost in bit 0: whether each took
-// the engine lock. The knob set raises OnKnobChanging and OnKnobChanged in pairs, and
-// nested changes (a reaction that sets another knob) nest properly.
+// the engine lock, and whether it was an engine's own counter write that needs neither
+// the lock nor a reaction. The knob set raises OnKnobChanging and OnKnobChanged in pairs,
+// and nested changes (a reaction that sets another knob) nest properly.
 struct KnobBrackets {
     uint64_t held = 0;
+    uint64_t own = 0;
     int depth = 0;
 };
 thread_local KnobBrackets tBrackets;
@@ -305,6 +307,13 @@ void GuitarEngine::OnKnobChanging(long id)
 {
     if (!mEffect)
         return;
+    ZV_ASSERT(tBrackets.depth < kMaxBracketDepth);
+    if (IsOwnCounterWrite(id)) {
+        tBrackets.held <<= 1;
+        tBrackets.own = tBrackets.own << 1 | 1u;
+        ++tBrackets.depth;
+        return;
+    }
     const bool audio = Zorvanta::IsAudioThread();
     bool held;
     if (audio) {
@@ -313,8 +322,8 @@ void GuitarEngine::OnKnobChanging(long id)
         mLock.Enter();
         held = true;
     }
-    ZV_ASSERT(tBrackets.depth < kMaxBracketDepth);
     tBrackets.held = tBrackets.held << 1 | (held ? 1u : 0u);
+    tBrackets.own <<= 1;
     ++tBrackets.depth;
     if (!held)
         return; // the reaction to the new value is deferred when it comes
@@ -340,8 +349,12 @@ void GuitarEngine::OnKnobChanged(long id)
         return;
     }
     const bool held = (tBrackets.held & 1u) != 0;
+    const bool own = (tBrackets.own & 1u) != 0;
     tBrackets.held >>= 1;
+    tBrackets.own >>= 1;
     --tBrackets.depth;
+    if (own)
+        return;
     if (!held) {
         Defer(Deferred::kKnobChanged, static_cast<int32_t>(id));
         return;

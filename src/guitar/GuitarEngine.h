@@ -332,6 +332,10 @@ private:
     void MidiGuitarModeChanged(bool on);
     void StringEnginesTimer();
     void KnobChanged(long id);
+    // The engines write their published counters (gk::IsPublishedCounter) at nearly
+    // every key event, inside their own step: the value is then stored under the lock
+    // already held, and no engine reacts to it, so neither knob hook has anything to do.
+    bool IsOwnCounterWrite(long id) const { return gk::IsPublishedCounter(id) && mLock.HeldByCaller(); }
     template<class F> void ForActive(F&& f);
     // A transport step on every active engine, or queued when the lock is busy.
     template<class F> void Step(Deferred::Op op, F&& f);
