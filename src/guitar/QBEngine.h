@@ -1306,6 +1306,10 @@ private:
     void holdBack(int key, int64_t t, int64_t now);
     void volumePedalRange();
     int64_t nextDueTime() const;
+    bool isQuietStep(int64_t now) const;
+    // The automatic sustain the knobs ask for (1 held).
+    int autoSustainWanted() const;
+    [[gnu::noinline]] void busyStep();
 
     // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
     void pressKey(int key);
