@@ -394,6 +394,11 @@ int CSamplerStg::LoadingStep()
                 outcome = kFail;
             else if (!m_state.compare_exchange_strong(idle, kStgLoading, std::memory_order_acq_rel))
                 outcome = kAbandon;
+        } else if (m_done >= m_total) {
+            // No more steps than the program's regions: in a damaged file two regions
+            // may share a record id, and going on from "the region with the current id"
+            // would then walk the same two for ever.
+            outcome = kFinish;
         } else {
             const SDBNOTE* current = m_bank->GetNoteByID(m_currentRegion);
             region = current ? m_bank->GetNextNote(current, kSDBRegion) : nullptr;
