@@ -158,6 +158,9 @@ bool CSamplerStgFactory::SetParameter(int id, unsigned int value)
         } else {
             unsigned n = m_pause.load();
             while (n > 0 && !m_pause.compare_exchange_weak(n, n - 1)) { }
+            // The last resume: paused loading threads go on now, not at their next look.
+            if (n == 1 && m_pool)
+                m_pool->WakeLoaders();
         }
         return true;
     case kStgTimeToLiveSeconds:
