@@ -149,16 +149,17 @@ void ThroughSampler(std::string_view steering)
 // Present only when libFuzzer drives the target.
 extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
-// Under libFuzzer, inputs are chosen without the entropic schedule, first on the command
-// line so that a flag given there still wins: every run here reaches some 14,000 features
-// (the rendering's), and the schedule's search of its rare-feature list for each of them
-// cost more than the input itself in a short run, with no product edge gained.
+// Under libFuzzer, the entropic schedule keeps only its usual hundred rarest features
+// once the most frequent of them has been seen 32 times, not 255: every run here reaches
+// some 14,000 features (the rendering's), and searching a longer rare-feature list for
+// each of them cost more than the input itself in a short run, for no more coverage.
+// Put first on the command line, so that a flag given there still wins.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     if (!LLVMFuzzerMutate || *argc < 1)
         return 0;
     static std::vector<char*> args;
-    static char flag[] = "-entropic=0";
+    static char flag[] = "-entropic_feature_frequency_threshold=32";
     args.assign(*argv, *argv + *argc);
     args.insert(args.begin() + 1, flag);
     args.push_back(nullptr);
