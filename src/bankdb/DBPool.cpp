@@ -72,9 +72,11 @@ void COpenedSDB::WakeLoader()
 
 bool COpenedSDB::StartLoaderLocked()
 {
-    if (m_loader.IsRunning())
-        return true;
-    return !m_loaderClosed && m_loader.Create(this, m_loaderLevel);
+    // Closed first: once StopLoading has begun, its join may change the running state
+    // without this lock.
+    if (m_loaderClosed)
+        return false;
+    return m_loader.IsRunning() || m_loader.Create(this, m_loaderLevel);
 }
 
 bool COpenedSDB::Init()
