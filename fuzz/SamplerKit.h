@@ -16,11 +16,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kvfuzz {
@@ -32,12 +33,42 @@ inline std::atomic<int> gLoadsEnded {0};
 // the two counts meet nothing is loading.
 inline std::atomic<int> gLoadsRequested {0};
 
-// Counts the ends of program loads (report 6) and hands every report on to the engines.
+// Waiters for the counts above: told at each load's end, so a wait ends with the load and
+// not at the next look.
+struct LoadWatch {
+    std::mutex mutex;
+    std::condition_variable ended;
+};
+
+inline LoadWatch& Watch()
+{
+    static LoadWatch* watch = new LoadWatch; // loading threads may still report at exit
+    return *watch;
+}
+
+// Counts the ends of program loads (report 6), tells the waiters of those and of banks
+// closed (report 4) and hands every report on to the engines.
 inline void WatchReports(int code, Zorvanta::ISamplerStorage* storage, unsigned a, unsigned b)
 {
-    if (code == 6)
-        gLoadsEnded.fetch_add(1);
+    if (code == 6 || code == 4) {
+        LoadWatch& watch = Watch();
+        {
+            // Under the waiters' mutex, so that none checks and then misses the wake.
+            std::lock_guard<std::mutex> lock(watch.mutex);
+            if (code == 6)
+                gLoadsEnded.fetch_add(1);
+        }
+        watch.ended.notify_all();
+    }
     Zorvanta::SamplerEngine::Callback(code, storage, a, b);
+}
+
+// Waits, up to the bound, until done() holds; done() is read under the waiters' mutex.
+template<typename Done> bool WaitForLoadWatch(std::chrono::milliseconds bound, Done done)
+{
+    LoadWatch& watch = Watch();
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    return watch.ended.wait_for(lock, bound, done);
 }
 
 // A storage of the process's factory that counts the loads it accepts; everything else
@@ -157,26 +188,21 @@ Zorvanta::ISamplerStorageFactory* Factory();
 // load of these small banks takes milliseconds; a preset may also ask for none.
 inline bool WaitForLoads(int mark, int count, std::chrono::milliseconds bound = std::chrono::milliseconds(300))
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (gLoadsEnded.load() - mark < count) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return WaitForLoadWatch(bound, [&] { return gLoadsEnded.load() - mark >= count; });
 }
 
 // Waits, up to the bound, until every load requested so far has ended; at once when none
 // is under way. False when the bound passed first.
 inline bool WaitForLoadsIdle(std::chrono::milliseconds bound)
 {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (gLoadsEnded.load() < gLoadsRequested.load()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return WaitForLoadWatch(bound, [] { return gLoadsEnded.load() >= gLoadsRequested.load(); });
+}
+
+// Waits, up to the bound, until the factory has no bank open: storages handed to the
+// reaper are gone with their banks, threads and caches. False when the bound passed first.
+inline bool WaitForBanksClosed(Zorvanta::ISamplerStorageFactory& factory, std::chrono::milliseconds bound)
+{
+    return WaitForLoadWatch(bound, [&] { return factory.GetParameter(Zorvanta::kStgOpenedBanks) == 0; });
 }
 
 // One sampler over the bank folder, at 44100 Hz in blocks of 256 frames, offline (streamed

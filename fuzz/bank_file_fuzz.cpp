@@ -11,6 +11,7 @@
 #include "base/ChunkData.h"
 #include "sampler/Sampler.h"
 
+#include <cstdio>
 #include <vector>
 
 using namespace Zorvanta;
@@ -137,9 +138,35 @@ void ThroughSampler(std::string_view steering)
         run.Play(notes, 12);
     }
     static_cast<Sampler&>(*run.engine).RestoreSnapshot(*world.fresh);
+    // The folder as it was for the snapshot, listed again: the input's bank list is let
+    // go of within the input, as everything else it made.
+    std::remove((kvfuzz::BankFolder() + kvfuzz::kBankFile).c_str());
+    run.guitar->ForceEnumInstruments();
 }
 
 } // namespace
+
+// Present only when libFuzzer drives the target.
+extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Under libFuzzer, the entropic schedule keeps only its usual hundred rarest features
+// once the most frequent of them has been seen 32 times, not 255: every run here reaches
+// some 14,000 features (the rendering's), and searching a longer rare-feature list for
+// each of them cost more than the input itself in a short run, for no more coverage.
+// Put first on the command line, so that a flag given there still wins.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    if (!LLVMFuzzerMutate || *argc < 1)
+        return 0;
+    static std::vector<char*> args;
+    static char flag[] = "-entropic_feature_frequency_threshold=32";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -157,5 +184,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the storage refused gives it no instrument.
     if (opened && !steering.empty() && (steering[0] & 7) == 7)
         ThroughSampler(steering);
+    // Storages whose last holder was a voice are destroyed by the reaper: waited for, so
+    // that the input frees what it made before it returns (else every such input is run
+    // again to look for leaks).
+    static ISamplerStorageFactory* const factory = kvfuzz::Factory(); // kept to the end
+    if (factory)
+        kvfuzz::WaitForBanksClosed(*factory, std::chrono::milliseconds(200));
     return 0;
 }

@@ -9,11 +9,6 @@ namespace Zorvanta {
 
 namespace {
 
-// The loading thread's pause is slept in slices, so a bank that closes meanwhile does not
-// wait out the whole pause, and the programs a preset asked for while it paused loading
-// start within a slice of its end.
-constexpr int kPauseSliceMs = 1;
-
 // The thread is named after the bank file, not its folder.
 const char* FileName(const char* path)
 {
@@ -59,8 +54,29 @@ COpenedSDB::~COpenedSDB()
 
 void COpenedSDB::StopLoading()
 {
+    if (m_queueLock.IsCreated()) {
+        // No request starts the thread from here on; one started before is seen running.
+        CXAutoLock queue(&m_queueLock);
+        m_loaderClosed = true;
+    }
     m_loader.MarkStopping();
     m_loader.Destroy();
+}
+
+void COpenedSDB::WakeLoader()
+{
+    CXAutoLock queue(&m_queueLock);
+    if (m_loader.IsRunning())
+        m_loader.Wake();
+}
+
+bool COpenedSDB::StartLoaderLocked()
+{
+    // Closed first: once StopLoading has begun, its join may change the running state
+    // without this lock.
+    if (m_loaderClosed)
+        return false;
+    return m_loader.IsRunning() || m_loader.Create(this, m_loaderLevel);
 }
 
 bool COpenedSDB::Init()
@@ -69,12 +85,8 @@ bool COpenedSDB::Init()
         return false;
     if (m_loader.AddFunction(LoadProgramThread, 0) != 1)
         return false;
-    {
-        CXAutoLock lock(&m_loadingLock);
-        m_loader.SetName(FileName(GetPath()));
-        if (!m_loader.Create(this, GetCurrentPriority() - kLoadingPriorityDrop))
-            return false;
-    }
+    m_loader.SetName(FileName(GetPath()));
+    m_loaderLevel = GetCurrentPriority() - kLoadingPriorityDrop;
     if (!BuildProgramTable())
         return false;
     for (CXFile& file : m_readerFiles) {
@@ -156,6 +168,10 @@ bool COpenedSDB::RegisterLoadingStg(ILoadingStg* storage, int mode)
         {
             CXAutoLock queue(&m_queueLock);
             ok = Append(m_requests, storage);
+            if (ok && !StartLoaderLocked()) {
+                Remove(m_requests, storage);
+                ok = false;
+            }
         }
         if (ok)
             m_loader.Signal(1);
@@ -223,11 +239,9 @@ int COpenedSDB::LoadProgramThread(void* self)
                 bank->StepAll();
         } else {
             // A preset applied while the bank opened pauses loading briefly; its programs
-            // should not wait out the whole poll after that.
-            for (int slept = 0;
-                 slept < kLoadingPausePollMs && !bank->m_loader.IsStopping() && bank->IsLoadingPaused();
-                 slept += kPauseSliceMs)
-                SleepCurrentThread(kPauseSliceMs);
+            // start as soon as the pause ends. A wake-up given between the look above and
+            // this wait is kept by the event, so none is lost.
+            bank->m_loader.WaitForSignal(kLoadingPausePollMs);
         }
         {
             CXAutoLock loading(&bank->m_loadingLock);
@@ -402,6 +416,13 @@ void CDBPool::StopThreads()
     CXAutoLock lock(&m_lock);
     for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
         bank->StopLoading();
+}
+
+void CDBPool::WakeLoaders()
+{
+    CXAutoLock lock(&m_lock);
+    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
+        bank->WakeLoader();
 }
 
 int CDBPool::GetNumBanks()

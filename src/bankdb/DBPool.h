@@ -3,8 +3,9 @@
 // same installed bank: CDBPool opens each bank file once, keyed by its 16-byte identity
 // (whatever path reaches it), and counts its users. An opened bank (COpenedSDB) is the
 // bank file plus what playing from it needs: its table of banks and programs, a loading
-// thread that steps the storages that asked for a program, its opened samples with four
-// file handles for the disk readers, and cached enumeration results.
+// thread that steps the storages that asked for a program (started by the first request,
+// so a bank opened only to be listed starts none), its opened samples with four file
+// handles for the disk readers, and cached enumeration results.
 //
 // Locks, outermost first: the pool lock (the list of banks and their counts; never held
 // while a bank file is read, opened or destroyed); a bank's loading lock (held by the
@@ -47,8 +48,8 @@ enum : int {
     kLoadingFinished = 2,
 };
 
-// A paused loading thread looks again after this long at most; it goes on as soon as the
-// pause ends.
+// A paused loading thread is woken when the pause ends, a request comes or the bank
+// closes; it looks again after this long at most all the same.
 constexpr int kLoadingPausePollMs = 250;
 // The loading thread runs this many levels below the thread that opens the bank.
 constexpr int kLoadingPriorityDrop = 8;
@@ -74,14 +75,14 @@ public:
     // closes the reader handles and the bank.
     ~COpenedSDB() override;
 
-    // After Open: the locks and the loading thread, the information record ("MAC Version"
-    // byte order), the program table and the four reader handles. False when any of them
-    // cannot be had.
+    // After Open: the locks, the information record ("MAC Version" byte order), the
+    // program table and the four reader handles. False when any of them cannot be had.
     bool Init();
 
-    // Request (appends the storage and wakes the loading thread), Finished (records it as
-    // finished) or Remove (from all three lists; waits for a step under way, so a removed
-    // storage is never stepped again). True unless an append fails.
+    // Request (appends the storage, starts the loading thread if it does not run yet and
+    // wakes it), Finished (records it as finished) or Remove (from all three lists; waits
+    // for a step under way, so a removed storage is never stepped again). True unless an
+    // append fails, or the loading thread cannot start (or was stopped) for a request.
     bool RegisterLoadingStg(ILoadingStg* storage, int mode);
 
     // The program record id of (bank number, program number), or kSDBNone.
@@ -99,6 +100,8 @@ public:
 
     // Ends the loading thread and joins it; nothing else changes (process exit).
     void StopLoading();
+    // A paused loading thread looks at the pause again at once (the pause has ended).
+    void WakeLoader();
 
     // The bank's opened samples.
     CSmplPool* GetSamplePool() { return m_samples; }
@@ -120,6 +123,9 @@ public:
 
 private:
     static int LoadProgramThread(void* self);
+    // Queue lock held: the loading thread runs (started now if need be). False once
+    // StopLoading has begun, or when the thread cannot be made.
+    bool StartLoaderLocked();
     bool IsLoadingPaused();
     // One pass of steps over the active list (loading lock held).
     void StepAll();
@@ -132,7 +138,9 @@ private:
     CSmplPool* m_samples;
     CXLock m_loadingLock;
     CXLock m_queueLock;
-    CXThread m_loader;
+    CXThread m_loader; // started, and Wake called, under the queue lock
+    int m_loaderLevel = 0;
+    bool m_loaderClosed = false; // queue lock
     CStructArray<LoadingStg> m_active {16};
     CStructArray<LoadingStg> m_finished {32};
     CStructArray<LoadingStg> m_requests {8};
@@ -164,6 +172,8 @@ public:
     int GetNumBanks();
     // Ends every opened bank's loading thread, leaving the banks open (process exit).
     void StopThreads();
+    // Wakes every opened bank's loading thread: the loading pause has ended.
+    void WakeLoaders();
     // Opened samples, and their wave bytes, over all opened banks. [any] They take no lock,
     // so the loading threads report them inside a step (the loading lock comes after the
     // pool lock).

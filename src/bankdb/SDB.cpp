@@ -587,12 +587,24 @@ CSDB::Entry* CSDB::Checked(Entry* entry)
 
 // The bank lock
 
+namespace {
+
+// The calling thread's id, asked of the system once per thread: every record read takes
+// the bank lock, and gettid is a system call each time.
+pid_t ThisThread()
+{
+    thread_local const pid_t id = gettid();
+    return id;
+}
+
+} // namespace
+
 void CSDB::Lock()
 {
     if (!m_lock.IsCreated())
         return;
     m_lock.Lock();
-    pid_t me = gettid();
+    pid_t me = ThisThread();
     if (m_lockOwner.load(std::memory_order_relaxed) != me) {
         m_lockOwner.store(me, std::memory_order_relaxed);
         m_lockDepth = 1;
@@ -614,7 +626,7 @@ public:
         if (!m_lock.IsCreated())
             return;
         m_lock.Lock();
-        pid_t me = gettid();
+        pid_t me = ThisThread();
         if (m_owner.load(std::memory_order_relaxed) != me) {
             m_owner.store(me, std::memory_order_relaxed);
             m_depth = 1;
@@ -645,7 +657,7 @@ private:
 
 void CSDB::Unlock()
 {
-    if (m_lock.IsCreated() && m_lockOwner.load(std::memory_order_relaxed) == gettid() && m_lockDepth > 0) {
+    if (m_lock.IsCreated() && m_lockOwner.load(std::memory_order_relaxed) == ThisThread() && m_lockDepth > 0) {
         if (--m_lockDepth == 0)
             m_lockOwner.store(0, std::memory_order_relaxed);
         m_lock.Unlock();
@@ -656,7 +668,7 @@ void CSDB::Unlock()
 
 void CSDB::ReleaseHeldLock()
 {
-    while (m_lock.IsCreated() && m_lockOwner.load(std::memory_order_relaxed) == gettid() && m_lockDepth > 0) {
+    while (m_lock.IsCreated() && m_lockOwner.load(std::memory_order_relaxed) == ThisThread() && m_lockDepth > 0) {
         if (--m_lockDepth == 0)
             m_lockOwner.store(0, std::memory_order_relaxed);
         m_lock.Unlock();

@@ -158,6 +158,9 @@ bool CSamplerStgFactory::SetParameter(int id, unsigned int value)
         } else {
             unsigned n = m_pause.load();
             while (n > 0 && !m_pause.compare_exchange_weak(n, n - 1)) { }
+            // The last resume: paused loading threads go on now, not at their next look.
+            if (n == 1 && m_pool)
+                m_pool->WakeLoaders();
         }
         return true;
     case kStgTimeToLiveSeconds:
@@ -394,6 +397,11 @@ int CSamplerStg::LoadingStep()
                 outcome = kFail;
             else if (!m_state.compare_exchange_strong(idle, kStgLoading, std::memory_order_acq_rel))
                 outcome = kAbandon;
+        } else if (m_done >= m_total) {
+            // No more steps than the program's regions: in a damaged file two regions
+            // may share a record id, and going on from "the region with the current id"
+            // would then walk the same two for ever.
+            outcome = kFinish;
         } else {
             const SDBNOTE* current = m_bank->GetNoteByID(m_currentRegion);
             region = current ? m_bank->GetNextNote(current, kSDBRegion) : nullptr;

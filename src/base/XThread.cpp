@@ -455,6 +455,16 @@ template<OnFailure F> bool XThread<F>::isSignaled()
     return m_event.WaitFor(0);
 }
 
+template<OnFailure F> bool XThread<F>::WaitForSignal(long ms)
+{
+    return m_event.WaitFor(ms);
+}
+
+template<OnFailure F> void XThread<F>::Wake()
+{
+    m_event.Set();
+}
+
 template<OnFailure F> void XThread<F>::SetName(const char* name)
 {
     m_name = name ? name : "";

@@ -212,6 +212,12 @@ public:
     // [control] For the thread's own functions that run long: true, and the wake-up consumed, when a Signal
     // arrived since the thread last woke. The pending run itself stays counted.
     bool isSignaled();
+    // [control] For the thread's own functions: as isSignaled, but waits up to ms
+    // milliseconds for a Signal or Wake. A wake-up given before the call is not lost.
+    bool WaitForSignal(long ms);
+    // [control] Wakes the thread without adding a run; may wait briefly for the event's
+    // own mutex.
+    void Wake();
     // [control] The name given to the thread when it starts, cut to the system's 15
     // bytes; null or "" gives none.
     void SetName(const char* name);

@@ -423,6 +423,32 @@ TEST_F(Storage, AProgramWhoseRegionsAllLackLayersEndsLoadedWithAnEmptyTable)
     EXPECT_EQ(s->QueryNote(60, 100), nullptr);
 }
 
+TEST_F(Storage, TwoRegionsSharingOneRecordIdNoLongerKeepTheLoadSteppingForEver)
+{
+    std::vector<FixRecord> records;
+    const std::string bytes = WriteBank(
+        ProgramBank({Region("First", 40, 49), Region("Second", 60, 70)}, SamplesWithRoots({9})), &records);
+    std::vector<uint32_t> regionHeaders;
+    for (const FixRecord& r : records)
+        if (r.type == kSDBRegion)
+            regionHeaders.push_back(r.headerOffset);
+    ASSERT_EQ(regionHeaders.size(), 2u);
+    std::string damaged = bytes;
+    PokeU32(damaged, regionHeaders[1] + 2, PeekU32(bytes, regionHeaders[0] + 2)); // the record id
+    const std::string path = dir.file("shared-id.zvn");
+    WriteFileBytes(path, damaged);
+
+    ISamplerStorage* s = New();
+    ASSERT_EQ(world.Load(s, path), 1);
+    std::vector<std::pair<unsigned, unsigned>> steps;
+    for (const Report& r : Reports::Get().Of(7, s))
+        steps.emplace_back(r.a, r.b);
+    EXPECT_EQ(steps, (std::vector<std::pair<unsigned, unsigned>> {{1, 2}, {2, 2}}));
+    PlayMe* note = s->QueryNote(45, 100);
+    ASSERT_NE(note, nullptr);
+    note->holder->Release();
+}
+
 TEST_F(Storage, AProgramWithoutRegionsFailsAtItsFirstStep)
 {
     std::string path = Write(ProgramBank({}, SamplesWithRoots({1})));
