@@ -300,7 +300,7 @@ void CQBEngine::pressKey(int key)
 
     // 11: a new chord ends what the other keys still sound.
     const bool S = gKnobs->isStrings(key);
-    if ((N || (isMutedStroke(key) && !S)) && !(isGuitaristSolo() && !isAdvancedSolo())) {
+    if ((N || (!S && isMutedStroke(key))) && !(isGuitaristSolo() && !isAdvancedSolo())) {
         if (R.retrigger && !TLInList(gKeys, key) && R.playedLen != 0) {
             const int8_t reentered = R.reentered;
             R.down = 0;
