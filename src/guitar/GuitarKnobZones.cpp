@@ -157,7 +157,7 @@ bool CGuitarKnobs::isBass1Key(int key) const
 {
     if (key == 9 || key == 137 || key == 160 || key == 164 || key == 172 || isSmartStrumChangeChordBass(key))
         return true;
-    if (!isStrings(key) || Get(425) == 0 || key < getLeftStringKey() || key > getRightStringKey())
+    if (Get(425) == 0 || !isStrings(key) || key < getLeftStringKey() || key > getRightStringKey())
         return false;
     const int d = key - getVirtLeftStringKey();
     return d >= 0 && d < kOctaveKeys && Get(kBass1Knobs + d) != 0;

@@ -274,15 +274,17 @@ void CQBEngine::updateLastStrings()
 
 void CQBEngine::deleteLastStrings(int key)
 {
-    if (key < 0 || key >= kKeys || gKeys[key].handover || gCC.gChordLen == 0)
+    // Every writer here keeps count equal to the keys listed: none listed, none to let go.
+    if (key < 0 || key >= kKeys || gKeys[key].handover || gCC.gChordLen == 0 || gLastStrings.count == 0)
         return;
     // One pass: the key's strings let go, the rest counted.
-    gLastStrings.count = 0;
+    int count = 0;
     for (int32_t& k : gLastStrings.key) {
         if (k == key)
             k = -1;
-        gLastStrings.count += k >= 0 ? 1 : 0;
+        count += k >= 0 ? 1 : 0;
     }
+    gLastStrings.count = count;
 }
 
 // --- Stroke keys -----------------------------------------------------------------------------

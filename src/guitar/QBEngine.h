@@ -789,8 +789,10 @@ public:
     bool isSkipStrumVoice(const CChordConstructor& cc, int v) const;
     // Appends one prepared note for made voice v of the played chord to the strum list
     // (count grows; nothing is appended for a pitch out of range or a slot past the strings).
+    // heldArticulation: the stroke is a left-hand articulation of a held, unchanged chord
+    // (its notes last knob 102's time); the same for every voice of a stroke.
     void doStrumKey1Voice(int key, int v, int trans, int channel, int velocityOffset, int selectedCount,
-        int& count, int direction, int noteIndex, bool slow);
+        int& count, int direction, int noteIndex, bool heldArticulation);
     // Whether a key plays a left-hand articulation (sounds while the chord is held).
     bool isLHArt(int key) const;
     // Releases the keys the left hand's articulation keeps sounding, except one.

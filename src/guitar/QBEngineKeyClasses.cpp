@@ -385,9 +385,8 @@ bool CQBEngine::isSkipStrumVoice(const CChordConstructor& cc, int v) const
 }
 
 void CQBEngine::doStrumKey1Voice(int key, int v, int trans, int channel, int velocityOffset,
-    int selectedCount, int& count, int direction, int noteIndex, bool slow)
+    int selectedCount, int& count, int direction, int noteIndex, bool heldArticulation)
 {
-    (void)slow;
     const CChordConstructor& cc = gCC;
     if (!IsKey(key) || v < 0 || v >= cc.gVoicesLen || count >= kChordLen)
         return;
@@ -398,7 +397,7 @@ void CQBEngine::doStrumKey1Voice(int key, int v, int trans, int channel, int vel
     // 1-2: pitch and duration.
     int pitch = trans + voice.pitch;
     int duration = -1;
-    if (isLHArt(key) && mChordHeld && !mChordChangeFlag && mLHCount == 0 && !mLHHold)
+    if (heldArticulation)
         duration = static_cast<int>(Knob(102) * 1000);
     int velocity = -1; // -1: the balance decides
     if (!mAltVoice1 && gStrokeType != kStrokeMuted) {

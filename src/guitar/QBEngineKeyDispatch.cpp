@@ -123,14 +123,21 @@ void CQBEngine::releaseNoises(int key)
         return;
     const int noise = countNoisePC(static_cast<int32_t>(R.listTime - R.pressTime));
     mBenderPullOffAck = false;
-    int left = 0, right = 0;
-    gKnobs->getChordZoneLR(left, right);
     const int string = R.notes[0].display.key;
-    const bool plain = !isTestingStrumKey(key) && !isMutedStroke(key);
-    if (KnobOn(620) && !isFxPrepared(39) && string >= (KnobOn(318) ? 3 : 2) && key >= left && plain
-        && key != 185)
-        FretNoiseOn(key, R.velocity * noise / 100);
-    if (KnobOn(628) && plain && isGuitaristSolo())
+    // Whether the stroke was a plain one is asked once, and only where a noise may sound.
+    int plain = -1;
+    auto isPlain = [&] {
+        if (plain < 0)
+            plain = !isTestingStrumKey(key) && !isMutedStroke(key) ? 1 : 0;
+        return plain == 1;
+    };
+    if (KnobOn(620) && !isFxPrepared(39) && string >= (KnobOn(318) ? 3 : 2) && key != 185) {
+        int left = 0, right = 0;
+        gKnobs->getChordZoneLR(left, right);
+        if (key >= left && isPlain())
+            FretNoiseOn(key, R.velocity * noise / 100);
+    }
+    if (KnobOn(628) && isGuitaristSolo() && isPlain())
         ReleaseNoiseOn(R.notes[0].pitch, R.velocity * noise / 100);
 }
 
@@ -293,7 +300,7 @@ void CQBEngine::pressKey(int key)
 
     // 11: a new chord ends what the other keys still sound.
     const bool S = gKnobs->isStrings(key);
-    if ((N || (isMutedStroke(key) && !S)) && !(isGuitaristSolo() && !isAdvancedSolo())) {
+    if ((N || (!S && isMutedStroke(key))) && !(isGuitaristSolo() && !isAdvancedSolo())) {
         if (R.retrigger && !TLInList(gKeys, key) && R.playedLen != 0) {
             const int8_t reentered = R.reentered;
             R.down = 0;

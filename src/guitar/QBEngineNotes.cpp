@@ -412,8 +412,8 @@ void CQBEngine::playKeyOff(int key, int handover)
                 TurnEchoVoceOff(vi);
                 // The strum key that played this voice first takes it back.
                 const int f = e.fromKey;
-                if (handover && gKnobs && gKnobs->isStrings(key) && IsKey(f) && f != key
-                    && gKnobs->isStrings(f) && gKeys[f].down && gKeys[f].listTime == -1) {
+                if (handover && IsKey(f) && f != key && gKeys[f].down && gKeys[f].listTime == -1 && gKnobs
+                    && gKnobs->isStrings(key) && gKnobs->isStrings(f)) {
                     const KeysT& from = gKeys[f];
                     for (int j = 0; j < from.playedLen && j < kChordLen; ++j) {
                         if (from.notes[j].voice != vi)

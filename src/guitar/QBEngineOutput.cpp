@@ -213,6 +213,9 @@ MXMidiPkt CQBEngine::controllerPacket(int channel, int controller, int value)
 
 int CQBEngine::highestKey() const
 {
+    // Both switches off: no layout (the common case, asked for every note sent).
+    if (Knob(1302) == 0 && Knob(1303) == 0)
+        return 127;
     if (getMultiZone() == 0 && getSoloMultiZone() == 0)
         return 127;
     // Read from the knobs as they stand, not kept from knob 246's last change: a preset
@@ -916,9 +919,9 @@ int CQBEngine::fx2harmonics(int fx)
 void CQBEngine::onStringEvent(const SPlaybackEvent& e)
 {
     const int s = e.key;
-    const unsigned long stamp = gHost ? gHost->GetHMidiOut() : 0;
+    // Resonances rarely sound: what only silencing one needs is asked for then.
     auto silence = [&](StringResT& r) {
-        send3(kNoteOff | (r.channel & 0x0F), r.resonanceNote, 0, stamp);
+        send3(kNoteOff | (r.channel & 0x0F), r.resonanceNote, 0, gHost ? gHost->GetHMidiOut() : 0);
         r.sounding = false;
     };
     if (e.kind == 0 && s < kStrings) {
@@ -926,9 +929,8 @@ void CQBEngine::onStringEvent(const SPlaybackEvent& e)
         r.pressCount = std::max(r.pressCount - 1, 0);
         if (static_cast<uint8_t>(r.shownFret) == e.fret)
             r.shownFret = static_cast<int8_t>(246);
-        const int pitch = e.fret + gStringStart[getMultiZoneI()][s];
         for (StringResT& res : gStringRes)
-            if (res.sounding && res.playedPitch == pitch && res.string == s)
+            if (res.sounding && res.string == s && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
                 silence(res);
     } else if (e.kind == 255) {
         for (StringResT& res : gStringRes) {

@@ -416,6 +416,7 @@ void CQBEngine::doStrumKey(int key)
         ++firstSelected;
     const int selected = selectedCount();
     const bool harmonyMemory = KnobOn(360) && !cc.mAutoChordUsed;
+    const bool heldArticulation = mChordHeld && !mChordChangeFlag && mLHCount == 0 && !mLHHold && isLHArt(key);
     for (int v = from; v != to; v += step) {
         if (v < 0 || v >= kChordLen || !sel[v])
             continue;
@@ -438,7 +439,7 @@ void CQBEngine::doStrumKey(int key)
         else
             showValue(1271, 0);
         doStrumKey1Voice(
-            key, v, t, cv, ov, selected, entries, d, v - firstSelected, gStrokeType == kStrokeSlow);
+            key, v, t, cv, ov, selected, entries, d, v - firstSelected, heldArticulation);
     }
     if (entries > 0)
         cc.mEngineFlags[0] = cc.mEngineFlags[1] = 1;
