@@ -2,20 +2,24 @@
 // in the chord zone, then a stroke key pressed and released, each followed by the timer
 // steps that play its strum (goal: far under one audio block; aim under 5 microseconds
 // per event).
+#include "BenchKit.h"
 #include "GuitarKit.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
-// KAVELIN_BENCH_ITERATIONS fixes the iteration count, so an instruction count under
-// callgrind compares like with like between builds.
-void FixedIterations(benchmark::internal::Benchmark* bench)
+using kvbench::FixedIterations;
+
+// Note-ons among the packets the engine sent since `from`.
+size_t NotesPlayed(const kvtest::GuitarRig& rig, size_t from)
 {
-    if (const char* count = std::getenv("KAVELIN_BENCH_ITERATIONS"))
-        bench->Iterations(std::atoll(count));
+    size_t notes = 0;
+    for (size_t i = from; i < rig.context.output.size(); ++i) {
+        if (rig.context.output[i].IsNoteOn())
+            ++notes;
+    }
+    return notes;
 }
 
 // The context double records every packet: empty it now and then, outside the timing.
@@ -36,10 +40,15 @@ void StrokeKeyEvent(benchmark::State& state)
     rig.SetKnob(99, 2);
     rig.context.Reserve(1 << 20);
     rig.context.mCurrMsec = 1000;
+    // The front object steps the timer before any key reaches the engine; a chord held
+    // before that first step is never taken, and the strokes would play nothing.
+    rig.engine.OnTimer();
     for (int key : {60, 64, 67})
         rig.engine.OnInput(MXMidiPkt(0x90, static_cast<uint8_t>(key), 90), false);
     int64_t events = 0;
+    bool checked = false;
     for (auto _ : state) {
+        const size_t from = rig.context.output.size();
         for (int velocity : {100, 0}) {
             rig.engine.OnInput(MXMidiPkt(velocity ? 0x90 : 0x80, 80, static_cast<uint8_t>(velocity)), false);
             // The strum falls due over the next 30 ms; the front object steps the timer
@@ -49,6 +58,13 @@ void StrokeKeyEvent(benchmark::State& state)
                 rig.engine.OnTimer();
             }
             ++events;
+        }
+        if (!checked) {
+            checked = true;
+            if (NotesPlayed(rig, from) == 0) {
+                state.SkipWithError("the stroke played no note");
+                break;
+            }
         }
         Trim(state, rig);
     }

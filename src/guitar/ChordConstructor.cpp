@@ -109,7 +109,7 @@ void CChordConstructor::overrideKnob(long id, long value)
         mOverrides[mOverrideCount++] = {id, value};
 }
 
-long CChordConstructor::K(long id) const
+long CChordConstructor::KOverridden(long id) const
 {
     for (int i = 0; i < mOverrideCount; ++i)
         if (mOverrides[i].id == id)

@@ -286,8 +286,10 @@ public:
 
 private:
     // A knob's value; a constructor without a knob set reads the table's defaults.
-    long K(long id) const;
-    bool KOn(long id) const { return K(id) != 0; }
+    // Inline (ChordKnobs.h): a chord reads several dozen.
+    inline long K(long id) const;
+    long KOverridden(long id) const;
+    inline bool KOn(long id) const;
     // The limit the add rules put on the playable range (valid while mRangeTop is set).
     short RangeLimit() const;
     // Every voice down to the key links: keys unlinked, then each voice links its key.

@@ -1,6 +1,9 @@
 #pragma once
 // The guitar knobs the chord constructor reads, by number (the knob table in
-// GuitarKnobTable.cpp gives their ids, ranges and defaults).
+// GuitarKnobTable.cpp gives their ids, ranges and defaults), and its knob read.
+#include "guitar/ChordConstructor.h"
+#include "guitar/GuitarKnobs.h"
+
 namespace ck {
 
 inline constexpr long kKbdLeft = 76; // the keyboard's lowest key
@@ -50,3 +53,13 @@ inline constexpr long kAutoChordCount = 1712; // acln
 inline constexpr long kAutoChordNote1 = 1713; // ac1 .. ac6 (1713..1718)
 
 } // namespace ck
+
+inline long CChordConstructor::K(long id) const
+{
+    return mOverrideCount == 0 && mKnobs ? mKnobs->Get(id) : KOverridden(id);
+}
+
+inline bool CChordConstructor::KOn(long id) const
+{
+    return K(id) != 0;
+}

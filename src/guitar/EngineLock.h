@@ -57,6 +57,9 @@ public:
         Unlock();
     }
 
+    // True while the calling thread holds the lock.
+    bool HeldByCaller() const { return HeldHere(); }
+
 private:
     // Only the holder ever stores its own id here, and it clears it before letting go,
     // so a thread reads its own id only while it holds the lock.
@@ -70,8 +73,12 @@ private:
     void Lock()
     {
         int state = kFree;
-        if (mState.compare_exchange_strong(state, kHeld, std::memory_order_acquire))
-            return;
+        if (!mState.compare_exchange_strong(state, kHeld, std::memory_order_acquire))
+            Wait(state);
+    }
+    // Out of line: the held lock's path is the rare one.
+    [[gnu::noinline]] void Wait(int state)
+    {
         if (state != kWaited)
             state = mState.exchange(kWaited, std::memory_order_acquire);
         while (state != kFree) {

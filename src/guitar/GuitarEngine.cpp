@@ -16,10 +16,12 @@ using namespace guitar::config;
 namespace {
 
 // The knob-change brackets open on this thread, innermost in bit 0: whether each took
-// the engine lock. The knob set raises OnKnobChanging and OnKnobChanged in pairs, and
-// nested changes (a reaction that sets another knob) nest properly.
+// the engine lock, and whether it was an engine's own counter write that needs neither
+// the lock nor a reaction. The knob set raises OnKnobChanging and OnKnobChanged in pairs,
+// and nested changes (a reaction that sets another knob) nest properly.
 struct KnobBrackets {
     uint64_t held = 0;
+    uint64_t own = 0;
     int depth = 0;
 };
 thread_local KnobBrackets tBrackets;
@@ -156,7 +158,7 @@ void GuitarEngine::Run(const Deferred& call)
 
 template<class F> void GuitarEngine::Call(Deferred::Op op, int32_t a, int32_t b, const Kord* chord, F&& f)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         f();
     else
@@ -165,13 +167,13 @@ template<class F> void GuitarEngine::Call(Deferred::Op op, int32_t a, int32_t b,
 
 template<class R, class F> R GuitarEngine::Query(R neutral, F&& f) const
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     return hold ? f() : neutral;
 }
 
 template<class F> void GuitarEngine::Step(Deferred::Op op, F&& f)
 {
-    Hold hold(*this, Hold::kStep);
+    StepHold hold(*this);
     if (!hold) {
         Defer(op);
         return;
@@ -195,7 +197,7 @@ GuitarEngine::~GuitarEngine() = default;
 
 void GuitarEngine::Init(MXContext* context, MXEffect* effect)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     MXEngine::Init(context, effect);
     mKnobs = effect ? static_cast<CGuitarKnobs*>(effect->GetKnobs()) : nullptr;
     if (mKnobs)
@@ -217,7 +219,7 @@ void GuitarEngine::Reset()
 
 void GuitarEngine::SetEventListener(IPlaybackEventListener* listener)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     for (CQBEngine& e : mEngines)
         e.SetEventListener(listener);
 }
@@ -230,7 +232,7 @@ void GuitarEngine::SetUserChordMap(const UserChordMap& map)
 
 int GuitarEngine::Convert(const StdChord& chord, UserChord& frets)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     return hold ? Main().Convert(chord, frets) : 0;
 }
 
@@ -305,6 +307,13 @@ void GuitarEngine::OnKnobChanging(long id)
 {
     if (!mEffect)
         return;
+    ZV_ASSERT(tBrackets.depth < kMaxBracketDepth);
+    if (IsOwnCounterWrite(id)) {
+        tBrackets.held <<= 1;
+        tBrackets.own = tBrackets.own << 1 | 1u;
+        ++tBrackets.depth;
+        return;
+    }
     const bool audio = Zorvanta::IsAudioThread();
     bool held;
     if (audio) {
@@ -313,8 +322,8 @@ void GuitarEngine::OnKnobChanging(long id)
         mLock.Enter();
         held = true;
     }
-    ZV_ASSERT(tBrackets.depth < kMaxBracketDepth);
     tBrackets.held = tBrackets.held << 1 | (held ? 1u : 0u);
+    tBrackets.own <<= 1;
     ++tBrackets.depth;
     if (!held)
         return; // the reaction to the new value is deferred when it comes
@@ -332,7 +341,7 @@ void GuitarEngine::OnKnobChanged(long id)
         return;
     if (tBrackets.depth == 0) {
         // Not inside a knob set's change: take the lock for this call alone.
-        Hold hold(*this, Hold::kCall);
+        Hold hold(*this);
         if (hold)
             KnobChanged(id);
         else
@@ -340,8 +349,12 @@ void GuitarEngine::OnKnobChanged(long id)
         return;
     }
     const bool held = (tBrackets.held & 1u) != 0;
+    const bool own = (tBrackets.own & 1u) != 0;
     tBrackets.held >>= 1;
+    tBrackets.own >>= 1;
     --tBrackets.depth;
+    if (own)
+        return;
     if (!held) {
         Defer(Deferred::kKnobChanged, static_cast<int32_t>(id));
         return;
@@ -362,7 +375,7 @@ void GuitarEngine::OnPresetChanged(long presetTypeId)
 {
     if (!mEffect)
         return;
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().OnPresetChanged(presetTypeId);
 }
@@ -389,7 +402,7 @@ void GuitarEngine::FullStop()
 
 void GuitarEngine::OnInput(const MXMidiPkt& pkt, bool flag)
 {
-    Hold hold(*this, Hold::kStep);
+    StepHold hold(*this);
     if (!hold) {
         Defer(Deferred::kInput, PacketWord(pkt), flag ? 1 : 0);
         return;
@@ -421,29 +434,38 @@ void GuitarEngine::RouteInput(const MXMidiPkt& pkt, bool flag)
 
 void GuitarEngine::OnTimer()
 {
-    Hold hold(*this, Hold::kStep);
+    StepHold hold(*this);
     if (!hold)
         return; // the next step does what is due by then
     RunDeferred();
     Timer();
 }
 
-void GuitarEngine::Timer()
+inline void GuitarEngine::Timer()
 {
     // The mode is compared at every step rather than only after a change was announced,
     // so a mode that arrived without notification (a state loaded before Init) still
     // ends the string engines' notes when it is left.
     const bool midiGuitar = IsMidiGuitarMode();
-    if (midiGuitar != mMidiGuitarWasOn) {
-        if (!midiGuitar)
-            for (int i = 1; i < kEngines; ++i)
-                mEngines[i].FullStop();
-        mMidiGuitarWasOn = midiGuitar;
-    }
+    if (midiGuitar != mMidiGuitarWasOn)
+        MidiGuitarModeChanged(midiGuitar);
     mEngines[0].OnTimer();
     if (midiGuitar)
+        StringEnginesTimer();
+}
+
+void GuitarEngine::MidiGuitarModeChanged(bool on)
+{
+    if (!on)
         for (int i = 1; i < kEngines; ++i)
-            mEngines[i].OnTimer();
+            mEngines[i].FullStop();
+    mMidiGuitarWasOn = on;
+}
+
+void GuitarEngine::StringEnginesTimer()
+{
+    for (int i = 1; i < kEngines; ++i)
+        mEngines[i].OnTimer();
 }
 
 // --- IGuitarSynth -----------------------------------------------------------------------
@@ -498,34 +520,34 @@ int GuitarEngine::GetPar(int id) const
         return 0;
     // On the audio thread a busy lock does not stop the read: the value is one aligned
     // word, old or new. A caller inside an AudioSection never gets that far.
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     return static_cast<int>(mKnobs->p(id));
 }
 
 void GuitarEngine::AddChordRecognizeListener(ChordListener listener)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().AddChordRecognizeListener(listener);
 }
 
 void GuitarEngine::RemoveChordRecognizeListener(ChordListener listener)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().RemoveChordRecognizeListener(listener);
 }
 
 void GuitarEngine::AddZuruvoveChordListener(ChordListener listener)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().AddZuruvoveChordListener(listener);
 }
 
 void GuitarEngine::RemoveZuruvoveChordListener(ChordListener listener)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().RemoveZuruvoveChordListener(listener);
 }
@@ -552,7 +574,7 @@ int64_t GuitarEngine::GetMsecTime() const
 
 void GuitarEngine::GetStdChord(Kord& chord) const
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().GetStdChord(chord);
     else
@@ -611,7 +633,7 @@ bool GuitarEngine::isFxActive(int fx) const
 
 void GuitarEngine::countBass12(short& bass1, short& bass2, short& pitch, const CChordConstructor* cc) const
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         Main().countBass12(bass1, bass2, pitch, cc);
 }
@@ -623,7 +645,7 @@ void GuitarEngine::doCtrlFX(int slot, int value)
 
 bool GuitarEngine::readSustPedalIdx(short value, int slot)
 {
-    Hold hold(*this, Hold::kCall);
+    Hold hold(*this);
     if (hold)
         return Main().readSustPedalIdx(value, slot);
     Defer(Deferred::kReadSustPedalIdx, value, slot);

@@ -248,14 +248,11 @@ private:
         Kord chord;
     };
 
-    // Holds the engine lock for one operation: the audio thread (and a step-driving
-    // call) only tries it; a control thread waits. A control-side hold sends the
-    // engines' output into ring 0.
-    // Inline: every packet and timer step takes one.
+    // Holds the engine lock for one call: the audio thread only tries it; a control
+    // thread waits, and while it holds the lock the engines' output goes into ring 0.
     class Hold {
     public:
-        enum Side { kStep, kCall };
-        Hold(const GuitarEngine& engine, Side side)
+        explicit Hold(const GuitarEngine& engine)
             : mEngine(engine)
         {
             const bool audio = Zorvanta::IsAudioThread();
@@ -265,7 +262,7 @@ private:
                 engine.mLock.Enter();
                 mHeld = true;
             }
-            mWasControl = mHeld && !audio && side == kCall;
+            mWasControl = mHeld && !audio;
             if (mWasControl)
                 ++engine.mControlDepth;
         }
@@ -284,6 +281,30 @@ private:
         const GuitarEngine& mEngine;
         bool mHeld;
         bool mWasControl;
+    };
+
+    // The hold of a packet or a timer step, which drives the engines as the audio thread
+    // does whatever thread it comes from: the audio thread only tries the lock, others
+    // wait for it. Inline: every packet and timer step takes one.
+    class StepHold {
+    public:
+        explicit StepHold(const GuitarEngine& engine)
+            : mLock(engine.mLock)
+            , mHeld(Zorvanta::IsAudioThread() ? mLock.TryEnter() : (mLock.Enter(), true))
+        {
+        }
+        ~StepHold()
+        {
+            if (mHeld)
+                mLock.Leave();
+        }
+        StepHold(const StepHold&) = delete;
+        StepHold& operator=(const StepHold&) = delete;
+        explicit operator bool() const { return mHeld; }
+
+    private:
+        EngineLock& mLock;
+        const bool mHeld;
     };
 
     bool IsMidiGuitarMode() const { return mKnobs && mKnobs->Get(gk::kPlayMode) == kModeMidiGuitar; }
@@ -308,7 +329,13 @@ private:
     // The work of the MXEngine operations, with the lock held.
     void RouteInput(const MXMidiPkt& pkt, bool flag);
     void Timer();
+    void MidiGuitarModeChanged(bool on);
+    void StringEnginesTimer();
     void KnobChanged(long id);
+    // The engines write their published counters (gk::IsPublishedCounter) at nearly
+    // every key event, inside their own step: the value is then stored under the lock
+    // already held, and no engine reacts to it, so neither knob hook has anything to do.
+    bool IsOwnCounterWrite(long id) const { return gk::IsPublishedCounter(id) && mLock.HeldByCaller(); }
     template<class F> void ForActive(F&& f);
     // A transport step on every active engine, or queued when the lock is busy.
     template<class F> void Step(Deferred::Op op, F&& f);

@@ -192,6 +192,22 @@ public:
 
 private:
     static constexpr long kZoneKnobs[8] = {325, 329, 333, 337, 342, 346, 350, 354};
+    // A zone's knob i (0 switch, 1 left, 2 right, 3 filter). Every zone's four knobs lie
+    // in the table one after another (checked below, at compile time), so a zone given at
+    // run time is read without Get's check.
+    long ZoneValue(Zone zone, int i) const
+    {
+        return Values()[guitar::config::GuitarKnobPos(ZoneKnob(zone)) + i];
+    }
+    static constexpr bool ZoneKnobsInTable()
+    {
+        for (long base : kZoneKnobs)
+            for (long i = 0; i < 4; ++i)
+                if (!guitar::config::IsGuitarKnob(base + i)
+                    || guitar::config::GuitarKnobPos(base + i) != guitar::config::GuitarKnobPos(base) + i)
+                    return false;
+        return true;
+    }
     int PlayMode() const { return static_cast<int>(Get(364)); }
     int Transpose() const;
     void ForgetHolds();
@@ -238,10 +254,10 @@ inline bool CGuitarKnobs::isInZone(
 
 inline bool CGuitarKnobs::isInZone(Zone zone, int key, int& left, int& right, int& filter) const
 {
-    const long base = ZoneKnob(zone);
-    const bool in = isInZone(key, static_cast<int>(Get(base + 1)), static_cast<int>(Get(base + 2)),
-        static_cast<int>(Get(base + 3)), left, right, filter);
-    return Get(base) != 0 && in;
+    static_assert(ZoneKnobsInTable());
+    const bool in = isInZone(key, static_cast<int>(ZoneValue(zone, 1)), static_cast<int>(ZoneValue(zone, 2)),
+        static_cast<int>(ZoneValue(zone, 3)), left, right, filter);
+    return ZoneValue(zone, 0) != 0 && in;
 }
 
 inline int CGuitarKnobs::rel2absKey(int rel, bool isLeft) const

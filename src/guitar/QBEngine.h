@@ -54,6 +54,7 @@
 #include "base/MfxEvent.h"
 #include "chords/UserChordMap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -841,6 +842,15 @@ protected:
     IQBEngineHost* host() const { return gHost; }
     KeysArrT& keyRecords() { return gKeys; }
     CChordConstructor& playedChord() { return gCC; }
+    // Lets a key take over the automatic pedal (and the strings) of a key released while
+    // it is held. Set only here: a release looks for such a key only while one exists.
+    void setHandover(int key, bool on)
+    {
+        if (key < 0 || key >= guitar::config::kKeys || (gKeys[key].handover != 0) == on)
+            return;
+        gKeys[key].handover = on ? 1 : 0;
+        mHandoverKeys += on ? 1 : -1;
+    }
 
     // State the effects, pedals and solo code set and the output reads.
     int mFxWahMode = 0; // the wah effect's mode (effect 32)
@@ -995,10 +1005,19 @@ private:
     // Inside an input or timer call the count is published once, as it stands when the
     // call ends: a strum starts or stops several voices, and each knob change is a
     // notified settings change.
+    // Inline: every input and timer call opens one.
     class StringVoicesBatch {
     public:
-        explicit StringVoicesBatch(CQBEngine& engine);
-        ~StringVoicesBatch();
+        explicit StringVoicesBatch(CQBEngine& engine)
+            : mEngine(engine)
+        {
+            ++mEngine.mStringVoicesBatch;
+        }
+        ~StringVoicesBatch()
+        {
+            if (--mEngine.mStringVoicesBatch == 0 && mEngine.mStringVoicesUnpublished)
+                mEngine.publishStringVoices();
+        }
         StringVoicesBatch(const StringVoicesBatch&) = delete;
         StringVoicesBatch& operator=(const StringVoicesBatch&) = delete;
 
@@ -1007,6 +1026,7 @@ private:
     };
     int mStringVoices = 0; // sounding string voices (knob 310)
     int mStringVoicesBatch = 0; // depth of StringVoicesBatch scopes
+    void publishStringVoices();
     bool mStringVoicesUnpublished = false;
     int64_t mStringVoicesZeroTime = -1;
     int mSoloKeys = 0; // sounding solo keys (knob 312)
@@ -1021,6 +1041,7 @@ private:
     PlVoicesArrT gPlVoices;
     PlEchoVoicesArrT gPlEchoVoices;
     KeysArrT gKeys;
+    int mHandoverKeys = 0; // keys whose handover is set (setHandover)
     KeyGlissArrT gKeyGliss;
     TremoloArrT gTremolo;
     StringResT gStringRes[guitar::config::kStrings];
@@ -1285,6 +1306,10 @@ private:
     void holdBack(int key, int64_t t, int64_t now);
     void volumePedalRange();
     int64_t nextDueTime() const;
+    bool isQuietStep(int64_t now) const;
+    // The automatic sustain the knobs ask for (1 held).
+    int autoSustainWanted() const;
+    [[gnu::noinline]] void busyStep();
 
     // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
     void pressKey(int key);
@@ -1387,6 +1412,25 @@ inline bool CQBEngine::isGuitaristSolo() const
 {
     const int m = PlayMode();
     return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+// Inline: every timer step asks, most find nothing due.
+inline int64_t CQBEngine::nextDueTime() const
+{
+    int64_t t = INT64_MAX;
+    if (!gKeys.empty())
+        t = std::min(t, gKeys[gKeys.head].listTime);
+    if (!gPlVoices.empty())
+        t = std::min(t, gPlVoices[gPlVoices.head].listTime);
+    if (!gKeyGliss.empty())
+        t = std::min(t, gKeyGliss[gKeyGliss.head].listTime);
+    if (!gTremolo.empty())
+        t = std::min(t, gTremolo[gTremolo.head].listTime);
+    if (mPendingNote.set)
+        t = std::min(t, mPendingNote.time);
+    if (mFretNoise.pending)
+        t = std::min(t, mFretNoise.offTime);
+    return t;
 }
 
 inline bool CQBEngine::isFxActive(int fx) const

@@ -76,7 +76,7 @@ void CQBEngine::releaseKey(int key)
         int heir = -1;
         if (R.retrigger) {
             heir = key;
-        } else {
+        } else if (mHandoverKeys > 0) {
             for (int k = 0; k < 127; ++k) {
                 const KeysT& h = gKeys[k];
                 if (h.handover && (h.down || h.releaseHeld) && k != key
@@ -305,8 +305,9 @@ void CQBEngine::pressKey(int key)
         const int range = getSoloDoNotRepeatRange();
         for (int k = kKeys - 1; k >= 0; --k) {
             KeysT& K = gKeys[k];
-            // Most keys are up and wait for nothing: the cheapest test first.
-            if (!K.down && K.next == -1 && K.prev == -1 && gKeys.head != k)
+            // Most keys are up and wait for nothing: the cheapest test first (both links
+            // are -1 exactly when their AND is).
+            if (!K.down && (K.next & K.prev) == -1 && gKeys.head != k)
                 continue;
             if (k == key)
                 continue;

@@ -60,18 +60,10 @@ void CQBEngine::changeStringVoices(int delta)
         SetKnobIfChanged(310, mStringVoices);
 }
 
-CQBEngine::StringVoicesBatch::StringVoicesBatch(CQBEngine& engine)
-    : mEngine(engine)
+void CQBEngine::publishStringVoices()
 {
-    ++mEngine.mStringVoicesBatch;
-}
-
-CQBEngine::StringVoicesBatch::~StringVoicesBatch()
-{
-    if (--mEngine.mStringVoicesBatch > 0 || !mEngine.mStringVoicesUnpublished)
-        return;
-    mEngine.mStringVoicesUnpublished = false;
-    mEngine.SetKnobIfChanged(310, mEngine.mStringVoices);
+    mStringVoicesUnpublished = false;
+    SetKnobIfChanged(310, mStringVoices);
 }
 
 // --- Note start ------------------------------------------------------------------------------

@@ -60,10 +60,46 @@ void CQBEngine::postFretboardEvent(int status, int string, int fret)
 
 // --- One step ----------------------------------------------------------------------------------------
 
+// True when a step would do nothing but clear the per-step marks: each part of a busy
+// step below asks for its work by one of these conditions, and none of them holds. Most
+// steps of a performance are such steps: the timer runs every few milliseconds.
+inline int CQBEngine::autoSustainWanted() const
+{
+    return KnobOn(688) ? 1 : Knob(gk::kPatternMode) != 0 && KnobOn(689) ? 1 : 0;
+}
+
+inline bool CQBEngine::isQuietStep(int64_t now) const
+{
+    // What ends a quiet run most often first: a knob change, then work falling due.
+    const int64_t changes = gKnobs->GetSettingsChangeCount();
+    if (changes != mTimerKnobCounter || changes != mKnobCounterSeen || mChordCounter != 0 || nextDueTime() <= now)
+        return false;
+    if (!mSetupSent || mSetupRequested || mPresetChangePending || mChartPushPending || mSustainerRatePending
+        || gResetRequests != 0 || mMelodySetupPending != 0 || mBendOnKey.active)
+        return false;
+    if (autoSustainWanted() != mAutoSustain || !gRTRing.Empty())
+        return false;
+    if (!gPlEchoVoices.empty() && gPlEchoVoices[gPlEchoVoices.head].listTime <= now)
+        return false;
+    if ((!mSustainDown || mSweepRequested) && mReleasedVoices > 0)
+        return false;
+    return mWheelGlissTarget == 0 && mFretboardRing.count == 0;
+}
+
 void CQBEngine::OnTimer()
 {
     if (mDisabled || !gHost || !gKnobs)
         return;
+    if (isQuietStep(gHost->GetMsec())) {
+        mPedalBlink = false;
+        mSweepRequested = false;
+        return;
+    }
+    busyStep();
+}
+
+void CQBEngine::busyStep()
+{
     const StringVoicesBatch batch(*this);
     // 2
     if (!mSetupSent || mSetupRequested) {
@@ -81,7 +117,7 @@ void CQBEngine::OnTimer()
         gResetRequests = 0;
     }
     // 3: the automatic sustain.
-    const int a = KnobOn(688) ? 1 : Knob(gk::kPatternMode) != 0 && KnobOn(689) ? 1 : 0;
+    const int a = autoSustainWanted();
     if (a != mAutoSustain) {
         mAutoSustain = a;
         readSustPedal(a ? 127 : 0, kAutoSustainSource);
@@ -221,24 +257,6 @@ void CQBEngine::OnTimer()
         if (gPlaybackListener)
             gPlaybackListener->OnEvent(ev);
     }
-}
-
-int64_t CQBEngine::nextDueTime() const
-{
-    int64_t t = INT64_MAX;
-    if (!gKeys.empty())
-        t = std::min(t, gKeys[gKeys.head].listTime);
-    if (!gPlVoices.empty())
-        t = std::min(t, gPlVoices[gPlVoices.head].listTime);
-    if (!gKeyGliss.empty())
-        t = std::min(t, gKeyGliss[gKeyGliss.head].listTime);
-    if (!gTremolo.empty())
-        t = std::min(t, gTremolo[gTremolo.head].listTime);
-    if (mPendingNote.set)
-        t = std::min(t, mPendingNote.time);
-    if (mFretNoise.pending)
-        t = std::min(t, mFretNoise.offTime);
-    return t;
 }
 
 // Keeps a key the sustain rules hold back for the pass at the current time (or the next

@@ -17,6 +17,7 @@ public:
 
     CChordConstructor& chord() { return playedChord(); }
     KeysT& key(int k) { return keyRecords()[k]; }
+    using CQBEngine::setHandover;
     // The chord's voices, highest first, as a voicing made them.
     void SetVoices(std::initializer_list<int> pitches)
     {

@@ -186,9 +186,8 @@ TEST(KeyDispatch, AReleaseHoldingTheAutomaticPedalHandsItToTheOldestHeldKeyAndEn
         ASSERT_GT(engine.keys()[80].playedLen, 0);
         if (heirs) {
             for (int k : {81, 82}) {
-                KeysT& h = engine.key(k);
-                h.handover = 1;
-                h.listTime = k == 81 ? 900 : 950;
+                engine.setHandover(k, true);
+                engine.key(k).listTime = k == 81 ? 900 : 950;
             }
             engine.key(81).down = 1;
             engine.key(82).releaseHeld = 1;
