@@ -60,14 +60,14 @@ void CQBEngine::postFretboardEvent(int status, int string, int fret)
 
 // --- One step ----------------------------------------------------------------------------------------
 
-// True when a step would do nothing but clear the per-step marks: each part of a busy
-// step below asks for its work by one of these conditions, and none of them holds. Most
-// steps of a performance are such steps: the timer runs every few milliseconds.
 inline int CQBEngine::autoSustainWanted() const
 {
     return KnobOn(688) ? 1 : Knob(gk::kPatternMode) != 0 && KnobOn(689) ? 1 : 0;
 }
 
+// True when a step would do nothing but clear the per-step marks: each part of a busy
+// step below asks for its work by one of these conditions, and none of them holds. Most
+// steps of a performance are such steps: the timer runs every few milliseconds.
 inline bool CQBEngine::isQuietStep(int64_t now) const
 {
     // What ends a quiet run most often first: a knob change, then work falling due.
