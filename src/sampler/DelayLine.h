@@ -36,7 +36,8 @@ public:
     // at a cost that grows with the times the distance changes, not with n.
     void SkipPositions(int n) noexcept;
     // [audio] Stores `n` frames of input (every `stride`-th float from `x`) from the
-    // write position on and moves it past them; the read position stays.
+    // write position on and moves it past them; the read position stays, unless both
+    // move back with the samples between them (see Compact).
     void Store(const float* x, int stride, int n) noexcept;
     // [audio] True when the line outputs nothing for a whole block, whatever its delay
     // does: it has a buffer, its level is 0 and has nothing to ramp.
@@ -98,6 +99,16 @@ private:
     std::int32_t mStepDistance = -1;
     std::int32_t mStepDelay = -1;
     std::int32_t mStep = 0;
+
+    // Past this write position, a line whose read position is at most kCompactSpan
+    // behind moves the samples between them back to the buffer's start.
+    static constexpr int kCompactAt = 4096;
+    static constexpr int kCompactSpan = 2048;
+    // The read position never moves back, so only the samples from it to the write
+    // position can still be heard: moved to the start with both positions, they sound
+    // the same, and the stores of a silent line (a chorus at level 0 still fed) stay
+    // within a few cache-warm kilobytes instead of sweeping the whole line.
+    void Compact() noexcept;
 
     // The read position moves faster or slower than the write position until the
     // distance between them is the delay.

@@ -365,8 +365,10 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
     shortcut.SetEffectSettings(0, quiet);
     full.SetEffectSettings(0, forced);
     auto run = [&](Mixer& m, int block) { return EffectBlock(m, block, kFrames); };
-    for (int block = 0; block < 12; ++block) {
-        if (block == 6) { // chorus on: what it plays depends on what the lines stored
+    // Long enough that the lines' stores pass the point where they move back to the
+    // buffer's start.
+    for (int block = 0; block < 48; ++block) {
+        if (block == 42) { // chorus on: what it plays depends on what the lines stored
             quiet.chorusLevel = forced.chorusLevel = 100;
             quiet.chorusDepth1 = forced.chorusDepth1 = 40;
             quiet.chorusDelay = forced.chorusDelay = 300;
