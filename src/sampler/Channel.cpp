@@ -434,9 +434,11 @@ void Channel::Mix() noexcept
     SGlobals& random = mEngine.Random();
     const auto clock = static_cast<std::int32_t>(mGlobals.SampleClock() & 0x7FFFFFFF);
     // Only the first channel of the first engine to reach a block moves the indexes.
+    // Loads and stores, not locked increments: a step lost between two engines only
+    // changes which random word comes next.
     if (random.lastClock.load(kRelaxed) != clock && random.lastClock.exchange(clock, kRelaxed) != clock) {
         for (auto& i : random.index)
-            i.fetch_add(1, kRelaxed);
+            i.store(static_cast<std::uint8_t>(i.load(kRelaxed) + 1), kRelaxed);
     }
     mMixer.WipeChannelBuffer();
 
