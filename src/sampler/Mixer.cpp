@@ -592,18 +592,19 @@ void Mixer::MixChan2Global(int bus, int frames) noexcept
 }
 
 template <class Out>
-void Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
+bool Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
 {
     const int b = bus & 3;
     const float* in = m.mBus[b].Data();
     if (!outs || !in)
-        return;
+        return false;
     Out out(outs, b);
     if (!out.Valid())
-        return;
+        return false;
     EffectUnit& unit = m.mEffects[b];
     unit.Apply(m.mControls[b].Load());
     RunEffect(unit, in, m.mBlockFrames, out);
+    return true;
 }
 
 template <bool Interleaved>

@@ -170,10 +170,10 @@ public:
 
     // [audio] Bus (bus mod 4) through its effect unit into host buffers 2b and 2b + 1
     // (interleaved: 2b only) over the block frames: write floats, write doubles, add
-    // floats.
-    void CpyGlobal2Host(void** outs, int bus) noexcept { mCopyFloat(*this, outs, bus); }
-    void CpyGlobal2Host64(void** outs, int bus) noexcept { mCopyDouble(*this, outs, bus); }
-    void MixGlobal2Host(void** outs, int bus) noexcept { mAddFloat(*this, outs, bus); }
+    // floats. False, and nothing written, when a buffer is missing.
+    bool CpyGlobal2Host(void** outs, int bus) noexcept { return mCopyFloat(*this, outs, bus); }
+    bool CpyGlobal2Host64(void** outs, int bus) noexcept { return mCopyDouble(*this, outs, bus); }
+    bool MixGlobal2Host(void** outs, int bus) noexcept { return mAddFloat(*this, outs, bus); }
     // [audio] Zeroes the host buffers of bus (bus mod 4) over the block frames, floats or
     // doubles by the precision flag.
     void JustZero2Host(void** outs, int bus) noexcept { mZero(*this, outs, bus); }
@@ -218,9 +218,10 @@ private:
         EffectSettings Load() const noexcept;
     };
 
-    using HostKernel = void (*)(Mixer&, void**, int) noexcept;
+    using HostKernel = bool (*)(Mixer&, void**, int) noexcept;
+    using ZeroKernel = void (*)(Mixer&, void**, int) noexcept;
     template <class Out>
-    static void BusToHost(Mixer& m, void** outs, int bus) noexcept;
+    static bool BusToHost(Mixer& m, void** outs, int bus) noexcept;
     template <bool Interleaved>
     static void ZeroHost(Mixer& m, void** outs, int bus) noexcept;
 
@@ -243,7 +244,7 @@ private:
     HostKernel mCopyFloat = nullptr;
     HostKernel mCopyDouble = nullptr;
     HostKernel mAddFloat = nullptr;
-    HostKernel mZero = nullptr;
+    ZeroKernel mZero = nullptr;
 };
 
 } // namespace Zorvanta

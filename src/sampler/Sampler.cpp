@@ -628,7 +628,7 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
         auto* p = static_cast<std::uint8_t*>(outputs[k]);
         shifted[k] = p ? p + (interleaved ? 2 : 1) * static_cast<std::size_t>(offset) * sample : nullptr;
     }
-    ZeroHost(shifted, buses, 0, frames, kind);
+    // Each bus's host buffers are zeroed only where the bus does not write them all.
     for (int b = 0; b < buses; ++b) {
         const bool active = mixer.IsBusActive(b);
         OutputBus& out = mGlobals.buses[b];
@@ -641,6 +641,7 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
             if (mBusTails[b] < 0) {
                 // Idle: the wah keeps up with its pedal.
                 out.wah.Drain(frames);
+                ZeroHost(shifted + 2 * b, 1, 0, frames, kind);
                 continue;
             }
             mixer.WipeBus(b);
@@ -649,17 +650,20 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
         out.lowBand.Flown(bus, frames);
         out.highBand.Flown(bus, frames);
         out.wah.mmx_flow(bus, frames);
+        bool written = false;
         switch (kind) {
         case Output::kAddFloat:
-            mixer.MixGlobal2Host(shifted, b);
+            written = mixer.MixGlobal2Host(shifted, b);
             break;
         case Output::kReplaceFloat:
-            mixer.CpyGlobal2Host(shifted, b);
+            written = mixer.CpyGlobal2Host(shifted, b);
             break;
         case Output::kReplaceDouble:
-            mixer.CpyGlobal2Host64(shifted, b);
+            written = mixer.CpyGlobal2Host64(shifted, b);
             break;
         }
+        if (!written)
+            ZeroHost(shifted + 2 * b, 1, 0, frames, kind);
         if (active)
             mBusTails[b] = BusTailFrames(b);
         else if ((mBusTails[b] -= frames) <= 0)
