@@ -39,6 +39,22 @@ public:
     // write position on and moves it past them; the read position stays, unless both
     // move back with the samples between them (see Compact).
     void Store(const float* x, int stride, int n) noexcept;
+    // [audio] Where the next `n` stores go when they fit before the buffer's end, for a
+    // caller that writes them itself; null when they do not or there is no buffer.
+    float* StoreRun(int n) noexcept
+    {
+        float* buf = mBuffer.Data();
+        return buf && n > 0 && mWrite + n <= config::kDelayLineSize ? buf + mWrite : nullptr;
+    }
+    // [audio] After `n` frames written at StoreRun(n): what Store (or, `fed`, Feed) of
+    // them does to the positions.
+    void Stored(int n, bool fed) noexcept
+    {
+        mWrite = static_cast<std::uint16_t>(mWrite + n);
+        if (fed)
+            mRead = static_cast<std::uint16_t>(mRead + n);
+        Compact();
+    }
     // [audio] True when the line outputs nothing for a whole block, whatever its delay
     // does: it has a buffer, its level is 0 and has nothing to ramp.
     bool IsSilent() const noexcept { return HasBuffer() && mLevelCounter == 0 && (mOff || mLevelTarget == 0); }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,6 +150,7 @@ inline void SetChorusDelay(DelayLine& line, std::int64_t d) noexcept
 // Host writers: where the frames of one bus go.
 template <class T, bool Add>
 struct InterleavedOut {
+    static constexpr bool kSplits = false;
     T* out;
     InterleavedOut(void** outs, int b) noexcept : out(static_cast<T*>(outs[2 * b])) {}
     bool Valid() const noexcept { return out != nullptr; }
@@ -176,6 +178,7 @@ struct InterleavedOut {
 
 template <class T, bool Add>
 struct SeparateOut {
+    static constexpr bool kSplits = std::is_same_v<T, float>; // has PutSplit
     T* left;
     T* right;
     SeparateOut(void** outs, int b) noexcept : left(static_cast<T*>(outs[2 * b])), right(static_cast<T*>(outs[2 * b + 1])) {}
@@ -204,7 +207,70 @@ struct SeparateOut {
             }
         }
     }
+    // As PutScaled, each side also copied unscaled into its own run.
+    void PutSplit(const float* __restrict in, float g, float* __restrict lineL, float* __restrict lineR, int n) noexcept
+    {
+        T* __restrict l = left;
+        T* __restrict r = right;
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps(g);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 a = _mm_loadu_ps(in + 2 * i);
+            const __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+            const __m128 x = _mm_shuffle_ps(a, b, 0x88);
+            const __m128 y = _mm_shuffle_ps(a, b, 0xDD);
+            _mm_storeu_ps(lineL + i, x);
+            _mm_storeu_ps(lineR + i, y);
+            if constexpr (Add) {
+                _mm_storeu_ps(l + i, _mm_add_ps(_mm_loadu_ps(l + i), _mm_mul_ps(gain, x)));
+                _mm_storeu_ps(r + i, _mm_add_ps(_mm_loadu_ps(r + i), _mm_mul_ps(gain, y)));
+            } else {
+                _mm_storeu_ps(l + i, _mm_mul_ps(gain, x));
+                _mm_storeu_ps(r + i, _mm_mul_ps(gain, y));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            const float a = in[2 * i], b = in[2 * i + 1];
+            lineL[i] = a;
+            lineR[i] = b;
+            if constexpr (Add) {
+                l[i] += g * a;
+                r[i] += g * b;
+            } else {
+                l[i] = static_cast<T>(g * a);
+                r[i] = static_cast<T>(g * b);
+            }
+        }
+    }
 };
+
+// The block's input stored into both chorus lines (`fed`: as Feed, the read positions
+// moving on too) and put to the host through the output gain; one pass over the input
+// where both lines take the block in one run.
+template <class Out>
+void StoreAndPut(EffectUnit& u, const float* in, int n, Out& out, bool fed) noexcept
+{
+    if constexpr (Out::kSplits) {
+        float* l = u.leftLine.StoreRun(n);
+        float* r = u.rightLine.StoreRun(n);
+        if (l && r) {
+            out.PutSplit(in, u.outputGain, l, r, n);
+            u.leftLine.Stored(n, fed);
+            u.rightLine.Stored(n, fed);
+            return;
+        }
+    }
+    if (fed) {
+        u.leftLine.Feed(in, 2, n);
+        u.rightLine.Feed(in + 1, 2, n);
+    } else {
+        u.leftLine.Store(in, 2, n);
+        u.rightLine.Store(in + 1, 2, n);
+    }
+    out.PutScaled(in, u.outputGain, n);
+}
 
 template <class Out>
 void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
@@ -215,9 +281,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         const auto step = static_cast<std::uint32_t>(n);
         for (Lfo* lfo : {&u.tremoloLeft, &u.tremoloRight, &u.chorusLeft1, &u.chorusRight1, &u.chorus2})
             lfo->phase += lfo->increment * step;
-        u.leftLine.Feed(in, 2, n);
-        u.rightLine.Feed(in + 1, 2, n);
-        out.PutScaled(in, u.outputGain, n);
+        StoreAndPut(u, in, n, out, true);
         return;
     }
     const float rate = static_cast<float>(Lfo::SampleRate());
@@ -266,9 +330,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
             lfo->phase += lfo->increment * step;
         for (int k = 0; k < 2; ++k)
             lines[k]->SkipPositions(n - from[k]);
-        u.leftLine.Store(in, 2, n);
-        u.rightLine.Store(in + 1, 2, n);
-        out.PutScaled(in, u.outputGain, n);
+        StoreAndPut(u, in, n, out, false);
         return;
     }
     for (int i = 0; i < n; ++i) {

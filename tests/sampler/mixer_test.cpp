@@ -163,7 +163,10 @@ TEST_F(MixerFixture, HostKernelsWriteAddAndWidenThroughTheOutputGain)
     }
     void* outs[2] = {left.data(), right.data()};
     mixer.MixGlobal2Host(outs, 0);
-    EXPECT_FLOAT_EQ(left[10], Ramp(10));
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_FLOAT_EQ(left[i], Ramp(i));
+        ASSERT_FLOAT_EQ(right[i], -Ramp(i));
+    }
 
     Mixer interleaved(1, kFrames);
     interleaved.SetEffectSettings(Mixer::kAllBuses, EffectSettings{.outputGain = 1.0f});
