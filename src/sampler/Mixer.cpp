@@ -79,17 +79,36 @@ public:
 private:
     static constexpr int kPeak = config::kLfoTableSize / 2;
 
-    // ChorusOffset's value at a table entry (the table's end wraps to its start).
-    std::int32_t At(int index) const noexcept
+    // ChorusOffset's value at a table entry before it is truncated (the table's end wraps
+    // to its start).
+    float Value(int index) const noexcept
     {
-        return static_cast<std::int32_t>(mDepth * Lfo::sLfoTriangle[index & config::kLfoTableMask] * mRate);
+        return mDepth * Lfo::sLfoTriangle[index & config::kLfoTableMask] * mRate;
     }
+    std::int32_t At(int index) const noexcept { return static_cast<std::int32_t>(Value(index)); }
     // The first entry in (from, to] whose offset differs from mOffset, -1 when none; the
     // offsets of from .. to move one way and that of `from` is mOffset.
     int FirstDifferent(int from, int to) const noexcept
     {
-        if (to <= from || At(to) == mOffset)
+        if (to <= from)
             return -1;
+        const float last = Value(to);
+        if (static_cast<std::int32_t>(last) == mOffset)
+            return -1;
+        // Each half of the triangle is a straight line: the search starts where the line
+        // between the ends reaches the next offset (rising, the next whole sample; falling,
+        // below this one), and mostly ends at that entry's neighbour. Far fewer scattered
+        // table reads than a bisection of the whole range.
+        const float first = Value(from);
+        const double target = last > first ? mOffset + 1.0 : static_cast<double>(mOffset);
+        const double cross = from + (target - first) * (to - from) / (static_cast<double>(last) - first);
+        const int guess = static_cast<int>(std::clamp<double>(std::ceil(cross), from + 1.0, to));
+        const auto probe = [&](int i) noexcept {
+            if (i > from && i < to)
+                (At(i) == mOffset ? from : to) = i;
+        };
+        probe(guess);
+        probe(to == guess ? guess - 1 : guess + 1);
         while (to - from > 1) {
             const int mid = from + (to - from) / 2;
             (At(mid) == mOffset ? from : to) = mid;
