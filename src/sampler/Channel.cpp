@@ -120,6 +120,7 @@ void Channel::AppendGroup(Oscillator* head) noexcept
     else
         mHead = head;
     mTail = head;
+    mGlobals.soundingChannels |= SoundingBit();
 }
 
 int Channel::StartOscillator(const ExtNote& note) noexcept
@@ -444,6 +445,7 @@ void Channel::Mix() noexcept
 
     Oscillator* group = mHead;
     mHead = mTail = nullptr;
+    mGlobals.soundingChannels &= ~SoundingBit(); // set again by the groups that go on
     int ended = 0;
     while (group) {
         Oscillator* nextGroup = group->next;
@@ -555,6 +557,7 @@ void Channel::Reset() noexcept
         g = nextGroup;
     }
     mHead = mTail = nullptr;
+    mGlobals.soundingChannels &= ~SoundingBit();
     if (stopped)
         mEngine.RemoveActive(stopped);
     mArt.controls.Rest();

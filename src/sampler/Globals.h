@@ -202,6 +202,10 @@ public:
     // Members, in construction order. The channel table is filled by the sampler after
     // construction and not changed while processing.
     Channel* channels[kChannels] = {};
+    // [audio, or under the structure lock] One bit per channel whose list holds a group
+    // (bit n for channel n): a block mixes only those, without reading the others'
+    // state, which lies far apart.
+    std::uint64_t soundingChannels = 0;
     OutputBus buses[config::kMaxBuses];
     Mixer mixer;
     LockedEvent parChanged;

@@ -9,6 +9,7 @@
 #include "sampler/PitchShifter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -616,8 +617,14 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
 {
     Mixer& mixer = mGlobals.mixer;
     mixer.BeginBlock(frames);
-    for (Channel* ch : mGlobals.channels)
-        ch->Mix();
+    // The channels with something to play, in index order (the order the buses sum them).
+    for (int c = 0; c < kChannels; ++c) {
+        const std::uint64_t rest = mGlobals.soundingChannels >> c;
+        if (rest == 0)
+            break;
+        c += std::countr_zero(rest);
+        mGlobals.channels[c]->Mix();
+    }
     mGlobals.AdvanceClock(frames);
 
     const int buses = mixer.BusCount();
