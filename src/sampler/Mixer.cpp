@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Zorvanta {
 
@@ -195,6 +198,36 @@ struct InterleavedOut {
     }
 };
 
+#if defined(__x86_64__)
+// PutSplit's frames eight at a time where the processor has AVX2: the same moves and
+// products as its four-wide loop (no multiply-add), so the same bits. Returns the
+// frames done.
+template <bool Add>
+__attribute__((target("avx2"))) int SplitAvx2(const float* __restrict in, float g, float* __restrict l,
+    float* __restrict r, float* __restrict lineL, float* __restrict lineR, int n) noexcept
+{
+    const __m256 gain = _mm256_set1_ps(g);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 a = _mm256_loadu_ps(in + 2 * i);
+        const __m256 b = _mm256_loadu_ps(in + 2 * i + 8);
+        // Sides picked within each 128-bit half, then the halves' frame pairs in order.
+        const __m256 x = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0x88)), 0xD8));
+        const __m256 y = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8));
+        _mm256_storeu_ps(lineL + i, x);
+        _mm256_storeu_ps(lineR + i, y);
+        if constexpr (Add) {
+            _mm256_storeu_ps(l + i, _mm256_add_ps(_mm256_loadu_ps(l + i), _mm256_mul_ps(gain, x)));
+            _mm256_storeu_ps(r + i, _mm256_add_ps(_mm256_loadu_ps(r + i), _mm256_mul_ps(gain, y)));
+        } else {
+            _mm256_storeu_ps(l + i, _mm256_mul_ps(gain, x));
+            _mm256_storeu_ps(r + i, _mm256_mul_ps(gain, y));
+        }
+    }
+    return i;
+}
+#endif
+
 template <class T, bool Add>
 struct SeparateOut {
     static constexpr bool kSplits = std::is_same_v<T, float>; // has PutSplit
@@ -226,12 +259,20 @@ struct SeparateOut {
             }
         }
     }
-    // As PutScaled, each side also copied unscaled into its own run.
-    void PutSplit(const float* __restrict in, float g, float* __restrict lineL, float* __restrict lineR, int n) noexcept
+    // As PutScaled, each side also copied unscaled into its own run; `wide`: the
+    // processor has AVX2.
+    void PutSplit(const float* __restrict in, float g, float* __restrict lineL, float* __restrict lineR, int n,
+        bool wide) noexcept
     {
         T* __restrict l = left;
         T* __restrict r = right;
         int i = 0;
+#if defined(__x86_64__)
+        if (wide)
+            i = SplitAvx2<Add>(in, g, l, r, lineL, lineR, n);
+#else
+        (void)wide;
+#endif
 #if defined(__SSE2__)
         const __m128 gain = _mm_set1_ps(g);
         for (; i + 4 <= n; i += 4) {
@@ -269,13 +310,13 @@ struct SeparateOut {
 // moving on too) and put to the host through the output gain; one pass over the input
 // where both lines take the block in one run.
 template <class Out>
-void StoreAndPut(EffectUnit& u, const float* in, int n, Out& out, bool fed) noexcept
+void StoreAndPut(EffectUnit& u, const float* in, int n, Out& out, bool fed, bool wide) noexcept
 {
     if constexpr (Out::kSplits) {
         float* l = u.leftLine.StoreRun(n);
         float* r = u.rightLine.StoreRun(n);
         if (l && r) {
-            out.PutSplit(in, u.outputGain, l, r, n);
+            out.PutSplit(in, u.outputGain, l, r, n, wide);
             u.leftLine.Stored(n, fed);
             u.rightLine.Stored(n, fed);
             return;
@@ -291,8 +332,9 @@ void StoreAndPut(EffectUnit& u, const float* in, int n, Out& out, bool fed) noex
     out.PutScaled(in, u.outputGain, n);
 }
 
+// `wide`: the processor has AVX2.
 template <class Out>
-void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
+void RunEffect(EffectUnit& u, const float* in, int n, Out& out, bool wide) noexcept
 {
     u.linesFed = u.linesFed || n > 0;
     if (u.IsPlainGain()) {
@@ -300,7 +342,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         const auto step = static_cast<std::uint32_t>(n);
         for (Lfo* lfo : {&u.tremoloLeft, &u.tremoloRight, &u.chorusLeft1, &u.chorusRight1, &u.chorus2})
             lfo->phase += lfo->increment * step;
-        StoreAndPut(u, in, n, out, true);
+        StoreAndPut(u, in, n, out, true, wide);
         return;
     }
     const float rate = static_cast<float>(Lfo::SampleRate());
@@ -349,7 +391,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
             lfo->phase += lfo->increment * step;
         for (int k = 0; k < 2; ++k)
             lines[k]->SkipPositions(n - from[k]);
-        StoreAndPut(u, in, n, out, false);
+        StoreAndPut(u, in, n, out, false, wide);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -543,6 +585,7 @@ EffectSettings Mixer::EffectControls::Load() const noexcept
 }
 
 Mixer::Mixer(int outputFormat, int blockFrames) noexcept
+    : mWide(BestKernelSet() == KernelSet::kAvx2Fma)
 {
     EnsureSharedTables();
     mBlockFrames = blockFrames;
@@ -684,7 +727,7 @@ bool Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
         return false;
     EffectUnit& unit = m.mEffects[b];
     unit.Apply(m.mControls[b].Load());
-    RunEffect(unit, in, m.mBlockFrames, out);
+    RunEffect(unit, in, m.mBlockFrames, out, m.mWide);
     return true;
 }
 

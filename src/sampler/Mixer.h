@@ -17,6 +17,7 @@
 #include "sampler/AlignedMemory.h"
 #include "sampler/Config.h"
 #include "sampler/DelayLine.h"
+#include "sampler/KernelSet.h"
 #include "sampler/SharedTables.h"
 
 #include <atomic>
@@ -241,6 +242,7 @@ private:
     std::int32_t mAllocatedFrames = 0; // block size the buffers were made for
     std::int32_t mCapacityFrames = 0;  // stereo frames one buffer holds
     bool mInterleaved = false;
+    bool mWide = false; // the processor has AVX2 (asked once, on the control thread)
     HostKernel mCopyFloat = nullptr;
     HostKernel mCopyDouble = nullptr;
     HostKernel mAddFloat = nullptr;
