@@ -226,6 +226,25 @@ __attribute__((target("avx2"))) int SplitAvx2(const float* __restrict in, float 
     }
     return i;
 }
+
+// A stereo buffer scaled by the gains of its two sides, over `out` (Add: into it), four
+// frames at a time where the processor has AVX2: the same products (and sums) as the
+// plain kernels' loops. Returns the frames done.
+template <bool Add>
+__attribute__((target("avx2"))) int StereoGainsAvx2(
+    const float* __restrict in, float* __restrict out, float gl, float gr, int n) noexcept
+{
+    const __m256 gains = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256 x = _mm256_mul_ps(gains, _mm256_loadu_ps(in + 2 * i));
+        if constexpr (Add)
+            _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_loadu_ps(out + 2 * i), x));
+        else
+            _mm256_storeu_ps(out + 2 * i, x);
+    }
+    return i;
+}
 #endif
 
 template <class T, bool Add>
@@ -707,12 +726,24 @@ void Mixer::MixChan2Global(int bus, int frames) noexcept
     mFlow.gainRight = mFlow.volume * mFlow.panRight;
     mFlow.frames = std::clamp(frames, 0, mCapacityFrames);
     const std::uint32_t bit = 1u << BusIndex(bus);
-    if ((mActiveBuses & bit) == 0) {
-        cpy_st[0](mFlow);
-        mActiveBuses |= bit;
-    } else {
-        mix_rr[1](mFlow);
+    const bool first = (mActiveBuses & bit) == 0;
+    mActiveBuses |= bit;
+#if defined(__x86_64__)
+    if (mWide) {
+        // The frames the wide loop leaves go through the plain kernel.
+        const int done = first ? StereoGainsAvx2<false>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames)
+                               : StereoGainsAvx2<true>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames);
+        if (done == mFlow.frames)
+            return;
+        tagFlowBuffers rest = mFlow;
+        rest.source += 2 * done;
+        rest.destination += 2 * done;
+        rest.frames -= done;
+        (first ? cpy_st[0] : mix_rr[1])(rest);
+        return;
     }
+#endif
+    (first ? cpy_st[0] : mix_rr[1])(mFlow);
 }
 
 template <class Out>
