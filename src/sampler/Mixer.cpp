@@ -86,7 +86,7 @@ private:
     // to its start).
     float Value(int index) const noexcept
     {
-        return mDepth * Lfo::sLfoTriangle[index & config::kLfoTableMask] * mRate;
+        return mDepth * Lfo::TriangleAt(index & config::kLfoTableMask) * mRate;
     }
     std::int32_t At(int index) const noexcept { return static_cast<std::int32_t>(Value(index)); }
     // The first entry in (from, to] whose offset differs from mOffset, -1 when none; the
