@@ -305,7 +305,9 @@ public:
     void sendEchoVoice(int status, int slot, int velocity);
     void TurnEchoVoceOff(int slot);
     // Velocity curve: 0 none, 1..16 the user curves (knobs 1396..1459), above 16 127.
+    // Inline: asked several times for every note, mostly with no curve.
     int doCurve(int value, int curve) const;
+    int userCurve(int value, int curve) const;
     // Clamped linear interpolation through (x0, y0) and (x1, y1); never divides by 0.
     static long doCurve(long x, long x0, long x1, long y0, long y1);
     // A random walk of a humanisation value; true when it changed the value.
@@ -613,9 +615,12 @@ public:
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     // The multizone layout (0 none, 1..7) of chords and of solo keys, and the table index
     // of the first (at least 0).
+    // Inline: asked several times for every note, mostly with both switches off.
     int getMultiZone() const;
     int getSoloMultiZone() const;
     int getMultiZoneI() const;
+    // The layout multizone knob 1302 or 1303 chooses for the guitar model, the knob on.
+    int layoutOf(long knob) const;
     // The lowest pitch of the last string and the highest of string 0.
     int getLowestPitch() const;
     int getHighestPitch() const;
@@ -1414,6 +1419,30 @@ inline bool CQBEngine::isGuitaristSolo() const
 {
     const int m = PlayMode();
     return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+inline int CQBEngine::doCurve(int value, int curve) const
+{
+    if (curve > 16)
+        return 127;
+    if (curve <= 0 || !KnobOn(1395))
+        return value;
+    return userCurve(value, curve);
+}
+
+inline int CQBEngine::getMultiZone() const
+{
+    return KnobOn(1302) ? layoutOf(1302) : 0;
+}
+
+inline int CQBEngine::getSoloMultiZone() const
+{
+    return KnobOn(1303) ? layoutOf(1303) : 0;
+}
+
+inline int CQBEngine::getMultiZoneI() const
+{
+    return std::max(getMultiZone() - 1, 0);
 }
 
 // Inline: every timer step asks, most find nothing due.

@@ -53,6 +53,20 @@ bool CQBEngine::isSoloBarreFret(int key) const
 
 bool CQBEngine::isSmartStrumKey(int key) const
 {
+    // The chord, interval and direct modes have neither smart strums nor solo barres:
+    // asked several times for every key, the mode alone answers there.
+    switch (PlayMode()) {
+    case kModeSolo:
+    case kModeSmartStrum:
+    case kModeBassNChord:
+    case kModeBassNPick:
+    case kModeVantorix:
+    case kModeVantorixSolo:
+    case kModeMidiGuitar:
+        break;
+    default:
+        return false;
+    }
     return isSoloBarreFret(key)
         || (isSmartStrumMode() && InRange(key) && !isTestingStrumKey(key)
             && !CGuitarKnobs::isPatternKey(key));

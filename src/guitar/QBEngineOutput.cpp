@@ -352,12 +352,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
         send3(status, note + outTrans, velocity, stamp);
 }
 
-int CQBEngine::doCurve(int value, int curve) const
+int CQBEngine::userCurve(int value, int curve) const
 {
-    if (curve > 16)
-        return 127;
-    if (curve <= 0 || !KnobOn(1395))
-        return value;
     return static_cast<int>(doCurve(value, Knob(CurveKnob(curve, 0)), Knob(CurveKnob(curve, 1)),
         Knob(CurveKnob(curve, 2)), Knob(CurveKnob(curve, 3))));
 }
