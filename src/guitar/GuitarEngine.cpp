@@ -47,8 +47,10 @@ GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     : mEngine(engine)
     , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))
 {
-    if (mHeld)
+    if (mHeld) {
+        mEngine.mEntered = true;
         mEngine.RunDeferred();
+    }
 }
 
 GuitarEngine::AudioSection::~AudioSection()
@@ -178,6 +180,7 @@ template<class F> void GuitarEngine::Step(Deferred::Op op, F&& f)
         Defer(op);
         return;
     }
+    mEntered = true;
     RunDeferred();
     ForActive(f);
 }
@@ -327,6 +330,7 @@ void GuitarEngine::OnKnobChanging(long id)
     ++tBrackets.depth;
     if (!held)
         return; // the reaction to the new value is deferred when it comes
+    mEntered = true;
     if (!audio)
         ++mControlDepth;
     // The engines react to none of their published counters (the lock is taken as for
@@ -407,6 +411,7 @@ void GuitarEngine::OnInput(const MXMidiPkt& pkt, bool flag)
         Defer(Deferred::kInput, PacketWord(pkt), flag ? 1 : 0);
         return;
     }
+    mEntered = true;
     RunDeferred();
     RouteInput(pkt, flag);
 }
@@ -437,6 +442,13 @@ void GuitarEngine::OnTimer()
     StepHold hold(*this);
     if (!hold)
         return; // the next step does what is due by then
+    // Most steps of a performance find nothing to do. While only timer steps came since
+    // one that found so, nothing changed but the time: that step's answer holds until
+    // its first work falls due, or until a knob changes.
+    if (!mEntered && mDeferred.Empty() && !mMidiGuitarWasOn && Main().isStillQuiet(GetMsec())
+        && !IsMidiGuitarMode())
+        return;
+    mEntered = false;
     RunDeferred();
     Timer();
 }

@@ -265,6 +265,8 @@ private:
             mWasControl = mHeld && !audio;
             if (mWasControl)
                 ++engine.mControlDepth;
+            if (mHeld)
+                engine.mEntered = true;
         }
         ~Hold()
         {
@@ -344,6 +346,9 @@ private:
     CGuitarKnobs* mKnobs = nullptr;
     // Whether knob 364 read 9 at the last timer step.
     bool mMidiGuitarWasOn = false;
+    // Whether anything but a timer step held the lock since the last step that ran the
+    // engines: until then a run of quiet steps need not ask them again (OnTimer).
+    mutable bool mEntered = true;
 
     mutable EngineLock mLock;
     // Non-zero while a control thread holds the lock: output goes to ring 0.

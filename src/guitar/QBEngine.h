@@ -417,6 +417,13 @@ public:
     // order, the release sweep, the wheel glissando, the notes posted to be played later
     // and the fretboard events.
     void OnTimer();
+    // True when a step now would do nothing, as the last step found, provided nothing
+    // but timer steps entered the engine since (the caller knows) and no knob changed:
+    // until the first work falls due every step is then as quiet as that one was.
+    bool isStillQuiet(int64_t now) const
+    {
+        return now < mQuietUntil && gKnobs->GetSettingsChangeCount() == mQuietKnobs;
+    }
     // time + interval, the interval jittered by the tremolo humaniser when it is on.
     int64_t tremolo_time(int64_t time, int interval);
     // The velocity humanised for a repeat (knobs 1258..1262), or as it is.
@@ -1317,6 +1324,10 @@ private:
     // The automatic sustain the knobs ask for (1 held).
     int autoSustainWanted() const;
     [[gnu::noinline]] void busyStep();
+    // When the last step was quiet: the time its first work falls due and the knob
+    // count it saw (isStillQuiet); INT64_MIN after any other step.
+    int64_t mQuietUntil = INT64_MIN;
+    int64_t mQuietKnobs = 0;
 
     // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
     void pressKey(int key);
