@@ -195,6 +195,7 @@ public:
     static bool isHarmonicsKey(int key) { return key >= 163 && key <= 178; }
     bool isHarmonicsActive() const;
     bool isPickChordKey(int key) const;
+    // Inline: asked for every note a voice sends, mostly of a voice without one.
     bool isPlayOptBass(int slot) const;
     bool isBassCorrect() const;
     bool getMuted44() const;
@@ -1059,6 +1060,7 @@ private:
     KeyGlissArrT gKeyGliss;
     TremoloArrT gTremolo;
     StringResT gStringRes[guitar::config::kStrings];
+    int mSoundingResonances = 0; // of gStringRes: a note-off looks for one only then
     struct LastStringsT {
         int32_t key[guitar::config::kChordLen];
         int32_t count;
@@ -1430,6 +1432,29 @@ inline bool CQBEngine::isGuitaristSolo() const
 {
     const int m = PlayMode();
     return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+inline bool CQBEngine::isPlayOptBass(int slot) const
+{
+    if (slot < 0 || slot >= guitar::config::kStringVoices)
+        return false;
+    const PlVoicesT& v = gPlVoices[slot];
+    if (v.optBass == 0)
+        return false;
+    return (gKnobs && gKnobs->isStrings(v.ownerKey)) || v.optBass != 2;
+}
+
+inline void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
+{
+    par = send3ParT {};
+    if (slot < 0 || slot >= guitar::config::kChordLen)
+        return;
+    const PlVoicesT& v = gPlVoices[slot];
+    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
+    par.optBass = v.optBass;
+    par.key = v.ownerKey;
+    par.soloOut = v.openFlag;
+    par.keyVelocity = v.keyVelocity;
 }
 
 inline int CQBEngine::doCurve(int value, int curve) const

@@ -243,19 +243,6 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
 
 // --- Voice shaping -----------------------------------------------------------------------------
 
-void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
-{
-    par = send3ParT {};
-    if (slot < 0 || slot >= kChordLen)
-        return;
-    const PlVoicesT& v = gPlVoices[slot];
-    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
-    par.optBass = v.optBass;
-    par.key = v.ownerKey;
-    par.soloOut = v.openFlag;
-    par.keyVelocity = v.keyVelocity;
-}
-
 void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
     const send3ParT* par, unsigned long stamp)
 {
@@ -919,15 +906,18 @@ void CQBEngine::onStringEvent(const SPlaybackEvent& e)
     auto silence = [&](StringResT& r) {
         send3(kNoteOff | (r.channel & 0x0F), r.resonanceNote, 0, gHost ? gHost->GetHMidiOut() : 0);
         r.sounding = false;
+        --mSoundingResonances;
     };
     if (e.kind == 0 && s < kStrings) {
         StringResT& r = gStringRes[s];
         r.pressCount = std::max(r.pressCount - 1, 0);
         if (static_cast<uint8_t>(r.shownFret) == e.fret)
             r.shownFret = static_cast<int8_t>(246);
-        for (StringResT& res : gStringRes)
-            if (res.sounding && res.string == s && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
-                silence(res);
+        if (mSoundingResonances > 0)
+            for (StringResT& res : gStringRes)
+                if (res.sounding && res.string == s
+                    && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
+                    silence(res);
     } else if (e.kind == 255) {
         for (StringResT& res : gStringRes) {
             res.pressCount = 0;
