@@ -788,7 +788,10 @@ bool GuitarEngine::PutToRTBuf(const MXMidiPkt& pkt, int ring)
 
 bool GuitarEngine::isAnyFxActive(int fx) const
 {
-    const int n = ActiveEngines();
+    // Asked at every knob service step; outside the MIDI-guitar mode only the main engine plays.
+    if (!IsMidiGuitarMode())
+        return Main().isFxActive(fx);
+    const int n = kEngines;
     for (int i = 0; i < n; ++i)
         if (mEngines[i].isFxActive(fx))
             return true;

@@ -256,7 +256,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
     const bool isOn = High(status) == kNoteOn;
     const bool hasVelocity = isOn && velocity > 0;
     const bool stringSlot = slot >= 0 && slot < kStringVoices;
-    const int voices = chordVoiceCount(gCC);
+    // The chord's voice count, asked only where a rule needs it.
+    auto voiceCount = [this] { return chordVoiceCount(gCC); };
     bool send = true;
     int outTrans = 0;
     if (stringSlot) {
@@ -278,7 +279,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
             trans = 0;
             send = false;
         }
-    } else if (KnobOn(1381) && slot != 0 && !(slot == 1 && voices == 2) && stringSlot && voices != 1) {
+    } else if (KnobOn(1381) && slot != 0 && stringSlot && !(slot == 1 && voiceCount() == 2)
+        && voiceCount() != 1) {
         trans = 0;
         send = false;
     }
@@ -319,7 +321,7 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
                 gKeys[par->key].layer1Sent = 1;
         }
         const bool stringKey = key && gKnobs && gKnobs->isStrings(par->key);
-        if (!KnobOn(1384) && isOn && (voices == 1 || stringKey))
+        if (!KnobOn(1384) && isOn && (stringKey || voiceCount() == 1))
             send = false;
         if (isOn && isChordHeld() && KnobOn(396) && !stringKey && par->isOptBass)
             send = false;
