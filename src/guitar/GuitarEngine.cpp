@@ -48,7 +48,9 @@ GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))
 {
     if (mHeld) {
-        mEngine.mEntered = true;
+        // The calls it runs change the engines; holding the block alone does not.
+        if (!mEngine.mDeferred.Empty())
+            mEngine.mEntered = true;
         mEngine.RunDeferred();
     }
 }
@@ -169,7 +171,7 @@ template<class F> void GuitarEngine::Call(Deferred::Op op, int32_t a, int32_t b,
 
 template<class R, class F> R GuitarEngine::Query(R neutral, F&& f) const
 {
-    Hold hold(*this);
+    Hold hold(*this, Hold::kReads);
     return hold ? f() : neutral;
 }
 

@@ -252,7 +252,9 @@ private:
     // thread waits, and while it holds the lock the engines' output goes into ring 0.
     class Hold {
     public:
-        explicit Hold(const GuitarEngine& engine)
+        // A hold for a query only reads: it leaves a run of quiet timer steps going.
+        enum Use { kChanges, kReads };
+        explicit Hold(const GuitarEngine& engine, Use use = kChanges)
             : mEngine(engine)
         {
             const bool audio = Zorvanta::IsAudioThread();
@@ -265,7 +267,7 @@ private:
             mWasControl = mHeld && !audio;
             if (mWasControl)
                 ++engine.mControlDepth;
-            if (mHeld)
+            if (mHeld && use == kChanges)
                 engine.mEntered = true;
         }
         ~Hold()
