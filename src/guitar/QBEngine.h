@@ -195,6 +195,7 @@ public:
     static bool isHarmonicsKey(int key) { return key >= 163 && key <= 178; }
     bool isHarmonicsActive() const;
     bool isPickChordKey(int key) const;
+    // Inline: asked for every note a voice sends, mostly of a voice without one.
     bool isPlayOptBass(int slot) const;
     bool isBassCorrect() const;
     bool getMuted44() const;
@@ -305,7 +306,9 @@ public:
     void sendEchoVoice(int status, int slot, int velocity);
     void TurnEchoVoceOff(int slot);
     // Velocity curve: 0 none, 1..16 the user curves (knobs 1396..1459), above 16 127.
+    // Inline: asked several times for every note, mostly with no curve.
     int doCurve(int value, int curve) const;
+    int userCurve(int value, int curve) const;
     // Clamped linear interpolation through (x0, y0) and (x1, y1); never divides by 0.
     static long doCurve(long x, long x0, long x1, long y0, long y1);
     // A random walk of a humanisation value; true when it changed the value.
@@ -415,6 +418,13 @@ public:
     // order, the release sweep, the wheel glissando, the notes posted to be played later
     // and the fretboard events.
     void OnTimer();
+    // True when a step now would do nothing, as the last step found, provided nothing
+    // but timer steps entered the engine since (the caller knows) and no knob changed:
+    // until the first work falls due every step is then as quiet as that one was.
+    bool isStillQuiet(int64_t now) const
+    {
+        return now < mQuietUntil && gKnobs->GetSettingsChangeCount() == mQuietKnobs;
+    }
     // time + interval, the interval jittered by the tremolo humaniser when it is on.
     int64_t tremolo_time(int64_t time, int interval);
     // The velocity humanised for a repeat (knobs 1258..1262), or as it is.
@@ -613,9 +623,12 @@ public:
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     // The multizone layout (0 none, 1..7) of chords and of solo keys, and the table index
     // of the first (at least 0).
+    // Inline: asked several times for every note, mostly with both switches off.
     int getMultiZone() const;
     int getSoloMultiZone() const;
     int getMultiZoneI() const;
+    // The layout multizone knob 1302 or 1303 chooses for the guitar model, the knob on.
+    int layoutOf(long knob) const;
     // The lowest pitch of the last string and the highest of string 0.
     int getLowestPitch() const;
     int getHighestPitch() const;
@@ -1047,6 +1060,7 @@ private:
     KeyGlissArrT gKeyGliss;
     TremoloArrT gTremolo;
     StringResT gStringRes[guitar::config::kStrings];
+    int mSoundingResonances = 0; // of gStringRes: a note-off looks for one only then
     struct LastStringsT {
         int32_t key[guitar::config::kChordLen];
         int32_t count;
@@ -1312,6 +1326,10 @@ private:
     // The automatic sustain the knobs ask for (1 held).
     int autoSustainWanted() const;
     [[gnu::noinline]] void busyStep();
+    // When the last step was quiet: the time its first work falls due and the knob
+    // count it saw (isStillQuiet); INT64_MIN after any other step.
+    int64_t mQuietUntil = INT64_MIN;
+    int64_t mQuietKnobs = 0;
 
     // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
     void pressKey(int key);
@@ -1414,6 +1432,53 @@ inline bool CQBEngine::isGuitaristSolo() const
 {
     const int m = PlayMode();
     return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+inline bool CQBEngine::isPlayOptBass(int slot) const
+{
+    if (slot < 0 || slot >= guitar::config::kStringVoices)
+        return false;
+    const PlVoicesT& v = gPlVoices[slot];
+    if (v.optBass == 0)
+        return false;
+    return (gKnobs && gKnobs->isStrings(v.ownerKey)) || v.optBass != 2;
+}
+
+inline void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
+{
+    par = send3ParT {};
+    if (slot < 0 || slot >= guitar::config::kChordLen)
+        return;
+    const PlVoicesT& v = gPlVoices[slot];
+    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
+    par.optBass = v.optBass;
+    par.key = v.ownerKey;
+    par.soloOut = v.openFlag;
+    par.keyVelocity = v.keyVelocity;
+}
+
+inline int CQBEngine::doCurve(int value, int curve) const
+{
+    if (curve > 16)
+        return 127;
+    if (curve <= 0 || !KnobOn(1395))
+        return value;
+    return userCurve(value, curve);
+}
+
+inline int CQBEngine::getMultiZone() const
+{
+    return KnobOn(1302) ? layoutOf(1302) : 0;
+}
+
+inline int CQBEngine::getSoloMultiZone() const
+{
+    return KnobOn(1303) ? layoutOf(1303) : 0;
+}
+
+inline int CQBEngine::getMultiZoneI() const
+{
+    return std::max(getMultiZone() - 1, 0);
 }
 
 // Inline: every timer step asks, most find nothing due.

@@ -243,19 +243,6 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
 
 // --- Voice shaping -----------------------------------------------------------------------------
 
-void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
-{
-    par = send3ParT {};
-    if (slot < 0 || slot >= kChordLen)
-        return;
-    const PlVoicesT& v = gPlVoices[slot];
-    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
-    par.optBass = v.optBass;
-    par.key = v.ownerKey;
-    par.soloOut = v.openFlag;
-    par.keyVelocity = v.keyVelocity;
-}
-
 void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
     const send3ParT* par, unsigned long stamp)
 {
@@ -269,7 +256,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
     const bool isOn = High(status) == kNoteOn;
     const bool hasVelocity = isOn && velocity > 0;
     const bool stringSlot = slot >= 0 && slot < kStringVoices;
-    const int voices = chordVoiceCount(gCC);
+    // The chord's voice count, asked only where a rule needs it.
+    auto voiceCount = [this] { return chordVoiceCount(gCC); };
     bool send = true;
     int outTrans = 0;
     if (stringSlot) {
@@ -291,7 +279,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
             trans = 0;
             send = false;
         }
-    } else if (KnobOn(1381) && slot != 0 && !(slot == 1 && voices == 2) && stringSlot && voices != 1) {
+    } else if (KnobOn(1381) && slot != 0 && stringSlot && !(slot == 1 && voiceCount() == 2)
+        && voiceCount() != 1) {
         trans = 0;
         send = false;
     }
@@ -332,7 +321,7 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
                 gKeys[par->key].layer1Sent = 1;
         }
         const bool stringKey = key && gKnobs && gKnobs->isStrings(par->key);
-        if (!KnobOn(1384) && isOn && (voices == 1 || stringKey))
+        if (!KnobOn(1384) && isOn && (stringKey || voiceCount() == 1))
             send = false;
         if (isOn && isChordHeld() && KnobOn(396) && !stringKey && par->isOptBass)
             send = false;
@@ -352,12 +341,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
         send3(status, note + outTrans, velocity, stamp);
 }
 
-int CQBEngine::doCurve(int value, int curve) const
+int CQBEngine::userCurve(int value, int curve) const
 {
-    if (curve > 16)
-        return 127;
-    if (curve <= 0 || !KnobOn(1395))
-        return value;
     return static_cast<int>(doCurve(value, Knob(CurveKnob(curve, 0)), Knob(CurveKnob(curve, 1)),
         Knob(CurveKnob(curve, 2)), Knob(CurveKnob(curve, 3))));
 }
@@ -923,15 +908,18 @@ void CQBEngine::onStringEvent(const SPlaybackEvent& e)
     auto silence = [&](StringResT& r) {
         send3(kNoteOff | (r.channel & 0x0F), r.resonanceNote, 0, gHost ? gHost->GetHMidiOut() : 0);
         r.sounding = false;
+        --mSoundingResonances;
     };
     if (e.kind == 0 && s < kStrings) {
         StringResT& r = gStringRes[s];
         r.pressCount = std::max(r.pressCount - 1, 0);
         if (static_cast<uint8_t>(r.shownFret) == e.fret)
             r.shownFret = static_cast<int8_t>(246);
-        for (StringResT& res : gStringRes)
-            if (res.sounding && res.string == s && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
-                silence(res);
+        if (mSoundingResonances > 0)
+            for (StringResT& res : gStringRes)
+                if (res.sounding && res.string == s
+                    && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
+                    silence(res);
     } else if (e.kind == 255) {
         for (StringResT& res : gStringRes) {
             res.pressCount = 0;
