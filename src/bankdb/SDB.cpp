@@ -269,12 +269,19 @@ void DBUID::CreateDBUID(const char* name)
 
 bool DBUID::GetDBUID(const char* path)
 {
-    CXFile file;
-    if (!file.Open(path, 0))
+    // Sixteen bytes: a descriptor and one read, no stream and its buffer.
+    if (!path)
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     uint8_t b[16];
-    unsigned long long size;
-    if (!file.GetFileSize(size) || size < kSDBFirstRecord || !file.SeekToPos(4) || !file.Read(b, sizeof b))
+    ssize_t got;
+    do
+        got = ::pread(fd, b, sizeof b, 4);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof b))
         return false;
     for (int i = 0; i < 4; ++i)
         words[i] = GetU32(b + 4 * i);
@@ -691,20 +698,14 @@ void CSDB::Changed()
 
 bool CSDB::RecordFileIdentity()
 {
-    FSRef ref;
-    if (FullPathMakeFSRef(m_path.c_str(), &ref) != 0)
-        return false;
-    m_device = ref.device;
-    m_inode = ref.inode;
-    return true;
+    // The file opened, whatever its path names by now.
+    return m_file.GetFileIdentity(m_device, m_inode);
 }
 
 bool CSDB::Open(const char* path, uint32_t tag, bool writable)
 {
     Close(false);
     if (!path || !*path)
-        return false;
-    if (!m_identity.GetDBUID(path))
         return false;
     m_path = path;
     if (!m_lock.Create()) {
@@ -713,10 +714,13 @@ bool CSDB::Open(const char* path, uint32_t tag, bool writable)
     }
     Lock();
     m_armed = false;
-    uint8_t b[4];
-    bool ok
-        = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, 4) && GetU32(b) == tag;
+    // Tag and identity from the one descriptor the bank keeps.
+    uint8_t b[kSDBFirstRecord];
+    bool ok = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, sizeof b)
+        && GetU32(b) == tag;
     if (ok) {
+        for (int i = 0; i < 4; ++i)
+            m_identity.words[i] = GetU32(b + 4 + 4 * i);
         m_tag = tag;
         if (writable)
             m_mode |= kModeWritable;

@@ -77,6 +77,25 @@ bool CXFile::Create(const char* path)
     return m_file != nullptr;
 }
 
+bool CXFile::OpenSame(const CXFile& other)
+{
+    Close();
+    if (!other.m_file || &other == this)
+        return false;
+    struct stat held;
+    if (fstat(fileno(other.m_file), &held) != 0)
+        return false;
+    // /proc/self/fd names the open file itself, even once its path names another or none.
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(other.m_file));
+    m_file = std::fopen(link, "r");
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    struct stat now;
+    if (m_file && (fstat(fileno(m_file), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino))
+        Close();
+    return m_file != nullptr;
+}
+
 void CXFile::Close()
 {
     if (m_file) {
@@ -190,6 +209,16 @@ bool CXFile::GetFileSize(unsigned long long& size)
     if (fstat(fileno(m_file), &st) != 0)
         return false;
     size = static_cast<unsigned long long>(st.st_size);
+    return true;
+}
+
+bool CXFile::GetFileIdentity(uint64_t& device, uint64_t& inode) const
+{
+    struct stat st;
+    if (!m_file || fstat(fileno(m_file), &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
     return true;
 }
 
@@ -427,8 +456,12 @@ CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
     ZV_SAFE_ASSERT_RETURN(file != nullptr && file->IsOpen(), );
     file->Lock();
     m_pfile = file;
+    if (!file->GetCurrentPos(m_start))
+        return;
+    // Only a heap block needs the file's length first; a short region into the reader's
+    // own buffer simply fails to read.
     unsigned long long size;
-    if (!file->GetCurrentPos(m_start) || !file->GetFileSize(size) || m_start > size || n > size - m_start)
+    if (n > kInlineSize && (!file->GetFileSize(size) || m_start > size || n > size - m_start))
         return;
     unsigned char* data = n <= kInlineSize ? m_inline : static_cast<unsigned char*>(std::malloc(n));
     if (!data)
