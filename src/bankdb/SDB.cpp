@@ -378,8 +378,6 @@ struct CSDB::KeyTable {
     std::deque<Entry> entries; // stable addresses
     std::unordered_map<uint32_t, Chain> children;
     std::unordered_map<uint32_t, Chain> byId;
-    // Ids and parent ids of every entry, live or not: never handed out again.
-    std::unordered_set<uint32_t> used;
     bool fromIndex = false;
     bool anyId = false;
     uint32_t maxId = 0;
@@ -448,8 +446,6 @@ CSDB::Entry* CSDB::Append(const SDBNOTE& header, bool verified)
     else
         same.first = e;
     same.last = e;
-    t.used.insert(header.id);
-    t.used.insert(header.parentId);
     if (!t.anyId || header.id > t.maxId)
         t.maxId = header.id;
     t.anyId = true;
@@ -892,7 +888,8 @@ bool CSDB::AllocateID(uint32_t* id)
     do {
         uint32_t candidate = m_nextId;
         m_nextId = candidate == kSDBNone - 1 ? 0 : candidate + 1;
-        if (!m_keys->used.count(candidate)) {
+        // Ids and parent ids of every entry, live or not, are never handed out again.
+        if (!m_keys->byId.count(candidate) && !m_keys->children.count(candidate)) {
             *id = candidate;
             return true;
         }
