@@ -146,19 +146,24 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
 {
     if (!m_file || (!data && n))
         return false;
-    StreamLock lock(m_file);
-    unsigned long long old;
-    if (!Tell(m_file, old))
+    if (pos > static_cast<unsigned long long>(INT64_MAX))
         return false;
-    bool ok = Seek(m_file, pos);
-    if (ok) {
-        m_direction.store(Direction::Reading, std::memory_order_relaxed);
-        ok = std::fread(data, 1, n, m_file) == n;
+    StreamLock lock(m_file);
+    // Straight from the descriptor: the stream's position, buffer and state stay as they
+    // are, and no seek there and back is made. Written data still buffered goes first.
+    if (__fpending(m_file) > 0 && std::fflush(m_file) != 0)
+        return false;
+    const int fd = fileno(m_file);
+    auto* bytes = static_cast<char*>(data);
+    for (unsigned done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned>(got);
     }
-    // A seek also clears the end-of-file indicator a short read may have set.
-    bool back = Seek(m_file, old);
-    m_direction.store(Direction::None, std::memory_order_relaxed);
-    return ok && back;
+    return true;
 }
 
 bool CXFile::SeekToPos(unsigned long long pos)

@@ -49,8 +49,8 @@ public:
     // True when exactly n bytes moved.
     bool Read(void* data, unsigned n);
     bool Write(const void* data, unsigned n);
-    // Reads n bytes at pos and puts the position back where it was, all under the stream
-    // lock; true when all n were read.
+    // Reads n bytes at pos, under the stream lock, leaving the position where it was;
+    // true when all n were read.
     bool ReadAtPos(unsigned long long pos, void* data, unsigned n);
 
     bool SeekToPos(unsigned long long pos);
