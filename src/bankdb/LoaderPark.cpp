@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <system_error>
 
+#include "base/Assert.h"
 #include "base/XThread.h"
 
 namespace Zorvanta {
@@ -140,6 +141,9 @@ void CLoaderPark::GiveBack(CLoader* loader)
 {
     if (!loader)
         return;
+    // A bank is never closed on its own loading thread (the reaper takes such releases):
+    // the wait below would never end.
+    ZV_ASSERT(std::this_thread::get_id() != loader->m_thread.get_id());
     {
         // No pass starts from here on (a pass under way has its own copy of the bank);
         // the wake ends a wait inside it.
