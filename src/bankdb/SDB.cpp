@@ -66,6 +66,42 @@ void ParseHeader(const uint8_t* b, SDBNOTE& h)
     h.length = GetU32(b + 10);
 }
 
+// The record headers of a walk through a file, read in pieces of kCopyPiece straight from
+// its descriptor: a seek per header would cost a call to the system each, even where the
+// stream holds the bytes already.
+class HeaderWalk {
+public:
+    HeaderWalk(CXFile& file, uint64_t size)
+        : m_file(file)
+        , m_size(size)
+    {
+    }
+    // The header at pos, position included; false when fewer than its bytes lie there.
+    bool Read(uint64_t pos, SDBNOTE& h)
+    {
+        if (pos > m_size || m_size - pos < kSDBHeaderSize)
+            return false;
+        if (pos < m_start || pos + kSDBHeaderSize > m_start + m_piece.size()) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, m_size - pos));
+            m_piece.resize(n);
+            if (!m_file.ReadAtPos(pos, m_piece.data(), static_cast<unsigned>(n))) {
+                m_piece.clear();
+                return false;
+            }
+            m_start = pos;
+        }
+        ParseHeader(m_piece.data() + (pos - m_start), h);
+        h.position = pos;
+        return true;
+    }
+
+private:
+    CXFile& m_file;
+    const uint64_t m_size;
+    uint64_t m_start = 0;
+    std::vector<uint8_t> m_piece;
+};
+
 void FormatHeader(const SDBNOTE& h, uint8_t* b)
 {
     b[0] = h.flags;
@@ -530,9 +566,10 @@ bool CSDB::BuildKeyTable(bool useIndex)
         }
         // Walk the records; stop at the first header that cannot be read and at a record
         // whose payload would run past the end of the file (a truncated bank).
+        HeaderWalk walk(m_file, size);
         uint64_t pos = kSDBFirstRecord;
         for (;;) {
-            if (!m_file.SeekToPos(pos) || !h.Read(&m_file))
+            if (!walk.Read(pos, h))
                 break;
             if (pos + kSDBHeaderSize + uint64_t(h.length) > size)
                 break;
