@@ -170,7 +170,11 @@ public:
     KernelSet Kernels() const noexcept { return mKernels.load(std::memory_order_relaxed); }
     // [control] Another set for the notes that start from now on (tests hold SSE2 on
     // machines that have more).
-    void ForceKernels(KernelSet set) noexcept { mKernels.store(set, std::memory_order_relaxed); }
+    void ForceKernels(KernelSet set) noexcept
+    {
+        mKernels.store(set, std::memory_order_relaxed);
+        mixer.UseKernels(set);
+    }
 
     // [any] A channel's flags word.
     std::uint32_t ChannelFlags(int channel) const noexcept;

@@ -603,6 +603,12 @@ EffectSettings Mixer::EffectControls::Load() const noexcept
     return s;
 }
 
+void Mixer::UseKernels(KernelSet set) noexcept
+{
+    // Never wider than the processor allows, whatever a caller asks.
+    mWide.store(set == KernelSet::kAvx2Fma && BestKernelSet() == KernelSet::kAvx2Fma, std::memory_order_relaxed);
+}
+
 Mixer::Mixer(int outputFormat, int blockFrames) noexcept
     : mWide(BestKernelSet() == KernelSet::kAvx2Fma)
 {
@@ -729,7 +735,7 @@ void Mixer::MixChan2Global(int bus, int frames) noexcept
     const bool first = (mActiveBuses & bit) == 0;
     mActiveBuses |= bit;
 #if defined(__x86_64__)
-    if (mWide) {
+    if (mWide.load(std::memory_order_relaxed)) {
         // The frames the wide loop leaves go through the plain kernel.
         const int done = first ? StereoGainsAvx2<false>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames)
                                : StereoGainsAvx2<true>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames);
@@ -758,7 +764,7 @@ bool Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
         return false;
     EffectUnit& unit = m.mEffects[b];
     unit.Apply(m.mControls[b].Load());
-    RunEffect(unit, in, m.mBlockFrames, out, m.mWide);
+    RunEffect(unit, in, m.mBlockFrames, out, m.mWide.load(std::memory_order_relaxed));
     return true;
 }
 

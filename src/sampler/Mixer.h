@@ -118,6 +118,8 @@ public:
     Mixer(int outputFormat, int blockFrames) noexcept;
     ~Mixer() = default;
     Mixer(const Mixer&) = delete;
+    // [control] Whether the bus loops may take AVX2; follows the engine's kernel set.
+    void UseKernels(KernelSet set) noexcept;
     Mixer& operator=(const Mixer&) = delete;
 
     // [control, not while processing] Frees every buffer, then allocates the channel and
@@ -242,7 +244,8 @@ private:
     std::int32_t mAllocatedFrames = 0; // block size the buffers were made for
     std::int32_t mCapacityFrames = 0;  // stereo frames one buffer holds
     bool mInterleaved = false;
-    bool mWide = false; // the processor has AVX2 (asked once, on the control thread)
+    // AVX2 bus loops: the processor's best set unless a test holds the engine at SSE2.
+    std::atomic<bool> mWide {false};
     HostKernel mCopyFloat = nullptr;
     HostKernel mCopyDouble = nullptr;
     HostKernel mAddFloat = nullptr;
