@@ -5,6 +5,12 @@ bool ToHostMidi(MXMidiPkt& pkt)
     const uint8_t status = pkt.mStatus;
     if (status < 0x80)
         return false;
+    if (status < 0xF0) { // a channel message, nearly every packet
+        const int kind = status & 0xF0;
+        if (kind == 0xE0)
+            pkt.mData1 &= 0x7F; // the mono-bend marker
+        return pkt.mData1 <= 127 && (kind == 0xC0 || kind == 0xD0 || pkt.mData2 <= 127);
+    }
     switch (status) {
     case 0xF0: // system exclusive does not fit a packet
     case 0xF7:
