@@ -281,6 +281,11 @@ public:
     void out(const MXMidiPkt& pkt, unsigned long stamp);
     void writePacket_(MXMidiPkt& pkt, unsigned long stamp);
     void writePacket(MXMidiPkt& pkt, unsigned long stamp);
+    // The bodies of the three, defined and used in QBEngineOutput.cpp only: every note
+    // goes through all of them, so send3 takes them in one piece rather than as calls.
+    inline void emitPacket(const MXMidiPkt& pkt, unsigned long stamp);
+    inline void shapePacket(MXMidiPkt& pkt, unsigned long stamp);
+    inline void dubPacket(MXMidiPkt& pkt, unsigned long stamp);
     void writePacket16ch(const MXMidiPkt& pkt, unsigned long stamp);
     // Notes limited to 0..highestKey, other first data bytes to 0..127, second data bytes
     // to 1..127 (a note-off or controller value of 0 leaves as 1).
@@ -288,7 +293,12 @@ public:
     // The highest note number the engine sends: 127, or with a multizone layout the
     // highest sampler key of the instrument model (141 for six strings; with the seven- to
     // nine-string model 231, or 236 with knob 246's extra strings).
-    int highestKey() const;
+    int highestKey() const
+    {
+        // Both switches off: no layout (the common case, asked for every note sent).
+        return Knob(1302) == 0 && Knob(1303) == 0 ? 127 : layoutHighestKey();
+    }
+    int layoutHighestKey() const;
     // A control change with its value held to 0..127 (a computed value never wraps).
     static MXMidiPkt controllerPacket(int channel, int controller, int value);
     // Voice shaping of a note of voice slot `slot` (-1 none) transposed by trans; force
@@ -297,7 +307,11 @@ public:
     void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
         unsigned long stamp, int16_t& finalNote);
     void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
-        unsigned long stamp);
+        unsigned long stamp)
+    {
+        int16_t finalNote = -1;
+        send3Trans(status, note, velocity, trans, slot, force, par, stamp, finalNote);
+    }
     void prepareSend3Par(send3ParT& par, int slot) const;
     // Stores a played voice and schedules its note-on (and its echo) after delay ms.
     void EnqueueVoice(int pitch, int channel, int velocity, int slot, int noteIndex, int position, int key,
@@ -375,7 +389,15 @@ public:
     static MidiMeterT gmidiin[16];
     static MidiMeterT gmidiout[16];
     // Raises a channel's meter for a packet whose last data byte is v.
-    static void meter(MidiMeterT* meters, const MXMidiPkt& pkt);
+    static void meter(MidiMeterT* meters, const MXMidiPkt& pkt)
+    {
+        const int v = pkt.Len() == 2 ? pkt.mData1 : pkt.mData2;
+        MidiMeterT& m = meters[pkt.mStatus & 0x0F];
+        m.active.store(1, std::memory_order_relaxed);
+        const int16_t level = static_cast<int16_t>(5 * std::min(v, 127) / 127 + 1);
+        if (level > m.level.load(std::memory_order_relaxed))
+            m.level.store(level, std::memory_order_relaxed);
+    }
     // The fret noise sounding, for the timer: note-off due at offTime while pending.
     struct FretNoiseT {
         int16_t channel = 0;

@@ -133,17 +133,7 @@ int CQBEngine::random16()
 
 // --- The output chain ------------------------------------------------------------------------
 
-void CQBEngine::meter(MidiMeterT* meters, const MXMidiPkt& pkt)
-{
-    const int v = pkt.Len() == 2 ? pkt.mData1 : pkt.mData2;
-    MidiMeterT& m = meters[pkt.mStatus & 0x0F];
-    m.active.store(1, std::memory_order_relaxed);
-    const int16_t level = static_cast<int16_t>(5 * std::min(v, 127) / 127 + 1);
-    if (level > m.level.load(std::memory_order_relaxed))
-        m.level.store(level, std::memory_order_relaxed);
-}
-
-void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::emitPacket(const MXMidiPkt& pkt, unsigned long stamp)
 {
     if (mQuiet)
         return;
@@ -153,7 +143,7 @@ void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
         gHost->OnOutput(pkt, stamp);
 }
 
-void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::shapePacket(MXMidiPkt& pkt, unsigned long stamp)
 {
     const int ch = pkt.mStatus & 0x0F;
     const bool note = IsNote(pkt.mStatus);
@@ -171,10 +161,10 @@ void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
     const int veloOffset = gHost ? gHost->GetVeloP() : 0;
     if (note && veloOffset != 0)
         pkt.mData2 = Byte(pkt.mData2 + veloOffset);
-    out(pkt, stamp);
+    emitPacket(pkt, stamp);
 }
 
-void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::dubPacket(MXMidiPkt& pkt, unsigned long stamp)
 {
     const int ch = pkt.mStatus & 0x0F;
     if (pkt.mStatus >= 0x80 && High(pkt.mStatus) <= 0xE0 && KnobOn(DubbOn(ch)) && KnobOn(1631)) {
@@ -195,7 +185,22 @@ void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
         if (pkt.IsNoteOn())
             pkt.mData2 = Byte(doCurve(pkt.mData2, static_cast<int>(Knob(DubbCurve(ch)))));
     }
-    writePacket_(pkt, stamp);
+    shapePacket(pkt, stamp);
+}
+
+void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
+{
+    emitPacket(pkt, stamp);
+}
+
+void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
+{
+    shapePacket(pkt, stamp);
+}
+
+void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
+{
+    dubPacket(pkt, stamp);
 }
 
 void CQBEngine::writePacket16ch(const MXMidiPkt& pkt, unsigned long stamp)
@@ -211,11 +216,8 @@ MXMidiPkt CQBEngine::controllerPacket(int channel, int controller, int value)
     return MXMidiPkt(static_cast<uint8_t>(kControl | (channel & 0x0F)), Byte(controller), Byte(value));
 }
 
-int CQBEngine::highestKey() const
+int CQBEngine::layoutHighestKey() const
 {
-    // Both switches off: no layout (the common case, asked for every note sent).
-    if (Knob(1302) == 0 && Knob(1303) == 0)
-        return 127;
     if (getMultiZone() == 0 && getSoloMultiZone() == 0)
         return 127;
     // Read from the knobs as they stand, not kept from knob 246's last change: a preset
@@ -233,7 +235,7 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
     d1 = std::clamp(d1, 0, note ? highestKey() : 127);
     d2 = std::clamp(d2, 1, 127);
     MXMidiPkt pkt(static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2));
-    writePacket(pkt, stamp);
+    dubPacket(pkt, stamp);
     if (note && gKnobs && d1 < gKnobs->getLeftStrokeKey() && gHost) {
         const int shown = noteOn ? d2 : 0;
         gHost->OnIndicatorInfo(
@@ -242,13 +244,6 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
 }
 
 // --- Voice shaping -----------------------------------------------------------------------------
-
-void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
-    const send3ParT* par, unsigned long stamp)
-{
-    int16_t finalNote = -1;
-    send3Trans(status, note, velocity, trans, slot, force, par, stamp, finalNote);
-}
 
 void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
     const send3ParT* par, unsigned long stamp, int16_t& finalNote)
