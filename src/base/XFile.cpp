@@ -1,5 +1,6 @@
 #include "base/XFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,23 @@ bool Tell(FILE* f, unsigned long long& pos)
     return true;
 }
 
+// Reads up to n bytes at pos straight from the descriptor; the count read (less at the end
+// of the file or on an error).
+unsigned ReadFromDescriptor(int fd, unsigned long long pos, void* data, unsigned n)
+{
+    auto* bytes = static_cast<char*>(data);
+    unsigned done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<unsigned>(got);
+    }
+    return done;
+}
+
 } // namespace
 
 CXFile::~CXFile()
@@ -63,7 +81,6 @@ bool CXFile::Open(const char* path, int write)
     if (!path)
         return false;
     m_file = std::fopen(path, write ? "r+" : "r");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -73,7 +90,6 @@ bool CXFile::Create(const char* path)
     if (!path)
         return false;
     m_file = std::fopen(path, "w+");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -89,7 +105,6 @@ bool CXFile::OpenSame(const CXFile& other)
     char link[40];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(other.m_file));
     m_file = std::fopen(link, "r");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     struct stat now;
     if (m_file && (fstat(fileno(m_file), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino))
         Close();
@@ -102,6 +117,32 @@ void CXFile::Close()
         std::fclose(m_file);
         m_file = nullptr;
     }
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
+    m_seeks.store(false, std::memory_order_relaxed);
+}
+
+bool CXFile::KeepPosition(unsigned long long pos)
+{
+    // Data still buffered for writing goes first, as a seek would send it, so that the
+    // descriptor's reads see it and a failure shows here.
+    if (!m_seeks.load(std::memory_order_relaxed) || (__fpending(m_file) > 0 && std::fflush(m_file) != 0))
+        return false;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    m_keptPos.store(pos, std::memory_order_relaxed);
+    return true;
+}
+
+bool CXFile::ApplyKeptPosition()
+{
+    const unsigned long long pos = m_keptPos.exchange(kStreamPos, std::memory_order_relaxed);
+    return pos == kStreamPos || Seek(m_file, pos);
+}
+
+bool CXFile::CurrentPos(unsigned long long& pos)
+{
+    pos = m_keptPos.load(std::memory_order_relaxed);
+    return pos != kStreamPos || Tell(m_file, pos);
 }
 
 void CXFile::PrepareRead()
@@ -125,8 +166,33 @@ bool CXFile::Read(void* data, unsigned n)
     if (!data)
         return false;
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
     PrepareRead();
     return std::fread(data, 1, n, m_file) == n;
+}
+
+bool CXFile::ReadDirect(void* data, unsigned n)
+{
+    if (!m_file)
+        return false;
+    if (!n)
+        return true;
+    if (!data)
+        return false;
+    StreamLock lock(m_file);
+    unsigned long long pos;
+    if (!m_seeks.load(std::memory_order_relaxed) || !CurrentPos(pos)) {
+        if (!ApplyKeptPosition())
+            return false;
+        PrepareRead();
+        return std::fread(data, 1, n, m_file) == n;
+    }
+    if (!KeepPosition(pos))
+        return false;
+    const unsigned done = ReadFromDescriptor(fileno(m_file), pos, data, n);
+    m_keptPos.store(pos + done, std::memory_order_relaxed);
+    return done == n;
 }
 
 bool CXFile::Write(const void* data, unsigned n)
@@ -138,6 +204,9 @@ bool CXFile::Write(const void* data, unsigned n)
     if (!data)
         return false;
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
+    m_writes.fetch_add(1, std::memory_order_relaxed);
     PrepareWrite();
     return std::fwrite(data, 1, n, m_file) == n;
 }
@@ -153,17 +222,7 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
     // are, and no seek there and back is made. Written data still buffered goes first.
     if (__fpending(m_file) > 0 && std::fflush(m_file) != 0)
         return false;
-    const int fd = fileno(m_file);
-    auto* bytes = static_cast<char*>(data);
-    for (unsigned done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<unsigned>(got);
-    }
-    return true;
+    return ReadFromDescriptor(fileno(m_file), pos, data, n) == n;
 }
 
 bool CXFile::SeekToPos(unsigned long long pos)
@@ -171,8 +230,14 @@ bool CXFile::SeekToPos(unsigned long long pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
+    if (KeepPosition(pos))
+        return true;
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
-    return Seek(m_file, pos);
+    // Once one seek has worked, the file seeks: later ones are only kept.
+    const bool ok = Seek(m_file, pos);
+    m_seeks.store(ok, std::memory_order_relaxed);
+    return ok;
 }
 
 bool CXFile::Skip(unsigned long long n)
@@ -182,6 +247,10 @@ bool CXFile::Skip(unsigned long long n)
     if (n > static_cast<unsigned long long>(INT64_MAX))
         return false;
     StreamLock lock(m_file);
+    unsigned long long pos;
+    if (m_seeks.load(std::memory_order_relaxed) && CurrentPos(pos))
+        return n <= static_cast<unsigned long long>(INT64_MAX) - pos && KeepPosition(pos + n);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
 }
@@ -191,6 +260,7 @@ bool CXFile::SeekToEnd(unsigned long long& pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, 0, SEEK_END) == 0 && Tell(m_file, pos);
 }
@@ -199,7 +269,8 @@ bool CXFile::GetCurrentPos(unsigned long long& pos)
 {
     if (!m_file)
         return false;
-    return Tell(m_file, pos);
+    StreamLock lock(m_file);
+    return CurrentPos(pos);
 }
 
 bool CXFile::GetFileSize(unsigned long long& size)
@@ -233,8 +304,9 @@ bool CXFile::SetEOF()
         return false;
     StreamLock lock(m_file);
     unsigned long long pos;
-    if (std::fflush(m_file) != 0 || !Tell(m_file, pos))
+    if (!ApplyKeptPosition() || std::fflush(m_file) != 0 || !Tell(m_file, pos))
         return false;
+    m_writes.fetch_add(1, std::memory_order_relaxed);
     return ftruncate(fileno(m_file), static_cast<off_t>(pos)) == 0;
 }
 
@@ -314,6 +386,8 @@ bool CXFile::ReadSwapArray(void* data, int count, int size)
         return false;
     size_t total = static_cast<size_t>(count) * static_cast<size_t>(size);
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
     PrepareRead();
     if (std::fread(data, 1, total, m_file) != total)
         return false;
@@ -471,7 +545,7 @@ CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
     unsigned char* data = n <= kInlineSize ? m_inline : static_cast<unsigned char*>(std::malloc(n));
     if (!data)
         return;
-    if (!file->Read(data, n)) {
+    if (!file->ReadDirect(data, n)) {
         if (data != m_inline)
             std::free(data);
         return;
@@ -557,25 +631,48 @@ void CXFileReader::Clear()
     m_size = 0;
 }
 
-long long CXFileReader::Left()
+long long CXFileReader::Left(unsigned long long& pos)
 {
-    unsigned long long pos;
     if (!m_pfile || !m_pfile->GetCurrentPos(pos) || pos < m_posBegin || pos - m_posBegin > m_size)
         return -1;
     return static_cast<long long>(m_size - (pos - m_posBegin));
 }
 
+bool CXFileReader::ReadAhead(unsigned long long pos, unsigned n)
+{
+    const unsigned writes = m_pfile->m_writes.load(std::memory_order_relaxed);
+    if (m_aheadLength && m_aheadWrites == writes && pos >= m_aheadPos && pos - m_aheadPos <= m_aheadLength
+        && n <= m_aheadLength - (pos - m_aheadPos))
+        return true;
+    m_aheadLength = 0;
+    // Nothing past the region; a piece that cannot be read whole is left to the file.
+    const unsigned long long left = m_posBegin + m_size - pos;
+    const unsigned length = static_cast<unsigned>(std::min<unsigned long long>(kAheadSize, left));
+    if (n >= kAheadSize / 2 || !m_pfile->m_seeks.load(std::memory_order_relaxed)
+        || !m_pfile->ReadAtPos(pos, m_ahead, length))
+        return false;
+    m_aheadPos = pos;
+    m_aheadLength = length;
+    m_aheadWrites = writes;
+    return true;
+}
+
 bool CXFileReader::Read(void* data, unsigned n)
 {
-    long long left = Left();
+    unsigned long long pos;
+    long long left = Left(pos);
     if (left < 0 || n > left)
         return false;
-    return m_pfile->Read(data, n);
+    if (!n || !data || !ReadAhead(pos, n))
+        return m_pfile->ReadDirect(data, n);
+    std::memcpy(data, m_ahead + (pos - m_aheadPos), n);
+    return m_pfile->SeekToPos(pos + n);
 }
 
 bool CXFileReader::Skip(unsigned n)
 {
-    long long left = Left();
+    unsigned long long pos;
+    long long left = Left(pos);
     if (left < 0 || n > left)
         return false;
     return m_pfile->Skip(n);
@@ -588,7 +685,8 @@ bool CXFileReader::GetCurrentPos(unsigned long long& pos)
 
 unsigned CXFileReader::Remaining()
 {
-    long long left = Left();
+    unsigned long long pos;
+    long long left = Left(pos);
     return left > 0 ? static_cast<unsigned>(left) : 0;
 }
 

@@ -15,6 +15,10 @@
 // seeks) are safe from several threads only while the caller holds the stream lock, which
 // Lock takes and both readers hold for their whole life. The lock is recursive, so its
 // holder may still call ReadAtPos.
+//
+// Once a seek has worked on a file, seeks, skips and direct reads only keep the position
+// they leave; an operation of the stream (Read, Write...) moves the stream there first.
+// So a walk from record to record pays no call to the system for its moves.
 
 #include <atomic>
 #include <cstdint>
@@ -52,6 +56,9 @@ public:
     // Reads n bytes at pos, under the stream lock, leaving the position where it was;
     // true when all n were read.
     bool ReadAtPos(unsigned long long pos, void* data, unsigned n);
+    // Read, but straight from the descriptor past the stream's buffer (for one large
+    // piece): the position moves by the bytes read, as with Read.
+    bool ReadDirect(void* data, unsigned n);
 
     bool SeekToPos(unsigned long long pos);
     // Moves forward by n bytes.
@@ -113,11 +120,26 @@ private:
     // called with the stream lock held.
     void PrepareRead();
     void PrepareWrite();
+    // With the stream lock held. Keeps pos as the position without moving the stream;
+    // false when the file has not sought yet or buffered writes cannot be sent.
+    bool KeepPosition(unsigned long long pos);
+    // Moves the stream to a kept position; true when none was kept.
+    bool ApplyKeptPosition();
+    bool CurrentPos(unsigned long long& pos);
+
+    friend class CXFileReader;
+    static constexpr unsigned long long kStreamPos = ~0ull;
 
     FILE* m_file = nullptr;
     // Changed only under the stream lock; atomic because the C library's lock is invisible
     // to the race checker.
     std::atomic<Direction> m_direction {Direction::None};
+    // The position while the stream's own is stale; kStreamPos when it is the stream's.
+    std::atomic<unsigned long long> m_keptPos {kStreamPos};
+    // A seek has worked on this file.
+    std::atomic<bool> m_seeks {false};
+    // Counts writes, so that a reader knows what it read ahead may have changed.
+    std::atomic<unsigned> m_writes {0};
 };
 
 // A reader over one region of a file: the record decoders read payloads through it.
@@ -179,7 +201,8 @@ private:
     unsigned m_cursor = 0;
 };
 
-// Reads straight from the file, checking every read and skip against the region.
+// Reads from the file at its position, checking every read and skip against the region;
+// small reads are served from a piece of the region it reads ahead by position.
 // Holds the file's stream lock for its life (until Clear).
 class CXFileReader : public CXReader {
 public:
@@ -201,12 +224,22 @@ public:
     void Clear();
 
 private:
-    // Bytes of the region after the cursor, or -1 when the cursor is outside it.
-    long long Left();
+    static constexpr unsigned kAheadSize = 4096;
+
+    // Bytes of the region after the cursor (the file's position, set in pos), or -1 when
+    // the cursor is outside it.
+    long long Left(unsigned long long& pos);
+    // True when [pos, pos + n) is in the piece read ahead, reading a new piece at pos when
+    // it is not and n is short.
+    bool ReadAhead(unsigned long long pos, unsigned n);
 
     CXFile* m_pfile = nullptr; // non-null while the stream lock is held
     unsigned long long m_posBegin = 0;
     unsigned m_size = 0;
+    unsigned long long m_aheadPos = 0;
+    unsigned m_aheadLength = 0;
+    unsigned m_aheadWrites = 0; // the file's write count when the piece was read
+    unsigned char m_ahead[kAheadSize];
 };
 
 } // namespace Zorvanta
