@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
@@ -120,6 +121,7 @@ void CXFile::Close()
     m_direction.store(Direction::None, std::memory_order_relaxed);
     m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_seeks.store(false, std::memory_order_relaxed);
+    m_windowLength = 0;
 }
 
 bool CXFile::KeepPosition(unsigned long long pos)
@@ -190,9 +192,29 @@ bool CXFile::ReadDirect(void* data, unsigned n)
     }
     if (!KeepPosition(pos))
         return false;
-    const unsigned done = ReadFromDescriptor(fileno(m_file), pos, data, n);
+    const unsigned done = ReadByPosition(pos, data, n);
     m_keptPos.store(pos + done, std::memory_order_relaxed);
     return done == n;
+}
+
+unsigned CXFile::ReadByPosition(unsigned long long pos, void* data, unsigned n)
+{
+    if (n >= kWindowSize / 2)
+        return ReadFromDescriptor(fileno(m_file), pos, data, n);
+    if (!m_windowLength || pos < m_windowPos || pos - m_windowPos >= m_windowLength) {
+        if (!m_window)
+            m_window.reset(new (std::nothrow) unsigned char[kWindowSize]);
+        if (!m_window)
+            return ReadFromDescriptor(fileno(m_file), pos, data, n);
+        m_windowPos = pos;
+        m_windowLength = ReadFromDescriptor(fileno(m_file), pos, m_window.get(), kWindowSize);
+    }
+    unsigned got = static_cast<unsigned>(std::min<unsigned long long>(n, m_windowLength - (pos - m_windowPos)));
+    std::memcpy(data, m_window.get() + (pos - m_windowPos), got);
+    // What the window holds of a longer read; the rest comes after it.
+    if (got < n && m_windowLength == kWindowSize)
+        got += ReadFromDescriptor(fileno(m_file), pos + got, static_cast<char*>(data) + got, n - got);
+    return got;
 }
 
 bool CXFile::Write(const void* data, unsigned n)
@@ -206,7 +228,7 @@ bool CXFile::Write(const void* data, unsigned n)
     StreamLock lock(m_file);
     if (!ApplyKeptPosition())
         return false;
-    m_writes.fetch_add(1, std::memory_order_relaxed);
+    m_windowLength = 0;
     PrepareWrite();
     return std::fwrite(data, 1, n, m_file) == n;
 }
@@ -306,7 +328,7 @@ bool CXFile::SetEOF()
     unsigned long long pos;
     if (!ApplyKeptPosition() || std::fflush(m_file) != 0 || !Tell(m_file, pos))
         return false;
-    m_writes.fetch_add(1, std::memory_order_relaxed);
+    m_windowLength = 0;
     return ftruncate(fileno(m_file), static_cast<off_t>(pos)) == 0;
 }
 
@@ -631,48 +653,25 @@ void CXFileReader::Clear()
     m_size = 0;
 }
 
-long long CXFileReader::Left(unsigned long long& pos)
+long long CXFileReader::Left()
 {
+    unsigned long long pos;
     if (!m_pfile || !m_pfile->GetCurrentPos(pos) || pos < m_posBegin || pos - m_posBegin > m_size)
         return -1;
     return static_cast<long long>(m_size - (pos - m_posBegin));
 }
 
-bool CXFileReader::ReadAhead(unsigned long long pos, unsigned n)
-{
-    const unsigned writes = m_pfile->m_writes.load(std::memory_order_relaxed);
-    if (m_aheadLength && m_aheadWrites == writes && pos >= m_aheadPos && pos - m_aheadPos <= m_aheadLength
-        && n <= m_aheadLength - (pos - m_aheadPos))
-        return true;
-    m_aheadLength = 0;
-    // Nothing past the region; a piece that cannot be read whole is left to the file.
-    const unsigned long long left = m_posBegin + m_size - pos;
-    const unsigned length = static_cast<unsigned>(std::min<unsigned long long>(kAheadSize, left));
-    if (n >= kAheadSize / 2 || !m_pfile->m_seeks.load(std::memory_order_relaxed)
-        || !m_pfile->ReadAtPos(pos, m_ahead, length))
-        return false;
-    m_aheadPos = pos;
-    m_aheadLength = length;
-    m_aheadWrites = writes;
-    return true;
-}
-
 bool CXFileReader::Read(void* data, unsigned n)
 {
-    unsigned long long pos;
-    long long left = Left(pos);
+    long long left = Left();
     if (left < 0 || n > left)
         return false;
-    if (!n || !data || !ReadAhead(pos, n))
-        return m_pfile->ReadDirect(data, n);
-    std::memcpy(data, m_ahead + (pos - m_aheadPos), n);
-    return m_pfile->SeekToPos(pos + n);
+    return m_pfile->ReadDirect(data, n);
 }
 
 bool CXFileReader::Skip(unsigned n)
 {
-    unsigned long long pos;
-    long long left = Left(pos);
+    long long left = Left();
     if (left < 0 || n > left)
         return false;
     return m_pfile->Skip(n);
@@ -685,8 +684,7 @@ bool CXFileReader::GetCurrentPos(unsigned long long& pos)
 
 unsigned CXFileReader::Remaining()
 {
-    unsigned long long pos;
-    long long left = Left(pos);
+    long long left = Left();
     return left > 0 ? static_cast<unsigned>(left) : 0;
 }
 

@@ -18,11 +18,14 @@
 //
 // Once a seek has worked on a file, seeks, skips and direct reads only keep the position
 // they leave; an operation of the stream (Read, Write...) moves the stream there first.
-// So a walk from record to record pays no call to the system for its moves.
+// Short direct reads are served from a window the file reads by position and drops at
+// every write. So a walk from record to record pays no call to the system for its moves
+// and few for its reads.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace Zorvanta {
 
@@ -56,8 +59,9 @@ public:
     // Reads n bytes at pos, under the stream lock, leaving the position where it was;
     // true when all n were read.
     bool ReadAtPos(unsigned long long pos, void* data, unsigned n);
-    // Read, but straight from the descriptor past the stream's buffer (for one large
-    // piece): the position moves by the bytes read, as with Read.
+    // Read, but by position past the stream's buffer: short reads from the file's
+    // window, longer ones straight from the descriptor. The position moves by the bytes
+    // read, as with Read.
     bool ReadDirect(void* data, unsigned n);
 
     bool SeekToPos(unsigned long long pos);
@@ -126,9 +130,11 @@ private:
     // Moves the stream to a kept position; true when none was kept.
     bool ApplyKeptPosition();
     bool CurrentPos(unsigned long long& pos);
+    // Reads up to n bytes at pos by position, short ones through the window; the count.
+    unsigned ReadByPosition(unsigned long long pos, void* data, unsigned n);
 
-    friend class CXFileReader;
     static constexpr unsigned long long kStreamPos = ~0ull;
+    static constexpr unsigned kWindowSize = 8192;
 
     FILE* m_file = nullptr;
     // Changed only under the stream lock; atomic because the C library's lock is invisible
@@ -138,8 +144,10 @@ private:
     std::atomic<unsigned long long> m_keptPos {kStreamPos};
     // A seek has worked on this file.
     std::atomic<bool> m_seeks {false};
-    // Counts writes, so that a reader knows what it read ahead may have changed.
-    std::atomic<unsigned> m_writes {0};
+    // The window of short direct reads (taken at the first), with the stream lock held.
+    std::unique_ptr<unsigned char[]> m_window;
+    unsigned long long m_windowPos = 0;
+    unsigned m_windowLength = 0;
 };
 
 // A reader over one region of a file: the record decoders read payloads through it.
@@ -201,9 +209,8 @@ private:
     unsigned m_cursor = 0;
 };
 
-// Reads from the file at its position, checking every read and skip against the region;
-// small reads are served from a piece of the region it reads ahead by position.
-// Holds the file's stream lock for its life (until Clear).
+// Reads from the file at its position (directly), checking every read and skip against
+// the region. Holds the file's stream lock for its life (until Clear).
 class CXFileReader : public CXReader {
 public:
     // Takes the stream lock; the region is n bytes from the current position.
@@ -224,22 +231,12 @@ public:
     void Clear();
 
 private:
-    static constexpr unsigned kAheadSize = 4096;
-
-    // Bytes of the region after the cursor (the file's position, set in pos), or -1 when
-    // the cursor is outside it.
-    long long Left(unsigned long long& pos);
-    // True when [pos, pos + n) is in the piece read ahead, reading a new piece at pos when
-    // it is not and n is short.
-    bool ReadAhead(unsigned long long pos, unsigned n);
+    // Bytes of the region after the cursor, or -1 when the cursor is outside it.
+    long long Left();
 
     CXFile* m_pfile = nullptr; // non-null while the stream lock is held
     unsigned long long m_posBegin = 0;
     unsigned m_size = 0;
-    unsigned long long m_aheadPos = 0;
-    unsigned m_aheadLength = 0;
-    unsigned m_aheadWrites = 0; // the file's write count when the piece was read
-    unsigned char m_ahead[kAheadSize];
 };
 
 } // namespace Zorvanta

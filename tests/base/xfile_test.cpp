@@ -157,6 +157,10 @@ TEST_F(XFile, KeptPositionsLeaveEveryReadAndWriteWhereTheStreamWouldHaveThem)
     EXPECT_EQ(c, 3150 % 251);
     ASSERT_TRUE(file.ReadDirect(&c, 1)) << "and a direct read after the stream's";
     EXPECT_EQ(c, 3151 % 251);
+    ASSERT_TRUE(file.SeekToPos(8000));
+    ASSERT_TRUE(file.ReadDirect(piece.data(), 1000)) << "further than the bytes read so far";
+    EXPECT_EQ(static_cast<unsigned char>(piece[0]), 8000 % 251);
+    EXPECT_EQ(static_cast<unsigned char>(piece[999]), 8999 % 251);
 
     ASSERT_TRUE(file.SeekToPos(20));
     ASSERT_TRUE(file.Write("ab", 2));
