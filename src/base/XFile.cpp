@@ -176,20 +176,13 @@ bool CXFile::Read(void* data, unsigned n)
 
 bool CXFile::ReadDirect(void* data, unsigned n)
 {
-    if (!m_file)
-        return false;
-    if (!n)
-        return true;
-    if (!data)
-        return false;
+    if (!m_file || !n || !data)
+        return Read(data, n);
     StreamLock lock(m_file);
     unsigned long long pos;
-    if (!m_seeks.load(std::memory_order_relaxed) || !CurrentPos(pos)) {
-        if (!ApplyKeptPosition())
-            return false;
-        PrepareRead();
-        return std::fread(data, 1, n, m_file) == n;
-    }
+    // A file that has not sought yet reads through its stream.
+    if (!m_seeks.load(std::memory_order_relaxed) || !CurrentPos(pos))
+        return Read(data, n);
     if (!KeepPosition(pos))
         return false;
     const unsigned done = ReadByPosition(pos, data, n);
