@@ -1,8 +1,10 @@
 #include "base/XFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
@@ -50,6 +52,23 @@ bool Tell(FILE* f, unsigned long long& pos)
     return true;
 }
 
+// Reads up to n bytes at pos straight from the descriptor; the count read (less at the end
+// of the file or on an error).
+unsigned ReadFromDescriptor(int fd, unsigned long long pos, void* data, unsigned n)
+{
+    auto* bytes = static_cast<char*>(data);
+    unsigned done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<unsigned>(got);
+    }
+    return done;
+}
+
 } // namespace
 
 CXFile::~CXFile()
@@ -63,7 +82,6 @@ bool CXFile::Open(const char* path, int write)
     if (!path)
         return false;
     m_file = std::fopen(path, write ? "r+" : "r");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -73,7 +91,6 @@ bool CXFile::Create(const char* path)
     if (!path)
         return false;
     m_file = std::fopen(path, "w+");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     return m_file != nullptr;
 }
 
@@ -89,7 +106,6 @@ bool CXFile::OpenSame(const CXFile& other)
     char link[40];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(other.m_file));
     m_file = std::fopen(link, "r");
-    m_direction.store(Direction::None, std::memory_order_relaxed);
     struct stat now;
     if (m_file && (fstat(fileno(m_file), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino))
         Close();
@@ -102,6 +118,33 @@ void CXFile::Close()
         std::fclose(m_file);
         m_file = nullptr;
     }
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
+    m_seeks.store(false, std::memory_order_relaxed);
+    m_windowLength = 0;
+}
+
+bool CXFile::KeepPosition(unsigned long long pos)
+{
+    // Data still buffered for writing goes first, as a seek would send it, so that the
+    // descriptor's reads see it and a failure shows here.
+    if (!m_seeks.load(std::memory_order_relaxed) || (__fpending(m_file) > 0 && std::fflush(m_file) != 0))
+        return false;
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    m_keptPos.store(pos, std::memory_order_relaxed);
+    return true;
+}
+
+bool CXFile::ApplyKeptPosition()
+{
+    const unsigned long long pos = m_keptPos.exchange(kStreamPos, std::memory_order_relaxed);
+    return pos == kStreamPos || Seek(m_file, pos);
+}
+
+bool CXFile::CurrentPos(unsigned long long& pos)
+{
+    pos = m_keptPos.load(std::memory_order_relaxed);
+    return pos != kStreamPos || Tell(m_file, pos);
 }
 
 void CXFile::PrepareRead()
@@ -125,8 +168,46 @@ bool CXFile::Read(void* data, unsigned n)
     if (!data)
         return false;
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
     PrepareRead();
     return std::fread(data, 1, n, m_file) == n;
+}
+
+bool CXFile::ReadDirect(void* data, unsigned n)
+{
+    if (!m_file || !n || !data)
+        return Read(data, n);
+    StreamLock lock(m_file);
+    unsigned long long pos;
+    // A file that has not sought yet reads through its stream.
+    if (!m_seeks.load(std::memory_order_relaxed) || !CurrentPos(pos))
+        return Read(data, n);
+    if (!KeepPosition(pos))
+        return false;
+    const unsigned done = ReadByPosition(pos, data, n);
+    m_keptPos.store(pos + done, std::memory_order_relaxed);
+    return done == n;
+}
+
+unsigned CXFile::ReadByPosition(unsigned long long pos, void* data, unsigned n)
+{
+    if (n >= kWindowSize / 2)
+        return ReadFromDescriptor(fileno(m_file), pos, data, n);
+    if (!m_windowLength || pos < m_windowPos || pos - m_windowPos >= m_windowLength) {
+        if (!m_window)
+            m_window.reset(new (std::nothrow) unsigned char[kWindowSize]);
+        if (!m_window)
+            return ReadFromDescriptor(fileno(m_file), pos, data, n);
+        m_windowPos = pos;
+        m_windowLength = ReadFromDescriptor(fileno(m_file), pos, m_window.get(), kWindowSize);
+    }
+    unsigned got = static_cast<unsigned>(std::min<unsigned long long>(n, m_windowLength - (pos - m_windowPos)));
+    std::memcpy(data, m_window.get() + (pos - m_windowPos), got);
+    // What the window holds of a longer read; the rest comes after it.
+    if (got < n && m_windowLength == kWindowSize)
+        got += ReadFromDescriptor(fileno(m_file), pos + got, static_cast<char*>(data) + got, n - got);
+    return got;
 }
 
 bool CXFile::Write(const void* data, unsigned n)
@@ -138,6 +219,9 @@ bool CXFile::Write(const void* data, unsigned n)
     if (!data)
         return false;
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
+    m_windowLength = 0;
     PrepareWrite();
     return std::fwrite(data, 1, n, m_file) == n;
 }
@@ -153,17 +237,7 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
     // are, and no seek there and back is made. Written data still buffered goes first.
     if (__fpending(m_file) > 0 && std::fflush(m_file) != 0)
         return false;
-    const int fd = fileno(m_file);
-    auto* bytes = static_cast<char*>(data);
-    for (unsigned done = 0; done < n;) {
-        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<unsigned>(got);
-    }
-    return true;
+    return ReadFromDescriptor(fileno(m_file), pos, data, n) == n;
 }
 
 bool CXFile::SeekToPos(unsigned long long pos)
@@ -171,8 +245,14 @@ bool CXFile::SeekToPos(unsigned long long pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
+    if (KeepPosition(pos))
+        return true;
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
-    return Seek(m_file, pos);
+    // Once one seek has worked, the file seeks: later ones are only kept.
+    const bool ok = Seek(m_file, pos);
+    m_seeks.store(ok, std::memory_order_relaxed);
+    return ok;
 }
 
 bool CXFile::Skip(unsigned long long n)
@@ -182,6 +262,10 @@ bool CXFile::Skip(unsigned long long n)
     if (n > static_cast<unsigned long long>(INT64_MAX))
         return false;
     StreamLock lock(m_file);
+    unsigned long long pos;
+    if (m_seeks.load(std::memory_order_relaxed) && CurrentPos(pos))
+        return n <= static_cast<unsigned long long>(INT64_MAX) - pos && KeepPosition(pos + n);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, static_cast<off_t>(n), SEEK_CUR) == 0;
 }
@@ -191,6 +275,7 @@ bool CXFile::SeekToEnd(unsigned long long& pos)
     if (!m_file)
         return false;
     StreamLock lock(m_file);
+    m_keptPos.store(kStreamPos, std::memory_order_relaxed);
     m_direction.store(Direction::None, std::memory_order_relaxed);
     return fseeko(m_file, 0, SEEK_END) == 0 && Tell(m_file, pos);
 }
@@ -199,7 +284,8 @@ bool CXFile::GetCurrentPos(unsigned long long& pos)
 {
     if (!m_file)
         return false;
-    return Tell(m_file, pos);
+    StreamLock lock(m_file);
+    return CurrentPos(pos);
 }
 
 bool CXFile::GetFileSize(unsigned long long& size)
@@ -233,8 +319,9 @@ bool CXFile::SetEOF()
         return false;
     StreamLock lock(m_file);
     unsigned long long pos;
-    if (std::fflush(m_file) != 0 || !Tell(m_file, pos))
+    if (!ApplyKeptPosition() || std::fflush(m_file) != 0 || !Tell(m_file, pos))
         return false;
+    m_windowLength = 0;
     return ftruncate(fileno(m_file), static_cast<off_t>(pos)) == 0;
 }
 
@@ -314,6 +401,8 @@ bool CXFile::ReadSwapArray(void* data, int count, int size)
         return false;
     size_t total = static_cast<size_t>(count) * static_cast<size_t>(size);
     StreamLock lock(m_file);
+    if (!ApplyKeptPosition())
+        return false;
     PrepareRead();
     if (std::fread(data, 1, total, m_file) != total)
         return false;
@@ -471,7 +560,7 @@ CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
     unsigned char* data = n <= kInlineSize ? m_inline : static_cast<unsigned char*>(std::malloc(n));
     if (!data)
         return;
-    if (!file->Read(data, n)) {
+    if (!file->ReadDirect(data, n)) {
         if (data != m_inline)
             std::free(data);
         return;
@@ -570,7 +659,7 @@ bool CXFileReader::Read(void* data, unsigned n)
     long long left = Left();
     if (left < 0 || n > left)
         return false;
-    return m_pfile->Read(data, n);
+    return m_pfile->ReadDirect(data, n);
 }
 
 bool CXFileReader::Skip(unsigned n)

@@ -15,10 +15,17 @@
 // seeks) are safe from several threads only while the caller holds the stream lock, which
 // Lock takes and both readers hold for their whole life. The lock is recursive, so its
 // holder may still call ReadAtPos.
+//
+// Once a seek has worked on a file, seeks, skips and direct reads only keep the position
+// they leave; an operation of the stream (Read, Write...) moves the stream there first.
+// Short direct reads are served from a window the file reads by position and drops at
+// every write. So a walk from record to record pays no call to the system for its moves
+// and few for its reads.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace Zorvanta {
 
@@ -52,6 +59,10 @@ public:
     // Reads n bytes at pos, under the stream lock, leaving the position where it was;
     // true when all n were read.
     bool ReadAtPos(unsigned long long pos, void* data, unsigned n);
+    // Read, but by position past the stream's buffer: short reads from the file's
+    // window, longer ones straight from the descriptor. The position moves by the bytes
+    // read, as with Read.
+    bool ReadDirect(void* data, unsigned n);
 
     bool SeekToPos(unsigned long long pos);
     // Moves forward by n bytes.
@@ -113,11 +124,30 @@ private:
     // called with the stream lock held.
     void PrepareRead();
     void PrepareWrite();
+    // With the stream lock held. Keeps pos as the position without moving the stream;
+    // false when the file has not sought yet or buffered writes cannot be sent.
+    bool KeepPosition(unsigned long long pos);
+    // Moves the stream to a kept position; true when none was kept.
+    bool ApplyKeptPosition();
+    bool CurrentPos(unsigned long long& pos);
+    // Reads up to n bytes at pos by position, short ones through the window; the count.
+    unsigned ReadByPosition(unsigned long long pos, void* data, unsigned n);
+
+    static constexpr unsigned long long kStreamPos = ~0ull;
+    static constexpr unsigned kWindowSize = 8192;
 
     FILE* m_file = nullptr;
     // Changed only under the stream lock; atomic because the C library's lock is invisible
     // to the race checker.
     std::atomic<Direction> m_direction {Direction::None};
+    // The position while the stream's own is stale; kStreamPos when it is the stream's.
+    std::atomic<unsigned long long> m_keptPos {kStreamPos};
+    // A seek has worked on this file.
+    std::atomic<bool> m_seeks {false};
+    // The window of short direct reads (taken at the first), with the stream lock held.
+    std::unique_ptr<unsigned char[]> m_window;
+    unsigned long long m_windowPos = 0;
+    unsigned m_windowLength = 0;
 };
 
 // A reader over one region of a file: the record decoders read payloads through it.
@@ -179,8 +209,8 @@ private:
     unsigned m_cursor = 0;
 };
 
-// Reads straight from the file, checking every read and skip against the region.
-// Holds the file's stream lock for its life (until Clear).
+// Reads from the file at its position (directly), checking every read and skip against
+// the region. Holds the file's stream lock for its life (until Clear).
 class CXFileReader : public CXReader {
 public:
     // Takes the stream lock; the region is n bytes from the current position.

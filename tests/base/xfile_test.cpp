@@ -136,6 +136,62 @@ TEST_F(XFile, PositionsTruncationAndSizeIncludeUnflushedWrites)
     EXPECT_EQ(kvtest::ReadFileBytes(path), "01234");
 }
 
+TEST_F(XFile, KeptPositionsLeaveEveryReadAndWriteWhereTheStreamWouldHaveThem)
+{
+    MakeFile(10000);
+    unsigned long long pos = 0;
+    unsigned char c = 0;
+    ASSERT_TRUE(file.Skip(7)) << "before any seek";
+    ASSERT_TRUE(file.Read(&c, 1));
+    EXPECT_EQ(c, 7);
+
+    ASSERT_TRUE(file.SeekToPos(5000));
+    ASSERT_TRUE(file.SeekToPos(100));
+    ASSERT_TRUE(file.Skip(50));
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 150u);
+    std::string piece(3000, '\0');
+    ASSERT_TRUE(file.ReadDirect(piece.data(), 3000));
+    EXPECT_EQ(static_cast<unsigned char>(piece[2999]), 3149 % 251);
+    ASSERT_TRUE(file.Read(&c, 1)) << "the stream goes on after a direct read";
+    EXPECT_EQ(c, 3150 % 251);
+    ASSERT_TRUE(file.ReadDirect(&c, 1)) << "and a direct read after the stream's";
+    EXPECT_EQ(c, 3151 % 251);
+    ASSERT_TRUE(file.SeekToPos(8000));
+    ASSERT_TRUE(file.ReadDirect(piece.data(), 1000)) << "further than the bytes read so far";
+    EXPECT_EQ(static_cast<unsigned char>(piece[0]), 8000 % 251);
+    EXPECT_EQ(static_cast<unsigned char>(piece[999]), 8999 % 251);
+
+    ASSERT_TRUE(file.SeekToPos(20));
+    ASSERT_TRUE(file.Write("ab", 2));
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 22u);
+    ASSERT_TRUE(file.SeekToPos(21));
+    ASSERT_TRUE(file.ReadDirect(&c, 1)) << "sees the write still buffered";
+    EXPECT_EQ(c, 'b');
+    ASSERT_TRUE(file.Read(&c, 1));
+    EXPECT_EQ(c, 22);
+
+    ASSERT_TRUE(file.SeekToPos(9000));
+    ASSERT_TRUE(file.Skip(10));
+    ASSERT_TRUE(file.SetEOF());
+    unsigned long long size = 0;
+    ASSERT_TRUE(file.GetFileSize(size));
+    EXPECT_EQ(size, 9010u);
+    for (int direct = 0; direct < 2; ++direct) {
+        ASSERT_TRUE(file.SeekToPos(9005));
+        char tail[10];
+        EXPECT_FALSE(direct ? file.ReadDirect(tail, 10) : file.Read(tail, 10)) << "five bytes there";
+        ASSERT_TRUE(file.GetCurrentPos(pos));
+        EXPECT_EQ(pos, 9010u) << "moved by the bytes read, direct " << direct;
+    }
+    EXPECT_FALSE(file.Skip(0x7FFFFFFFFFFFFFFFull)) << "past the largest position";
+    file.Close();
+    const std::string bytes = kvtest::ReadFileBytes(path);
+    ASSERT_EQ(bytes.size(), 9010u);
+    EXPECT_EQ(bytes.substr(19, 4), std::string("\x13" "ab\x16", 4));
+}
+
 TEST_F(XFile, EveryOperationFailsOnAClosedFile)
 {
     EXPECT_FALSE(file.Open(dir.file("missing").c_str(), 0));
@@ -266,6 +322,33 @@ TEST_F(XFile, DirectReaderRefusesReadsAndSkipsOutsideItsRegion)
     EXPECT_EQ(far, 90);
     ASSERT_TRUE(reader.ReadLittle8(buf));
     EXPECT_EQ(buf[0], 12);
+}
+
+TEST_F(XFile, DirectReaderSeesWritesAndStreamReadsMadeWhileItLives)
+{
+    MakeFile(10000);
+    ASSERT_TRUE(file.SeekToPos(10));
+    CXFileReader reader(&file, 5000);
+    unsigned char b = 0;
+    ASSERT_TRUE(reader.ReadLittle8(&b));
+    EXPECT_EQ(b, 10);
+    ASSERT_TRUE(file.Read(&b, 1)) << "the stream reads on from the reader's position";
+    EXPECT_EQ(b, 11);
+    ASSERT_TRUE(file.Write("Z", 1));
+    ASSERT_TRUE(file.SeekToPos(12));
+    ASSERT_TRUE(reader.ReadLittle8(&b));
+    EXPECT_EQ(b, 'Z') << "not the byte read ahead before the write";
+
+    std::string big(3000, '\0');
+    ASSERT_TRUE(reader.Read(big.data(), 3000));
+    EXPECT_EQ(static_cast<unsigned char>(big[2999]), 3012 % 251);
+    ASSERT_TRUE(reader.Skip(1000));
+    ASSERT_TRUE(reader.ReadLittle8(&b));
+    EXPECT_EQ(b, 4013 % 251);
+    unsigned long long pos = 0;
+    ASSERT_TRUE(file.GetCurrentPos(pos));
+    EXPECT_EQ(pos, 4014u);
+    EXPECT_EQ(reader.Remaining(), 996u);
 }
 
 TEST_F(XFileThreads, DirectReaderKeepsThePositionForItsWholeLifeAgainstOtherThreads)
