@@ -47,21 +47,21 @@ inline void* Allocate(void*, int items, int size)
     const size_t bytes = static_cast<size_t>(items) * static_cast<size_t>(size);
     Kept& kept = Blocks();
     std::lock_guard<std::mutex> lock(kept.mutex);
-    Block* free = nullptr;
+    Block* empty = nullptr;
     for (Block& block : kept.blocks) {
         if (!block.used && block.size == bytes) {
             block.used = true;
             return block.memory;
         }
-        if (!free && !block.memory)
-            free = &block;
+        if (!empty && !block.memory)
+            empty = &block;
     }
-    if (!free)
+    if (!empty)
         return std::malloc(bytes);
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED)
         return nullptr;
-    *free = {bytes, memory, true};
+    *empty = {bytes, memory, true};
     return memory;
 }
 
