@@ -2,11 +2,10 @@
 // Include in exactly one source file of a target whose inputs compress or expand waves:
 // bzip2's work arrays (some 7.5 MB to compress, 3.6 MB to expand) come from blocks kept
 // for the whole run instead of a new allocation each time. Under ASan every such
-// allocation is an mmap whose shadow is poisoned, faulted in and released again, about
-// a thousand page faults for each wave, and that kernel work slowed the target most when
-// other processes ran beside it. The arrays are touched only inside libbz2, which is not
-// instrumented, so ASan watches nothing in them either way; the callers' own buffers stay
-// ordinary allocations.
+// allocation is an mmap whose shadow is poisoned, faulted in and released again: hundreds
+// of page faults for each wave, and the kernel's share of the run near 40%. The arrays
+// are touched only inside libbz2, which is not instrumented, so ASan watches nothing in
+// them either way; the callers' own buffers stay ordinary allocations.
 //
 // It works by defining bzip2's two init functions here, which the executable's calls
 // reach first: each gives a stream that brings no allocator of its own the kept blocks,
