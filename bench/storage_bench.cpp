@@ -1,6 +1,7 @@
 // Note lookups of a loaded program as the channels make them on the audio thread: calls
 // per second for a small program and for a dense one, whose keys are shared by many
-// velocity layers.
+// velocity layers. And a small bank opened, its first program loaded and the bank closed
+// again, as a host going through presets does: cycles per second.
 #include "FixtureBank.h"
 #include "TempDir.h"
 
@@ -10,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,11 +21,18 @@ using namespace Zorvanta;
 namespace {
 
 std::atomic<int> g_loadsEnded {0};
+std::mutex g_loadsMutex;
+std::condition_variable g_loadEnded;
 
 void Callback(int code, ISamplerStorage*, unsigned, unsigned)
 {
-    if (code == 6)
-        g_loadsEnded.fetch_add(1);
+    if (code == 6) {
+        {
+            std::lock_guard<std::mutex> lock(g_loadsMutex);
+            g_loadsEnded.fetch_add(1);
+        }
+        g_loadEnded.notify_all();
+    }
 }
 
 // A program of `keys` one-key regions per velocity band, `bands` bands over 1..127.
@@ -109,5 +119,36 @@ void BM_QueryNoteManyVelocityLayers(benchmark::State& state)
     Lookups(state, 48, 16);
 }
 BENCHMARK(BM_QueryNoteManyVelocityLayers);
+
+void BM_OpenLoadCloseSmallBank(benchmark::State& state)
+{
+    kvtest::TempDir dir;
+    const std::string path = dir.file("bank.zvn");
+    kvtest::WriteFileBytes(path, kvtest::WriteBank(Program(12, 2)));
+    CreateMainObjects();
+    ISamplerStorageFactory* factory = QuerySamplerStorageFactory();
+    factory->SetParameter(kStgMemoryLimitMB, 2);
+    factory->Init("DsCache");
+    factory->SetCallback(&Callback);
+    for (auto _ : state) {
+        ISamplerStorage* storage = factory->QuerySamplerStorage(nullptr);
+        const int before = g_loadsEnded.load();
+        if (!storage->OpenDataBase(path.c_str(), 0x55455657, nullptr) || !storage->LoadProgram(0, 0, 0)) {
+            state.SkipWithError("the bank did not open");
+            storage->Release();
+            break;
+        }
+        {
+            std::unique_lock<std::mutex> lock(g_loadsMutex);
+            g_loadEnded.wait(lock, [&] { return g_loadsEnded.load() != before; });
+        }
+        storage->Release();
+    }
+    state.SetItemsProcessed(state.iterations());
+    factory->SetCallback(nullptr);
+    factory->Release();
+    DestroyMainObjects();
+}
+BENCHMARK(BM_OpenLoadCloseSmallBank)->UseRealTime();
 
 } // namespace

@@ -24,9 +24,10 @@ const char* FileName(const char* path)
 
 // COpenedSDB
 
-COpenedSDB::COpenedSDB(CSmplCash* cache, SampleTotals* totals)
+COpenedSDB::COpenedSDB(CSmplCash* cache, CLoaderPark& loaders, SampleTotals* totals)
     : m_cache(cache)
     , m_samples(new CSmplPool(this, cache, totals))
+    , m_loaders(loaders)
 {
 }
 
@@ -43,6 +44,7 @@ COpenedSDB::~COpenedSDB()
     m_samples = nullptr;
     for (CXFile& file : m_readerFiles)
         file.Close();
+    m_readerLock.Destroy();
     Close(true);
     m_active.Clear();
     m_finished.Clear();
@@ -54,46 +56,43 @@ COpenedSDB::~COpenedSDB()
 
 void COpenedSDB::StopLoading()
 {
+    CLoader* loader = nullptr;
     if (m_queueLock.IsCreated()) {
-        // No request starts the thread from here on; one started before is seen running.
+        // No request borrows a thread, signals or wakes it from here on.
         CXAutoLock queue(&m_queueLock);
         m_loaderClosed = true;
+        loader = m_loader;
     }
-    m_loader.MarkStopping();
-    m_loader.Destroy();
+    m_loaderStopping.store(true, std::memory_order_release);
+    if (loader) {
+        m_loaders.GiveBack(loader);
+        CXAutoLock queue(&m_queueLock);
+        m_loader = nullptr;
+    }
 }
 
 void COpenedSDB::WakeLoader()
 {
     CXAutoLock queue(&m_queueLock);
-    if (m_loader.IsRunning())
-        m_loader.Wake();
+    if (m_loader && !m_loaderClosed)
+        m_loader->Wake();
 }
 
 bool COpenedSDB::StartLoaderLocked()
 {
-    // Closed first: once StopLoading has begun, its join may change the running state
-    // without this lock.
     if (m_loaderClosed)
         return false;
-    return m_loader.IsRunning() || m_loader.Create(this, m_loaderLevel);
+    if (!m_loader)
+        m_loader = m_loaders.Lend(&LoadingPass, this, m_loaderLevel, FileName(GetPath()));
+    return m_loader != nullptr;
 }
 
 bool COpenedSDB::Init()
 {
-    if (!IsOpen() || !m_loadingLock.Create() || !m_queueLock.Create())
+    if (!IsOpen() || !m_loadingLock.Create() || !m_queueLock.Create() || !m_readerLock.Create())
         return false;
-    if (m_loader.AddFunction(LoadProgramThread, 0) != 1)
-        return false;
-    m_loader.SetName(FileName(GetPath()));
     m_loaderLevel = GetCurrentPriority() - kLoadingPriorityDrop;
-    if (!BuildProgramTable())
-        return false;
-    for (CXFile& file : m_readerFiles) {
-        if (!file.Open(GetPath(), 0))
-            return false;
-    }
-    return true;
+    return BuildProgramTable();
 }
 
 bool COpenedSDB::BuildProgramTable()
@@ -172,9 +171,9 @@ bool COpenedSDB::RegisterLoadingStg(ILoadingStg* storage, int mode)
                 Remove(m_requests, storage);
                 ok = false;
             }
+            if (ok)
+                m_loader->Signal();
         }
-        if (ok)
-            m_loader.Signal(1);
         return ok;
     }
     case kLoadingFinished: {
@@ -204,7 +203,7 @@ bool COpenedSDB::IsLoadingPaused()
 
 void COpenedSDB::StepAll()
 {
-    for (int i = 0; i < m_active.GetCount() && !m_loader.IsStopping();) {
+    for (int i = 0; i < m_active.GetCount() && !IsLoaderStopping();) {
         ILoadingStg* storage = m_active[i].storage;
         int more = storage->LoadingStep();
         // The step may have changed the list (a storage destroyed on this thread removes
@@ -222,12 +221,12 @@ void COpenedSDB::StepAll()
     }
 }
 
-int COpenedSDB::LoadProgramThread(void* self)
+void COpenedSDB::LoadingPass(void* self)
 {
     auto* bank = static_cast<COpenedSDB*>(self);
     for (;;) {
-        if (bank->m_loader.IsStopping())
-            return 1;
+        if (bank->IsLoaderStopping())
+            return;
         if (!bank->IsLoadingPaused()) {
             CXAutoLock loading(&bank->m_loadingLock);
             bool waiting;
@@ -240,8 +239,8 @@ int COpenedSDB::LoadProgramThread(void* self)
         } else {
             // A preset applied while the bank opened pauses loading briefly; its programs
             // start as soon as the pause ends. A wake-up given between the look above and
-            // this wait is kept by the event, so none is lost.
-            bank->m_loader.WaitForSignal(kLoadingPausePollMs);
+            // this wait is kept by the loader, so none is lost.
+            bank->m_loader->WaitForWake(kLoadingPausePollMs);
         }
         {
             CXAutoLock loading(&bank->m_loadingLock);
@@ -252,7 +251,7 @@ int COpenedSDB::LoadProgramThread(void* self)
             }
             bank->m_requests.Clear();
             if (bank->m_active.IsEmpty())
-                return 1;
+                return;
         }
     }
 }
@@ -279,7 +278,17 @@ CXFile* COpenedSDB::GetFileForReader(int reader)
 {
     if (reader < 0 || reader >= kReadersMax)
         return nullptr;
-    return &m_readerFiles[reader];
+    CXFile& file = m_readerFiles[reader];
+    if (!m_readerOpen[reader].load(std::memory_order_acquire)) {
+        // Most banks never stream a block: their handles are never opened. Through the
+        // bank's own descriptor, so that a file renamed over the bank's path meanwhile is
+        // not the one read.
+        CXAutoLock lock(&m_readerLock);
+        if (!file.IsOpen() && !file.OpenSame(*GetFile()))
+            return nullptr;
+        m_readerOpen[reader].store(true, std::memory_order_release);
+    }
+    return &file;
 }
 
 IData* COpenedSDB::GetCachedItems(int kind, int* count)
@@ -365,7 +374,7 @@ COpenedSDB* CDBPool::OpenDataBase(const char* path, uint32_t tag)
         if (COpenedSDB* bank = FindLocked(identity))
             return bank;
     }
-    auto* bank = new (std::nothrow) COpenedSDB(m_cache, &m_totals);
+    auto* bank = new (std::nothrow) COpenedSDB(m_cache, m_loaders, &m_totals);
     if (!bank)
         return nullptr;
     if (!bank->Open(path, tag, false) || !bank->Init()) {
@@ -413,9 +422,12 @@ void CDBPool::CloseDataBase(COpenedSDB* bank)
 
 void CDBPool::StopThreads()
 {
-    CXAutoLock lock(&m_lock);
-    for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
-        bank->StopLoading();
+    {
+        CXAutoLock lock(&m_lock);
+        for (COpenedSDB* bank = m_head; bank; bank = bank->m_pNext)
+            bank->StopLoading();
+    }
+    m_loaders.EndParked();
 }
 
 void CDBPool::WakeLoaders()

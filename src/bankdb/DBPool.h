@@ -3,20 +3,25 @@
 // same installed bank: CDBPool opens each bank file once, keyed by its 16-byte identity
 // (whatever path reaches it), and counts its users. An opened bank (COpenedSDB) is the
 // bank file plus what playing from it needs: its table of banks and programs, a loading
-// thread that steps the storages that asked for a program (started by the first request,
-// so a bank opened only to be listed starts none), its opened samples with four file
-// handles for the disk readers, and cached enumeration results.
+// thread that steps the storages that asked for a program (borrowed from the pool's park
+// by the first request, so a bank opened only to be listed takes none), its opened samples
+// with a file handle for each disk reader (opened by that reader's first read, through the
+// bank's own descriptor), and cached enumeration results.
 //
 // Locks, outermost first: the pool lock (the list of banks and their counts; never held
 // while a bank file is read, opened or destroyed); a bank's loading lock (held by the
 // loading thread for a whole pass of steps, and by the removal of a storage); its queue
-// lock (new requests); its bank-file lock; its sample-pool lock; the sample cache's lock.
+// lock (new requests), then the loader park's locks; its bank-file lock; its reader-handle
+// lock; its sample-pool lock; the sample cache's lock.
 //
 // Thread roles: [control] throughout (user-interface and host threads of the samplers, the
 // loading threads, the disk readers for their own handles).
 
 #include <cstdint>
 
+#include <atomic>
+
+#include "bankdb/LoaderPark.h"
 #include "bankdb/SDB.h"
 #include "bankdb/SmplCash.h"
 #include "bankdb/SmplPool.h"
@@ -69,20 +74,22 @@ struct BankProgElem : StructElem {
 
 class COpenedSDB : public CSDB, public ISampleSource {
 public:
-    // totals, when given, sums this bank's opened samples with others'.
-    explicit COpenedSDB(CSmplCash* cache, SampleTotals* totals = nullptr);
+    // The loading thread is borrowed from loaders; totals, when given, sums this bank's
+    // opened samples with others'.
+    COpenedSDB(CSmplCash* cache, CLoaderPark& loaders, SampleTotals* totals = nullptr);
     // Stops the loading thread, waits for disk reads of its samples, destroys them, then
     // closes the reader handles and the bank.
     ~COpenedSDB() override;
 
-    // After Open: the locks, the information record ("MAC Version" byte order), the
-    // program table and the four reader handles. False when any of them cannot be had.
+    // After Open: the locks, the information record ("MAC Version" byte order) and the
+    // program table. False when any of them cannot be had.
     bool Init();
 
-    // Request (appends the storage, starts the loading thread if it does not run yet and
-    // wakes it), Finished (records it as finished) or Remove (from all three lists; waits
-    // for a step under way, so a removed storage is never stepped again). True unless an
-    // append fails, or the loading thread cannot start (or was stopped) for a request.
+    // Request (appends the storage, borrows the loading thread if the bank has none yet
+    // and wakes it), Finished (records it as finished) or Remove (from all three lists;
+    // waits for a step under way, so a removed storage is never stepped again). True
+    // unless an append fails, or no loading thread can be had (or it was stopped) for a
+    // request.
     bool RegisterLoadingStg(ILoadingStg* storage, int mode);
 
     // The program record id of (bank number, program number), or kSDBNone.
@@ -98,7 +105,8 @@ public:
     IData* GetCachedItems(int kind, int* count);
     void SetCachedItems(int kind, IData* container, int count);
 
-    // Ends the loading thread and joins it; nothing else changes (process exit).
+    // Waits for the loading thread to end its pass and gives it back to the park; no
+    // request starts one again. Nothing else changes (process exit, closing).
     void StopLoading();
     // A paused loading thread looks at the pause again at once (the pause has ended).
     void WakeLoader();
@@ -113,6 +121,7 @@ public:
 
     // ISampleSource
     CXFile* GetBankFile() override { return GetFile(); }
+    // Opened by the first call for that reader; null when it cannot be.
     CXFile* GetFileForReader(int reader) override;
     bool IsByteSwapped() override { return m_bMacVersion; }
     bool IsMacVersion() const { return m_bMacVersion; }
@@ -122,10 +131,13 @@ public:
     COpenedSDB* m_pNext = nullptr;
 
 private:
-    static int LoadProgramThread(void* self);
-    // Queue lock held: the loading thread runs (started now if need be). False once
-    // StopLoading has begun, or when the thread cannot be made.
+    // One run of the loading thread: steps until no storage is loading, the loading pause
+    // aside, or until StopLoading.
+    static void LoadingPass(void* self);
+    // Queue lock held: the bank has its loading thread (borrowed now if need be). False
+    // once StopLoading has begun, or when no thread can be had.
     bool StartLoaderLocked();
+    bool IsLoaderStopping() const { return m_loaderStopping.load(std::memory_order_acquire); }
     bool IsLoadingPaused();
     // One pass of steps over the active list (loading lock held).
     void StepAll();
@@ -138,14 +150,19 @@ private:
     CSmplPool* m_samples;
     CXLock m_loadingLock;
     CXLock m_queueLock;
-    CXThread m_loader; // started, and Wake called, under the queue lock
+    CLoaderPark& m_loaders;
+    // Borrowed, and Signal and Wake called, under the queue lock; given back by StopLoading.
+    CLoader* m_loader = nullptr;
     int m_loaderLevel = 0;
     bool m_loaderClosed = false; // queue lock
+    std::atomic<bool> m_loaderStopping {false};
     CStructArray<LoadingStg> m_active {16};
     CStructArray<LoadingStg> m_finished {32};
     CStructArray<LoadingStg> m_requests {8};
     CStructArray<BankProgElem> m_programs {32};
+    CXLock m_readerLock; // opening the reader handles
     CXFile m_readerFiles[kReadersMax];
+    std::atomic<bool> m_readerOpen[kReadersMax] = {};
     IData* m_cached[3] = {};
     int m_cachedCount[3] = {};
     bool m_bMacVersion = false;
@@ -170,7 +187,8 @@ public:
     void CloseDataBase(COpenedSDB* bank);
 
     int GetNumBanks();
-    // Ends every opened bank's loading thread, leaving the banks open (process exit).
+    // Ends every opened bank's loading thread and the parked ones, leaving the banks open
+    // (process exit).
     void StopThreads();
     // Wakes every opened bank's loading thread: the loading pause has ended.
     void WakeLoaders();
@@ -187,6 +205,7 @@ private:
 
     CSmplCash* m_cache;
     CXLock m_lock;
+    CLoaderPark m_loaders;
     COpenedSDB* m_head = nullptr; // newest first
     int m_count = 0;
     SampleTotals m_totals;

@@ -66,6 +66,42 @@ void ParseHeader(const uint8_t* b, SDBNOTE& h)
     h.length = GetU32(b + 10);
 }
 
+// The record headers of a walk through a file, read in pieces of kCopyPiece straight from
+// its descriptor: a seek per header would cost a call to the system each, even where the
+// stream holds the bytes already.
+class HeaderWalk {
+public:
+    HeaderWalk(CXFile& file, uint64_t size)
+        : m_file(file)
+        , m_size(size)
+    {
+    }
+    // The header at pos, position included; false when fewer than its bytes lie there.
+    bool Read(uint64_t pos, SDBNOTE& h)
+    {
+        if (pos > m_size || m_size - pos < kSDBHeaderSize)
+            return false;
+        if (pos < m_start || pos + kSDBHeaderSize > m_start + m_piece.size()) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kCopyPiece, m_size - pos));
+            m_piece.resize(n);
+            if (!m_file.ReadAtPos(pos, m_piece.data(), static_cast<unsigned>(n))) {
+                m_piece.clear();
+                return false;
+            }
+            m_start = pos;
+        }
+        ParseHeader(m_piece.data() + (pos - m_start), h);
+        h.position = pos;
+        return true;
+    }
+
+private:
+    CXFile& m_file;
+    const uint64_t m_size;
+    uint64_t m_start = 0;
+    std::vector<uint8_t> m_piece;
+};
+
 void FormatHeader(const SDBNOTE& h, uint8_t* b)
 {
     b[0] = h.flags;
@@ -269,12 +305,19 @@ void DBUID::CreateDBUID(const char* name)
 
 bool DBUID::GetDBUID(const char* path)
 {
-    CXFile file;
-    if (!file.Open(path, 0))
+    // Sixteen bytes: a descriptor and one read, no stream and its buffer.
+    if (!path)
+        return false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     uint8_t b[16];
-    unsigned long long size;
-    if (!file.GetFileSize(size) || size < kSDBFirstRecord || !file.SeekToPos(4) || !file.Read(b, sizeof b))
+    ssize_t got;
+    do
+        got = ::pread(fd, b, sizeof b, 4);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got != static_cast<ssize_t>(sizeof b))
         return false;
     for (int i = 0; i < 4; ++i)
         words[i] = GetU32(b + 4 * i);
@@ -371,8 +414,6 @@ struct CSDB::KeyTable {
     std::deque<Entry> entries; // stable addresses
     std::unordered_map<uint32_t, Chain> children;
     std::unordered_map<uint32_t, Chain> byId;
-    // Ids and parent ids of every entry, live or not: never handed out again.
-    std::unordered_set<uint32_t> used;
     bool fromIndex = false;
     bool anyId = false;
     uint32_t maxId = 0;
@@ -441,8 +482,6 @@ CSDB::Entry* CSDB::Append(const SDBNOTE& header, bool verified)
     else
         same.first = e;
     same.last = e;
-    t.used.insert(header.id);
-    t.used.insert(header.parentId);
     if (!t.anyId || header.id > t.maxId)
         t.maxId = header.id;
     t.anyId = true;
@@ -527,9 +566,10 @@ bool CSDB::BuildKeyTable(bool useIndex)
         }
         // Walk the records; stop at the first header that cannot be read and at a record
         // whose payload would run past the end of the file (a truncated bank).
+        HeaderWalk walk(m_file, size);
         uint64_t pos = kSDBFirstRecord;
         for (;;) {
-            if (!m_file.SeekToPos(pos) || !h.Read(&m_file))
+            if (!walk.Read(pos, h))
                 break;
             if (pos + kSDBHeaderSize + uint64_t(h.length) > size)
                 break;
@@ -691,20 +731,14 @@ void CSDB::Changed()
 
 bool CSDB::RecordFileIdentity()
 {
-    FSRef ref;
-    if (FullPathMakeFSRef(m_path.c_str(), &ref) != 0)
-        return false;
-    m_device = ref.device;
-    m_inode = ref.inode;
-    return true;
+    // The file opened, whatever its path names by now.
+    return m_file.GetFileIdentity(m_device, m_inode);
 }
 
 bool CSDB::Open(const char* path, uint32_t tag, bool writable)
 {
     Close(false);
     if (!path || !*path)
-        return false;
-    if (!m_identity.GetDBUID(path))
         return false;
     m_path = path;
     if (!m_lock.Create()) {
@@ -713,10 +747,13 @@ bool CSDB::Open(const char* path, uint32_t tag, bool writable)
     }
     Lock();
     m_armed = false;
-    uint8_t b[4];
-    bool ok
-        = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, 4) && GetU32(b) == tag;
+    // Tag and identity from the one descriptor the bank keeps.
+    uint8_t b[kSDBFirstRecord];
+    bool ok = m_file.Open(path, writable ? 1 : 0) && m_file.SeekToPos(0) && m_file.Read(b, sizeof b)
+        && GetU32(b) == tag;
     if (ok) {
+        for (int i = 0; i < 4; ++i)
+            m_identity.words[i] = GetU32(b + 4 + 4 * i);
         m_tag = tag;
         if (writable)
             m_mode |= kModeWritable;
@@ -888,7 +925,8 @@ bool CSDB::AllocateID(uint32_t* id)
     do {
         uint32_t candidate = m_nextId;
         m_nextId = candidate == kSDBNone - 1 ? 0 : candidate + 1;
-        if (!m_keys->used.count(candidate)) {
+        // Ids and parent ids of every entry, live or not, are never handed out again.
+        if (!m_keys->byId.count(candidate) && !m_keys->children.count(candidate)) {
             *id = candidate;
             return true;
         }

@@ -29,7 +29,7 @@ public:
     // [control] The bank's own file, for opening samples (ReadAtPos from any thread).
     virtual CXFile* GetBankFile() = 0;
     // [control] Reader r's own handle (0 to 3), used by that disk reader alone; null for
-    // other numbers.
+    // other numbers, and when the handle cannot be opened.
     virtual CXFile* GetFileForReader(int reader) = 0;
     // [any] Sample words are stored big-endian ("MAC Version" banks).
     virtual bool IsByteSwapped() = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Zorvanta::CStgReaper: destroys storages whose last reference was dropped where their
 // destruction must not run. A storage's destructor waits for its bank's loading pass,
-// may close the bank (joining its loading thread and closing five files) and frees its
+// may close the bank (waiting for its loading thread and closing its files) and frees its
 // samples; none of that may happen on the audio thread (an oscillator releasing a note's
 // holder after its channel switched banks), nor on the bank's own loading thread (which
 // it would join) or inside a status report. Such a final release only hands the storage

@@ -85,7 +85,18 @@ bool IniFile::Open(const char* path, const char* mode)
         return true;
     }
 
-    m_file = std::fopen(m_path, mode);
+    if (mode[0] == 'r') {
+        // The descriptor first: a missing file, the usual case for the optional ones,
+        // then costs no stream.
+        int fd = ::open(m_path, (std::strchr(mode, '+') ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        m_file = ::fdopen(fd, mode);
+        if (!m_file)
+            ::close(fd);
+    } else {
+        m_file = std::fopen(m_path, mode);
+    }
     if (!m_file)
         return false;
     std::rewind(m_file);

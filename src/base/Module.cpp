@@ -59,19 +59,23 @@ const char gAnchor = 0;
 
 // Removes count trailing folders from a path ending in "/"; empty when it has fewer, as
 // for a module that sits in no bundle: an answer, not a fault.
-String DropFolders(String path, int count)
+String DropFolders(const String& path, int count)
 {
     if (path.IsEmpty())
         return path;
-    if (path[path.GetLength() - 1] == '/')
-        path = path.Left(path.GetLength() - 1);
+    const char* text = path.c_str();
+    int end = path.GetLength();
+    if (text[end - 1] == '/')
+        --end;
     for (int i = 0; i < count; ++i) {
-        int n = path.ReverseFind('/');
-        if (n < 0)
+        while (end > 0 && text[end - 1] != '/')
+            --end;
+        if (end == 0)
             return String();
-        path = path.Left(n);
+        --end; // the "/" before the folder dropped
     }
-    return path + "/";
+    // One copy, the "/" after what is kept included.
+    return String(text, end + 1);
 }
 
 bool IsFolder(const char* path)
@@ -92,23 +96,26 @@ String AddComponents(String path, const char* relative, bool create, mode_t mode
 {
     if (!relative)
         return path;
+    // Built in one buffer: a copy per component would cost an allocation each.
+    std::string out(path.c_str(), static_cast<size_t>(path.GetLength()));
+    out.reserve(out.size() + std::strlen(relative) + 1);
     for (const char* p = relative; *p;) {
         const char* end = p;
         while (*end && *end != '/')
             ++end;
         if (end > p) {
-            path += String(p, static_cast<int>(end - p));
+            out.append(p, static_cast<size_t>(end - p));
             if (create) {
-                if (int error = platform::MakeFolder(path, mode)) {
-                    zv_trace("mkdir error %d: path = \"%s\"\n", error, path.c_str());
+                if (int error = platform::MakeFolder(out.c_str(), mode)) {
+                    zv_trace("mkdir error %d: path = \"%s\"\n", error, out.c_str());
                     return String();
                 }
             }
-            path += '/';
+            out += '/';
         }
         p = *end ? end + 1 : end;
     }
-    return path;
+    return String(out.c_str(), static_cast<int>(out.size()));
 }
 
 String CheckedRoot()

@@ -22,12 +22,20 @@ int CopyPart(const char* part, size_t length, char* buffer, size_t size)
 
 void MakeUnifiedPath(String& path)
 {
-    int length = path.GetLength();
-    int start = length >= 2 && path[0] == '\\' && path[1] == '\\' ? 2 : 0;
-    for (int i = start; i < length; ++i) {
-        if (path[i] == '\\')
-            path.SetAt(i, '/');
+    const int length = path.GetLength();
+    const char* text = path.c_str();
+    const int start = length >= 2 && text[0] == '\\' && text[1] == '\\' ? 2 : 0;
+    // Paths here nearly never hold a backslash: then nothing is copied or written.
+    const void* first = std::memchr(text + start, '\\', static_cast<size_t>(length - start));
+    if (!first)
+        return;
+    const int from = static_cast<int>(static_cast<const char*>(first) - text);
+    char* p = path.GetBuffer(length);
+    for (int i = from; i < length; ++i) {
+        if (p[i] == '\\')
+            p[i] = '/';
     }
+    path.ReleaseBuffer(length);
 }
 
 void MakeUnifiedPath(char* path)

@@ -494,10 +494,15 @@ int String::Replace(char oldChar, char newChar)
 {
     if (oldChar == newChar)
         return 0;
+    // Nothing to replace: a shared buffer stays shared.
+    size_t n = static_cast<size_t>(GetData()->nDataLength);
+    const void* first = std::memchr(m_pchData, oldChar, n);
+    if (!first)
+        return 0;
+    const size_t from = static_cast<size_t>(static_cast<const char*>(first) - m_pchData);
     CopyBeforeWrite();
     int count = 0;
-    size_t n = static_cast<size_t>(GetData()->nDataLength);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = from; i < n; ++i) {
         if (m_pchData[i] == oldChar) {
             m_pchData[i] = newChar;
             ++count;
@@ -605,6 +610,10 @@ void TrimRightWhere(String& s, char* text, Match match)
 
 void String::TrimRight()
 {
+    // The common case, nothing to trim, neither scans the text nor unshares it.
+    const size_t n = std::strlen(m_pchData);
+    if (n == 0 || !std::isspace(static_cast<unsigned char>(m_pchData[n - 1])))
+        return;
     CopyBeforeWrite();
     TrimRightWhere(*this, m_pchData, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
 }
@@ -619,6 +628,8 @@ void String::TrimRight(const char* set)
 
 void String::TrimLeft()
 {
+    if (!std::isspace(static_cast<unsigned char>(m_pchData[0])))
+        return;
     CopyBeforeWrite();
     const char* p = m_pchData;
     while (*p && std::isspace(static_cast<unsigned char>(*p)))

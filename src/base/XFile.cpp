@@ -77,6 +77,25 @@ bool CXFile::Create(const char* path)
     return m_file != nullptr;
 }
 
+bool CXFile::OpenSame(const CXFile& other)
+{
+    Close();
+    if (!other.m_file || &other == this)
+        return false;
+    struct stat held;
+    if (fstat(fileno(other.m_file), &held) != 0)
+        return false;
+    // /proc/self/fd names the open file itself, even once its path names another or none.
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fileno(other.m_file));
+    m_file = std::fopen(link, "r");
+    m_direction.store(Direction::None, std::memory_order_relaxed);
+    struct stat now;
+    if (m_file && (fstat(fileno(m_file), &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino))
+        Close();
+    return m_file != nullptr;
+}
+
 void CXFile::Close()
 {
     if (m_file) {
@@ -127,19 +146,24 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
 {
     if (!m_file || (!data && n))
         return false;
-    StreamLock lock(m_file);
-    unsigned long long old;
-    if (!Tell(m_file, old))
+    if (pos > static_cast<unsigned long long>(INT64_MAX))
         return false;
-    bool ok = Seek(m_file, pos);
-    if (ok) {
-        m_direction.store(Direction::Reading, std::memory_order_relaxed);
-        ok = std::fread(data, 1, n, m_file) == n;
+    StreamLock lock(m_file);
+    // Straight from the descriptor: the stream's position, buffer and state stay as they
+    // are, and no seek there and back is made. Written data still buffered goes first.
+    if (__fpending(m_file) > 0 && std::fflush(m_file) != 0)
+        return false;
+    const int fd = fileno(m_file);
+    auto* bytes = static_cast<char*>(data);
+    for (unsigned done = 0; done < n;) {
+        const ssize_t got = ::pread(fd, bytes + done, n - done, static_cast<off_t>(pos + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<unsigned>(got);
     }
-    // A seek also clears the end-of-file indicator a short read may have set.
-    bool back = Seek(m_file, old);
-    m_direction.store(Direction::None, std::memory_order_relaxed);
-    return ok && back;
+    return true;
 }
 
 bool CXFile::SeekToPos(unsigned long long pos)
@@ -190,6 +214,16 @@ bool CXFile::GetFileSize(unsigned long long& size)
     if (fstat(fileno(m_file), &st) != 0)
         return false;
     size = static_cast<unsigned long long>(st.st_size);
+    return true;
+}
+
+bool CXFile::GetFileIdentity(uint64_t& device, uint64_t& inode) const
+{
+    struct stat st;
+    if (!m_file || fstat(fileno(m_file), &st) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
     return true;
 }
 
@@ -427,8 +461,12 @@ CXFileReadBuff::CXFileReadBuff(CXFile* file, unsigned n)
     ZV_SAFE_ASSERT_RETURN(file != nullptr && file->IsOpen(), );
     file->Lock();
     m_pfile = file;
+    if (!file->GetCurrentPos(m_start))
+        return;
+    // Only a heap block needs the file's length first; a short region into the reader's
+    // own buffer simply fails to read.
     unsigned long long size;
-    if (!file->GetCurrentPos(m_start) || !file->GetFileSize(size) || m_start > size || n > size - m_start)
+    if (n > kInlineSize && (!file->GetFileSize(size) || m_start > size || n > size - m_start))
         return;
     unsigned char* data = n <= kInlineSize ? m_inline : static_cast<unsigned char*>(std::malloc(n));
     if (!data)

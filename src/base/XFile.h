@@ -17,6 +17,7 @@
 // holder may still call ReadAtPos.
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 namespace Zorvanta {
@@ -36,6 +37,11 @@ public:
     bool Open(const char* path, int write);
     // Closes a file still open, then creates or truncates the file for reading and writing.
     bool Create(const char* path);
+    // Closes a file still open, then opens for reading, as a stream of its own (its own
+    // position and lock), the very file `other` has open: through its descriptor, so a
+    // file since renamed over or removed from that path is still the one read. False when
+    // other is closed or the file cannot be opened again.
+    bool OpenSame(const CXFile& other);
     // Nothing when closed.
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -43,8 +49,8 @@ public:
     // True when exactly n bytes moved.
     bool Read(void* data, unsigned n);
     bool Write(const void* data, unsigned n);
-    // Reads n bytes at pos and puts the position back where it was, all under the stream
-    // lock; true when all n were read.
+    // Reads n bytes at pos, under the stream lock, leaving the position where it was;
+    // true when all n were read.
     bool ReadAtPos(unsigned long long pos, void* data, unsigned n);
 
     bool SeekToPos(unsigned long long pos);
@@ -55,6 +61,8 @@ public:
     bool GetCurrentPos(unsigned long long& pos);
     // The file's length, data still buffered for writing included; the position stays.
     bool GetFileSize(unsigned long long& size);
+    // The device and inode of the open file (not of whatever its path names now).
+    bool GetFileIdentity(uint64_t& device, uint64_t& inode) const;
     // Cuts the file at the current position.
     bool SetEOF();
     // Hands data still buffered for writing to the system; false when that fails (the

@@ -47,8 +47,12 @@ GuitarEngine::AudioSection::AudioSection(GuitarEngine& engine)
     : mEngine(engine)
     , mHeld(Zorvanta::IsAudioThread() ? engine.mLock.TryEnter() : (engine.mLock.Enter(), true))
 {
-    if (mHeld)
+    if (mHeld) {
+        // The calls it runs change the engines; holding the block alone does not.
+        if (!mEngine.mDeferred.Empty())
+            mEngine.mEntered = true;
         mEngine.RunDeferred();
+    }
 }
 
 GuitarEngine::AudioSection::~AudioSection()
@@ -167,7 +171,7 @@ template<class F> void GuitarEngine::Call(Deferred::Op op, int32_t a, int32_t b,
 
 template<class R, class F> R GuitarEngine::Query(R neutral, F&& f) const
 {
-    Hold hold(*this);
+    Hold hold(*this, Hold::kReads);
     return hold ? f() : neutral;
 }
 
@@ -178,6 +182,7 @@ template<class F> void GuitarEngine::Step(Deferred::Op op, F&& f)
         Defer(op);
         return;
     }
+    mEntered = true;
     RunDeferred();
     ForActive(f);
 }
@@ -327,6 +332,7 @@ void GuitarEngine::OnKnobChanging(long id)
     ++tBrackets.depth;
     if (!held)
         return; // the reaction to the new value is deferred when it comes
+    mEntered = true;
     if (!audio)
         ++mControlDepth;
     // The engines react to none of their published counters (the lock is taken as for
@@ -407,6 +413,7 @@ void GuitarEngine::OnInput(const MXMidiPkt& pkt, bool flag)
         Defer(Deferred::kInput, PacketWord(pkt), flag ? 1 : 0);
         return;
     }
+    mEntered = true;
     RunDeferred();
     RouteInput(pkt, flag);
 }
@@ -437,6 +444,13 @@ void GuitarEngine::OnTimer()
     StepHold hold(*this);
     if (!hold)
         return; // the next step does what is due by then
+    // Most steps of a performance find nothing to do. While only timer steps came since
+    // one that found so, nothing changed but the time: that step's answer holds until
+    // its first work falls due, or until a knob changes.
+    if (!mEntered && mDeferred.Empty() && !mMidiGuitarWasOn && Main().isStillQuiet(GetMsec())
+        && !IsMidiGuitarMode())
+        return;
+    mEntered = false;
     RunDeferred();
     Timer();
 }
@@ -776,7 +790,10 @@ bool GuitarEngine::PutToRTBuf(const MXMidiPkt& pkt, int ring)
 
 bool GuitarEngine::isAnyFxActive(int fx) const
 {
-    const int n = ActiveEngines();
+    // Asked at every knob service step; outside the MIDI-guitar mode only the main engine plays.
+    if (!IsMidiGuitarMode())
+        return Main().isFxActive(fx);
+    const int n = kEngines;
     for (int i = 0; i < n; ++i)
         if (mEngines[i].isFxActive(fx))
             return true;

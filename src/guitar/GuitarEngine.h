@@ -252,7 +252,9 @@ private:
     // thread waits, and while it holds the lock the engines' output goes into ring 0.
     class Hold {
     public:
-        explicit Hold(const GuitarEngine& engine)
+        // A hold for a query only reads: it leaves a run of quiet timer steps going.
+        enum Use { kChanges, kReads };
+        explicit Hold(const GuitarEngine& engine, Use use = kChanges)
             : mEngine(engine)
         {
             const bool audio = Zorvanta::IsAudioThread();
@@ -265,6 +267,8 @@ private:
             mWasControl = mHeld && !audio;
             if (mWasControl)
                 ++engine.mControlDepth;
+            if (mHeld && use == kChanges)
+                engine.mEntered = true;
         }
         ~Hold()
         {
@@ -344,6 +348,9 @@ private:
     CGuitarKnobs* mKnobs = nullptr;
     // Whether knob 364 read 9 at the last timer step.
     bool mMidiGuitarWasOn = false;
+    // Whether anything but a timer step held the lock since the last step that ran the
+    // engines: until then a run of quiet steps need not ask them again (OnTimer).
+    mutable bool mEntered = true;
 
     mutable EngineLock mLock;
     // Non-zero while a control thread holds the lock: output goes to ring 0.

@@ -1,6 +1,6 @@
 #include "guitar/HostMidi.h"
 
-bool ToHostMidi(MXMidiPkt& pkt)
+bool SystemToHostMidi(MXMidiPkt& pkt)
 {
     const uint8_t status = pkt.mStatus;
     if (status < 0x80)
@@ -16,10 +16,7 @@ bool ToHostMidi(MXMidiPkt& pkt)
     default:
         break;
     }
-    if ((status & 0xF0) == 0xE0)
-        pkt.mData1 &= 0x7F; // the mono-bend marker
-    const bool twoBytes
-        = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 || status == 0xF1 || status == 0xF3;
+    const bool twoBytes = status == 0xF1 || status == 0xF3;
     const bool oneByte = status == 0xF6 || status >= 0xF8;
     if (oneByte)
         return true;

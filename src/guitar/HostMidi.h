@@ -14,4 +14,14 @@
 // above 127 (a note or key pressure on a sampler key, a sampler message naming one), the
 // system messages a 4-byte packet cannot carry (system exclusive) and the undefined ones.
 // The pitch wheel loses the mono-bend marker and passes.
-bool ToHostMidi(MXMidiPkt& pkt);
+// Inline for the channel messages, nearly every packet; the rest in SystemToHostMidi.
+bool SystemToHostMidi(MXMidiPkt& pkt);
+inline bool ToHostMidi(MXMidiPkt& pkt)
+{
+    const int kind = pkt.mStatus & 0xF0;
+    if (pkt.mStatus < 0x80 || kind == 0xF0)
+        return SystemToHostMidi(pkt);
+    if (kind == 0xE0)
+        pkt.mData1 &= 0x7F; // the mono-bend marker
+    return pkt.mData1 <= 127 && (kind == 0xC0 || kind == 0xD0 || pkt.mData2 <= 127);
+}

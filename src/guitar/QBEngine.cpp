@@ -483,16 +483,6 @@ bool CQBEngine::isPickChordKey(int key) const
     return key >= 0 && key < kKeys && gKeys[key].isPickChord != 0;
 }
 
-bool CQBEngine::isPlayOptBass(int slot) const
-{
-    if (slot < 0 || slot >= kStringVoices)
-        return false;
-    const PlVoicesT& v = gPlVoices[slot];
-    if (v.optBass == 0)
-        return false;
-    return (gKnobs && gKnobs->isStrings(v.ownerKey)) || v.optBass != 2;
-}
-
 bool CQBEngine::isBassCorrect() const
 {
     return KnobOn(115) || KnobOn(155);

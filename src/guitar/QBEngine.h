@@ -195,6 +195,7 @@ public:
     static bool isHarmonicsKey(int key) { return key >= 163 && key <= 178; }
     bool isHarmonicsActive() const;
     bool isPickChordKey(int key) const;
+    // Inline: asked for every note a voice sends, mostly of a voice without one.
     bool isPlayOptBass(int slot) const;
     bool isBassCorrect() const;
     bool getMuted44() const;
@@ -280,6 +281,11 @@ public:
     void out(const MXMidiPkt& pkt, unsigned long stamp);
     void writePacket_(MXMidiPkt& pkt, unsigned long stamp);
     void writePacket(MXMidiPkt& pkt, unsigned long stamp);
+    // The bodies of the three, defined and used in QBEngineOutput.cpp only: every note
+    // goes through all of them, so send3 takes them in one piece rather than as calls.
+    inline void emitPacket(const MXMidiPkt& pkt, unsigned long stamp);
+    inline void shapePacket(MXMidiPkt& pkt, unsigned long stamp);
+    inline void dubPacket(MXMidiPkt& pkt, unsigned long stamp);
     void writePacket16ch(const MXMidiPkt& pkt, unsigned long stamp);
     // Notes limited to 0..highestKey, other first data bytes to 0..127, second data bytes
     // to 1..127 (a note-off or controller value of 0 leaves as 1).
@@ -287,7 +293,12 @@ public:
     // The highest note number the engine sends: 127, or with a multizone layout the
     // highest sampler key of the instrument model (141 for six strings; with the seven- to
     // nine-string model 231, or 236 with knob 246's extra strings).
-    int highestKey() const;
+    int highestKey() const
+    {
+        // Both switches off: no layout (the common case, asked for every note sent).
+        return Knob(1302) == 0 && Knob(1303) == 0 ? 127 : layoutHighestKey();
+    }
+    int layoutHighestKey() const;
     // A control change with its value held to 0..127 (a computed value never wraps).
     static MXMidiPkt controllerPacket(int channel, int controller, int value);
     // Voice shaping of a note of voice slot `slot` (-1 none) transposed by trans; force
@@ -296,7 +307,11 @@ public:
     void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
         unsigned long stamp, int16_t& finalNote);
     void send3Trans(int status, int note, int velocity, int trans, int slot, int force, const send3ParT* par,
-        unsigned long stamp);
+        unsigned long stamp)
+    {
+        int16_t finalNote = -1;
+        send3Trans(status, note, velocity, trans, slot, force, par, stamp, finalNote);
+    }
     void prepareSend3Par(send3ParT& par, int slot) const;
     // Stores a played voice and schedules its note-on (and its echo) after delay ms.
     void EnqueueVoice(int pitch, int channel, int velocity, int slot, int noteIndex, int position, int key,
@@ -305,7 +320,9 @@ public:
     void sendEchoVoice(int status, int slot, int velocity);
     void TurnEchoVoceOff(int slot);
     // Velocity curve: 0 none, 1..16 the user curves (knobs 1396..1459), above 16 127.
+    // Inline: asked several times for every note, mostly with no curve.
     int doCurve(int value, int curve) const;
+    int userCurve(int value, int curve) const;
     // Clamped linear interpolation through (x0, y0) and (x1, y1); never divides by 0.
     static long doCurve(long x, long x0, long x1, long y0, long y1);
     // A random walk of a humanisation value; true when it changed the value.
@@ -372,7 +389,15 @@ public:
     static MidiMeterT gmidiin[16];
     static MidiMeterT gmidiout[16];
     // Raises a channel's meter for a packet whose last data byte is v.
-    static void meter(MidiMeterT* meters, const MXMidiPkt& pkt);
+    static void meter(MidiMeterT* meters, const MXMidiPkt& pkt)
+    {
+        const int v = pkt.Len() == 2 ? pkt.mData1 : pkt.mData2;
+        MidiMeterT& m = meters[pkt.mStatus & 0x0F];
+        m.active.store(1, std::memory_order_relaxed);
+        const int16_t level = static_cast<int16_t>(5 * std::min(v, 127) / 127 + 1);
+        if (level > m.level.load(std::memory_order_relaxed))
+            m.level.store(level, std::memory_order_relaxed);
+    }
     // The fret noise sounding, for the timer: note-off due at offTime while pending.
     struct FretNoiseT {
         int16_t channel = 0;
@@ -415,6 +440,13 @@ public:
     // order, the release sweep, the wheel glissando, the notes posted to be played later
     // and the fretboard events.
     void OnTimer();
+    // True when a step now would do nothing, as the last step found, provided nothing
+    // but timer steps entered the engine since (the caller knows) and no knob changed:
+    // until the first work falls due every step is then as quiet as that one was.
+    bool isStillQuiet(int64_t now) const
+    {
+        return now < mQuietUntil && gKnobs->GetSettingsChangeCount() == mQuietKnobs;
+    }
     // time + interval, the interval jittered by the tremolo humaniser when it is on.
     int64_t tremolo_time(int64_t time, int interval);
     // The velocity humanised for a repeat (knobs 1258..1262), or as it is.
@@ -613,9 +645,12 @@ public:
     bool NeckToKbd(SPlaybackEvent event, SPlaybackEvent& out) const;
     // The multizone layout (0 none, 1..7) of chords and of solo keys, and the table index
     // of the first (at least 0).
+    // Inline: asked several times for every note, mostly with both switches off.
     int getMultiZone() const;
     int getSoloMultiZone() const;
     int getMultiZoneI() const;
+    // The layout multizone knob 1302 or 1303 chooses for the guitar model, the knob on.
+    int layoutOf(long knob) const;
     // The lowest pitch of the last string and the highest of string 0.
     int getLowestPitch() const;
     int getHighestPitch() const;
@@ -1047,6 +1082,7 @@ private:
     KeyGlissArrT gKeyGliss;
     TremoloArrT gTremolo;
     StringResT gStringRes[guitar::config::kStrings];
+    int mSoundingResonances = 0; // of gStringRes: a note-off looks for one only then
     struct LastStringsT {
         int32_t key[guitar::config::kChordLen];
         int32_t count;
@@ -1312,6 +1348,10 @@ private:
     // The automatic sustain the knobs ask for (1 held).
     int autoSustainWanted() const;
     [[gnu::noinline]] void busyStep();
+    // When the last step was quiet: the time its first work falls due and the knob
+    // count it saw (isStillQuiet); INT64_MIN after any other step.
+    int64_t mQuietUntil = INT64_MIN;
+    int64_t mQuietKnobs = 0;
 
     // --- Key dispatch (QBEngineKeyDispatch.cpp) --------------------------------------------
     void pressKey(int key);
@@ -1414,6 +1454,53 @@ inline bool CQBEngine::isGuitaristSolo() const
 {
     const int m = PlayMode();
     return (m == kModeSolo || m == kModeVantorixSolo || m == kModeMidiGuitar) && isStrokeOnSelect();
+}
+
+inline bool CQBEngine::isPlayOptBass(int slot) const
+{
+    if (slot < 0 || slot >= guitar::config::kStringVoices)
+        return false;
+    const PlVoicesT& v = gPlVoices[slot];
+    if (v.optBass == 0)
+        return false;
+    return (gKnobs && gKnobs->isStrings(v.ownerKey)) || v.optBass != 2;
+}
+
+inline void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
+{
+    par = send3ParT {};
+    if (slot < 0 || slot >= guitar::config::kChordLen)
+        return;
+    const PlVoicesT& v = gPlVoices[slot];
+    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
+    par.optBass = v.optBass;
+    par.key = v.ownerKey;
+    par.soloOut = v.openFlag;
+    par.keyVelocity = v.keyVelocity;
+}
+
+inline int CQBEngine::doCurve(int value, int curve) const
+{
+    if (curve > 16)
+        return 127;
+    if (curve <= 0 || !KnobOn(1395))
+        return value;
+    return userCurve(value, curve);
+}
+
+inline int CQBEngine::getMultiZone() const
+{
+    return KnobOn(1302) ? layoutOf(1302) : 0;
+}
+
+inline int CQBEngine::getSoloMultiZone() const
+{
+    return KnobOn(1303) ? layoutOf(1303) : 0;
+}
+
+inline int CQBEngine::getMultiZoneI() const
+{
+    return std::max(getMultiZone() - 1, 0);
 }
 
 // Inline: every timer step asks, most find nothing due.

@@ -158,19 +158,9 @@ int ShownString(int l, int s)
 
 } // namespace
 
-int CQBEngine::getMultiZone() const
+int CQBEngine::layoutOf(long knob) const
 {
-    return Layout(gKnobs, 1302);
-}
-
-int CQBEngine::getSoloMultiZone() const
-{
-    return Layout(gKnobs, 1303);
-}
-
-int CQBEngine::getMultiZoneI() const
-{
-    return std::max(getMultiZone() - 1, 0);
+    return Layout(gKnobs, knob);
 }
 
 int CQBEngine::getLowestPitch() const
@@ -186,7 +176,7 @@ int CQBEngine::getHighestPitch() const
 
 // --- The string search -----------------------------------------------------------------------
 
-int CQBEngine::placementOffset(int l, int s) const
+inline int CQBEngine::placementOffset(int l, int s) const
 {
     // Harmonics on an acoustic model, scrapes and slaps sound without a string's zone.
     if ((mHarmonicsMode == 1 && Knob(gk::kElectricModel) == 0) || mHarmonicsMode == 4 || mHarmonicsMode == 5)
@@ -194,7 +184,7 @@ int CQBEngine::placementOffset(int l, int s) const
     return Zone(l, s).offset;
 }
 
-void CQBEngine::fillPlacement(SPlaybackEvent* ev, int l, int s, int q, int kind) const
+inline void CQBEngine::fillPlacement(SPlaybackEvent* ev, int l, int s, int q, int kind) const
 {
     if (!ev)
         return;

@@ -16,6 +16,7 @@
 #include "guitar/MultiZones.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace guitar::config;
 
@@ -38,6 +39,18 @@ bool WholeOctaves(int a, int b)
     return chordpitch::PitchClass(a - b) == 0;
 }
 
+// The keys that always strum up (1) or down (-1), whatever the hand did; 0 the others.
+// A table: every stroke asks, and most keys are in neither list.
+constexpr std::array<int8_t, kKeys> kFixedStrumDir = [] {
+    std::array<int8_t, kKeys> t {};
+    for (int k : {18, 20, 22, 5, 7, 133, 135, 155, 157, 159, 170, 178, 184})
+        t[k] = 1;
+    for (int k : {1, 2, 3, 4, 6, 14, 15, 16, 17, 19, 21, 129, 130, 131, 132, 134, 148, 149, 150, 151, 152,
+             153, 154, 156, 158, 161, 169, 177, 183, 185})
+        t[k] = -1;
+    return t;
+}();
+
 } // namespace
 
 // --- Solo keys -------------------------------------------------------------------------------------
@@ -53,6 +66,20 @@ bool CQBEngine::isSoloBarreFret(int key) const
 
 bool CQBEngine::isSmartStrumKey(int key) const
 {
+    // The chord, interval and direct modes have neither smart strums nor solo barres:
+    // asked several times for every key, the mode alone answers there.
+    switch (PlayMode()) {
+    case kModeSolo:
+    case kModeSmartStrum:
+    case kModeBassNChord:
+    case kModeBassNPick:
+    case kModeVantorix:
+    case kModeVantorixSolo:
+    case kModeMidiGuitar:
+        break;
+    default:
+        return false;
+    }
     return isSoloBarreFret(key)
         || (isSmartStrumMode() && InRange(key) && !isTestingStrumKey(key)
             && !CGuitarKnobs::isPatternKey(key));
@@ -112,12 +139,10 @@ int CQBEngine::countDir(int key) const
         return testingStrumDir(key);
     if ((gKnobs && gKnobs->isIntervalStrumKey(key)) || isSmartStrumKey(key))
         return -1;
-    if (OneOf(key, {18, 20, 22, 5, 7, 133, 135, 155, 157, 159, 170, 178, 184}))
-        return 1;
-    if (OneOf(key,
-            {1, 2, 3, 4, 6, 14, 15, 16, 17, 19, 21, 129, 130, 131, 132, 134, 148, 149, 150, 151, 152, 153,
-                154, 156, 158, 161, 169, 177, 183, 185})
-        || Knob(79) == 3)
+    const int fixed = IsKey(key) ? kFixedStrumDir[key] : 0;
+    if (fixed != 0)
+        return fixed;
+    if (Knob(79) == 3)
         return -1;
 
     // Two-zone strumming: the side of the keyboard, else the hand's move since the last

@@ -47,6 +47,7 @@ void CQBEngine::resetNotes()
     mBenderPullOffAck = false;
     for (StringResT& r : gStringRes)
         r = StringResT {};
+    mSoundingResonances = 0;
 }
 
 void CQBEngine::changeStringVoices(int delta)
@@ -112,6 +113,7 @@ int16_t CQBEngine::playVoiceOn(int key, int pitch, int channel, int velocity, in
                 rec.playedPitch = pitch;
                 rec.string = static_cast<int8_t>(s);
                 rec.sounding = true;
+                ++mSoundingResonances;
                 rec.resonanceNote = static_cast<int16_t>(
                     open + countMultiZoneTrans(getMultiZone(), open, 0, -1, nullptr, -1));
                 send3(kNoteOn | ch, rec.resonanceNote, static_cast<int>(velocity + Knob(1298)), stamp);
@@ -278,7 +280,11 @@ void CQBEngine::sendVoice(int status, int v, int velocity)
     if (IsKey(k) && gKeys[k].holdArt != 0 && p != 0)
         p = gHammerOnChord.pitch[v] != -1 ? gHammerOnChord.pitch[v] - voice.pitch : 0;
     const int layout = getMultiZone();
-    const int offset = countMultiZoneTransEx(voice.position, layout, voice.pitch, p, v, &voice.display);
+    // A strummed voice has no string hint (position 0): the search starts from its
+    // chord string, where the hinted search would send it.
+    const int offset = voice.position == 0
+        ? countMultiZoneTrans(layout, voice.pitch, p, v, &voice.display, -1)
+        : countMultiZoneTransEx(voice.position, layout, voice.pitch, p, v, &voice.display);
     if (mAutoString == -1)
         mAutoString = voice.display.key;
     voice.display.velocity = static_cast<uint8_t>(std::clamp(velocity, 0, 255));

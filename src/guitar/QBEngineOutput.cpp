@@ -133,17 +133,7 @@ int CQBEngine::random16()
 
 // --- The output chain ------------------------------------------------------------------------
 
-void CQBEngine::meter(MidiMeterT* meters, const MXMidiPkt& pkt)
-{
-    const int v = pkt.Len() == 2 ? pkt.mData1 : pkt.mData2;
-    MidiMeterT& m = meters[pkt.mStatus & 0x0F];
-    m.active.store(1, std::memory_order_relaxed);
-    const int16_t level = static_cast<int16_t>(5 * std::min(v, 127) / 127 + 1);
-    if (level > m.level.load(std::memory_order_relaxed))
-        m.level.store(level, std::memory_order_relaxed);
-}
-
-void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::emitPacket(const MXMidiPkt& pkt, unsigned long stamp)
 {
     if (mQuiet)
         return;
@@ -153,7 +143,7 @@ void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
         gHost->OnOutput(pkt, stamp);
 }
 
-void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::shapePacket(MXMidiPkt& pkt, unsigned long stamp)
 {
     const int ch = pkt.mStatus & 0x0F;
     const bool note = IsNote(pkt.mStatus);
@@ -171,10 +161,10 @@ void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
     const int veloOffset = gHost ? gHost->GetVeloP() : 0;
     if (note && veloOffset != 0)
         pkt.mData2 = Byte(pkt.mData2 + veloOffset);
-    out(pkt, stamp);
+    emitPacket(pkt, stamp);
 }
 
-void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
+[[gnu::always_inline]] inline void CQBEngine::dubPacket(MXMidiPkt& pkt, unsigned long stamp)
 {
     const int ch = pkt.mStatus & 0x0F;
     if (pkt.mStatus >= 0x80 && High(pkt.mStatus) <= 0xE0 && KnobOn(DubbOn(ch)) && KnobOn(1631)) {
@@ -195,7 +185,22 @@ void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
         if (pkt.IsNoteOn())
             pkt.mData2 = Byte(doCurve(pkt.mData2, static_cast<int>(Knob(DubbCurve(ch)))));
     }
-    writePacket_(pkt, stamp);
+    shapePacket(pkt, stamp);
+}
+
+void CQBEngine::out(const MXMidiPkt& pkt, unsigned long stamp)
+{
+    emitPacket(pkt, stamp);
+}
+
+void CQBEngine::writePacket_(MXMidiPkt& pkt, unsigned long stamp)
+{
+    shapePacket(pkt, stamp);
+}
+
+void CQBEngine::writePacket(MXMidiPkt& pkt, unsigned long stamp)
+{
+    dubPacket(pkt, stamp);
 }
 
 void CQBEngine::writePacket16ch(const MXMidiPkt& pkt, unsigned long stamp)
@@ -211,11 +216,8 @@ MXMidiPkt CQBEngine::controllerPacket(int channel, int controller, int value)
     return MXMidiPkt(static_cast<uint8_t>(kControl | (channel & 0x0F)), Byte(controller), Byte(value));
 }
 
-int CQBEngine::highestKey() const
+int CQBEngine::layoutHighestKey() const
 {
-    // Both switches off: no layout (the common case, asked for every note sent).
-    if (Knob(1302) == 0 && Knob(1303) == 0)
-        return 127;
     if (getMultiZone() == 0 && getSoloMultiZone() == 0)
         return 127;
     // Read from the knobs as they stand, not kept from knob 246's last change: a preset
@@ -233,7 +235,7 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
     d1 = std::clamp(d1, 0, note ? highestKey() : 127);
     d2 = std::clamp(d2, 1, 127);
     MXMidiPkt pkt(static_cast<uint8_t>(status), static_cast<uint8_t>(d1), static_cast<uint8_t>(d2));
-    writePacket(pkt, stamp);
+    dubPacket(pkt, stamp);
     if (note && gKnobs && d1 < gKnobs->getLeftStrokeKey() && gHost) {
         const int shown = noteOn ? d2 : 0;
         gHost->OnIndicatorInfo(
@@ -243,33 +245,14 @@ void CQBEngine::send3(int status, int d1, int d2, unsigned long stamp)
 
 // --- Voice shaping -----------------------------------------------------------------------------
 
-void CQBEngine::prepareSend3Par(send3ParT& par, int slot) const
-{
-    par = send3ParT {};
-    if (slot < 0 || slot >= kChordLen)
-        return;
-    const PlVoicesT& v = gPlVoices[slot];
-    par.isOptBass = isPlayOptBass(slot) ? 1 : 0;
-    par.optBass = v.optBass;
-    par.key = v.ownerKey;
-    par.soloOut = v.openFlag;
-    par.keyVelocity = v.keyVelocity;
-}
-
-void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
-    const send3ParT* par, unsigned long stamp)
-{
-    int16_t finalNote = -1;
-    send3Trans(status, note, velocity, trans, slot, force, par, stamp, finalNote);
-}
-
 void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int slot, int force,
     const send3ParT* par, unsigned long stamp, int16_t& finalNote)
 {
     const bool isOn = High(status) == kNoteOn;
     const bool hasVelocity = isOn && velocity > 0;
     const bool stringSlot = slot >= 0 && slot < kStringVoices;
-    const int voices = chordVoiceCount(gCC);
+    // The chord's voice count, asked only where a rule needs it.
+    auto voiceCount = [this] { return chordVoiceCount(gCC); };
     bool send = true;
     int outTrans = 0;
     if (stringSlot) {
@@ -291,7 +274,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
             trans = 0;
             send = false;
         }
-    } else if (KnobOn(1381) && slot != 0 && !(slot == 1 && voices == 2) && stringSlot && voices != 1) {
+    } else if (KnobOn(1381) && slot != 0 && stringSlot && !(slot == 1 && voiceCount() == 2)
+        && voiceCount() != 1) {
         trans = 0;
         send = false;
     }
@@ -332,7 +316,7 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
                 gKeys[par->key].layer1Sent = 1;
         }
         const bool stringKey = key && gKnobs && gKnobs->isStrings(par->key);
-        if (!KnobOn(1384) && isOn && (voices == 1 || stringKey))
+        if (!KnobOn(1384) && isOn && (stringKey || voiceCount() == 1))
             send = false;
         if (isOn && isChordHeld() && KnobOn(396) && !stringKey && par->isOptBass)
             send = false;
@@ -352,12 +336,8 @@ void CQBEngine::send3Trans(int status, int note, int velocity, int trans, int sl
         send3(status, note + outTrans, velocity, stamp);
 }
 
-int CQBEngine::doCurve(int value, int curve) const
+int CQBEngine::userCurve(int value, int curve) const
 {
-    if (curve > 16)
-        return 127;
-    if (curve <= 0 || !KnobOn(1395))
-        return value;
     return static_cast<int>(doCurve(value, Knob(CurveKnob(curve, 0)), Knob(CurveKnob(curve, 1)),
         Knob(CurveKnob(curve, 2)), Knob(CurveKnob(curve, 3))));
 }
@@ -923,15 +903,18 @@ void CQBEngine::onStringEvent(const SPlaybackEvent& e)
     auto silence = [&](StringResT& r) {
         send3(kNoteOff | (r.channel & 0x0F), r.resonanceNote, 0, gHost ? gHost->GetHMidiOut() : 0);
         r.sounding = false;
+        --mSoundingResonances;
     };
     if (e.kind == 0 && s < kStrings) {
         StringResT& r = gStringRes[s];
         r.pressCount = std::max(r.pressCount - 1, 0);
         if (static_cast<uint8_t>(r.shownFret) == e.fret)
             r.shownFret = static_cast<int8_t>(246);
-        for (StringResT& res : gStringRes)
-            if (res.sounding && res.string == s && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
-                silence(res);
+        if (mSoundingResonances > 0)
+            for (StringResT& res : gStringRes)
+                if (res.sounding && res.string == s
+                    && res.playedPitch == e.fret + gStringStart[getMultiZoneI()][s])
+                    silence(res);
     } else if (e.kind == 255) {
         for (StringResT& res : gStringRes) {
             res.pressCount = 0;

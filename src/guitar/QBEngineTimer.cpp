@@ -88,11 +88,18 @@ inline bool CQBEngine::isQuietStep(int64_t now) const
 
 void CQBEngine::OnTimer()
 {
+    mQuietUntil = INT64_MIN;
     if (mDisabled || !gHost || !gKnobs)
         return;
-    if (isQuietStep(gHost->GetMsec())) {
+    const int64_t now = gHost->GetMsec();
+    if (isQuietStep(now)) {
         mPedalBlink = false;
         mSweepRequested = false;
+        int64_t due = nextDueTime();
+        if (!gPlEchoVoices.empty())
+            due = std::min(due, gPlEchoVoices[gPlEchoVoices.head].listTime);
+        mQuietUntil = due;
+        mQuietKnobs = gKnobs->GetSettingsChangeCount();
         return;
     }
     busyStep();

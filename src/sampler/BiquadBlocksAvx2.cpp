@@ -40,18 +40,20 @@ template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 Frame(con
         return _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(in + 2 * j)));
 }
 
-// The inputs' part of a group: each input frame times its weights, summed in pairs.
+// The inputs' part of a group: each input frame times its weights, summed in two chains
+// of fused multiply-adds for mono (the fewest operations that keep the chains short),
+// in pairs for stereo.
 template <int Ch>
 KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const float* h, const float* in) noexcept
 {
 #define KV_TERM(j) _mm256_loadu_ps(h + 8 - Ch * (j)), Frame<Ch>(in, j)
-    const __m256 s0 = _mm256_fmadd_ps(KV_TERM(1), _mm256_mul_ps(KV_TERM(0)));
-    const __m256 s1 = _mm256_fmadd_ps(KV_TERM(3), _mm256_mul_ps(KV_TERM(2)));
     if constexpr (Ch == 1) {
-        const __m256 s2 = _mm256_fmadd_ps(KV_TERM(5), _mm256_mul_ps(KV_TERM(4)));
-        const __m256 s3 = _mm256_fmadd_ps(KV_TERM(7), _mm256_mul_ps(KV_TERM(6)));
-        return _mm256_add_ps(_mm256_add_ps(s0, s1), _mm256_add_ps(s2, s3));
+        const __m256 s0 = _mm256_fmadd_ps(KV_TERM(3), _mm256_fmadd_ps(KV_TERM(2), _mm256_fmadd_ps(KV_TERM(1), _mm256_mul_ps(KV_TERM(0)))));
+        const __m256 s1 = _mm256_fmadd_ps(KV_TERM(7), _mm256_fmadd_ps(KV_TERM(6), _mm256_fmadd_ps(KV_TERM(5), _mm256_mul_ps(KV_TERM(4)))));
+        return _mm256_add_ps(s0, s1);
     } else {
+        const __m256 s0 = _mm256_fmadd_ps(KV_TERM(1), _mm256_mul_ps(KV_TERM(0)));
+        const __m256 s1 = _mm256_fmadd_ps(KV_TERM(3), _mm256_mul_ps(KV_TERM(2)));
         return _mm256_add_ps(s0, s1);
     }
 #undef KV_TERM

@@ -120,6 +120,7 @@ void Channel::AppendGroup(Oscillator* head) noexcept
     else
         mHead = head;
     mTail = head;
+    mGlobals.soundingChannels |= SoundingBit();
 }
 
 int Channel::StartOscillator(const ExtNote& note) noexcept
@@ -434,14 +435,17 @@ void Channel::Mix() noexcept
     SGlobals& random = mEngine.Random();
     const auto clock = static_cast<std::int32_t>(mGlobals.SampleClock() & 0x7FFFFFFF);
     // Only the first channel of the first engine to reach a block moves the indexes.
+    // Loads and stores, not locked increments: a step lost between two engines only
+    // changes which random word comes next.
     if (random.lastClock.load(kRelaxed) != clock && random.lastClock.exchange(clock, kRelaxed) != clock) {
         for (auto& i : random.index)
-            i.fetch_add(1, kRelaxed);
+            i.store(static_cast<std::uint8_t>(i.load(kRelaxed) + 1), kRelaxed);
     }
     mMixer.WipeChannelBuffer();
 
     Oscillator* group = mHead;
     mHead = mTail = nullptr;
+    mGlobals.soundingChannels &= ~SoundingBit(); // set again by the groups that go on
     int ended = 0;
     while (group) {
         Oscillator* nextGroup = group->next;
@@ -553,6 +557,7 @@ void Channel::Reset() noexcept
         g = nextGroup;
     }
     mHead = mTail = nullptr;
+    mGlobals.soundingChannels &= ~SoundingBit();
     if (stopped)
         mEngine.RemoveActive(stopped);
     mArt.controls.Rest();

@@ -239,6 +239,8 @@ private:
     int StopFrame(int frame) const noexcept;
     void Forward(ControlItem item) noexcept;
     void AppendGroup(Oscillator* head) noexcept;
+    // This channel's bit in the globals' soundingChannels.
+    std::uint64_t SoundingBit() const noexcept { return std::uint64_t {1} << (Index() & 63); }
     void ReleaseStorage() noexcept;
     void KeepStorage(ISamplerStorage* storage) noexcept;
     const BankItem* FindBank(const BankItem& bank) const;

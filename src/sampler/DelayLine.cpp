@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -47,6 +48,20 @@ void DelayLine::Store(const float* x, int stride, int n) noexcept
         mWrite = static_cast<std::uint16_t>(mWrite + part);
         done += part;
     }
+    Compact();
+}
+
+void DelayLine::Compact() noexcept
+{
+    const int span = static_cast<std::uint16_t>(mWrite - mRead);
+    if (mWrite < kCompactAt || span > kCompactSpan)
+        return;
+    // The write position's own sample goes too, as Clear counts it (it is rewritten
+    // before it is read). The span does not wrap: the read position is past its length.
+    float* buf = mBuffer.Data();
+    std::memmove(buf, buf + mRead, sizeof(float) * static_cast<std::size_t>(span + 1));
+    mRead = 0;
+    mWrite = static_cast<std::uint16_t>(span);
 }
 
 void DelayLine::SkipPositions(int n) noexcept

@@ -36,8 +36,25 @@ public:
     // at a cost that grows with the times the distance changes, not with n.
     void SkipPositions(int n) noexcept;
     // [audio] Stores `n` frames of input (every `stride`-th float from `x`) from the
-    // write position on and moves it past them; the read position stays.
+    // write position on and moves it past them; the read position stays, unless both
+    // move back with the samples between them (see Compact).
     void Store(const float* x, int stride, int n) noexcept;
+    // [audio] Where the next `n` stores go when they fit before the buffer's end, for a
+    // caller that writes them itself; null when they do not or there is no buffer.
+    float* StoreRun(int n) noexcept
+    {
+        float* buf = mBuffer.Data();
+        return buf && n > 0 && mWrite + n <= config::kDelayLineSize ? buf + mWrite : nullptr;
+    }
+    // [audio] After `n` frames written at StoreRun(n): what Store (or, `fed`, Feed) of
+    // them does to the positions.
+    void Stored(int n, bool fed) noexcept
+    {
+        mWrite = static_cast<std::uint16_t>(mWrite + n);
+        if (fed)
+            mRead = static_cast<std::uint16_t>(mRead + n);
+        Compact();
+    }
     // [audio] True when the line outputs nothing for a whole block, whatever its delay
     // does: it has a buffer, its level is 0 and has nothing to ramp.
     bool IsSilent() const noexcept { return HasBuffer() && mLevelCounter == 0 && (mOff || mLevelTarget == 0); }
@@ -98,6 +115,16 @@ private:
     std::int32_t mStepDistance = -1;
     std::int32_t mStepDelay = -1;
     std::int32_t mStep = 0;
+
+    // Past this write position, a line whose read position is at most kCompactSpan
+    // behind moves the samples between them back to the buffer's start.
+    static constexpr int kCompactAt = 4096;
+    static constexpr int kCompactSpan = 2048;
+    // The read position never moves back, so only the samples from it to the write
+    // position can still be heard: moved to the start with both positions, they sound
+    // the same, and the stores of a silent line (a chorus at level 0 still fed) stay
+    // within a few cache-warm kilobytes instead of sweeping the whole line.
+    void Compact() noexcept;
 
     // The read position moves faster or slower than the write position until the
     // distance between them is the delay.

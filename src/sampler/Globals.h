@@ -170,7 +170,11 @@ public:
     KernelSet Kernels() const noexcept { return mKernels.load(std::memory_order_relaxed); }
     // [control] Another set for the notes that start from now on (tests hold SSE2 on
     // machines that have more).
-    void ForceKernels(KernelSet set) noexcept { mKernels.store(set, std::memory_order_relaxed); }
+    void ForceKernels(KernelSet set) noexcept
+    {
+        mKernels.store(set, std::memory_order_relaxed);
+        mixer.UseKernels(set);
+    }
 
     // [any] A channel's flags word.
     std::uint32_t ChannelFlags(int channel) const noexcept;
@@ -202,6 +206,10 @@ public:
     // Members, in construction order. The channel table is filled by the sampler after
     // construction and not changed while processing.
     Channel* channels[kChannels] = {};
+    // [audio, or under the structure lock] One bit per channel whose list holds a group
+    // (bit n for channel n): a block mixes only those, without reading the others'
+    // state, which lies far apart.
+    std::uint64_t soundingChannels = 0;
     OutputBus buses[config::kMaxBuses];
     Mixer mixer;
     LockedEvent parChanged;

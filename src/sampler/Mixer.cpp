@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace Zorvanta {
@@ -78,17 +82,36 @@ public:
 private:
     static constexpr int kPeak = config::kLfoTableSize / 2;
 
-    // ChorusOffset's value at a table entry (the table's end wraps to its start).
-    std::int32_t At(int index) const noexcept
+    // ChorusOffset's value at a table entry before it is truncated (the table's end wraps
+    // to its start).
+    float Value(int index) const noexcept
     {
-        return static_cast<std::int32_t>(mDepth * Lfo::sLfoTriangle[index & config::kLfoTableMask] * mRate);
+        return mDepth * Lfo::TriangleAt(index & config::kLfoTableMask) * mRate;
     }
+    std::int32_t At(int index) const noexcept { return static_cast<std::int32_t>(Value(index)); }
     // The first entry in (from, to] whose offset differs from mOffset, -1 when none; the
     // offsets of from .. to move one way and that of `from` is mOffset.
     int FirstDifferent(int from, int to) const noexcept
     {
-        if (to <= from || At(to) == mOffset)
+        if (to <= from)
             return -1;
+        const float last = Value(to);
+        if (static_cast<std::int32_t>(last) == mOffset)
+            return -1;
+        // Each half of the triangle is a straight line: the search starts where the line
+        // between the ends reaches the next offset (rising, the next whole sample; falling,
+        // below this one), and mostly ends at that entry's neighbour. Far fewer scattered
+        // table reads than a bisection of the whole range.
+        const float first = Value(from);
+        const double target = last > first ? mOffset + 1.0 : static_cast<double>(mOffset);
+        const double cross = from + (target - first) * (to - from) / (static_cast<double>(last) - first);
+        const int guess = static_cast<int>(std::clamp<double>(std::ceil(cross), from + 1.0, to));
+        const auto probe = [&](int i) noexcept {
+            if (i > from && i < to)
+                (At(i) == mOffset ? from : to) = i;
+        };
+        probe(guess);
+        probe(to == guess ? guess - 1 : guess + 1);
         while (to - from > 1) {
             const int mid = from + (to - from) / 2;
             (At(mid) == mOffset ? from : to) = mid;
@@ -149,6 +172,7 @@ inline void SetChorusDelay(DelayLine& line, std::int64_t d) noexcept
 // Host writers: where the frames of one bus go.
 template <class T, bool Add>
 struct InterleavedOut {
+    static constexpr bool kSplits = false;
     T* out;
     InterleavedOut(void** outs, int b) noexcept : out(static_cast<T*>(outs[2 * b])) {}
     bool Valid() const noexcept { return out != nullptr; }
@@ -174,8 +198,58 @@ struct InterleavedOut {
     }
 };
 
+#if defined(__x86_64__)
+// PutSplit's frames eight at a time where the processor has AVX2: the same moves and
+// products as its four-wide loop (no multiply-add), so the same bits. Returns the
+// frames done.
+template <bool Add>
+__attribute__((target("avx2"))) int SplitAvx2(const float* __restrict in, float g, float* __restrict l,
+    float* __restrict r, float* __restrict lineL, float* __restrict lineR, int n) noexcept
+{
+    const __m256 gain = _mm256_set1_ps(g);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 a = _mm256_loadu_ps(in + 2 * i);
+        const __m256 b = _mm256_loadu_ps(in + 2 * i + 8);
+        // Sides picked within each 128-bit half, then the halves' frame pairs in order.
+        const __m256 x = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0x88)), 0xD8));
+        const __m256 y = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8));
+        _mm256_storeu_ps(lineL + i, x);
+        _mm256_storeu_ps(lineR + i, y);
+        if constexpr (Add) {
+            _mm256_storeu_ps(l + i, _mm256_add_ps(_mm256_loadu_ps(l + i), _mm256_mul_ps(gain, x)));
+            _mm256_storeu_ps(r + i, _mm256_add_ps(_mm256_loadu_ps(r + i), _mm256_mul_ps(gain, y)));
+        } else {
+            _mm256_storeu_ps(l + i, _mm256_mul_ps(gain, x));
+            _mm256_storeu_ps(r + i, _mm256_mul_ps(gain, y));
+        }
+    }
+    return i;
+}
+
+// A stereo buffer scaled by the gains of its two sides, over `out` (Add: into it), four
+// frames at a time where the processor has AVX2: the same products (and sums) as the
+// plain kernels' loops. Returns the frames done.
+template <bool Add>
+__attribute__((target("avx2"))) int StereoGainsAvx2(
+    const float* __restrict in, float* __restrict out, float gl, float gr, int n) noexcept
+{
+    const __m256 gains = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256 x = _mm256_mul_ps(gains, _mm256_loadu_ps(in + 2 * i));
+        if constexpr (Add)
+            _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_loadu_ps(out + 2 * i), x));
+        else
+            _mm256_storeu_ps(out + 2 * i, x);
+    }
+    return i;
+}
+#endif
+
 template <class T, bool Add>
 struct SeparateOut {
+    static constexpr bool kSplits = std::is_same_v<T, float>; // has PutSplit
     T* left;
     T* right;
     SeparateOut(void** outs, int b) noexcept : left(static_cast<T*>(outs[2 * b])), right(static_cast<T*>(outs[2 * b + 1])) {}
@@ -204,10 +278,82 @@ struct SeparateOut {
             }
         }
     }
+    // As PutScaled, each side also copied unscaled into its own run; `wide`: the
+    // processor has AVX2.
+    void PutSplit(const float* __restrict in, float g, float* __restrict lineL, float* __restrict lineR, int n,
+        bool wide) noexcept
+    {
+        T* __restrict l = left;
+        T* __restrict r = right;
+        int i = 0;
+#if defined(__x86_64__)
+        if (wide)
+            i = SplitAvx2<Add>(in, g, l, r, lineL, lineR, n);
+#else
+        (void)wide;
+#endif
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps(g);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 a = _mm_loadu_ps(in + 2 * i);
+            const __m128 b = _mm_loadu_ps(in + 2 * i + 4);
+            const __m128 x = _mm_shuffle_ps(a, b, 0x88);
+            const __m128 y = _mm_shuffle_ps(a, b, 0xDD);
+            _mm_storeu_ps(lineL + i, x);
+            _mm_storeu_ps(lineR + i, y);
+            if constexpr (Add) {
+                _mm_storeu_ps(l + i, _mm_add_ps(_mm_loadu_ps(l + i), _mm_mul_ps(gain, x)));
+                _mm_storeu_ps(r + i, _mm_add_ps(_mm_loadu_ps(r + i), _mm_mul_ps(gain, y)));
+            } else {
+                _mm_storeu_ps(l + i, _mm_mul_ps(gain, x));
+                _mm_storeu_ps(r + i, _mm_mul_ps(gain, y));
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            const float a = in[2 * i], b = in[2 * i + 1];
+            lineL[i] = a;
+            lineR[i] = b;
+            if constexpr (Add) {
+                l[i] += g * a;
+                r[i] += g * b;
+            } else {
+                l[i] = static_cast<T>(g * a);
+                r[i] = static_cast<T>(g * b);
+            }
+        }
+    }
 };
 
+// The block's input stored into both chorus lines (`fed`: as Feed, the read positions
+// moving on too) and put to the host through the output gain; one pass over the input
+// where both lines take the block in one run.
 template <class Out>
-void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
+void StoreAndPut(EffectUnit& u, const float* in, int n, Out& out, bool fed, bool wide) noexcept
+{
+    if constexpr (Out::kSplits) {
+        float* l = u.leftLine.StoreRun(n);
+        float* r = u.rightLine.StoreRun(n);
+        if (l && r) {
+            out.PutSplit(in, u.outputGain, l, r, n, wide);
+            u.leftLine.Stored(n, fed);
+            u.rightLine.Stored(n, fed);
+            return;
+        }
+    }
+    if (fed) {
+        u.leftLine.Feed(in, 2, n);
+        u.rightLine.Feed(in + 1, 2, n);
+    } else {
+        u.leftLine.Store(in, 2, n);
+        u.rightLine.Store(in + 1, 2, n);
+    }
+    out.PutScaled(in, u.outputGain, n);
+}
+
+// `wide`: the processor has AVX2.
+template <class Out>
+void RunEffect(EffectUnit& u, const float* in, int n, Out& out, bool wide) noexcept
 {
     u.linesFed = u.linesFed || n > 0;
     if (u.IsPlainGain()) {
@@ -215,9 +361,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
         const auto step = static_cast<std::uint32_t>(n);
         for (Lfo* lfo : {&u.tremoloLeft, &u.tremoloRight, &u.chorusLeft1, &u.chorusRight1, &u.chorus2})
             lfo->phase += lfo->increment * step;
-        u.leftLine.Feed(in, 2, n);
-        u.rightLine.Feed(in + 1, 2, n);
-        out.PutScaled(in, u.outputGain, n);
+        StoreAndPut(u, in, n, out, true, wide);
         return;
     }
     const float rate = static_cast<float>(Lfo::SampleRate());
@@ -266,9 +410,7 @@ void RunEffect(EffectUnit& u, const float* in, int n, Out& out) noexcept
             lfo->phase += lfo->increment * step;
         for (int k = 0; k < 2; ++k)
             lines[k]->SkipPositions(n - from[k]);
-        u.leftLine.Store(in, 2, n);
-        u.rightLine.Store(in + 1, 2, n);
-        out.PutScaled(in, u.outputGain, n);
+        StoreAndPut(u, in, n, out, false, wide);
         return;
     }
     for (int i = 0; i < n; ++i) {
@@ -461,7 +603,14 @@ EffectSettings Mixer::EffectControls::Load() const noexcept
     return s;
 }
 
+void Mixer::UseKernels(KernelSet set) noexcept
+{
+    // Never wider than the processor allows, whatever a caller asks.
+    mWide.store(set == KernelSet::kAvx2Fma && BestKernelSet() == KernelSet::kAvx2Fma, std::memory_order_relaxed);
+}
+
 Mixer::Mixer(int outputFormat, int blockFrames) noexcept
+    : mWide(BestKernelSet() == KernelSet::kAvx2Fma)
 {
     EnsureSharedTables();
     mBlockFrames = blockFrames;
@@ -583,27 +732,40 @@ void Mixer::MixChan2Global(int bus, int frames) noexcept
     mFlow.gainRight = mFlow.volume * mFlow.panRight;
     mFlow.frames = std::clamp(frames, 0, mCapacityFrames);
     const std::uint32_t bit = 1u << BusIndex(bus);
-    if ((mActiveBuses & bit) == 0) {
-        cpy_st[0](mFlow);
-        mActiveBuses |= bit;
-    } else {
-        mix_rr[1](mFlow);
+    const bool first = (mActiveBuses & bit) == 0;
+    mActiveBuses |= bit;
+#if defined(__x86_64__)
+    if (mWide.load(std::memory_order_relaxed)) {
+        // The frames the wide loop leaves go through the plain kernel.
+        const int done = first ? StereoGainsAvx2<false>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames)
+                               : StereoGainsAvx2<true>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames);
+        if (done == mFlow.frames)
+            return;
+        tagFlowBuffers rest = mFlow;
+        rest.source += 2 * done;
+        rest.destination += 2 * done;
+        rest.frames -= done;
+        (first ? cpy_st[0] : mix_rr[1])(rest);
+        return;
     }
+#endif
+    (first ? cpy_st[0] : mix_rr[1])(mFlow);
 }
 
 template <class Out>
-void Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
+bool Mixer::BusToHost(Mixer& m, void** outs, int bus) noexcept
 {
     const int b = bus & 3;
     const float* in = m.mBus[b].Data();
     if (!outs || !in)
-        return;
+        return false;
     Out out(outs, b);
     if (!out.Valid())
-        return;
+        return false;
     EffectUnit& unit = m.mEffects[b];
     unit.Apply(m.mControls[b].Load());
-    RunEffect(unit, in, m.mBlockFrames, out);
+    RunEffect(unit, in, m.mBlockFrames, out, m.mWide.load(std::memory_order_relaxed));
+    return true;
 }
 
 template <bool Interleaved>

@@ -17,6 +17,7 @@
 #include "sampler/AlignedMemory.h"
 #include "sampler/Config.h"
 #include "sampler/DelayLine.h"
+#include "sampler/KernelSet.h"
 #include "sampler/SharedTables.h"
 
 #include <atomic>
@@ -117,6 +118,8 @@ public:
     Mixer(int outputFormat, int blockFrames) noexcept;
     ~Mixer() = default;
     Mixer(const Mixer&) = delete;
+    // [control] Whether the bus loops may take AVX2; follows the engine's kernel set.
+    void UseKernels(KernelSet set) noexcept;
     Mixer& operator=(const Mixer&) = delete;
 
     // [control, not while processing] Frees every buffer, then allocates the channel and
@@ -170,10 +173,10 @@ public:
 
     // [audio] Bus (bus mod 4) through its effect unit into host buffers 2b and 2b + 1
     // (interleaved: 2b only) over the block frames: write floats, write doubles, add
-    // floats.
-    void CpyGlobal2Host(void** outs, int bus) noexcept { mCopyFloat(*this, outs, bus); }
-    void CpyGlobal2Host64(void** outs, int bus) noexcept { mCopyDouble(*this, outs, bus); }
-    void MixGlobal2Host(void** outs, int bus) noexcept { mAddFloat(*this, outs, bus); }
+    // floats. False, and nothing written, when a buffer is missing.
+    bool CpyGlobal2Host(void** outs, int bus) noexcept { return mCopyFloat(*this, outs, bus); }
+    bool CpyGlobal2Host64(void** outs, int bus) noexcept { return mCopyDouble(*this, outs, bus); }
+    bool MixGlobal2Host(void** outs, int bus) noexcept { return mAddFloat(*this, outs, bus); }
     // [audio] Zeroes the host buffers of bus (bus mod 4) over the block frames, floats or
     // doubles by the precision flag.
     void JustZero2Host(void** outs, int bus) noexcept { mZero(*this, outs, bus); }
@@ -218,9 +221,10 @@ private:
         EffectSettings Load() const noexcept;
     };
 
-    using HostKernel = void (*)(Mixer&, void**, int) noexcept;
+    using HostKernel = bool (*)(Mixer&, void**, int) noexcept;
+    using ZeroKernel = void (*)(Mixer&, void**, int) noexcept;
     template <class Out>
-    static void BusToHost(Mixer& m, void** outs, int bus) noexcept;
+    static bool BusToHost(Mixer& m, void** outs, int bus) noexcept;
     template <bool Interleaved>
     static void ZeroHost(Mixer& m, void** outs, int bus) noexcept;
 
@@ -240,10 +244,12 @@ private:
     std::int32_t mAllocatedFrames = 0; // block size the buffers were made for
     std::int32_t mCapacityFrames = 0;  // stereo frames one buffer holds
     bool mInterleaved = false;
+    // AVX2 bus loops: the processor's best set unless a test holds the engine at SSE2.
+    std::atomic<bool> mWide {false};
     HostKernel mCopyFloat = nullptr;
     HostKernel mCopyDouble = nullptr;
     HostKernel mAddFloat = nullptr;
-    HostKernel mZero = nullptr;
+    ZeroKernel mZero = nullptr;
 };
 
 } // namespace Zorvanta

@@ -9,6 +9,7 @@
 #include "sampler/PitchShifter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -616,8 +617,14 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
 {
     Mixer& mixer = mGlobals.mixer;
     mixer.BeginBlock(frames);
-    for (Channel* ch : mGlobals.channels)
-        ch->Mix();
+    // The channels with something to play, in index order (the order the buses sum them).
+    for (int c = 0; c < kChannels; ++c) {
+        const std::uint64_t rest = mGlobals.soundingChannels >> c;
+        if (rest == 0)
+            break;
+        c += std::countr_zero(rest);
+        mGlobals.channels[c]->Mix();
+    }
     mGlobals.AdvanceClock(frames);
 
     const int buses = mixer.BusCount();
@@ -628,7 +635,7 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
         auto* p = static_cast<std::uint8_t*>(outputs[k]);
         shifted[k] = p ? p + (interleaved ? 2 : 1) * static_cast<std::size_t>(offset) * sample : nullptr;
     }
-    ZeroHost(shifted, buses, 0, frames, kind);
+    // Each bus's host buffers are zeroed only where the bus does not write them all.
     for (int b = 0; b < buses; ++b) {
         const bool active = mixer.IsBusActive(b);
         OutputBus& out = mGlobals.buses[b];
@@ -641,6 +648,7 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
             if (mBusTails[b] < 0) {
                 // Idle: the wah keeps up with its pedal.
                 out.wah.Drain(frames);
+                ZeroHost(shifted + 2 * b, 1, 0, frames, kind);
                 continue;
             }
             mixer.WipeBus(b);
@@ -649,17 +657,20 @@ void Sampler::RenderBlock(void** outputs, int offset, int frames, Output kind) n
         out.lowBand.Flown(bus, frames);
         out.highBand.Flown(bus, frames);
         out.wah.mmx_flow(bus, frames);
+        bool written = false;
         switch (kind) {
         case Output::kAddFloat:
-            mixer.MixGlobal2Host(shifted, b);
+            written = mixer.MixGlobal2Host(shifted, b);
             break;
         case Output::kReplaceFloat:
-            mixer.CpyGlobal2Host(shifted, b);
+            written = mixer.CpyGlobal2Host(shifted, b);
             break;
         case Output::kReplaceDouble:
-            mixer.CpyGlobal2Host64(shifted, b);
+            written = mixer.CpyGlobal2Host64(shifted, b);
             break;
         }
+        if (!written)
+            ZeroHost(shifted + 2 * b, 1, 0, frames, kind);
         if (active)
             mBusTails[b] = BusTailFrames(b);
         else if ((mBusTails[b] -= frames) <= 0)

@@ -21,10 +21,9 @@ bool BuildTables() noexcept
     for (int i = 0; i < config::kLargeSineTableSize; ++i)
         dLargeSineTable[i] = std::sin(i * pi / 32768.0);
     dLargeSineTable[config::kLargeSineQuarter] = 1.0;
-    constexpr int half = config::kLfoTableSize / 2;
     for (int i = 0; i < config::kLfoTableSize; ++i) {
         Lfo::sLfoModSine[i] = static_cast<float>(std::sin(2.0 * pi * i / config::kLfoTableSize) + 1.0) * Lfo::mAmplitude;
-        Lfo::sLfoTriangle[i] = static_cast<float>((i < half ? i : config::kLfoTableSize - i) / 409600.0);
+        Lfo::sLfoTriangle[i] = Lfo::TriangleAt(i);
     }
     return true;
 }

@@ -61,6 +61,14 @@ struct Lfo {
     static float sLfoModSine[config::kLfoTableSize];
     // Entry i = i / 409600 rising to 0.01 at 4096, then falling back.
     static float sLfoTriangle[config::kLfoTableSize];
+    // [any] Entry `index` (0..kLfoTableSize - 1) of sLfoTriangle, computed (the table is
+    // built from it): for a search that would read scattered entries, a division costs
+    // less than the cache misses.
+    static float TriangleAt(int index) noexcept
+    {
+        constexpr int half = config::kLfoTableSize / 2;
+        return static_cast<float>((index < half ? index : config::kLfoTableSize - index) / 409600.0);
+    }
 
     // The LFOs' sample rate, by which LFO frequencies become increments and the chorus
     // depth becomes samples. 44100 until the sampler sets its rate.

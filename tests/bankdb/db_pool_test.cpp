@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Zorvanta;
@@ -183,6 +184,34 @@ TEST_F(DBPoolTest, EachReaderHasItsOwnHandle)
     EXPECT_EQ(bank->GetFileForReader(kReadersMax), nullptr);
     EXPECT_EQ(bank->GetFileForReader(-1), nullptr);
     pool.CloseDataBase(bank);
+}
+
+// A reader's handle is opened with its first read, through the bank's own descriptor: a
+// bank renamed over the opened one, or the file removed, is not what it reads.
+TEST_F(DBPoolTest, AReaderHandleOpenedAfterTheFileWasReplacedReadsTheOpenedBank)
+{
+    const std::string path = Write("a.zvn", kvtest::MinimalBank());
+    FixBankFile other = kvtest::MinimalBank();
+    other.identity = {0x55555555, 0x66666666, 0x77777777, 0x88888888};
+    const std::string replacement = Write("b.zvn", other);
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "renamed over");
+        const std::string at = removed ? Write("c.zvn", kvtest::MinimalBank()) : path;
+        COpenedSDB* bank = pool.OpenDataBase(at.c_str(), kTag);
+        ASSERT_NE(bank, nullptr);
+        if (removed)
+            std::filesystem::remove(at);
+        else
+            std::filesystem::rename(replacement, at);
+        for (int r = 0; r < kReadersMax; ++r) {
+            CXFile* file = bank->GetFileForReader(r);
+            ASSERT_NE(file, nullptr);
+            uint32_t word = 0;
+            ASSERT_TRUE(file->ReadAtPos(4, &word, 4));
+            EXPECT_EQ(word, 0x11111111u) << "reader " << r;
+        }
+        pool.CloseDataBase(bank);
+    }
 }
 
 namespace {
@@ -393,6 +422,38 @@ public:
 };
 
 } // namespace
+
+// Steps once, noting the thread it was stepped on.
+class ThreadNotingStg : public ILoadingStg {
+public:
+    int LoadingStep() override
+    {
+        thread = gettid();
+        return 0;
+    }
+    std::atomic<pid_t> thread {0};
+};
+
+TEST_F(DBPoolThreads, BanksOpenedAndClosedOneAfterAnotherLoadOnOneThread)
+{
+    std::vector<pid_t> threads;
+    for (int i = 0; i < 3; ++i) {
+        FixBankFile f = kvtest::MinimalBank();
+        f.identity[0] = 0x1000u + static_cast<uint32_t>(i); // three different banks
+        const std::string path = Write("bank" + std::to_string(i) + ".zvn", f);
+        COpenedSDB* bank = pool.OpenDataBase(path.c_str(), kTag);
+        ASSERT_NE(bank, nullptr);
+        ThreadNotingStg stg;
+        ASSERT_TRUE(bank->RegisterLoadingStg(&stg, kLoadingRequest));
+        ASSERT_TRUE(kvtest::Eventually([&] { return stg.thread.load() != 0; }));
+        threads.push_back(stg.thread.load());
+        bank->RegisterLoadingStg(&stg, kLoadingRemove);
+        pool.CloseDataBase(bank);
+    }
+    EXPECT_NE(threads[0], gettid());
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+}
 
 TEST_F(DBPoolThreads, RemovingAStorageWaitsForItsStepAndNoStepFollows)
 {

@@ -1,7 +1,8 @@
 // Stroke keys and the engine timer: keys struck together make one stroke, a key that may
 // not strum yet is only counted, tremolos repeat until release, what is due is done in
 // time order and a long gap stays a few passes, the fretboard ring and the notes posted
-// to be played later; and the key dispatch ending another key's notes for a new chord.
+// to be played later, a knob changed during a run of quiet steps; and the key dispatch
+// ending another key's notes for a new chord.
 #include "GuitarKit.h"
 #include "StrumKit.h"
 
@@ -170,6 +171,31 @@ TEST(EngineTimer, NotesPostedToBePlayedLaterArePlayedByTheNextStep)
     p.rig.engine.OnMidiEventSafe(0x50u | 80u << 8 | 100u << 16); // a stroke key, later
     p.rig.context.BeginRun();
     EXPECT_EQ(p.Run(40).size(), 5u);
+}
+
+TEST(EngineTimer, AKnobChangedDuringARunOfQuietStepsIsServedAtTheNextStep)
+{
+    // Channel 1's volume (knob 1473) goes out when it changes, whether the change was
+    // announced to the engine or only counted.
+    for (const bool announced : {true, false}) {
+        Player p;
+        p.rig.SetKnob(1463, 1);
+        p.Run(20); // the set-up served, then nothing to do
+        const size_t before = p.rig.context.output.size();
+        p.Run(20);
+        ASSERT_EQ(p.rig.context.output.size(), before) << "a quiet run";
+        if (announced)
+            p.rig.SetKnob(1473, 100);
+        else
+            p.rig.effect.knobs.p_dontnotify(1473, 100, false);
+        p.Run(1);
+        bool volume = false;
+        for (size_t i = before; i < p.rig.context.output.size(); ++i) {
+            const MXMidiPkt& pkt = p.rig.context.output[i];
+            volume = volume || (pkt.mStatus == 0xB0 && pkt.mData1 == 7 && pkt.mData2 == 100);
+        }
+        EXPECT_TRUE(volume) << (announced ? "announced" : "counted only");
+    }
 }
 
 // A strummed key 80 that holds the automatic pedal, released; keys 81 and 82 may take the

@@ -163,7 +163,10 @@ TEST_F(MixerFixture, HostKernelsWriteAddAndWidenThroughTheOutputGain)
     }
     void* outs[2] = {left.data(), right.data()};
     mixer.MixGlobal2Host(outs, 0);
-    EXPECT_FLOAT_EQ(left[10], Ramp(10));
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_FLOAT_EQ(left[i], Ramp(i));
+        ASSERT_FLOAT_EQ(right[i], -Ramp(i));
+    }
 
     Mixer interleaved(1, kFrames);
     interleaved.SetEffectSettings(Mixer::kAllBuses, EffectSettings{.outputGain = 1.0f});
@@ -365,8 +368,10 @@ TEST(MixerEffect, ShortcutForAPlainGainLeavesTheSameStateAsTheFullPath)
     shortcut.SetEffectSettings(0, quiet);
     full.SetEffectSettings(0, forced);
     auto run = [&](Mixer& m, int block) { return EffectBlock(m, block, kFrames); };
-    for (int block = 0; block < 12; ++block) {
-        if (block == 6) { // chorus on: what it plays depends on what the lines stored
+    // Long enough that the lines' stores pass the point where they move back to the
+    // buffer's start.
+    for (int block = 0; block < 48; ++block) {
+        if (block == 42) { // chorus on: what it plays depends on what the lines stored
             quiet.chorusLevel = forced.chorusLevel = 100;
             quiet.chorusDepth1 = forced.chorusDepth1 = 40;
             quiet.chorusDelay = forced.chorusDelay = 300;

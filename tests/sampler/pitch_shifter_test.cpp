@@ -185,7 +185,8 @@ TEST(PitchShifterRender, AnOctaveUpDoublesTheStepAndTheFrequency)
 }
 
 // The AVX2 vibrato computes a group's positions in lanes, reading the curve as a run of
-// entries while the phase moves at most one entry a frame and entry by entry beyond:
+// entries while the phase moves at most one entry a frame and entry by entry beyond, and
+// its samples by halves of a group, by pairs (steps up to four frames) or lane by lane:
 // every frame must land where the SSE2 one, frame by frame, lands.
 TEST(PitchShifterRender, TheAvx2VibratoReadsWhereTheSse2VibratoReads)
 {
@@ -200,7 +201,7 @@ TEST(PitchShifterRender, TheAvx2VibratoReadsWhereTheSse2VibratoReads)
         int bends;
     };
     for (const Case c : {Case {5.0f, 127, 0}, Case {5.0f, 3, 4 * 8192}, Case {30.0f, 90, -2 * 8192},
-             Case {30.0f, 127, 7 * 8192 + 5}}) {
+             Case {30.0f, 127, 7 * 8192 + 5}, Case {5.0f, 60, 12 * 8192}, Case {30.0f, 127, 24 * 8192 + 77}}) {
         std::vector<float> out[2];
         std::uint32_t fraction[2] = {};
         int offset[2] = {};

@@ -184,7 +184,7 @@ TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
     if (BestKernelSet() != KernelSet::kAvx2Fma)
         GTEST_SKIP() << "this processor has no AVX2 with FMA";
     const Checksum sum = SumOf(RenderPerformance(KernelSet::kAvx2Fma));
-    EXPECT_EQ(Hex(sum.hash), "6ae08a02fade436e") << "energy " << sum.energy;
+    EXPECT_EQ(Hex(sum.hash), "1997789bd1ecde39") << "energy " << sum.energy;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,32 @@ TEST(Sampler, AHostCallLongerThanTheBlockWritesEveryFrame)
     for (size_t i = 0; i < left.size(); ++i)
         ASSERT_FLOAT_EQ(left[i], want[i]) << i;
     EXPECT_GT(kvtest::Peak(left, 900), 0.05);
+}
+
+TEST(Sampler, AReplacingHostCallZeroesWhatNoBusWrites)
+{
+    // An idle bus (floats and doubles), then a sounding one given only its left buffer,
+    // which it cannot write as a pair: every frame handed over still comes back zeroed.
+    SamplerRig rig(kvtest::ToneBank(kvtest::ToneWave(330.0, 44100)), 8, 256);
+    constexpr int kFrames = 300;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto zeroed = [](const auto& v) { return std::all_of(v.begin(), v.end(), [](auto x) { return x == 0; }); };
+    std::vector<double> left64(kFrames, nan), right64(kFrames, nan);
+    double* outs64[2] = {left64.data(), right64.data()};
+    rig.sampler->Process64BitReplacing(outs64, kFrames);
+    EXPECT_TRUE(zeroed(left64) && zeroed(right64));
+    std::vector<float> left(kFrames, nan), right(kFrames, nan);
+    float* outs[2] = {left.data(), right.data()};
+    rig.sampler->ProcessReplacing(outs, kFrames);
+    EXPECT_TRUE(zeroed(left) && zeroed(right));
+
+    rig.Send(0x90, 60, 127);
+    rig.RenderLeft(kFrames);
+    std::fill(left.begin(), left.end(), nan);
+    float* leftOnly[2] = {left.data(), nullptr};
+    rig.sampler->ProcessReplacing(leftOnly, kFrames);
+    EXPECT_TRUE(zeroed(left));
+    EXPECT_GT(kvtest::Peak(rig.RenderLeft(kFrames)), 0.05); // the note was sounding
 }
 
 TEST(Sampler, ANoteSoundsAtItsKeysPitchAndFollowsThePitchBend)
