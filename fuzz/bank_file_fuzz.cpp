@@ -55,16 +55,16 @@ void ReadData(ISamplerStorage& storage, const std::vector<uint32_t>& ids)
     }
 }
 
-// True when the storage opened the file.
-bool ThroughStorage(const std::string& path)
+// The storage when it opened the file (the caller releases it), else null.
+ISamplerStorage* ThroughStorage(const std::string& path)
 {
     ISamplerStorageFactory* factory = kvfuzz::Factory();
     if (!factory)
-        return false;
+        return nullptr;
     ISamplerStorage* storage = factory->QuerySamplerStorage(nullptr);
     factory->Release();
     if (!storage)
-        return false;
+        return nullptr;
     IData* info = nullptr;
     const bool opened = storage->OpenDataBase(path.c_str(), ChunkId("WVEU"), &info);
     if (opened) {
@@ -98,8 +98,11 @@ bool ThroughStorage(const std::string& path)
                     voices.PlayNote(*storage, key, velocity, 3);
         }
     }
-    storage->Release();
-    return opened;
+    if (!opened) {
+        storage->Release();
+        return nullptr;
+    }
+    return storage;
 }
 
 // The run's sampler and what it held when it was new (made before the first input's
@@ -178,12 +181,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = kvfuzz::BankFolder() + kvfuzz::kBankFile;
     kvfuzz::WriteScratch(std::string("banks/") + kvfuzz::kBankFile, file.data(), file.size());
 
-    const bool opened = ThroughStorage(path);
+    ISamplerStorage* const storage = ThroughStorage(path);
     // The sampler's own load waits out its preset's loading pause, so it plays only when
     // the steering asks for it. Its bank list opens the file as the storage did, so a file
-    // the storage refused gives it no instrument.
-    if (opened && !steering.empty() && (steering[0] & 7) == 7)
+    // the storage refused gives it no instrument. The storage stays open meanwhile: the
+    // sampler's bank list and channels then take the bank the pool holds (the same bytes,
+    // read once) instead of opening the file twice more.
+    if (storage && !steering.empty() && (steering[0] & 7) == 7)
         ThroughSampler(steering);
+    if (storage)
+        storage->Release();
     // Storages whose last holder was a voice are destroyed by the reaper: waited for, so
     // that the input frees what it made before it returns (else every such input is run
     // again to look for leaks).

@@ -4,6 +4,7 @@
 // read at a load type are written together into a new bank and read from there again,
 // and each must come back the same size; waves (raw, or compressed and expanded again)
 // must come back the same bytes.
+#include "BzipWorkMemory.h"
 #include "FuzzKit.h"
 
 #include "bankdb/SDB.h"

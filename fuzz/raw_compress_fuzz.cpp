@@ -1,5 +1,6 @@
 // Source banks' stored waves: the input expanded as stored bytes, and compressed as a
 // wave, which must expand back to exactly the same bytes.
+#include "BzipWorkMemory.h"
 #include "FuzzKit.h"
 
 #include "bankdb/RawCompress.h"
