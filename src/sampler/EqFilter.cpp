@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -103,9 +104,6 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, 
     static constexpr int kMixOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     for (int l = 0; l < lanes; ++l) {
         const int k = mixOrder ? kMixOrder[l] : l / channels;
-        if (mixOrder)
-            for (int j = 0; j < 8; ++j)
-                taps.columns[j][l] = j <= k ? static_cast<float>(h[k - j]) : 0.0f;
         taps.h[lanes + l] = static_cast<float>(h[l / channels]);
         taps.x1[l] = static_cast<float>(x1[k]);
         taps.x2[l] = static_cast<float>(x2[k]);
@@ -115,6 +113,15 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, 
         taps.farX2[l] = static_cast<float>(x2[frames + k]);
         taps.farY1[l] = static_cast<float>(y1[frames + k]);
         taps.farY2[l] = static_cast<float>(y2[frames + k]);
+    }
+    // Input frame j's weights are h's window for it (one channel, eight lanes: h's lane l
+    // holds frame l), its pairs of frames in the mix order.
+    if (mixOrder) {
+        for (int j = 0; j < 8; ++j) {
+            const float* window = taps.h + 8 - j;
+            for (int pair = 0; pair < 4; ++pair)
+                std::memcpy(taps.columns[j] + 2 * pair, window + kMixOrder[2 * pair], 2 * sizeof(float));
+        }
     }
 }
 
