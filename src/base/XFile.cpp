@@ -242,7 +242,8 @@ bool CXFile::ReadAtPos(unsigned long long pos, void* data, unsigned n)
 
 bool CXFile::SeekToPos(unsigned long long pos)
 {
-    if (!m_file)
+    // No position lies there, and the last value would read as "the stream's own" once kept.
+    if (!m_file || pos > static_cast<unsigned long long>(INT64_MAX))
         return false;
     StreamLock lock(m_file);
     if (KeepPosition(pos))

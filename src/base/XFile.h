@@ -64,6 +64,7 @@ public:
     // read, as with Read.
     bool ReadDirect(void* data, unsigned n);
 
+    // False, the position left as it was, past the largest offset (2^63 - 1).
     bool SeekToPos(unsigned long long pos);
     // Moves forward by n bytes.
     bool Skip(unsigned long long n);

@@ -192,6 +192,32 @@ TEST_F(XFile, KeptPositionsLeaveEveryReadAndWriteWhereTheStreamWouldHaveThem)
     EXPECT_EQ(bytes.substr(19, 4), std::string("\x13" "ab\x16", 4));
 }
 
+TEST_F(XFile, SeeksPastTheLargestPositionFailAndLeaveThePosition)
+{
+    MakeFile(100);
+    // The last is the very value a kept position uses for "the stream's own".
+    const unsigned long long beyond[] = {0x8000000000000000ull, ~0ull - 1, ~0ull};
+    for (int sought = 0; sought < 2; ++sought) {
+        for (unsigned long long target : beyond) {
+            ASSERT_TRUE(sought ? file.SeekToPos(40) : file.Skip(40));
+            unsigned char c = 0;
+            ASSERT_TRUE(file.Read(&c, 1));
+            ASSERT_TRUE(sought ? file.SeekToPos(60) : file.Skip(19));
+            EXPECT_FALSE(file.SeekToPos(target)) << target << ", sought " << sought;
+            unsigned long long pos = 0;
+            ASSERT_TRUE(file.GetCurrentPos(pos));
+            EXPECT_EQ(pos, 60u) << target << ", sought " << sought;
+            ASSERT_TRUE(file.ReadDirect(&c, 1));
+            EXPECT_EQ(c, 60) << target << ", sought " << sought;
+            ASSERT_TRUE(file.Read(&c, 1));
+            EXPECT_EQ(c, 61) << target << ", sought " << sought;
+            ASSERT_TRUE(file.SeekToPos(0));
+            file.Close();
+            ASSERT_TRUE(file.Open(path.c_str(), 1));
+        }
+    }
+}
+
 TEST_F(XFile, EveryOperationFailsOnAClosedFile)
 {
     EXPECT_FALSE(file.Open(dir.file("missing").c_str(), 0));
