@@ -43,11 +43,13 @@ struct ScratchFolder {
 };
 
 // Straight to the descriptor: a stream's buffer and locale cost more than the write for
-// the small files a target writes per input.
+// the small files a target writes per input. Written over the old bytes and cut to size
+// afterwards, so that a memory-backed file keeps its pages from one input to the next.
 void WriteBytes(const std::string& path, const void* data, size_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     bool ok = fd >= 0;
+    const off_t length = static_cast<off_t>(size);
     const char* at = static_cast<const char*>(data);
     while (ok && size > 0) {
         const ssize_t n = ::write(fd, at, size);
@@ -59,6 +61,8 @@ void WriteBytes(const std::string& path, const void* data, size_t size)
             size -= static_cast<size_t>(n);
         }
     }
+    if (ok && ::ftruncate(fd, length) != 0)
+        ok = false;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
     if (!ok)
