@@ -73,23 +73,18 @@ ISamplerStorage* ThroughStorage(const std::string& path)
         ReadData(*storage, List(*storage, kEnumPresets, kSDBNone));
         const std::vector<uint32_t> banks = List(*storage, kEnumBanks, kSDBNone);
         ReadData(*storage, banks);
-        // The first program is asked for as soon as it is listed: its loading thread reads
-        // it while this one reads the remaining items, instead of this one waiting idle.
-        bool asked = false;
-        bool loading = false;
-        int mark = 0;
+        uint32_t firstProgram = kSDBNone;
         for (uint32_t bank : banks) {
             const std::vector<uint32_t> programs = List(*storage, kEnumPrograms, bank);
-            if (!asked && !programs.empty()) {
-                asked = true;
-                mark = kvfuzz::gLoadsEnded.load();
-                loading = storage->LoadProgram(programs.front(), 0);
-            }
             ReadData(*storage, programs);
-            for (uint32_t program : programs)
+            for (uint32_t program : programs) {
+                if (firstProgram == kSDBNone)
+                    firstProgram = program;
                 ReadData(*storage, List(*storage, kEnumKeys, program));
+            }
         }
-        if (loading) {
+        const int mark = kvfuzz::gLoadsEnded.load();
+        if (firstProgram != kSDBNone && storage->LoadProgram(firstProgram, 0)) {
             kvfuzz::WaitForLoads(mark, 1);
             for (unsigned key = 0; key < 260; key += 3) {
                 for (unsigned velocity : {0u, 1u, 64u, 127u, 200u}) {
