@@ -7,6 +7,8 @@
 // programs are loaded anew rather than served by the snapshot's. One sampler serves every input: each ends by going back
 // to the snapshot the sampler kept when its first instrument was in, so every input
 // starts from there and lets go within itself of what it made.
+// What the sampler wrote and took back whole once is not taken back again: the same bytes
+// are read the same way, and most inputs leave it where the snapshot has it.
 #include "BankSeeds.h"
 #include "SamplerKit.h"
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +95,28 @@ void PutBackFirstBank()
         std::abort();
 }
 
+// The states and presets of the sampler's own that it has taken back whole: most inputs
+// leave the sampler's state or preset as an earlier one did, and the second pass would
+// read the same bytes the same way. Forgotten all at once when they grow large.
+class TakenBack {
+public:
+    bool Has(const std::string& bytes) const { return mSeen.count(bytes) != 0; }
+    void Add(const std::string& bytes)
+    {
+        if (mBytes + bytes.size() > kMaxBytes) {
+            mSeen.clear();
+            mBytes = 0;
+        }
+        if (mSeen.insert(bytes).second)
+            mBytes += bytes.size();
+    }
+
+private:
+    static constexpr size_t kMaxBytes = 16u << 20;
+    std::unordered_set<std::string> mSeen;
+    size_t mBytes = 0;
+};
+
 } // namespace
 
 // One sampler for the whole run, brought back after each input to the snapshot it kept
@@ -117,6 +142,8 @@ struct World {
     }
     kvfuzz::SamplerRun* run; // never destroyed: its storages outlive the last input
     Sampler::Snapshot* start = nullptr; // the same
+    TakenBack states;
+    TakenBack presets;
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -141,22 +168,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SetStateFrom(*run.engine, blob.data(), blob.size());
         // The sampler's own state is always taken back.
         const std::string state = StateOf(*run.engine);
+        if (world.states.Has(state))
+            break;
         if (reload)
             MoveFirstBankTime(2); // and again for the second: two loads of the same programs
         SetStateFrom(*run.engine, state.data(), state.size());
         if (StateOf(*run.engine) != state)
             std::abort();
+        world.states.Add(state);
         break;
     }
     case 1:
         if (run.engine->setChunk(blob.data(), static_cast<int>(blob.size()), false)) {
             void* own = nullptr;
             const int length = run.engine->getChunk(&own, false);
+            if (length <= 0)
+                std::abort();
             std::string copy(static_cast<const char*>(own), static_cast<size_t>(length));
+            if (world.presets.Has(copy))
+                break;
             if (reload)
                 MoveFirstBankTime(2);
-            if (length <= 0 || !run.engine->setChunk(copy.data(), length, false))
+            if (!run.engine->setChunk(copy.data(), length, false))
                 std::abort();
+            world.presets.Add(copy);
         }
         break;
     case 2: {
