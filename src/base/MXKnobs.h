@@ -262,6 +262,12 @@ public:
     // reads a knob with one indexed load. [any]
     const long* Values() const { return mValues.data(); }
 
+protected:
+    // For a set whose owner knows its table's layout: the value at a table position and
+    // the count of a change, as p keeps them.
+    long& ValueAt(long pos) { return mValues[static_cast<size_t>(pos)]; }
+    void CountChange(const MXKnobType& type) { Count(type); }
+
 private:
     long& Slot(long index) { return mValues[mType->Idx2Pos(index)]; }
     void Count(const MXKnobType& type);

@@ -168,6 +168,23 @@ void CGuitarKnobs::Renew()
 
 CGuitarKnobs::~CGuitarKnobs() = default;
 
+void CGuitarKnobs::SetCounter(long id, long value)
+{
+    ZV_ASSERT(gk::IsPublishedCounter(id));
+    const long pos = guitar::config::GuitarKnobPos(id);
+    long& slot = ValueAt(pos);
+    if (slot == value)
+        return;
+    if (mOwner)
+        mOwner->OnKnobChanging(id);
+    const MXKnobType& type = GetKnobsType()->GetType(pos);
+    slot = type.Validate(value);
+    CountChange(type);
+    ++mCounterChanges;
+    if (mOwner)
+        mOwner->OnKnobChanged(id);
+}
+
 void CGuitarKnobs::ShowValue(long id, long value)
 {
     // The humanisers show mostly the same offset again.

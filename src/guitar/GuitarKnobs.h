@@ -101,6 +101,12 @@ public:
         return Get(n) == value && GetKnobsType()->GetType(guitar::config::GuitarKnobPos(n)).mType != MXKNOB_PRESET;
     }
 
+    // [audio] p(id, value, true, true) for a published counter (gk::IsPublishedCounter):
+    // the same hooks, store and counts, without the general path's look-ups. Counters
+    // are plain numbers outside the controller slots, so neither the slot hooks nor a
+    // preset apply.
+    void SetCounter(long id, long value);
+
     // [audio] A value the engine only shows (the humanisers' last offsets): stored without
     // notifying anyone and not counted as a change of the settings, so a stroke does not
     // wake the editor or the timer's knob services.

@@ -918,7 +918,11 @@ private:
     // Inline: most calls find the value held already and cost a load and a compare.
     void SetKnobIfChanged(long id, long value)
     {
-        if (gKnobs && !gKnobs->Holds(id, value))
+        if (!gKnobs)
+            return;
+        if (gk::IsPublishedCounter(id))
+            gKnobs->SetCounter(id, value);
+        else if (!gKnobs->Holds(id, value))
             gKnobs->p(id, value, true, true);
     }
     // A value the engine only shows (see CGuitarKnobs::ShowValue).

@@ -322,6 +322,8 @@ void CQBEngine::doStrumKey(int key)
 
     // 21: which voices take part.
     bool sel[kChordLen] = {};
+    // The walk marks voices 0..top only: the scans below stop there.
+    const int selEnd = std::clamp(top + 1, 0, kChordLen);
     int s = 0;
     for (int v = from; v != to; v += step) {
         if (v < 0 || v >= kChordLen)
@@ -346,7 +348,7 @@ void CQBEngine::doStrumKey(int key)
         const int keep = s - cut;
         const int lim = f.dropLast && keep > 1 ? keep - 1 : keep;
         int j = 0;
-        for (int v = 0; v < kChordLen; ++v) {
+        for (int v = 0; v < selEnd; ++v) {
             if (!sel[v])
                 continue;
             const bool stays = (j < lim && f.top)
@@ -358,15 +360,15 @@ void CQBEngine::doStrumKey(int key)
     }
     auto selectedCount = [&] {
         int k = 0;
-        for (bool b : sel)
-            k += b ? 1 : 0;
+        for (int v = 0; v < selEnd; ++v)
+            k += sel[v] ? 1 : 0;
         return k;
     };
 
     // 23: the top of a light up-stroke; the strings a muted stroke keeps.
     if (!muted) {
         if (f.cutHigh && d == 1 && !f.all && selectedCount() >= 4)
-            for (int v = kChordLen - 1; v >= 0; --v)
+            for (int v = selEnd - 1; v >= 0; --v)
                 if (sel[v]) {
                     sel[v] = false;
                     break;
@@ -390,7 +392,7 @@ void CQBEngine::doStrumKey(int key)
             start = std::max(m, 0);
         }
         int kept = 0;
-        for (int v = start; v < kChordLen; ++v) {
+        for (int v = start; v < selEnd; ++v) {
             if (!sel[v])
                 continue;
             if (kept < Knob(118))

@@ -183,6 +183,45 @@ TEST(GuitarKnobs, ASlotsNewEffectSetsItsHoldAndKeyDefaults)
     EXPECT_EQ(k.p(d0), 1) << "and the one it had under type 2";
 }
 
+// Hears each hook with the value the knob holds at that moment.
+struct HookLog : kvtest::MXEffectStub {
+    void OnKnobChanging(long id) override { log.push_back({'<', id, knobs ? knobs->p(id) : 0}); }
+    void OnKnobChanged(long id) override { log.push_back({'>', id, knobs ? knobs->p(id) : 0}); }
+    struct Entry {
+        char hook;
+        long id;
+        long value;
+        bool operator==(const Entry&) const = default;
+    };
+    const CGuitarKnobs* knobs = nullptr;
+    std::vector<Entry> log;
+};
+
+TEST(GuitarKnobs, ACounterSetDirectlyActsAsTheGeneralSetDoes)
+{
+    // The engines publish their counters through SetCounter on every key event; the host
+    // and editor must see exactly what p would have shown them.
+    HookLog generalOwner, directOwner;
+    CGuitarKnobs general(nullptr, &generalOwner), direct(nullptr, &directOwner);
+    generalOwner.knobs = &general;
+    directOwner.knobs = &direct;
+    // Unchanged, changed, the same again, negative, clamped, equal once clamped.
+    const long values[] = {0, 5, 5, -3, 10000, 9999, -10000, 0};
+    for (long counter : {310L, 312L, 313L, 314L}) {
+        for (long value : values) {
+            general.p(counter, value, true, true);
+            direct.SetCounter(counter, value);
+            ASSERT_EQ(direct.p(counter), general.p(counter)) << counter << " " << value;
+            ASSERT_EQ(direct.GetChangeCount(), general.GetChangeCount()) << counter << " " << value;
+            ASSERT_EQ(direct.GetSettingsChangeCount(), general.GetSettingsChangeCount());
+            ASSERT_EQ(direct.GetOwnSettingsChangeCount(), general.GetOwnSettingsChangeCount());
+        }
+    }
+    EXPECT_EQ(directOwner.log, generalOwner.log);
+    EXPECT_EQ(general.GetOwnSettingsChangeCount(), 0) << "counters are no settings the services read";
+    EXPECT_EQ(generalOwner.log.size(), 4u * 2 * 5) << "each real change is told once, before and after";
+}
+
 TEST(GuitarKnobs, RenewingForgetsTheSlotHoldsAndShownValuesLikeANewSet)
 {
     kvtest::EffectDouble effect;
