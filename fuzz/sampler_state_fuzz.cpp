@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (choice & 3) {
     case 0: {
         SetStateFrom(*run.engine, blob.data(), blob.size());
-        // The sampler's own state is always taken back.
+        // The sampler's own state is taken back, unless the same bytes were before.
         const std::string state = StateOf(*run.engine);
         if (world.states.Has(state))
             break;
