@@ -10,8 +10,10 @@ namespace Zorvanta::biquad {
 // The weights are EqFilter's GroupTaps.
 using Taps = GroupTaps;
 
-// [any] The taps of `c` for groups of `lanes` floats.
-void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept;
+// [any] The taps of `c` for groups of `lanes` floats; `mixOrder` (one channel, eight
+// lanes only) lays them out in the mix order, which RunAvx2Fma takes for one channel
+// with a mix.
+void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, bool mixOrder = false) noexcept;
 
 // [audio] Filter whole groups of n frames from the histories in `state` (laid out as
 // EqFilter keeps them: x[n-2], x[n-1], y[n-2], y[n-1], each left then right) and leave

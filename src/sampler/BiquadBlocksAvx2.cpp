@@ -43,10 +43,11 @@ template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 Frame(con
 // The inputs' part of a group: each input frame times its weights, summed in two chains
 // of fused multiply-adds for mono (the fewest operations that keep the chains short),
 // in pairs for stereo.
-template <int Ch>
-KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const float* h, const float* in) noexcept
+template <int Ch, bool MixOrder = false>
+KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const Taps& t, const float* in) noexcept
 {
-#define KV_TERM(j) _mm256_loadu_ps(h + 8 - Ch * (j)), Frame<Ch>(in, j)
+    const float* h = t.h;
+#define KV_TERM(j) (MixOrder ? _mm256_load_ps(t.columns[j]) : _mm256_loadu_ps(h + 8 - Ch * (j))), Frame<Ch>(in, j)
     if constexpr (Ch == 1) {
         const __m256 s0 = _mm256_fmadd_ps(KV_TERM(3), _mm256_fmadd_ps(KV_TERM(2), _mm256_fmadd_ps(KV_TERM(1), _mm256_mul_ps(KV_TERM(0)))));
         const __m256 s1 = _mm256_fmadd_ps(KV_TERM(7), _mm256_fmadd_ps(KV_TERM(6), _mm256_fmadd_ps(KV_TERM(5), _mm256_mul_ps(KV_TERM(4)))));
@@ -63,6 +64,9 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const float* h, co
 // or the one level) and pan gains into the mix (mul then add, as the mixer's plain loops
 // round). The mix's values are taken once, so that the stores into it need not reload them.
 enum class Into { kFrames, kMixByFrame, kMixAtLevel };
+
+// One channel into a mix runs in the mix order (GroupTaps).
+template <int Ch, Into To> constexpr bool kMixOrder = Ch == 1 && To != Into::kFrames;
 
 template <int Ch, Into To> struct Put {
     float* frames;
@@ -93,12 +97,16 @@ template <int Ch, Into To> struct Put {
         if constexpr (To == Into::kFrames) {
             _mm256_storeu_ps(frames + i * Ch, y);
         } else if constexpr (Ch == 1) {
-            const __m256 x = _mm256_mul_ps(y, To == Into::kMixByFrame ? _mm256_loadu_ps(gains + i) : level);
+            // The lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7 (the mix order): interleaved,
+            // they are frames 0 .. 3 and 4 .. 7 of the mix. The gains are put in that order.
+            __m256 g = level;
+            if constexpr (To == Into::kMixByFrame)
+                g = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_loadu_ps(gains + i)), 0xD8));
+            const __m256 x = _mm256_mul_ps(y, g);
             const __m256 l = _mm256_mul_ps(left, x), r = _mm256_mul_ps(right, x);
-            const __m256 lo = _mm256_unpacklo_ps(l, r), hi = _mm256_unpackhi_ps(l, r); // frames 0, 1, 4, 5 | 2, 3, 6, 7
             float* o = out + 2 * i;
-            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(lo, hi, 0x20)));
-            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(lo, hi, 0x31)));
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_unpacklo_ps(l, r)));
+            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_unpackhi_ps(l, r)));
         } else {
             __m256 g = level;
             if constexpr (To == Into::kMixByFrame) {
@@ -111,7 +119,8 @@ template <int Ch, Into To> struct Put {
     }
 };
 
-// The last and the one before last frame of a group, in every frame's lanes.
+// The last and the one before last frame of a group, in every frame's lanes (lanes 7 and 6
+// in either order).
 template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 LastOf(__m256 y) noexcept
 {
     if constexpr (Ch == 1)
@@ -143,8 +152,8 @@ KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const Fil
     // feed the next step, so the chain of dependent operations is paid once per two groups.
     for (; i + 2 * kFrames <= n; i += 2 * kFrames) {
         const float* p = frames + i * Ch;
-        const __m256 a = Weighted<Ch>(t.h, p);
-        const __m256 b = Group(Weighted<Ch>(t.h, p + 8), Frame<Ch>(p, kFrames - 1), Frame<Ch>(p, kFrames - 2),
+        const __m256 a = Weighted<Ch, kMixOrder<Ch, To>>(t, p);
+        const __m256 b = Group(Weighted<Ch, kMixOrder<Ch, To>>(t, p + 8), Frame<Ch>(p, kFrames - 1), Frame<Ch>(p, kFrames - 2),
             LastOf<Ch>(a), BeforeLastOf<Ch>(a), c);
         // (The inputs are read before the outputs replace them.)
         const __m256 nx1 = Frame<Ch>(p, 2 * kFrames - 1), nx2 = Frame<Ch>(p, 2 * kFrames - 2);
@@ -157,7 +166,7 @@ KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const Fil
     }
     for (; i + kFrames <= n; i += kFrames) {
         const float* p = frames + i * Ch;
-        const __m256 y = Group(Weighted<Ch>(t.h, p), vx1, vx2, vy1, vy2, c);
+        const __m256 y = Group(Weighted<Ch, kMixOrder<Ch, To>>(t, p), vx1, vx2, vy1, vy2, c);
         const __m256 nx1 = Frame<Ch>(p, kFrames - 1), nx2 = Frame<Ch>(p, kFrames - 2);
         put(i, y);
         vx1 = nx1, vx2 = nx2;

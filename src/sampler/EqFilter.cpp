@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -82,7 +83,7 @@ double EQFPARAM::Read(Entry e) const noexcept
 
 namespace biquad {
 
-void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) noexcept
+void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, bool mixOrder) noexcept
 {
     // Each weight is the response of the recursion to one unit value, in double
     // precision. Those of x[n-k] and y[n-k] are each other's negatives where b_k = -fb_k.
@@ -99,9 +100,11 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
         y2[k] = a1 * y2[k - 1] + a2 * y2[k - 2];
     }
     std::fill(std::begin(taps.h), std::end(taps.h), 0.0f);
+    mixOrder = mixOrder && lanes == 8 && channels == 1;
+    static constexpr int kMixOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     for (int l = 0; l < lanes; ++l) {
-        const int k = l / channels;
-        taps.h[lanes + l] = static_cast<float>(h[k]);
+        const int k = mixOrder ? kMixOrder[l] : l / channels;
+        taps.h[lanes + l] = static_cast<float>(h[l / channels]);
         taps.x1[l] = static_cast<float>(x1[k]);
         taps.x2[l] = static_cast<float>(x2[k]);
         taps.y1[l] = static_cast<float>(y1[k]);
@@ -110,6 +113,15 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps) 
         taps.farX2[l] = static_cast<float>(x2[frames + k]);
         taps.farY1[l] = static_cast<float>(y1[frames + k]);
         taps.farY2[l] = static_cast<float>(y2[frames + k]);
+    }
+    // Input frame j's weights are h's window for it (one channel, eight lanes: h's lane l
+    // holds frame l), its pairs of frames in the mix order.
+    if (mixOrder) {
+        for (int j = 0; j < 8; ++j) {
+            const float* window = taps.h + 8 - j;
+            for (int pair = 0; pair < 4; ++pair)
+                std::memcpy(taps.columns[j] + 2 * pair, window + kMixOrder[2 * pair], 2 * sizeof(float));
+        }
     }
 }
 
@@ -224,6 +236,7 @@ bool EqFilter::Init(int rate, int channels, int kind) noexcept
     mRate = rate;
     mChannels = channels == 1 ? 1 : 2;
     mTapsLanes = 0;
+    mTapsMixOrder = false;
     mMaxFrequency = static_cast<float>(rate * 15 / 32);
     mFrameCount = 0;
     mPublished = {};
@@ -478,10 +491,13 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const Filt
         int done = 0;
         const int lanes = mKernels == KernelSet::kAvx2Fma ? 8 : 4;
         if (n >= kGroupedFrames) {
-            if (mTapsLanes != lanes || !(mTapsFor == c)) {
-                biquad::MakeTaps(c, lanes, Channels, mTaps);
+            // (RunAvx2Fma takes one channel with a mix in the mix order.)
+            const bool mixOrder = lanes == 8 && Channels == 1 && mix;
+            if (mTapsLanes != lanes || mTapsMixOrder != mixOrder || !(mTapsFor == c)) {
+                biquad::MakeTaps(c, lanes, Channels, mTaps, mixOrder);
                 mTapsFor = c;
                 mTapsLanes = lanes;
+                mTapsMixOrder = mixOrder;
             }
             done = lanes == 8 ? biquad::RunAvx2Fma(frames, n, Channels, mTaps, state, mix)
                               : biquad::RunSse2(frames, n, Channels, mTaps, state, mix);

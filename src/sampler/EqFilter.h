@@ -66,6 +66,10 @@ struct BiquadCoefficients {
 // weights start at h + lanes - j * channels. x1..y2: the weights of the histories by
 // lane; farX1..farY2 those of the same histories for the group after (frames
 // lanes / channels on), so that two groups can start from one pair of histories.
+// In the mix order (one channel, eight lanes, the results added into a stereo mix) the
+// lanes hold frames 0, 1, 4, 5, 2, 3, 6, 7, the order in which the interleaving of the
+// mix puts them, x1..farY2 follow that order, and the weights of input frame j by lane
+// are columns[j] instead of a window of h.
 struct GroupTaps {
     alignas(32) float h[16];
     alignas(32) float x1[8];
@@ -76,6 +80,7 @@ struct GroupTaps {
     alignas(32) float farX2[8];
     alignas(32) float farY1[8];
     alignas(32) float farY2[8];
+    alignas(32) float columns[8][8];
 };
 
 // Where FlownInto puts a filter's output: frame i times gains[i] (or `level` where gains
@@ -235,6 +240,7 @@ private:
     // change (lanes 0: none yet). Last, so that the state every block reads stays
     // together.
     std::int32_t mTapsLanes = 0;
+    bool mTapsMixOrder = false;
     BiquadCoefficients mTapsFor;
     GroupTaps mTaps {};
 };
