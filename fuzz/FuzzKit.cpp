@@ -1,12 +1,13 @@
 #include "FuzzKit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kvfuzz {
@@ -41,11 +42,30 @@ struct ScratchFolder {
     std::string path;
 };
 
+// Straight to the descriptor: a stream's buffer and locale cost more than the write for
+// the small files a target writes per input. Written over the old bytes and cut to size
+// afterwards, so that a memory-backed file keeps its pages from one input to the next.
 void WriteBytes(const std::string& path, const void* data, size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    const off_t length = static_cast<off_t>(size);
+    const char* at = static_cast<const char*>(data);
+    while (ok && size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            at += n;
+            size -= static_cast<size_t>(n);
+        }
+    }
+    if (ok && ::ftruncate(fd, length) != 0)
+        ok = false;
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (!ok)
         throw std::runtime_error("cannot write " + path);
 }
 

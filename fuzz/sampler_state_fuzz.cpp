@@ -7,6 +7,8 @@
 // programs are loaded anew rather than served by the snapshot's. One sampler serves every input: each ends by going back
 // to the snapshot the sampler kept when its first instrument was in, so every input
 // starts from there and lets go within itself of what it made.
+// What the sampler wrote and took back whole once is not taken back again: the same bytes
+// are read the same way, and most inputs leave it where the snapshot has it.
 #include "BankSeeds.h"
 #include "SamplerKit.h"
 
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,25 +29,80 @@ using namespace Zorvanta;
 
 namespace {
 
+// The seed bank with the tree of its last preset given, spliced from the writer's file:
+// that preset's record ends the file, so what comes before it changes only in the file's
+// identity and in that record's length in the quick-load index. Checked against the
+// writer at the start.
+class BankWithPreset {
+public:
+    BankWithPreset()
+    {
+        kvtest::FixBankFile bank = kvfuzz::RichBank();
+        bank.presets.back().tree.clear();
+        std::vector<kvtest::FixRecord> records;
+        mHead = kvtest::WriteBank(bank, &records);
+        const kvtest::FixRecord& last = records.back();
+        if (records.size() < 2 || records.front().type != 254 || last.type != 16
+            || last.headerOffset + kRecordHeader + last.length != mHead.size())
+            std::abort();
+        mId = last.id;
+        mRecord = mHead.substr(last.headerOffset);
+        mHead.resize(last.headerOffset);
+        // The index follows the file header: its own record header and entry, then one
+        // entry (type, id, parent, length) per record in file order.
+        mIndexedLength = kFileHeader + kRecordHeader + (records.size() - 1) * kIndexEntry + 12;
+        for (uint32_t identity : {1u, 0x10203u}) {
+            bank.presets.back().tree = kvtest::MinimalSamplerPreset(0, 1, 1, 2);
+            bank.identity[3] = identity;
+            if (Bytes(bank.presets.back().tree, identity) != kvtest::WriteBank(bank))
+                std::abort();
+        }
+    }
+
+    std::string Bytes(const std::string& tree, uint32_t identity) const
+    {
+        const uint32_t length = static_cast<uint32_t>(mRecord.size() - kRecordHeader + tree.size());
+        std::string out;
+        out.reserve(mHead.size() + mRecord.size() + tree.size());
+        out = mHead;
+        Put32(out, kFileHeader - 4, identity);
+        Put32(out, mIndexedLength, length);
+        out += mRecord;
+        Put32(out, mHead.size() + kRecordHeader - 4, length);
+        Put32(out, out.size() - 4, static_cast<uint32_t>(tree.size()));
+        out += tree;
+        return out;
+    }
+
+    // The record id of the preset holding the tree.
+    uint32_t Id() const { return mId; }
+
+private:
+    static constexpr size_t kFileHeader = 20; // tag and four identity words
+    static constexpr size_t kRecordHeader = 14; // flags, type, id, parent, length
+    static constexpr size_t kIndexEntry = 16;
+    static void Put32(std::string& bytes, size_t at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>(v >> (8 * i));
+    }
+    std::string mHead; // the file before the preset's record
+    std::string mRecord; // the record with an empty tree
+    size_t mIndexedLength = 0; // where the index holds the record's length
+    uint32_t mId = kSDBNone;
+};
+
 // The bank in the folder, with the preset record's bytes given; its preset's record id.
 uint32_t WriteBank(const std::string& preset)
 {
     static uint32_t written = 0;
-    static const kvtest::FixBankFile rich = kvfuzz::RichBank();
-    kvtest::FixBankFile bank = rich;
-    bank.presets[1].tree = preset;
+    static const BankWithPreset bank;
     // Every file its own identity, so the pool of opened banks never serves an older one.
-    bank.identity[3] = ++written;
-    std::vector<kvtest::FixRecord> records;
-    const std::string bytes = kvtest::WriteBank(bank, &records);
+    const std::string bytes = bank.Bytes(preset, ++written);
     // A new file in its place: the banks opened from the file before (the snapshot's
     // among them) go on reading their own.
     kvfuzz::ReplaceFile(kvfuzz::BankFolder() + kvfuzz::kBankFile, bytes.data(), bytes.size());
-    uint32_t id = kSDBNone;
-    for (const kvtest::FixRecord& r : records)
-        if (r.type == 16)
-            id = r.id; // the last preset: the one holding the input
-    return id;
+    return bank.Id();
 }
 
 std::string StateOf(IZorvantaSamplerEngine& engine)
@@ -92,6 +150,28 @@ void PutBackFirstBank()
         std::abort();
 }
 
+// The states and presets of the sampler's own that it has taken back whole: most inputs
+// leave the sampler's state or preset as an earlier one did, and the second pass would
+// read the same bytes the same way. Forgotten all at once when they grow large.
+class TakenBack {
+public:
+    bool Has(const std::string& bytes) const { return mSeen.count(bytes) != 0; }
+    void Add(const std::string& bytes)
+    {
+        if (mBytes + bytes.size() > kMaxBytes) {
+            mSeen.clear();
+            mBytes = 0;
+        }
+        if (mSeen.insert(bytes).second)
+            mBytes += bytes.size();
+    }
+
+private:
+    static constexpr size_t kMaxBytes = 16u << 20;
+    std::unordered_set<std::string> mSeen;
+    size_t mBytes = 0;
+};
+
 } // namespace
 
 // One sampler for the whole run, brought back after each input to the snapshot it kept
@@ -117,6 +197,8 @@ struct World {
     }
     kvfuzz::SamplerRun* run; // never destroyed: its storages outlive the last input
     Sampler::Snapshot* start = nullptr; // the same
+    TakenBack states;
+    TakenBack presets;
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -139,24 +221,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (choice & 3) {
     case 0: {
         SetStateFrom(*run.engine, blob.data(), blob.size());
-        // The sampler's own state is always taken back.
+        // The sampler's own state is taken back, unless the same bytes were before.
         const std::string state = StateOf(*run.engine);
+        if (world.states.Has(state))
+            break;
         if (reload)
             MoveFirstBankTime(2); // and again for the second: two loads of the same programs
         SetStateFrom(*run.engine, state.data(), state.size());
         if (StateOf(*run.engine) != state)
             std::abort();
+        world.states.Add(state);
         break;
     }
     case 1:
         if (run.engine->setChunk(blob.data(), static_cast<int>(blob.size()), false)) {
             void* own = nullptr;
             const int length = run.engine->getChunk(&own, false);
+            if (length <= 0)
+                std::abort();
             std::string copy(static_cast<const char*>(own), static_cast<size_t>(length));
+            if (world.presets.Has(copy))
+                break;
             if (reload)
                 MoveFirstBankTime(2);
-            if (length <= 0 || !run.engine->setChunk(copy.data(), length, false))
+            if (!run.engine->setChunk(copy.data(), length, false))
                 std::abort();
+            world.presets.Add(copy);
         }
         break;
     case 2: {

@@ -146,14 +146,17 @@ void CLoaderPark::GiveBack(CLoader* loader)
     ZV_ASSERT(std::this_thread::get_id() != loader->m_thread.get_id());
     {
         // No pass starts from here on (a pass under way has its own copy of the bank);
-        // the wake ends a wait inside it.
+        // the wake ends a wait inside it. An idle thread is left asleep: woken, it would
+        // find no pass and only take a turn of the processor from the closing thread.
         std::unique_lock<std::mutex> lock(loader->m_mutex);
         loader->m_pass = nullptr;
         loader->m_bank = nullptr;
         loader->m_run = false;
-        loader->m_woken = true;
-        loader->m_changed.notify_all();
-        loader->m_changed.wait(lock, [loader] { return !loader->m_busy; });
+        if (loader->m_busy) {
+            loader->m_woken = true;
+            loader->m_changed.notify_all();
+            loader->m_changed.wait(lock, [loader] { return !loader->m_busy; });
+        }
         loader->m_woken = false;
     }
     {

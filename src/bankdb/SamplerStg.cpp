@@ -242,7 +242,7 @@ CSamplerStg::CSamplerStg(CSamplerStgFactory* factory, void* user)
 CSamplerStg::~CSamplerStg()
 {
     const int32_t prior = m_state.exchange(kStgAbandoned, std::memory_order_acq_rel);
-    if (m_bank)
+    if (m_bank && m_requested)
         m_bank->RegisterLoadingStg(this, kLoadingRemove);
     // No step runs from here on. A step that saw the abandoned state has reported it.
     if (m_requested && (prior == kStgIdle || prior == kStgLoading)
@@ -296,7 +296,10 @@ void CSamplerStg::CloseBank(bool report)
     if (!m_bank)
         return;
     const int before = m_pool->GetNumBanks();
-    m_bank->RegisterLoadingStg(this, kLoadingRemove);
+    // A storage that never asked for a load is in none of the bank's loading lists, and
+    // no step of it can be under way: it need not wait for the bank's loading pass.
+    if (m_requested)
+        m_bank->RegisterLoadingStg(this, kLoadingRemove);
     m_pool->CloseDataBase(m_bank);
     m_bank = nullptr;
     const int after = m_pool->GetNumBanks();

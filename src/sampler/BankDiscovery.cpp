@@ -241,7 +241,8 @@ void BankDiscovery::ShowPendingOffer()
 
 void BankDiscovery::FinalizeEnumBanks(PathList& candidates)
 {
-    std::unique_ptr<BankCatalog> catalog = m_host.CreateBankCatalog();
+    // No storage for an empty list: a search that found nothing opens nothing.
+    std::unique_ptr<BankCatalog> catalog = candidates.IsEmpty() ? nullptr : m_host.CreateBankCatalog();
     FillBankLists(candidates, catalog.get(), m_banks, m_instruments);
     catalog.reset();
     m_host.ReselectCurrentInstrument();
