@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
@@ -189,7 +190,7 @@ public:
     std::thread::id uiThread;
     std::atomic<bool> quit{false};
     std::mutex postLock;
-    std::vector<std::function<void()>> posted;
+    std::deque<std::function<void()>> posted;
     std::function<void()> onTick;
     std::function<void()> onWake;
     std::unordered_map<Window, Win> windows;
@@ -319,14 +320,18 @@ public:
     {
         XFlush(dpy);
         pollfd fds[3] = {{ConnectionNumber(dpy), POLLIN, 0}, {eventFd, POLLIN, 0}, {timerFd, POLLIN, 0}};
-        const int timeout = XEventsQueued(dpy, QueuedAlready) > 0 ? 0 : -1;
+        // Work can wait in the queue with its wake already read: a nested loop begun by
+        // posted work finds the work queued behind it.
+        const bool waiting = PostedWaiting();
+        const int timeout = waiting || XEventsQueued(dpy, QueuedAlready) > 0 ? 0 : -1;
         if (poll(fds, 3, timeout) < 0)
             fds[0].revents = fds[1].revents = fds[2].revents = 0;
         if (fds[1].revents & POLLIN) {
             uint64_t value = 0;
             [[maybe_unused]] ssize_t n = read(eventFd, &value, sizeof value);
-            RunPosted();
         }
+        if ((fds[1].revents & POLLIN) || waiting)
+            RunPosted();
         if (fds[2].revents & POLLIN) {
             uint64_t expirations = 0;
             [[maybe_unused]] ssize_t n = read(timerFd, &expirations, sizeof expirations);
@@ -339,15 +344,34 @@ public:
             onWake();
     }
 
+    // One task at a time, so that a task running a nested loop (a modal sheet) leaves
+    // the ones behind it to that loop instead of holding them until it ends; a quit
+    // request among them would otherwise wait for the sheet it should end. Work posted
+    // meanwhile waits for the next turn.
     void RunPosted()
     {
-        std::vector<std::function<void()>> batch;
+        size_t count = 0;
         {
             std::lock_guard<std::mutex> guard(postLock);
-            batch.swap(posted);
+            count = posted.size();
         }
-        for (auto& fn : batch)
+        for (size_t i = 0; i < count; ++i) {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> guard(postLock);
+                if (posted.empty())
+                    return;
+                fn = std::move(posted.front());
+                posted.pop_front();
+            }
             fn();
+        }
+    }
+
+    bool PostedWaiting()
+    {
+        std::lock_guard<std::mutex> guard(postLock);
+        return !posted.empty();
     }
 
     void DispatchPending()

@@ -276,3 +276,28 @@ TEST_F(X11LoopThreads, OtherThreadsInvalidateAndRunOnTheUiThreadWhileItPaints)
         return (pixel & 0xFFFFFF) == 0xFF0000;
     }));
 }
+
+TEST_F(X11LoopThreads, WorkQueuedBehindATaskThatRunsANestedLoopRunsInsideIt)
+{
+    // A modal sheet opened by posted work runs a nested loop; work queued behind it (a
+    // quit request among it) must run there, not wait for the sheet to end.
+    zorvanta::x11::WindowSystem* system = Toolkit::System();
+    ASSERT_NE(system, nullptr);
+    std::atomic<bool> behindRan {false}, nestedEnded {false}, gaveUp {false};
+    Toolkit::RunSync([&] {
+        // Both queued in one turn, so the second waits behind the first.
+        system->Post([&] {
+            system->RunUntil([&] { return behindRan.load() || gaveUp.load(); });
+            nestedEnded = true;
+        });
+        system->Post([&] { behindRan = true; });
+    });
+    // A failure ends the nested loop instead of hanging the test.
+    if (!WaitFor([&] { return nestedEnded.load(); }, 20000)) {
+        gaveUp = true;
+        system->Wake();
+        ASSERT_TRUE(WaitFor([&] { return nestedEnded.load(); }));
+    }
+    EXPECT_TRUE(behindRan.load());
+    EXPECT_FALSE(gaveUp.load()) << "the queued work waited for the nested loop to end";
+}
