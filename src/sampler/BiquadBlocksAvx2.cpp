@@ -60,9 +60,9 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const Taps& t, con
 #undef KV_TERM
 }
 
-// Where a group's results go: back into the frames, or times their gains (one a frame,
-// or the one level) and pan gains into the mix (mul then add, as the mixer's plain loops
-// round). The mix's values are taken once, so that the stores into it need not reload them.
+// Where a group's results go: back into the frames, or into the mix, each frame's pan
+// gains times its result (times its own gain first, or with the one level taken into the
+// pan gains) added in one fused multiply-add.
 enum class Into { kFrames, kMixByFrame, kMixAtLevel };
 
 // One channel into a mix runs in the mix order (GroupTaps).
@@ -72,23 +72,18 @@ template <int Ch, Into To> struct Put {
     float* frames;
     float* out = nullptr;
     const float* gains = nullptr;
-    __m256 level, left, right; // stereo: both pan gains, frame by frame, in `left`
+    __m256 pan; // left, right, frame by frame
 
     KV_AVX2 Put(float* f, const FilterMix* mix) noexcept : frames(f)
     {
         if constexpr (To != Into::kFrames) {
             out = mix->out;
             gains = mix->gains;
-            level = _mm256_set1_ps(mix->level);
-            if constexpr (Ch == 1) {
-                left = _mm256_set1_ps(mix->left), right = _mm256_set1_ps(mix->right);
-            } else {
-                left = _mm256_setr_ps(
-                    mix->left, mix->right, mix->left, mix->right, mix->left, mix->right, mix->left, mix->right);
-                right = left;
-            }
+            const float g = To == Into::kMixAtLevel ? mix->level : 1.0f;
+            const float l = g * mix->left, r = g * mix->right;
+            pan = _mm256_setr_ps(l, r, l, r, l, r, l, r);
         } else {
-            level = left = right = _mm256_setzero_ps();
+            pan = _mm256_setzero_ps();
         }
     }
 
@@ -97,24 +92,23 @@ template <int Ch, Into To> struct Put {
         if constexpr (To == Into::kFrames) {
             _mm256_storeu_ps(frames + i * Ch, y);
         } else if constexpr (Ch == 1) {
-            // The lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7 (the mix order): interleaved,
-            // they are frames 0 .. 3 and 4 .. 7 of the mix. The gains are put in that order.
-            __m256 g = level;
-            if constexpr (To == Into::kMixByFrame)
-                g = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_loadu_ps(gains + i)), 0xD8));
-            const __m256 x = _mm256_mul_ps(y, g);
-            const __m256 l = _mm256_mul_ps(left, x), r = _mm256_mul_ps(right, x);
+            // The lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7 (the mix order): each one
+            // twice over, they are frames 0 .. 3 and 4 .. 7 of the mix. The gains are put
+            // in that order.
             float* o = out + 2 * i;
-            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_unpacklo_ps(l, r)));
-            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_unpackhi_ps(l, r)));
+            __m256 x = y;
+            if constexpr (To == Into::kMixByFrame)
+                x = _mm256_mul_ps(y, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_loadu_ps(gains + i)), 0xD8)));
+            _mm256_storeu_ps(o, _mm256_fmadd_ps(_mm256_unpacklo_ps(x, x), pan, _mm256_loadu_ps(o)));
+            _mm256_storeu_ps(o + 8, _mm256_fmadd_ps(_mm256_unpackhi_ps(x, x), pan, _mm256_loadu_ps(o + 8)));
         } else {
-            __m256 g = level;
+            float* o = out + 2 * i;
+            __m256 x = y;
             if constexpr (To == Into::kMixByFrame) {
                 const __m128 four = _mm_loadu_ps(gains + i);
-                g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+                x = _mm256_mul_ps(y, _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four)));
             }
-            float* o = out + 2 * i;
-            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(left, _mm256_mul_ps(y, g))));
+            _mm256_storeu_ps(o, _mm256_fmadd_ps(x, pan, _mm256_loadu_ps(o)));
         }
     }
 };
