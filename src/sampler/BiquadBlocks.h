@@ -28,4 +28,9 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, 
 int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
 
+// [audio] Frames 0..n of a filter's output (one float a frame, or two interleaved) into
+// `mix`, rounded as the mixer's plain loop rounds them, eight floats a step (AVX2, only
+// for a processor that runs it); return the frames done, the rest left to that loop.
+int MixAvx2(const float* y, int n, int channels, const FilterMix& mix) noexcept;
+
 } // namespace Zorvanta::biquad

@@ -176,6 +176,37 @@ KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const Fil
 
 } // namespace
 
+KV_AVX2 int MixAvx2(const float* y, int n, int channels, const FilterMix& mix) noexcept
+{
+    const float* gains = mix.gains;
+    const __m256 level = _mm256_set1_ps(mix.level);
+    int i = 0;
+    if (channels == 1) {
+        const __m256 left = _mm256_set1_ps(mix.left), right = _mm256_set1_ps(mix.right);
+        for (; i + 8 <= n; i += 8) {
+            // Frames 0, 1, 4, 5 | 2, 3, 6, 7: interleaved with their pairs, 0 .. 3 and 4 .. 7.
+            const __m256 x = _mm256_mul_ps(_mm256_loadu_ps(y + i), gains ? _mm256_loadu_ps(gains + i) : level);
+            const __m256 m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(x), 0xD8));
+            const __m256 l = _mm256_mul_ps(left, m), r = _mm256_mul_ps(right, m);
+            float* o = mix.out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_unpacklo_ps(l, r)));
+            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_unpackhi_ps(l, r)));
+        }
+    } else {
+        const __m256 pan = _mm256_setr_ps(mix.left, mix.right, mix.left, mix.right, mix.left, mix.right, mix.left, mix.right);
+        for (; i + 4 <= n; i += 4) {
+            __m256 g = level;
+            if (gains) {
+                const __m128 four = _mm_loadu_ps(gains + i);
+                g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+            }
+            float* o = mix.out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(pan, _mm256_mul_ps(_mm256_loadu_ps(y + 2 * i), g))));
+        }
+    }
+    return i;
+}
+
 KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
 {
     const auto run = [&]<int Ch>() {
@@ -193,5 +224,6 @@ KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, flo
 #else
 namespace Zorvanta::biquad {
 int RunAvx2Fma(float*, int, int, const Taps&, float*, const FilterMix*) noexcept { return 0; }
+int MixAvx2(const float*, int, int, const FilterMix&) noexcept { return 0; }
 } // namespace Zorvanta::biquad
 #endif
