@@ -60,6 +60,15 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const Taps& t, con
 #undef KV_TERM
 }
 
+// Eight floats from p in the mix order (0, 1, 4, 5 | 2, 3, 6, 7): both runs of four in
+// both halves, then one pair of each within the halves (quicker than a shuffle across them).
+KV_AVX2 __attribute__((always_inline)) inline __m256 MixOrderLoad(const float* p) noexcept
+{
+    const __m256d a = _mm256_castps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)));
+    const __m256d b = _mm256_castps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p + 4)));
+    return _mm256_castpd_ps(_mm256_shuffle_pd(a, b, 0xC));
+}
+
 // Where a group's results go: back into the frames, or into the mix, each frame's pan
 // gains times its result (times its own gain first, or with the one level taken into the
 // pan gains) added in one fused multiply-add.
@@ -98,7 +107,7 @@ template <int Ch, Into To> struct Put {
             float* o = out + 2 * i;
             __m256 x = y;
             if constexpr (To == Into::kMixByFrame)
-                x = _mm256_mul_ps(y, _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_loadu_ps(gains + i)), 0xD8)));
+                x = _mm256_mul_ps(y, MixOrderLoad(gains + i));
             _mm256_storeu_ps(o, _mm256_fmadd_ps(_mm256_unpacklo_ps(x, x), pan, _mm256_loadu_ps(o)));
             _mm256_storeu_ps(o + 8, _mm256_fmadd_ps(_mm256_unpackhi_ps(x, x), pan, _mm256_loadu_ps(o + 8)));
         } else {
@@ -114,20 +123,15 @@ template <int Ch, Into To> struct Put {
 };
 
 // The last and the one before last frame of a group, in every frame's lanes (lanes 7 and 6
-// in either order).
+// in either order): the upper half in both, then a shuffle within each half. (A shuffle
+// across the halves by lane takes three times as long, and these feed the recursion.)
 template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 LastOf(__m256 y) noexcept
 {
-    if constexpr (Ch == 1)
-        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(7));
-    else
-        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(6, 7, 6, 7, 6, 7, 6, 7));
+    return _mm256_permute_ps(_mm256_permute2f128_ps(y, y, 0x11), Ch == 1 ? 0xFF : 0xEE);
 }
 template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 BeforeLastOf(__m256 y) noexcept
 {
-    if constexpr (Ch == 1)
-        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(6));
-    else
-        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(4, 5, 4, 5, 4, 5, 4, 5));
+    return _mm256_permute_ps(_mm256_permute2f128_ps(y, y, 0x11), Ch == 1 ? 0xAA : 0x44);
 }
 
 template <int Ch, Into To>
