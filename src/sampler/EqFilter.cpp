@@ -269,7 +269,84 @@ void EqFilter::StoreBandwidth(float octaves) noexcept
 
 void EqFilter::StoreGain(float linear) noexcept { mA = std::sqrt(AtLeast(linear, kMinGain)); }
 
+const BiquadCoefficients* EqDesignCache::FindDesign(const DesignKey& key) noexcept
+{
+    static_assert(sizeof(DesignKey) == 40 && sizeof(TapsKey) == 32, "keys are compared as bytes: no padding");
+    for (const Design& d : mDesigns) {
+        if (std::memcmp(&d.key, &key, sizeof key) == 0) {
+            ++mHits;
+            return &d.c;
+        }
+    }
+    ++mMisses;
+    return nullptr;
+}
+
+void EqDesignCache::KeepDesign(const DesignKey& key, const BiquadCoefficients& c) noexcept
+{
+    mDesigns[mNextDesign] = {key, c};
+    mNextDesign = (mNextDesign + 1) % kDesigns;
+}
+
+const GroupTaps* EqDesignCache::FindTaps(const TapsKey& key) noexcept
+{
+    for (const TapSet& t : mTapSets) {
+        if (std::memcmp(&t.key, &key, sizeof key) == 0) {
+            ++mHits;
+            return &t.taps;
+        }
+    }
+    ++mMisses;
+    return nullptr;
+}
+
+void EqDesignCache::KeepTaps(const TapsKey& key, const GroupTaps& taps) noexcept
+{
+    TapSet& t = mTapSets[mNextTapSet];
+    t.key = key;
+    t.taps = taps;
+    mNextTapSet = (mNextTapSet + 1) % kTapSets;
+}
+
+double EqDesignCache::PowerOfTen(double exponent) noexcept
+{
+    if (mHasPower && std::bit_cast<std::uint64_t>(exponent) == std::bit_cast<std::uint64_t>(mExponent)) {
+        ++mHits;
+        return mPower;
+    }
+    ++mMisses;
+    mHasPower = true;
+    mExponent = exponent;
+    mPower = std::pow(10.0, exponent);
+    return mPower;
+}
+
 void EqFilter::Tune() noexcept
+{
+    BiquadCoefficients& c = mCoefficients.Back();
+    if (mShared && mKind != kAllPass) {
+        EqDesignCache::DesignKey key {};
+        key.kind = mKind;
+        key.rate = mRate;
+        key.frequency = mFrequency;
+        key.quality = mQuality;
+        key.bandwidth = mBandwidth;
+        key.a = mA;
+        if (const BiquadCoefficients* kept = mShared->FindDesign(key)) {
+            c = *kept;
+        } else {
+            if (!Design(c))
+                return;
+            mShared->KeepDesign(key, c);
+        }
+    } else if (!Design(c)) {
+        return;
+    }
+    mPublished = c;
+    mCoefficients.Publish();
+}
+
+bool EqFilter::Design(BiquadCoefficients& c) const noexcept
 {
     const double cw = mCosW;
     const double sw = mSinW;
@@ -347,16 +424,14 @@ void EqFilter::Tune() noexcept
         break;
     }
     default:
-        return;
+        return false;
     }
-    BiquadCoefficients& c = mCoefficients.Back();
     c.b0 = static_cast<float>(b0 / a0);
     c.b1 = static_cast<float>(b1 / a0);
     c.b2 = static_cast<float>(b2 / a0);
     c.fb1 = static_cast<float>(-a1 / a0);
     c.fb2 = static_cast<float>(-a2 / a0);
-    mPublished = c;
-    mCoefficients.Publish();
+    return true;
 }
 
 void EqFilter::SetFrequency(float hertz) noexcept
@@ -495,7 +570,7 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const Filt
             // (RunAvx2Fma takes one channel with a mix in the mix order.)
             const bool mixOrder = lanes == 8 && Channels == 1 && mix;
             if (mTapsLanes != lanes || mTapsMixOrder != mixOrder || !(mTapsFor == c)) {
-                biquad::MakeTaps(c, lanes, Channels, mTaps, mixOrder);
+                MakeTaps(c, lanes, mixOrder);
                 mTapsFor = c;
                 mTapsLanes = lanes;
                 mTapsMixOrder = mixOrder;
@@ -574,6 +649,25 @@ void EqFilter::FlownInto(const float* frames, int n, const FilterMix& mix) noexc
         else
             Run<2>(in, n, mCoefficients.Front(), &mix);
     }
+}
+
+void EqFilter::MakeTaps(const BiquadCoefficients& c, int lanes, bool mixOrder) noexcept
+{
+    if (!mShared) {
+        biquad::MakeTaps(c, lanes, mChannels, mTaps, mixOrder);
+        return;
+    }
+    EqDesignCache::TapsKey key {};
+    key.c = c;
+    key.lanes = lanes;
+    key.channels = mChannels;
+    key.mixOrder = mixOrder;
+    if (const GroupTaps* kept = mShared->FindTaps(key)) {
+        mTaps = *kept;
+        return;
+    }
+    biquad::MakeTaps(c, lanes, mChannels, mTaps, mixOrder);
+    mShared->KeepTaps(key, mTaps);
 }
 
 bool EqFilter::PassesUnchanged() const noexcept

@@ -94,6 +94,68 @@ struct FilterMix {
     float right = 0.0f;
 };
 
+// Designs and grouped-form weights that filters with the same settings share: the voices
+// of a strum follow one bend, so their pitch shelves ask for the same design at the same
+// moment. Each entry is keyed by every input of what it holds and handed back as a copy,
+// the same bits the filter would compute. Fixed size; a miss replaces the oldest entry.
+// [one thread] Every filter given the cache is set and run on that thread (the voices'
+// shelves: the audio thread).
+class EqDesignCache {
+public:
+    static constexpr int kDesigns = 8;
+    static constexpr int kTapSets = 8;
+
+    // 10^exponent as std::pow gives it. The last answer is kept: the voices following one
+    // bend ask for the same shelf gain in turn.
+    double PowerOfTen(double exponent) noexcept;
+
+    // Look-ups answered from an entry, and those that had to compute.
+    std::uint32_t Hits() const noexcept { return mHits; }
+    std::uint32_t Misses() const noexcept { return mMisses; }
+
+private:
+    friend class EqFilter;
+    // Compared as bytes: no padding, and a double matches only its own bits.
+    struct DesignKey {
+        std::int32_t kind;
+        std::int32_t rate;
+        double frequency;
+        double quality;
+        double bandwidth;
+        double a;
+    };
+    struct TapsKey {
+        BiquadCoefficients c;
+        std::int32_t lanes;
+        std::int32_t channels;
+        std::int32_t mixOrder;
+    };
+    struct Design {
+        DesignKey key;
+        BiquadCoefficients c;
+    };
+    struct TapSet {
+        TapsKey key;
+        GroupTaps taps;
+    };
+
+    const BiquadCoefficients* FindDesign(const DesignKey& key) noexcept;
+    void KeepDesign(const DesignKey& key, const BiquadCoefficients& c) noexcept;
+    const GroupTaps* FindTaps(const TapsKey& key) noexcept;
+    void KeepTaps(const TapsKey& key, const GroupTaps& taps) noexcept;
+
+    Design mDesigns[kDesigns] {};
+    TapSet mTapSets[kTapSets] {};
+    // Entries not yet filled hold kind 0 and lanes 0, which no look-up asks for.
+    std::int32_t mNextDesign = 0;
+    std::int32_t mNextTapSet = 0;
+    std::uint32_t mHits = 0;
+    std::uint32_t mMisses = 0;
+    bool mHasPower = false;
+    double mExponent = 0.0;
+    double mPower = 1.0;
+};
+
 class EqFilter {
 public:
     enum Kind {
@@ -157,6 +219,10 @@ public:
     // in (SSE2 until told; AVX2 only on a processor that runs it). The sets differ in
     // float rounding only.
     void UseKernels(KernelSet set) noexcept { mKernels = set; }
+    // [setter thread, while no other thread runs Flown] Designs and weights come from
+    // (and go into) `cache` from now on; null: the filter computes its own. The setter
+    // and the running thread must be the cache's one thread.
+    void ShareDesigns(EqDesignCache* cache) noexcept { mShared = cache; }
     // [any] Non-zero: leave samples alone; 0: filter again. Histories are kept.
     void ByPass(int on) noexcept { mBypass.store(on != 0, std::memory_order_relaxed); }
     // [audio] True when Flown would leave every sample alone (no kind yet, or bypassed).
@@ -201,8 +267,12 @@ private:
     void StoreBandwidth(float octaves) noexcept;
     void StoreGain(float linear) noexcept;
     void Tune() noexcept;
+    // The coefficients the stored values give; false for a kind without a design.
+    bool Design(BiquadCoefficients& c) const noexcept;
     bool Accepts(int bit) const noexcept { return (_sastat[mKind] & bit) != 0; }
 
+    // The grouped form's weights into mTaps, from the shared cache where it has them.
+    void MakeTaps(const BiquadCoefficients& c, int lanes, bool mixOrder) noexcept;
     // In place, or with `mix` into it.
     template <int Channels>
     void Run(float* frames, int n, const BiquadCoefficients& c, const FilterMix* mix) noexcept;
@@ -232,6 +302,7 @@ private:
 
     // Fixed by Init.
     KernelSet mKernels = KernelSet::kSse2;
+    EqDesignCache* mShared = nullptr;
     std::int32_t mRate = 44100;
     std::int32_t mChannels = 2;
     std::int32_t mKind = kAllPass;

@@ -212,6 +212,8 @@ public:
     std::uint64_t soundingChannels = 0;
     OutputBus buses[config::kMaxBuses];
     Mixer mixer;
+    // [audio] The voices' pitch shelves, which share one bend and so one design.
+    EqDesignCache shelfDesigns;
     LockedEvent parChanged;
     GlobalParameters globPars;
     GlobalModes globModes;

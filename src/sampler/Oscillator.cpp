@@ -248,6 +248,7 @@ void Oscillator::SetUpPitchFilter() noexcept
     mPitchFilter.Init(
         static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
     mPitchFilter.UseKernels(mGlobals.Kernels());
+    mPitchFilter.ShareDesigns(&mGlobals.shelfDesigns);
     mPitchFilter.SetFrequency(kFilterFrequency);
     mPitchFilter.SetQuality(kFilterQuality);
     mPitchFilter.SetGain(1.0f);
@@ -300,8 +301,8 @@ void Oscillator::FollowBends(int ptFilter) noexcept
     if (b > mBendPeak) {
         mBendPeak = b;
         if (scale > 0.0f)
-            mPitchFilter.SetGain(
-                static_cast<float>(std::pow(10.0, static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+            mPitchFilter.SetGain(static_cast<float>(
+                mGlobals.shelfDesigns.PowerOfTen(static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
     }
 }
 

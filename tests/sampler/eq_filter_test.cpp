@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -552,4 +554,106 @@ TEST(EqFilterThreads, AudioThreadNeverRunsAHalfWrittenCoefficientSet)
     stop.store(true);
     control.join();
     EXPECT_EQ(torn, 0);
+}
+
+// Filters given one cache hand each other their designs and weights. A filter that finds
+// its settings there must run exactly as one that computes them; one whose settings
+// differ in any input of the design or of the weights must not take another's entry.
+TEST(EqDesignCache, SharedDesignsRunAsComputedOnesAndAnyChangedInputMisses)
+{
+    struct Setting {
+        int kind = EqFilter::kHighShelf;
+        int rate = 44100;
+        int channels = 1;
+        float frequency = 1000.0f;
+        float quality = 1.41f;
+        float bandwidth = 1.0f;
+        float gain = 2.0f;
+        KernelSet set = KernelSet::kSse2;
+        bool intoMix = false;
+    };
+    const bool avx2 = BestKernelSet() == KernelSet::kAvx2Fma;
+    struct Case {
+        const char* name;
+        Setting first, second;
+        bool same = false; // every look-up of the second answered from the first's entries
+        bool needsAvx2 = false;
+    };
+    auto with = [](auto change) {
+        Setting s;
+        change(s);
+        return s;
+    };
+    const Setting base;
+    const Setting peaking = with([](Setting& s) { s.kind = EqFilter::kPeaking; });
+    const Setting wide = with([](Setting& s) { s.set = KernelSet::kAvx2Fma; });
+    const Setting mixing = with([](Setting& s) { s.intoMix = true; });
+    const std::vector<Case> cases {
+        {"nothing", base, base, true},
+        {"nothing, into a mix", mixing, mixing, true},
+        {"kind", base, with([](Setting& s) { s.kind = EqFilter::kLowShelf; })},
+        {"rate", base, with([](Setting& s) { s.rate = 48000; })},
+        {"channels", base, with([](Setting& s) { s.channels = 2; })},
+        {"frequency", base, with([](Setting& s) { s.frequency = 1200.0f; })},
+        {"quality", base, with([](Setting& s) { s.quality = 0.9f; })},
+        {"bandwidth", peaking, with([](Setting& s) { s.kind = EqFilter::kPeaking, s.bandwidth = 1.5f; })},
+        {"gain", base, with([](Setting& s) { s.gain = 2.5f; })},
+        {"gain, one bit", base, with([](Setting& s) { s.gain = std::nextafter(2.0f, 3.0f); })},
+        {"lanes", base, wide, false, true},
+        {"mix order", wide, with([](Setting& s) { s.set = KernelSet::kAvx2Fma, s.intoMix = true; }), false, true},
+    };
+    // Every setter the kind accepts, as a voice's filter is set up; then two blocks.
+    auto play = [](const Setting& s, EqDesignCache* cache, std::vector<float>& out) {
+        EqFilter f;
+        EXPECT_TRUE(f.Init(s.rate, s.channels, s.kind));
+        f.UseKernels(s.set);
+        f.ShareDesigns(cache);
+        f.SetFrequency(s.frequency);
+        f.SetQuality(s.quality);
+        f.SetBandWidth(s.bandwidth);
+        f.SetGain(s.gain);
+        out.assign(2 * 128, 0.0f);
+        std::vector<float> frames = Noise(128 * s.channels, 31);
+        for (int at = 0; at < 128; at += 64) {
+            float* block = frames.data() + at * s.channels;
+            if (s.intoMix)
+                f.FlownInto(block, 64, FilterMix {out.data() + 2 * at, nullptr, 0.7f, 0.6f, 0.8f});
+            else
+                f.Flown(block, 64);
+        }
+        if (!s.intoMix)
+            std::copy(frames.begin(), frames.end(), out.begin());
+        return f.PublishedCoefficients();
+    };
+    for (const Case& c : cases) {
+        if (c.needsAvx2 && !avx2)
+            continue;
+        EqDesignCache cache;
+        std::vector<float> first, shared, computed;
+        play(c.first, &cache, first);
+        const std::uint32_t misses = cache.Misses(), hits = cache.Hits();
+        const BiquadCoefficients sharedC = play(c.second, &cache, shared);
+        const BiquadCoefficients computedC = play(c.second, nullptr, computed);
+        EXPECT_EQ(sharedC, computedC) << c.name;
+        EXPECT_EQ(std::memcmp(shared.data(), computed.data(), shared.size() * sizeof(float)), 0) << c.name;
+        if (c.same) {
+            EXPECT_EQ(cache.Misses(), misses) << c.name;
+            EXPECT_GT(cache.Hits(), hits) << c.name;
+        } else {
+            EXPECT_GT(cache.Misses(), misses) << c.name;
+        }
+    }
+}
+
+// The kept power answers only its own exponent: a neighbour one bit away is computed.
+TEST(EqDesignCache, PowersOfTenAreThoseOfStdPowWhetherKeptOrNot)
+{
+    EqDesignCache cache;
+    const double near = std::nextafter(0.3, 1.0);
+    const double exponents[] = {0.3, 0.3, near, 0.3, -1.7, -1.7, 0.0, 12.5};
+    for (double e : exponents) {
+        const double got = cache.PowerOfTen(e), want = std::pow(10.0, e);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want)) << e;
+    }
+    EXPECT_EQ(cache.Hits(), 2u);
 }
