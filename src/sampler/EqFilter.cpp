@@ -269,13 +269,16 @@ void EqFilter::StoreBandwidth(float octaves) noexcept
 
 void EqFilter::StoreGain(float linear) noexcept { mA = std::sqrt(AtLeast(linear, kMinGain)); }
 
+// The filters of one bend ask in turn for what the first of them just kept, so the
+// search starts at the entry last found or kept.
 const BiquadCoefficients* EqDesignCache::FindDesign(const DesignKey& key) noexcept
 {
     static_assert(sizeof(DesignKey) == 40 && sizeof(TapsKey) == 32, "keys are compared as bytes: no padding");
-    for (const Design& d : mDesigns) {
-        if (std::memcmp(&d.key, &key, sizeof key) == 0) {
+    for (int k = 0, i = mLastDesign; k < kDesigns; ++k, i = (i + 1) % kDesigns) {
+        if (std::memcmp(&mDesigns[i].key, &key, sizeof key) == 0) {
             ++mHits;
-            return &d.c;
+            mLastDesign = i;
+            return &mDesigns[i].c;
         }
     }
     ++mMisses;
@@ -284,16 +287,18 @@ const BiquadCoefficients* EqDesignCache::FindDesign(const DesignKey& key) noexce
 
 void EqDesignCache::KeepDesign(const DesignKey& key, const BiquadCoefficients& c) noexcept
 {
+    mLastDesign = mNextDesign;
     mDesigns[mNextDesign] = {key, c};
     mNextDesign = (mNextDesign + 1) % kDesigns;
 }
 
 const GroupTaps* EqDesignCache::FindTaps(const TapsKey& key) noexcept
 {
-    for (const TapSet& t : mTapSets) {
-        if (std::memcmp(&t.key, &key, sizeof key) == 0) {
+    for (int k = 0, i = mLastTapSet; k < kTapSets; ++k, i = (i + 1) % kTapSets) {
+        if (std::memcmp(&mTapSets[i].key, &key, sizeof key) == 0) {
             ++mHits;
-            return &t.taps;
+            mLastTapSet = i;
+            return &mTapSets[i].taps;
         }
     }
     ++mMisses;
@@ -302,6 +307,7 @@ const GroupTaps* EqDesignCache::FindTaps(const TapsKey& key) noexcept
 
 void EqDesignCache::KeepTaps(const TapsKey& key, const GroupTaps& taps) noexcept
 {
+    mLastTapSet = mNextTapSet;
     TapSet& t = mTapSets[mNextTapSet];
     t.key = key;
     t.taps = taps;

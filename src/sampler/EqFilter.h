@@ -149,6 +149,8 @@ private:
     // Entries not yet filled hold kind 0 and lanes 0, which no look-up asks for.
     std::int32_t mNextDesign = 0;
     std::int32_t mNextTapSet = 0;
+    std::int32_t mLastDesign = 0;
+    std::int32_t mLastTapSet = 0;
     std::uint32_t mHits = 0;
     std::uint32_t mMisses = 0;
     bool mHasPower = false;
