@@ -289,6 +289,9 @@ private:
     double mA = 1.0;
     BiquadCoefficients mPublished;
 
+    // Set by ShareDesigns; null: every design and weight computed here.
+    EqDesignCache* mShared = nullptr;
+
     // Shared hand-over of coefficient sets.
     TripleBuffer<BiquadCoefficients> mCoefficients;
     std::atomic<bool> mBypass{false};
@@ -304,7 +307,6 @@ private:
 
     // Fixed by Init.
     KernelSet mKernels = KernelSet::kSse2;
-    EqDesignCache* mShared = nullptr;
     std::int32_t mRate = 44100;
     std::int32_t mChannels = 2;
     std::int32_t mKind = kAllPass;
