@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -375,6 +376,165 @@ TEST_F(XFile, DirectReaderSeesWritesAndStreamReadsMadeWhileItLives)
     ASSERT_TRUE(file.GetCurrentPos(pos));
     EXPECT_EQ(pos, 4014u);
     EXPECT_EQ(reader.Remaining(), 996u);
+}
+
+// Random runs of every kind of read, write, seek and cut, checked after each step against a
+// plain copy of the bytes and the position a stream would have: kept positions, the read
+// window and the stream's own buffer must never disagree about either.
+TEST_F(XFile, RandomOperationSequencesAgreeWithAPlainFile)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick
+            = [&](unsigned lo, unsigned hi) { return std::uniform_int_distribution<unsigned>(lo, hi)(rng); };
+        // Lengths around the window's size and half of it, where its reads split.
+        auto length = [&]() -> unsigned {
+            const unsigned kind = pick(0, 3);
+            return kind == 0 ? pick(1, 16)
+                : kind == 1  ? pick(4090, 4100)
+                : kind == 2  ? pick(8180, 8200)
+                             : pick(1, 12000);
+        };
+        auto randomBytes = [&](unsigned n) {
+            std::string b(n, '\0');
+            for (char& c : b)
+                c = static_cast<char>(pick(0, 255));
+            return b;
+        };
+        std::string bytes = randomBytes(pick(0, 20000));
+        unsigned long long at = 0;
+        // A read of n bytes from `at`: whether it worked, the bytes found (a short read's too,
+        // unless its value is not stored), the position after it (a short read ends at the end).
+        auto expectRead = [&](const std::string& got, unsigned n, bool ok, bool shortStored = true) {
+            const unsigned long long size = bytes.size();
+            const unsigned long long there = at < size ? std::min<unsigned long long>(n, size - at) : 0;
+            EXPECT_EQ(ok, at + n <= size);
+            if (ok || shortStored) {
+                EXPECT_EQ(got.substr(0, there), bytes.substr(std::min(at, size), there));
+            }
+            at += there;
+        };
+        auto store = [&](const std::string& w) {
+            if (bytes.size() < at + w.size())
+                bytes.resize(at + w.size(), '\0');
+            bytes.replace(at, w.size(), w);
+            at += w.size();
+        };
+        kvtest::WriteFileBytes(path, bytes);
+        ASSERT_TRUE(file.Open(path.c_str(), 1));
+        std::string ops;
+        for (int step = 0; step < 200 && !HasFailure(); ++step) {
+            const unsigned op = pick(0, 13);
+            ops += std::to_string(op) + " ";
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", operations " + ops);
+            switch (op) {
+            case 0:
+            case 1: {
+                const unsigned n = length();
+                std::string got(n, '\0');
+                expectRead(got, n, op == 0 ? file.Read(got.data(), n) : file.ReadDirect(got.data(), n));
+                break;
+            }
+            case 2: {
+                const unsigned n = length();
+                const unsigned long long pos = pick(0, 22000);
+                std::string got(n, '\0');
+                const bool ok = file.ReadAtPos(pos, got.data(), n);
+                EXPECT_EQ(ok, pos + n <= bytes.size());
+                if (ok) {
+                    EXPECT_EQ(got, bytes.substr(pos, n));
+                }
+                break;
+            }
+            case 3: {
+                const std::string w = randomBytes(pick(0, 3) ? pick(1, 40) : length());
+                ASSERT_TRUE(file.Write(w.data(), static_cast<unsigned>(w.size())));
+                store(w);
+                break;
+            }
+            case 4: {
+                const uint32_t v = pick(0, 0xFFFFFFFFu);
+                ASSERT_TRUE(file.WriteSwap32(v));
+                store(std::string {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                    static_cast<char>(v >> 8), static_cast<char>(v)});
+                break;
+            }
+            case 5: {
+                uint32_t v = 0;
+                const bool ok = file.ReadSwap32(&v);
+                expectRead(std::string {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                               static_cast<char>(v >> 8), static_cast<char>(v)},
+                    4, ok, false);
+                break;
+            }
+            case 6:
+                at = pick(0, 22000);
+                ASSERT_TRUE(file.SeekToPos(at));
+                break;
+            case 7: {
+                const unsigned n = pick(0, 3000);
+                ASSERT_TRUE(file.Skip(n));
+                at += n;
+                break;
+            }
+            case 8: {
+                unsigned long long end = 0;
+                ASSERT_TRUE(file.SeekToEnd(end));
+                EXPECT_EQ(end, bytes.size());
+                at = bytes.size();
+                break;
+            }
+            case 9:
+                ASSERT_TRUE(file.SetEOF());
+                bytes.resize(at, '\0');
+                break;
+            case 10: {
+                unsigned long long size = 0;
+                ASSERT_TRUE(file.GetFileSize(size));
+                EXPECT_EQ(size, bytes.size());
+                ASSERT_TRUE(file.Flush());
+                break;
+            }
+            case 11: {
+                // A record's payload through either reader, when it lies inside the file.
+                const unsigned n = pick(0, 3) ? pick(1, 1024) : length();
+                if (at + n > bytes.size())
+                    break;
+                std::string got(n, '\0');
+                if (pick(0, 1)) {
+                    CXFileReadBuff reader(&file, n);
+                    ASSERT_TRUE(reader.Read(got.data(), n));
+                } else {
+                    CXFileReader reader(&file, n);
+                    for (unsigned done = 0, k; done < n; done += k) {
+                        k = std::min(n - done, pick(1, 300));
+                        if (pick(0, 4)) {
+                            ASSERT_TRUE(reader.Read(got.data() + done, k));
+                        } else {
+                            ASSERT_TRUE(reader.Skip(k));
+                            got.replace(done, k, bytes, at + done, k);
+                        }
+                    }
+                }
+                EXPECT_EQ(got, bytes.substr(at, n));
+                at += n;
+                break;
+            }
+            default:
+                file.Close();
+                ASSERT_TRUE(file.Open(path.c_str(), 1));
+                at = 0;
+                break;
+            }
+            unsigned long long pos = 0;
+            ASSERT_TRUE(file.GetCurrentPos(pos));
+            EXPECT_EQ(pos, at);
+        }
+        file.Close();
+        ASSERT_EQ(kvtest::ReadFileBytes(path), bytes) << "seed " << seed;
+        if (HasFailure())
+            return;
+    }
 }
 
 TEST_F(XFileThreads, DirectReaderKeepsThePositionForItsWholeLifeAgainstOtherThreads)
