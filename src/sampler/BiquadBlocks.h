@@ -18,13 +18,19 @@ void MakeTaps(const BiquadCoefficients& c, int lanes, int channels, Taps& taps, 
 // [audio] Filter whole groups of n frames from the histories in `state` (laid out as
 // EqFilter keeps them: x[n-2], x[n-1], y[n-2], y[n-1], each left then right) and leave
 // them there after the last group; return the frames done (n rounded down to a whole
-// group). The results replace the frames, or, with `mix`, are added into it (each
-// product rounded as the mixer's plain loop rounds it). The SSE2 groups are four floats, the AVX2 ones eight with fused
-// multiply-adds (only for a processor that runs them), two groups a step from one pair
-// of histories. A tap pair of one delay (x1
-// with y1, x2 with y2) is summed before the rest, so a filter whose poles and zeros
-// cancel stays an exact identity once its histories agree.
+// group). The results replace the frames, or, with `mix`, are added into it (SSE2: each
+// product rounded as the mixer's plain loop rounds it; AVX2: the pan product fused into
+// the add, the level taken into the pan gains). The SSE2 groups are four floats, the AVX2
+// ones eight with fused multiply-adds (only for a processor that runs them), two groups
+// a step from one pair of histories. A tap pair of one delay (x1 with y1, x2 with y2) is
+// summed before the rest, so a filter whose poles and zeros cancel stays an exact
+// identity once its histories agree.
 int RunSse2(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept;
+
+// [audio] Frames 0..n of a filter's output (one float a frame, or two interleaved) into
+// `mix`, rounded as the mixer's plain loop rounds them, eight floats a step (AVX2, only
+// for a processor that runs it); return the frames done, the rest left to that loop.
+int MixAvx2(const float* y, int n, int channels, const FilterMix& mix) noexcept;
 
 } // namespace Zorvanta::biquad

@@ -60,9 +60,18 @@ KV_AVX2 __attribute__((always_inline)) inline __m256 Weighted(const Taps& t, con
 #undef KV_TERM
 }
 
-// Where a group's results go: back into the frames, or times their gains (one a frame,
-// or the one level) and pan gains into the mix (mul then add, as the mixer's plain loops
-// round). The mix's values are taken once, so that the stores into it need not reload them.
+// Eight floats from p in the mix order (0, 1, 4, 5 | 2, 3, 6, 7): both runs of four in
+// both halves, then one pair of each within the halves (quicker than a shuffle across them).
+KV_AVX2 __attribute__((always_inline)) inline __m256 MixOrderLoad(const float* p) noexcept
+{
+    const __m256d a = _mm256_castps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p)));
+    const __m256d b = _mm256_castps_pd(_mm256_broadcast_ps(reinterpret_cast<const __m128*>(p + 4)));
+    return _mm256_castpd_ps(_mm256_shuffle_pd(a, b, 0xC));
+}
+
+// Where a group's results go: back into the frames, or into the mix, each frame's pan
+// gains times its result (times its own gain first, or with the one level taken into the
+// pan gains) added in one fused multiply-add.
 enum class Into { kFrames, kMixByFrame, kMixAtLevel };
 
 // One channel into a mix runs in the mix order (GroupTaps).
@@ -72,23 +81,18 @@ template <int Ch, Into To> struct Put {
     float* frames;
     float* out = nullptr;
     const float* gains = nullptr;
-    __m256 level, left, right; // stereo: both pan gains, frame by frame, in `left`
+    __m256 pan; // left, right, frame by frame
 
     KV_AVX2 Put(float* f, const FilterMix* mix) noexcept : frames(f)
     {
         if constexpr (To != Into::kFrames) {
             out = mix->out;
             gains = mix->gains;
-            level = _mm256_set1_ps(mix->level);
-            if constexpr (Ch == 1) {
-                left = _mm256_set1_ps(mix->left), right = _mm256_set1_ps(mix->right);
-            } else {
-                left = _mm256_setr_ps(
-                    mix->left, mix->right, mix->left, mix->right, mix->left, mix->right, mix->left, mix->right);
-                right = left;
-            }
+            const float g = To == Into::kMixAtLevel ? mix->level : 1.0f;
+            const float l = g * mix->left, r = g * mix->right;
+            pan = _mm256_setr_ps(l, r, l, r, l, r, l, r);
         } else {
-            level = left = right = _mm256_setzero_ps();
+            pan = _mm256_setzero_ps();
         }
     }
 
@@ -97,43 +101,37 @@ template <int Ch, Into To> struct Put {
         if constexpr (To == Into::kFrames) {
             _mm256_storeu_ps(frames + i * Ch, y);
         } else if constexpr (Ch == 1) {
-            // The lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7 (the mix order): interleaved,
-            // they are frames 0 .. 3 and 4 .. 7 of the mix. The gains are put in that order.
-            __m256 g = level;
-            if constexpr (To == Into::kMixByFrame)
-                g = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(_mm256_loadu_ps(gains + i)), 0xD8));
-            const __m256 x = _mm256_mul_ps(y, g);
-            const __m256 l = _mm256_mul_ps(left, x), r = _mm256_mul_ps(right, x);
+            // The lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7 (the mix order): each one
+            // twice over, they are frames 0 .. 3 and 4 .. 7 of the mix. The gains are put
+            // in that order.
             float* o = out + 2 * i;
-            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_unpacklo_ps(l, r)));
-            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_unpackhi_ps(l, r)));
+            __m256 x = y;
+            if constexpr (To == Into::kMixByFrame)
+                x = _mm256_mul_ps(y, MixOrderLoad(gains + i));
+            _mm256_storeu_ps(o, _mm256_fmadd_ps(_mm256_unpacklo_ps(x, x), pan, _mm256_loadu_ps(o)));
+            _mm256_storeu_ps(o + 8, _mm256_fmadd_ps(_mm256_unpackhi_ps(x, x), pan, _mm256_loadu_ps(o + 8)));
         } else {
-            __m256 g = level;
+            float* o = out + 2 * i;
+            __m256 x = y;
             if constexpr (To == Into::kMixByFrame) {
                 const __m128 four = _mm_loadu_ps(gains + i);
-                g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+                x = _mm256_mul_ps(y, _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four)));
             }
-            float* o = out + 2 * i;
-            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(left, _mm256_mul_ps(y, g))));
+            _mm256_storeu_ps(o, _mm256_fmadd_ps(x, pan, _mm256_loadu_ps(o)));
         }
     }
 };
 
 // The last and the one before last frame of a group, in every frame's lanes (lanes 7 and 6
-// in either order).
+// in either order): the upper half in both, then a shuffle within each half. (A shuffle
+// across the halves by lane takes three times as long, and these feed the recursion.)
 template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 LastOf(__m256 y) noexcept
 {
-    if constexpr (Ch == 1)
-        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(7));
-    else
-        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(6, 7, 6, 7, 6, 7, 6, 7));
+    return _mm256_permute_ps(_mm256_permute2f128_ps(y, y, 0x11), Ch == 1 ? 0xFF : 0xEE);
 }
 template <int Ch> KV_AVX2 __attribute__((always_inline)) inline __m256 BeforeLastOf(__m256 y) noexcept
 {
-    if constexpr (Ch == 1)
-        return _mm256_permutevar8x32_ps(y, _mm256_set1_epi32(6));
-    else
-        return _mm256_permutevar8x32_ps(y, _mm256_setr_epi32(4, 5, 4, 5, 4, 5, 4, 5));
+    return _mm256_permute_ps(_mm256_permute2f128_ps(y, y, 0x11), Ch == 1 ? 0xAA : 0x44);
 }
 
 template <int Ch, Into To>
@@ -182,6 +180,37 @@ KV_AVX2 int Groups8(float* frames, int n, const Taps& t, float* state, const Fil
 
 } // namespace
 
+KV_AVX2 int MixAvx2(const float* y, int n, int channels, const FilterMix& mix) noexcept
+{
+    const float* gains = mix.gains;
+    const __m256 level = _mm256_set1_ps(mix.level);
+    int i = 0;
+    if (channels == 1) {
+        const __m256 left = _mm256_set1_ps(mix.left), right = _mm256_set1_ps(mix.right);
+        for (; i + 8 <= n; i += 8) {
+            // Frames 0, 1, 4, 5 | 2, 3, 6, 7: interleaved with their pairs, 0 .. 3 and 4 .. 7.
+            const __m256 x = _mm256_mul_ps(_mm256_loadu_ps(y + i), gains ? _mm256_loadu_ps(gains + i) : level);
+            const __m256 m = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(x), 0xD8));
+            const __m256 l = _mm256_mul_ps(left, m), r = _mm256_mul_ps(right, m);
+            float* o = mix.out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_unpacklo_ps(l, r)));
+            _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_unpackhi_ps(l, r)));
+        }
+    } else {
+        const __m256 pan = _mm256_setr_ps(mix.left, mix.right, mix.left, mix.right, mix.left, mix.right, mix.left, mix.right);
+        for (; i + 4 <= n; i += 4) {
+            __m256 g = level;
+            if (gains) {
+                const __m128 four = _mm_loadu_ps(gains + i);
+                g = _mm256_set_m128(_mm_unpackhi_ps(four, four), _mm_unpacklo_ps(four, four));
+            }
+            float* o = mix.out + 2 * i;
+            _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_mul_ps(pan, _mm256_mul_ps(_mm256_loadu_ps(y + 2 * i), g))));
+        }
+    }
+    return i;
+}
+
 KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, float* state, const FilterMix* mix) noexcept
 {
     const auto run = [&]<int Ch>() {
@@ -199,5 +228,6 @@ KV_AVX2 int RunAvx2Fma(float* frames, int n, int channels, const Taps& taps, flo
 #else
 namespace Zorvanta::biquad {
 int RunAvx2Fma(float*, int, int, const Taps&, float*, const FilterMix*) noexcept { return 0; }
+int MixAvx2(const float*, int, int, const FilterMix&) noexcept { return 0; }
 } // namespace Zorvanta::biquad
 #endif

@@ -441,7 +441,7 @@ void Channel::Mix() noexcept
         for (auto& i : random.index)
             i.store(static_cast<std::uint8_t>(i.load(kRelaxed) + 1), kRelaxed);
     }
-    mMixer.WipeChannelBuffer();
+    mMixer.WipeChannelBufferIfUsed();
 
     Oscillator* group = mHead;
     mHead = mTail = nullptr;
@@ -485,7 +485,7 @@ void Channel::Mix() noexcept
         gain *= mClassGains[i]->load(kRelaxed);
     const int bus = mArt.DestinationBus();
     mMixer.InitMixChan2Global(bus, mArt.chanPars.GetPar(kChPan), gain);
-    mMixer.MixChan2Global(bus, frames);
+    mMixer.MixChan2Global(bus, frames, true);
 }
 
 int Channel::SoundingOscillators() const noexcept

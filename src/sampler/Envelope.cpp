@@ -3,11 +3,15 @@
 #include "bankdb/SamplerStorage.h"
 #include "sampler/Articulation.h"
 #include "sampler/Globals.h"
+#include "sampler/KernelSet.h"
 
 #include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace Zorvanta {
@@ -33,6 +37,22 @@ inline __m128 FrameNumbers(std::int32_t j) noexcept
 }
 #endif
 
+#if defined(__x86_64__)
+// _change's frames eight at a time where the processor has AVX2: the same products and
+// sums (no multiply-add), so the same bits. Returns the frames done.
+__attribute__((target("avx2"))) int ChangeAvx2(float* x, float l, float g, float s, std::int32_t j, int n) noexcept
+{
+    const __m256 lv = _mm256_set1_ps(l), gv = _mm256_set1_ps(g), sv = _mm256_set1_ps(s);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 f = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(j + i), lanes));
+        _mm256_storeu_ps(x + i, _mm256_mul_ps(_mm256_add_ps(lv, _mm256_mul_ps(f, sv)), gv));
+    }
+    return i;
+}
+#endif
+
 // Frame j of a ramp has level start + j * step, j counted from the segment's start: no
 // running sum, so four frames are one step, and how blocks cut the segment changes
 // nothing.
@@ -43,6 +63,10 @@ void _change(tagEnvParam* p) noexcept
     const std::int32_t j = p->index;
     const int n = p->count;
     int i = 0;
+#if defined(__x86_64__)
+    if (p->wide)
+        i = ChangeAvx2(x, l, g, s, j, n);
+#endif
 #if defined(__SSE2__)
     const __m128 lv = _mm_set1_ps(l), gv = _mm_set1_ps(g), sv = _mm_set1_ps(s);
     for (; i + 4 <= n; i += 4)
@@ -138,8 +162,16 @@ void StreamEnvelope::Start(const EnvelopeSettings& s) noexcept
     mRelease = std::max(0, s.release);
     mAttackFn = s.curvedAttack ? _curve : _change;
     mParam = tagEnvParam {};
+    mParam.wide = mWide;
     mParam.gain = mGain * mPeak;
     mStage = kDelay;
+}
+
+void StreamEnvelope::UseKernels(KernelSet set) noexcept
+{
+    // Never wider than the processor allows, whatever a caller asks.
+    mWide = set == KernelSet::kAvx2Fma && BestKernelSet() == KernelSet::kAvx2Fma;
+    mParam.wide = mWide;
 }
 
 void StreamEnvelope::Segment(EnvSegment fn, int frames) noexcept

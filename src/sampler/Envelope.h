@@ -5,6 +5,8 @@
 // the frames it covers in the block, so a stage may span any number of blocks.
 //
 // Threads: the owning voice's thread, the audio thread [audio]; nothing allocates.
+#include "sampler/KernelSet.h"
+
 #include <cstdint>
 
 namespace Zorvanta {
@@ -22,6 +24,7 @@ struct alignas(16) tagEnvParam {
     std::int32_t index = 0; // frames of the ramp rendered
     float* out = nullptr; // advanced by every segment function
     std::int32_t count = 0;
+    bool wide = false; // the ramps may take AVX2 (the same bits)
 };
 
 // [audio] Each writes the gains of `count` frames from `out` and advances it.
@@ -57,6 +60,9 @@ public:
     void Init(const _Layer* layer, const _Articulation* art, int velocity) noexcept;
     // [audio] Starts a note with the given values.
     void Start(const EnvelopeSettings& s) noexcept;
+    // [audio] Whether the ramps may take AVX2 (they give the same gains either way);
+    // follows the engine's kernel set and holds across notes.
+    void UseKernels(KernelSet set) noexcept;
 
     // [audio] Writes the gain of each of n frames into `gains` (the voice scales its
     // frames by them); when releaseAt is 0 or more the release begins at that frame
@@ -114,6 +120,7 @@ private:
     std::int32_t mRelease = 0;
     Stage mStage = kEnded;
     std::int32_t mStereo = 0;
+    bool mWide = false;
 };
 
 } // namespace Zorvanta

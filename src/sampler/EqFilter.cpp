@@ -429,21 +429,22 @@ template <int Ch> inline void MixFrame(const float* y, int i, const FilterMix& m
 }
 
 // Frames 0..n of a filter's output into the mix: the mixer's own plain loops, which the
-// optimiser vectorises.
-template <int Ch> void MixFrames(const float* __restrict y, int n, const FilterMix& m) noexcept
+// optimiser vectorises (for AVX2 the same products eight floats a step first).
+template <int Ch> void MixFrames(const float* __restrict y, int n, const FilterMix& m, KernelSet set) noexcept
 {
     float* __restrict out = m.out;
     const float* __restrict g = m.gains;
     const float gl = m.left, gr = m.right, level = m.level;
+    const int from = set == KernelSet::kAvx2Fma ? biquad::MixAvx2(y, n, Ch, m) : 0;
     if constexpr (Ch == 1) {
         if (g) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < n; ++i) {
                 const float x = y[i] * g[i];
                 out[2 * i] += gl * x;
                 out[2 * i + 1] += gr * x;
             }
         } else {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < n; ++i) {
                 const float x = y[i] * level;
                 out[2 * i] += gl * x;
                 out[2 * i + 1] += gr * x;
@@ -451,12 +452,12 @@ template <int Ch> void MixFrames(const float* __restrict y, int n, const FilterM
         }
     } else {
         if (g) {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < n; ++i) {
                 out[2 * i] += gl * (y[2 * i] * g[i]);
                 out[2 * i + 1] += gr * (y[2 * i + 1] * g[i]);
             }
         } else {
-            for (int i = 0; i < n; ++i) {
+            for (int i = from; i < n; ++i) {
                 out[2 * i] += gl * (y[2 * i] * level);
                 out[2 * i + 1] += gr * (y[2 * i + 1] * level);
             }
@@ -479,7 +480,7 @@ void EqFilter::Run(float* frames, int n, const BiquadCoefficients& c, const Filt
         // Poles and zeros cancel and the histories agree: every output equals its input
         // (each tap pair sums to exactly zero), so only the last frames are carried on.
         if (mix)
-            MixFrames<Channels>(frames, n, *mix);
+            MixFrames<Channels>(frames, n, *mix, mKernels);
         for (int ch = 0; ch < Channels; ++ch) {
             state[ch] = n >= 2 ? frames[(n - 2) * Channels + ch] : state[2 + ch];
             state[2 + ch] = frames[(n - 1) * Channels + ch];
@@ -564,12 +565,12 @@ void EqFilter::FlownInto(const float* frames, int n, const FilterMix& mix) noexc
     float* in = const_cast<float*>(frames);
     if (mChannels == 1) {
         if (alone)
-            MixFrames<1>(frames, n, mix);
+            MixFrames<1>(frames, n, mix, mKernels);
         else
             Run<1>(in, n, mCoefficients.Front(), &mix);
     } else {
         if (alone)
-            MixFrames<2>(frames, n, mix);
+            MixFrames<2>(frames, n, mix, mKernels);
         else
             Run<2>(in, n, mCoefficients.Front(), &mix);
     }

@@ -149,8 +149,9 @@ public:
     // unity.
     void Flown(float* frames, int n) noexcept;
     // [audio] Flown, with the results added into `mix` instead of written back: the frames
-    // stay as they are. The same bits reach the mix as Flown and then the mixing would
-    // give.
+    // stay as they are. Each sample reaches the mix as Flown and then the mixing would
+    // give it, or (AVX2, frames of whole groups) with the pan product fused into the add
+    // and the level taken into the pan gains: one rounding fewer.
     void FlownInto(const float* frames, int n, const FilterMix& mix) noexcept;
     // [setter thread, while no other thread runs Flown] The instruction set Flown runs
     // in (SSE2 until told; AVX2 only on a processor that runs it). The sets differ in

@@ -229,15 +229,20 @@ __attribute__((target("avx2"))) int SplitAvx2(const float* __restrict in, float 
 
 // A stereo buffer scaled by the gains of its two sides, over `out` (Add: into it), four
 // frames at a time where the processor has AVX2: the same products (and sums) as the
-// plain kernels' loops. Returns the frames done.
-template <bool Add>
-__attribute__((target("avx2"))) int StereoGainsAvx2(
-    const float* __restrict in, float* __restrict out, float gl, float gr, int n) noexcept
+// plain kernels' loops; a writable input is left zero. Returns the frames done.
+template <bool Add, class In>
+__attribute__((target("avx2"))) int StereoGainsAvx2(In* __restrict in, float* __restrict out, float gl, float gr, int n) noexcept
 {
     const __m256 gains = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    __m256 zero = _mm256_setzero_ps();
+    // Hidden from the compiler, which would otherwise split the zero stores off into a
+    // memset: the second pass this loop saves.
+    asm("" : "+x"(zero));
     int i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256 x = _mm256_mul_ps(gains, _mm256_loadu_ps(in + 2 * i));
+        if constexpr (!std::is_const_v<In>)
+            _mm256_storeu_ps(in + 2 * i, zero);
         if constexpr (Add)
             _mm256_storeu_ps(out + 2 * i, _mm256_add_ps(_mm256_loadu_ps(out + 2 * i), x));
         else
@@ -660,6 +665,7 @@ void Mixer::free_buffers() noexcept
     mAllocatedFrames = 0;
     mCapacityFrames = 0;
     mWipeUnits = 0;
+    mChannelZeroBytes = 0;
 }
 
 bool Mixer::SetBlockSize(int blockFrames) noexcept
@@ -695,7 +701,7 @@ int Mixer::BusIndex(int bus) const noexcept
 
 void Mixer::MixOsc2Channel(int channels, int pan, int offset, int frames, float level, const float* gains) noexcept
 {
-    float* dst = mChannel.Data();
+    float* dst = ChannelBuffer();
     if (!dst || !mOsc.Data() || offset < 0 || offset >= mCapacityFrames)
         return;
     const PanGains g = PanLaw(pan);
@@ -724,7 +730,7 @@ void Mixer::InitMixChan2Global(int bus, int pan, double gain) noexcept
     mFlow.destination = mBus[BusIndex(bus)].Data();
 }
 
-void Mixer::MixChan2Global(int bus, int frames) noexcept
+void Mixer::MixChan2Global(int bus, int frames, bool wipe) noexcept
 {
     if (!mFlow.source || !mFlow.destination)
         return;
@@ -734,22 +740,33 @@ void Mixer::MixChan2Global(int bus, int frames) noexcept
     const std::uint32_t bit = 1u << BusIndex(bus);
     const bool first = (mActiveBuses & bit) == 0;
     mActiveBuses |= bit;
+    float* const channel = mChannel.Data();
+    wipe = wipe && mFlow.source == channel;
+    int done = 0;
 #if defined(__x86_64__)
     if (mWide.load(std::memory_order_relaxed)) {
         // The frames the wide loop leaves go through the plain kernel.
-        const int done = first ? StereoGainsAvx2<false>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames)
-                               : StereoGainsAvx2<true>(mFlow.source, mFlow.destination, mFlow.gainLeft, mFlow.gainRight, mFlow.frames);
-        if (done == mFlow.frames)
-            return;
+        float* d = mFlow.destination;
+        const float gl = mFlow.gainLeft, gr = mFlow.gainRight;
+        const int n = mFlow.frames;
+        if (wipe)
+            done = first ? StereoGainsAvx2<false>(channel, d, gl, gr, n) : StereoGainsAvx2<true>(channel, d, gl, gr, n);
+        else
+            done = first ? StereoGainsAvx2<false>(mFlow.source, d, gl, gr, n)
+                         : StereoGainsAvx2<true>(mFlow.source, d, gl, gr, n);
+    }
+#endif
+    if (done < mFlow.frames) {
         tagFlowBuffers rest = mFlow;
         rest.source += 2 * done;
         rest.destination += 2 * done;
         rest.frames -= done;
         (first ? cpy_st[0] : mix_rr[1])(rest);
-        return;
+        if (wipe)
+            std::memset(channel + 2 * done, 0, sizeof(float) * 2 * static_cast<std::size_t>(rest.frames));
     }
-#endif
-    (first ? cpy_st[0] : mix_rr[1])(mFlow);
+    if (wipe)
+        mChannelZeroBytes = 8 * mFlow.frames;
 }
 
 template <class Out>

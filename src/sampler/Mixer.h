@@ -151,12 +151,24 @@ public:
     float* OscBuffer() const noexcept { return mOsc.Data(); }
     // One gain a frame: a voice's envelope over the block.
     float* GainBuffer() const noexcept { return mGains.Data(); }
-    float* ChannelBuffer() const noexcept { return mChannel.Data(); }
+    // Whoever takes the channel buffer may write it: it no longer counts as wiped.
+    float* ChannelBuffer() noexcept
+    {
+        mChannelZeroBytes = 0;
+        return mChannel.Data();
+    }
     float* BusBuffer(int bus) const noexcept { return (bus >= 0 && bus < config::kMaxBuses) ? mBus[bus].Data() : nullptr; }
 
     // [audio] Wipe over the current wipe units.
     void WipeOscBuffer() noexcept { mmx_wipe(mOsc.Data(), mWipeUnits); }
     void WipeChannelBuffer() noexcept { mmx_wipe(mChannel.Data(), mWipeUnits); }
+    // [audio] As WipeChannelBuffer, but nothing when the last MixChan2Global that wiped
+    // left those units zero and nobody has taken the buffer since.
+    void WipeChannelBufferIfUsed() noexcept
+    {
+        if (mChannelZeroBytes < 16 * mWipeUnits)
+            WipeChannelBuffer();
+    }
     void WipeBus(int bus) noexcept { mmx_wipe(BusBuffer(bus), mWipeUnits); }
 
     // [audio] Adds `frames` frames of the oscillator buffer (mono for 1 channel, stereo
@@ -168,8 +180,9 @@ public:
     // [audio] Pan and volume for the next MixChan2Global, into bus (bus mod bus count).
     void InitMixChan2Global(int bus, int pan, double gain) noexcept;
     // [audio] The channel buffer into its bus: the first channel of a block on a bus
-    // overwrites the bus buffer, every further one adds.
-    void MixChan2Global(int bus, int frames) noexcept;
+    // overwrites the bus buffer, every further one adds. With `wipe`, the frames read are
+    // left zero (in the same pass), so the next channel's wipe has nothing to do.
+    void MixChan2Global(int bus, int frames, bool wipe = false) noexcept;
 
     // [audio] Bus (bus mod 4) through its effect unit into host buffers 2b and 2b + 1
     // (interleaved: 2b only) over the block frames: write floats, write doubles, add
@@ -243,6 +256,7 @@ private:
     std::uint32_t mActiveBuses = 0;
     std::int32_t mAllocatedFrames = 0; // block size the buffers were made for
     std::int32_t mCapacityFrames = 0;  // stereo frames one buffer holds
+    std::int32_t mChannelZeroBytes = 0; // the channel buffer's first bytes known to be zero
     bool mInterleaved = false;
     // AVX2 bus loops: the processor's best set unless a test holds the engine at SSE2.
     std::atomic<bool> mWide {false};

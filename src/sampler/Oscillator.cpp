@@ -162,6 +162,7 @@ int Oscillator::Play(int layer, PlayMe* note, const ExtNote* record, _Articulati
     mBendBaseline = mBendPeak = mPitchBend + mStringBend;
     SetUpVelocityEqs(true);
     SetUpPitchFilter();
+    mEnvelope.UseKernels(mGlobals.Kernels());
     mEnvelope.Init(mLayer, art, mVelocity);
     nextLayer = nullptr;
     return 1;
@@ -208,6 +209,7 @@ int Oscillator::PlayClone(Oscillator* source, int crossfade, int value, int fram
     mLowGain = source->mLowGain;
     SetUpVelocityEqs(false);
     SetUpPitchFilter();
+    mEnvelope.UseKernels(mGlobals.Kernels());
     mEnvelope.Init(mLayer, mArt, mVelocity);
     mEnvelope.SetAttackTime(crossfade);
     source->mEnvelope.SetReleaseTime(crossfade);

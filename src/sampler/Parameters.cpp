@@ -87,21 +87,6 @@ void Parameters::init(int all) noexcept
     }
 }
 
-int Parameters::GetPar(int row) const noexcept
-{
-    return IsRow(row) ? ValueOf(mValues[row].load(std::memory_order_relaxed)) : 0;
-}
-
-bool Parameters::GetState(int row) const noexcept
-{
-    return IsRow(row) ? IsOnPair(mValues[row].load(std::memory_order_relaxed)) : true;
-}
-
-std::int32_t Parameters::GetPair(int row) const noexcept
-{
-    return IsRow(row) ? mValues[row].load(std::memory_order_relaxed) : 0;
-}
-
 void Parameters::SetPar(int row, int value) noexcept
 {
     if (!IsRow(row))

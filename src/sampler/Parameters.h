@@ -161,10 +161,20 @@ public:
     // defaults; the state bits other than "off" stay.
     void init(int all) noexcept;
 
-    // [any] Reads; 0 and on for a row outside the table.
-    int GetPar(int row) const noexcept;
-    bool GetState(int row) const noexcept;
-    std::int32_t GetPair(int row) const noexcept;
+    // [any] Reads; 0 and on for a row outside the table. Inline: the voices read a few
+    // rows every block.
+    int GetPar(int row) const noexcept
+    {
+        return IsRow(row) ? ValueOf(mValues[row].load(std::memory_order_relaxed)) : 0;
+    }
+    bool GetState(int row) const noexcept
+    {
+        return IsRow(row) ? IsOnPair(mValues[row].load(std::memory_order_relaxed)) : true;
+    }
+    std::int32_t GetPair(int row) const noexcept
+    {
+        return IsRow(row) ? mValues[row].load(std::memory_order_relaxed) : 0;
+    }
     // [any] Stores the value clamped to the row's range, keeping the state word. No
     // notification. Rows outside the table are ignored.
     void SetPar(int row, int value) noexcept;

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
+#include <pmmintrin.h>
 #include <xmmintrin.h>
 #endif
 
@@ -26,17 +27,24 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 // Flush-to-zero for one processing call; the host's own setting comes back afterwards.
 class FlushToZeroScope {
 public:
+    // Writes the control word only where it changes: a write costs far more than a read,
+    // and most hosts render with both modes on already.
     FlushToZeroScope() noexcept
     {
 #if defined(__SSE__) || defined(__x86_64__)
         mSaved = _mm_getcsr();
-#endif
+        const unsigned wanted = mSaved | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON;
+        if (wanted != mSaved)
+            _mm_setcsr(wanted);
+#else
         EnableFlushToZero();
+#endif
     }
     ~FlushToZeroScope()
     {
 #if defined(__SSE__) || defined(__x86_64__)
-        _mm_setcsr(mSaved);
+        if (_mm_getcsr() != mSaved)
+            _mm_setcsr(mSaved);
 #endif
     }
     FlushToZeroScope(const FlushToZeroScope&) = delete;

@@ -67,7 +67,11 @@ struct Lfo {
     static float TriangleAt(int index) noexcept
     {
         constexpr int half = config::kLfoTableSize / 2;
-        return static_cast<float>((index < half ? index : config::kLfoTableSize - index) / 409600.0);
+        // A product for the quotient by 409600: for these whole numbers the two differ by
+        // far less than their distance to a float's rounding boundary, so the floats are
+        // the same, and a product costs a fraction of a division.
+        constexpr double kStep = 1.0 / 409600.0;
+        return static_cast<float>((index < half ? index : config::kLfoTableSize - index) * kStep);
     }
 
     // The LFOs' sample rate, by which LFO frequencies become increments and the chorus

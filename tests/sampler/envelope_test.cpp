@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 using namespace Zorvanta;
@@ -10,10 +12,11 @@ namespace {
 
 // The envelope itself: rendered over a buffer of ones, in blocks of `block` frames,
 // releasing at absolute frame `releaseAt` (-1: never).
-std::vector<float> Shape(
-    const EnvelopeSettings& s, int frames, int block, int releaseAt = -1, int* endedAt = nullptr)
+std::vector<float> Shape(const EnvelopeSettings& s, int frames, int block, int releaseAt = -1,
+    int* endedAt = nullptr, KernelSet set = KernelSet::kSse2)
 {
     StreamEnvelope env;
+    env.UseKernels(set);
     env.Start(s);
     const int ch = s.stereo ? 2 : 1;
     std::vector<float> out(static_cast<std::size_t>(frames) * ch, 1.0f);
@@ -150,4 +153,31 @@ TEST(StreamEnvelope, AReleaseFromTheAttackFallsFromWhereTheAttackWas)
     EXPECT_NEAR(e[40], e[39] + 0.4f / 100, 1e-6) << "continues from the level reached";
     EXPECT_NEAR(e[45], 0.5f * e[40], 1e-6);
     EXPECT_EQ(e[50], 0.0f);
+}
+
+TEST(StreamEnvelope, TheWideRampsGiveTheSameGainsBitForBit)
+{
+    if (BestKernelSet() != KernelSet::kAvx2Fma)
+        GTEST_SKIP() << "this processor has no AVX2: only the plain ramps run here";
+    // Long stages, so the ramps run many groups of eight; blocks that cut them anywhere.
+    struct Case {
+        const char* what;
+        int attack, hold, decay, release, block, releaseAt;
+    };
+    const Case cases[] = {
+        {"attack, decay and release in one block", 300, 20, 500, 700, 2000, 1100},
+        {"every stage cut by odd blocks", 301, 7, 499, 613, 37, 1003},
+        {"a release inside the decay", 64, 0, 900, 450, 128, 500},
+        {"blocks shorter than a group", 200, 10, 300, 300, 5, 700},
+    };
+    for (const Case& c : cases) {
+        EnvelopeSettings s = Adsr();
+        s.attack = c.attack, s.hold = c.hold, s.decay = c.decay, s.release = c.release;
+        s.stereo = c.block % 2 == 1;
+        const auto plain = Shape(s, 2000, c.block, c.releaseAt, nullptr, KernelSet::kSse2);
+        const auto wide = Shape(s, 2000, c.block, c.releaseAt, nullptr, KernelSet::kAvx2Fma);
+        ASSERT_EQ(plain.size(), wide.size());
+        for (std::size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(plain[i]), std::bit_cast<std::uint32_t>(wide[i])) << c.what << " at " << i;
+    }
 }

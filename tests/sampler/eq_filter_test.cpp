@@ -278,7 +278,9 @@ TEST(EqFilterResponse, GroupedFramesStayWithTheFrameByFrameFormForPolesNearTheUn
 }
 
 // A voice's last filter adds its results into the channel itself: the same bits as
-// filtering in place and then mixing frame times gain times pan into the channel.
+// filtering in place and then mixing frame times gain times pan into the channel, or,
+// with AVX2, that sum with the pan product fused into the add (the level taken into the
+// pan gains first): one rounding fewer, never another value.
 TEST(EqFilterResponse, FilteringIntoAMixAddsWhatFilteringAndThenMixingAdds)
 {
     std::vector<KernelSet> sets {KernelSet::kSse2};
@@ -295,22 +297,30 @@ TEST(EqFilterResponse, FilteringIntoAMixAddsWhatFilteringAndThenMixingAdds)
                         f->UseKernels(set);
                         f->SetGain(gain);
                     }
-                    std::vector<float> want = Noise(600, 22), got = want;
+                    const std::vector<float> before = Noise(600, 22);
+                    std::vector<float> got = before;
+                    constexpr float kLevel = 0.7f, kPan[2] = {0.6f, 0.8f};
+                    int mismatches = 0;
                     for (int at = 0; at < 300; at += 150) {
                         std::vector<float> frames = Noise(150 * channels, 23 + at);
-                        const FilterMix mix {got.data() + 2 * at, perFrame ? gains.data() + at : nullptr, 0.7f, 0.6f, 0.8f};
+                        const FilterMix mix {got.data() + 2 * at, perFrame ? gains.data() + at : nullptr, kLevel, kPan[0], kPan[1]};
                         into.FlownInto(frames.data(), 150, mix);
                         direct.Flown(frames.data(), 150);
                         for (int i = 0; i < 150; ++i) {
-                            const float g = perFrame ? gains[static_cast<std::size_t>(at + i)] : 0.7f;
-                            const float l = frames[static_cast<std::size_t>(i * channels)] * g;
-                            const float r = frames[static_cast<std::size_t>(i * channels + channels - 1)] * g;
-                            want[static_cast<std::size_t>(2 * (at + i))] += 0.6f * l;
-                            want[static_cast<std::size_t>(2 * (at + i) + 1)] += 0.8f * r;
+                            const float g = perFrame ? gains[static_cast<std::size_t>(at + i)] : kLevel;
+                            for (int side = 0; side < 2; ++side) {
+                                const float y = frames[static_cast<std::size_t>(i * channels + (channels - 1) * side)];
+                                const std::size_t k = static_cast<std::size_t>(2 * (at + i) + side);
+                                const float plain = before[k] + kPan[side] * (y * g);
+                                const float fused = perFrame ? std::fma(y * g, kPan[side], before[k])
+                                                             : std::fma(y, kLevel * kPan[side], before[k]);
+                                const bool ok = got[k] == plain || (set == KernelSet::kAvx2Fma && got[k] == fused);
+                                mismatches += ok ? 0 : 1;
+                            }
                         }
                     }
-                    EXPECT_EQ(got, want) << channels << " channel(s), per-frame gains " << perFrame << ", shelf "
-                                         << gain << ", set " << static_cast<int>(set);
+                    EXPECT_EQ(mismatches, 0) << channels << " channel(s), per-frame gains " << perFrame << ", shelf "
+                                             << gain << ", set " << static_cast<int>(set);
                 }
             }
         }

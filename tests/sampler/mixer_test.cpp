@@ -119,6 +119,48 @@ TEST_F(MixerFixture, FirstChannelOnABusReplacesItsContentsAndLaterOnesAdd)
     EXPECT_FLOAT_EQ(mixer.BusBuffer(0)[0], 1.0f) << "a new block starts the bus afresh";
 }
 
+TEST(MixerChannel, AMixThatWipesMixesTheSameAndLeavesTheNextChannelSilence)
+{
+    // Block frames the channel mixes, what happens before the next block, and its frames;
+    // every case on both kernel sets, frame counts off the wide loop's four.
+    struct Case {
+        const char* what;
+        int frames, taken, later;
+    };
+    const Case cases[] = {
+        {"the same block again", 256, 0, 256},
+        {"a shorter block", 203, 0, 97},
+        {"a longer block: frames the mix never read", 97, 0, 256},
+        {"an odd block: its wipe reaches one frame on", 203, 0, 203},
+        {"the buffer taken and written after the mix", 256, 1, 256},
+    };
+    constexpr int kSize = 256;
+    for (const KernelSet set : {KernelSet::kSse2, BestKernelSet()}) {
+        for (const Case& c : cases) {
+            Mixer wiping(0, kSize), plain(0, kSize);
+            for (Mixer* m : {&wiping, &plain}) {
+                m->UseKernels(set);
+                m->BeginBlock(c.frames);
+                m->WipeChannelBufferIfUsed();
+                float* ch = m->ChannelBuffer();
+                for (int i = 0; i < 2 * kSize + 4; ++i)
+                    ch[i] = Ramp(i) + 0.5f; // past the block too, as a careless writer might
+                m->InitMixChan2Global(0, 40, 0.9);
+                m->MixChan2Global(0, c.frames, m == &wiping);
+            }
+            ASSERT_TRUE(std::equal(wiping.BusBuffer(0), wiping.BusBuffer(0) + 2 * c.frames, plain.BusBuffer(0)))
+                << c.what << ": the wipe changes nothing the bus gets";
+            if (c.taken)
+                wiping.ChannelBuffer()[2 * c.frames - 1] = 7.0f;
+            wiping.BeginBlock(c.later);
+            wiping.WipeChannelBufferIfUsed();
+            const float* ch = wiping.ChannelBuffer();
+            for (int i = 0; i < 4 * wiping.WipeUnits(); ++i)
+                ASSERT_EQ(ch[i], 0.0f) << c.what << ", float " << i;
+        }
+    }
+}
+
 TEST_F(MixerFixture, WithOneBusEveryDestinationLandsInBusZero)
 {
     mixer.BeginBlock(kFrames);

@@ -184,7 +184,7 @@ TEST(SamplerRender, TheAvx2GeneratorsRenderExactlyTheSamplesTheyDidBefore)
     if (BestKernelSet() != KernelSet::kAvx2Fma)
         GTEST_SKIP() << "this processor has no AVX2 with FMA";
     const Checksum sum = SumOf(RenderPerformance(KernelSet::kAvx2Fma));
-    EXPECT_EQ(Hex(sum.hash), "1997789bd1ecde39") << "energy " << sum.energy;
+    EXPECT_EQ(Hex(sum.hash), "8b9e9ff1eac6fa25") << "energy " << sum.energy;
 }
 
 namespace {

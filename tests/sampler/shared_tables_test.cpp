@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 using namespace Zorvanta;
@@ -44,6 +46,19 @@ TEST(LfoTables, HoldTheModulationSineAndTheTriangle)
     EXPECT_FLOAT_EQ(Lfo::sLfoTriangle[4096], 0.01f);
     EXPECT_FLOAT_EQ(Lfo::sLfoTriangle[2048], 0.005f);
     EXPECT_FLOAT_EQ(Lfo::sLfoTriangle[8191], 1.0f / 409600.0f);
+}
+
+TEST(LfoTables, TheTriangleEntriesAreTheQuotientsBy409600BitForBit)
+{
+    // The chorus searches compute entries instead of reading them; both must be the
+    // rounded quotient, over the whole table.
+    volatile double divisor = 409600.0; // a run-time division, as the table once was
+    for (int i = 0; i < config::kLfoTableSize; ++i) {
+        const int x = i < config::kLfoTableSize / 2 ? i : config::kLfoTableSize - i;
+        const float quotient = static_cast<float>(x / divisor);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(Lfo::TriangleAt(i)), std::bit_cast<std::uint32_t>(quotient)) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(Lfo::sLfoTriangle[i]), std::bit_cast<std::uint32_t>(quotient)) << i;
+    }
 }
 
 TEST(LfoTables, TurnHertzIntoIncrementsAtTheLfoRate)
