@@ -203,6 +203,9 @@ public:
     // [control] The instrument kind a loaded bank implies (the blocks keep their own).
     void SetKind(int kind) noexcept { mKind.store(kind, std::memory_order_relaxed); }
 
+    // [audio] The designs of the voices' pitch shelves, which share one bend.
+    EqDesignCache& ShelfDesigns() noexcept { return mShelfDesigns; }
+
     // Members, in construction order. The channel table is filled by the sampler after
     // construction and not changed while processing.
     Channel* channels[kChannels] = {};
@@ -212,8 +215,6 @@ public:
     std::uint64_t soundingChannels = 0;
     OutputBus buses[config::kMaxBuses];
     Mixer mixer;
-    // [audio] The voices' pitch shelves, which share one bend and so one design.
-    EqDesignCache shelfDesigns;
     LockedEvent parChanged;
     GlobalParameters globPars;
     GlobalModes globModes;
@@ -244,6 +245,8 @@ private:
     std::atomic<KernelSet> mKernels {BestKernelSet()};
     std::atomic<int> mProcessLevel {0};
     std::atomic<int> mKind;
+    // Last: the state above keeps its places.
+    EqDesignCache mShelfDesigns;
 };
 
 } // namespace Zorvanta

@@ -248,7 +248,7 @@ void Oscillator::SetUpPitchFilter() noexcept
     mPitchFilter.Init(
         static_cast<int>(mGlobals.SampleRate()), static_cast<int>(mLayer->channels), EqFilter::kHighShelf);
     mPitchFilter.UseKernels(mGlobals.Kernels());
-    mPitchFilter.ShareDesigns(&mGlobals.shelfDesigns);
+    mPitchFilter.ShareDesigns(&mGlobals.ShelfDesigns());
     mPitchFilter.SetFrequency(kFilterFrequency);
     mPitchFilter.SetQuality(kFilterQuality);
     mPitchFilter.SetGain(1.0f);
@@ -302,7 +302,7 @@ void Oscillator::FollowBends(int ptFilter) noexcept
         mBendPeak = b;
         if (scale > 0.0f)
             mPitchFilter.SetGain(static_cast<float>(
-                mGlobals.shelfDesigns.PowerOfTen(static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
+                mGlobals.ShelfDesigns().PowerOfTen(static_cast<double>(b - mBendBaseline) * ptFilter / scale)));
     }
 }
 
